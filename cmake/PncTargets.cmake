@@ -1,0 +1,91 @@
+# Shared target helpers: every library, tool, test and benchmark is declared
+# through these so that warnings and sanitizers are set in one place.
+
+set(PNC_WARNINGS -Wall -Wextra)
+
+if(PNC_SANITIZE)
+  string(REPLACE ";" "," _pnc_san "${PNC_SANITIZE}")
+  add_compile_options(-fsanitize=${_pnc_san} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${_pnc_san})
+  if("undefined" IN_LIST PNC_SANITIZE)
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+if(PNC_BUILD_FUZZ)
+  # Everything is instrumented for coverage; only the fuzz targets link libFuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Aggregates: the ThreadSanitizer pass builds only the concurrency tests, the
+# fuzz pass only the fuzz targets.
+add_custom_target(concurrency_tests)
+add_custom_target(fuzz_targets)
+
+# pnc_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# One static library per folder; includes are rooted at the repository top,
+# so headers are included as "platform/log/Logger.h", "exi/BitReader.h", ...
+function(pnc_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# pnc_executable(NAME SOURCES ... [DEPS ...])
+function(pnc_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
+# Tests labelled "concurrency" run a second time under ThreadSanitizer.
+# Tests run with the repository's tests/data folder as PNC_TEST_DATA.
+function(pnc_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    PNC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    PNC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  if("concurrency" IN_LIST ARG_LABELS)
+    add_dependencies(concurrency_tests ${name})
+  endif()
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
+# pnc_benchmark(NAME SOURCES ... [DEPS ...])
+function(pnc_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
+  target_compile_definitions(${name} PRIVATE PNC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# pnc_fuzzer(NAME SOURCES ... [DEPS ...]): a libFuzzer target, built only when
+# PNC_BUILD_FUZZ is on. Seeds are read from tests/data/fuzz/NAME.
+function(pnc_fuzzer name)
+  if(NOT PNC_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  add_dependencies(fuzz_targets ${name})
+  set_property(GLOBAL APPEND PROPERTY PNC_FUZZ_TARGETS "$<TARGET_FILE:${name}>")
+endfunction()

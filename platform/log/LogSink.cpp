@@ -1,0 +1,78 @@
+#include "platform/log/LogSink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "platform/log/CaptureSink.h"
+#include "platform/settings/Settings.h"
+
+namespace ara::log {
+namespace {
+
+std::string UtcTimestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
+}  // namespace
+
+LogSink& LogSink::Instance() {
+    // Never destroyed: threads that outlive main may still log while statics go.
+    static auto* sink = new LogSink;
+    return *sink;
+}
+
+LogSink::LogSink() : m_threshold(ParseLevel(pnc::platform::Settings::LogLevel(), LogLevel::kInfo)) {}
+
+void LogSink::Write(const std::string& context, LogLevel level, const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (CaptureSink* capture : m_captures) {
+        capture->Record(context, level, text);
+    }
+    if (level == LogLevel::kOff || static_cast<int>(level) > static_cast<int>(m_threshold)) {
+        return;
+    }
+    std::string line = UtcTimestamp();
+    line.append(" ").append(m_applicationId).append(" ").append(context).append(" ");
+    line.append(LevelName(level)).append(" ").append(text).append("\n");
+    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cerr.flush();
+}
+
+void LogSink::SetThreshold(LogLevel level) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threshold = level;
+}
+
+bool LogSink::Enabled(LogLevel level) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_captures.empty() || static_cast<int>(level) <= static_cast<int>(m_threshold);
+}
+
+void LogSink::SetApplicationId(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_applicationId = id;
+}
+
+void LogSink::Attach(CaptureSink* capture) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_captures.push_back(capture);
+}
+
+void LogSink::Detach(CaptureSink* capture) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_captures.erase(std::remove(m_captures.begin(), m_captures.end(), capture), m_captures.end());
+}
+
+}  // namespace ara::log

@@ -1,0 +1,69 @@
+#include "platform/settings/Settings.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace pnc::platform {
+
+std::string Settings::Get(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
+}
+
+std::string Settings::DataDir() { return Get("PNC_DATA_DIR", "/var/lib/pnc"); }
+
+std::string Settings::EtcDir() { return Get("PNC_ETC_DIR", "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/"); }
+
+std::string Settings::EtcFile(const std::string& name) {
+    std::string dir = EtcDir();
+    if (!dir.empty() && dir.back() != '/') {
+        dir += '/';
+    }
+    return dir + name;
+}
+
+std::string Settings::RuntimeDir() { return Get("PNC_RUNTIME_DIR", DataDir() + "/run"); }
+
+std::string Settings::Pkcs11Module() { return Get("PNC_PKCS11_MODULE", "/usr/lib/softhsm/libsofthsm2.so"); }
+
+std::string Settings::TokenLabel() { return Get("PNC_TOKEN_LABEL", ""); }
+
+std::string Settings::EcuIdFile() { return Get("PNC_ECU_ID_FILE", "/data/tamsk_ids/morva_string.bin"); }
+
+std::string Settings::LogLevel() { return Get("PNC_LOG_LEVEL", "info"); }
+
+std::optional<std::string> Settings::TokenPin(std::string& error) {
+    const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
+    if (!file.empty()) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            error = "PIN file " + file + " cannot be read";
+            return std::nullopt;
+        }
+        if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+            error = "PIN file " + file + " is accessible to group or others (needs mode 0600)";
+            return std::nullopt;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string pin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            error = "PIN file " + file + " cannot be read";
+            return std::nullopt;
+        }
+        while (!pin.empty() && (pin.back() == '\n' || pin.back() == '\r')) {
+            pin.pop_back();
+        }
+        return pin;
+    }
+    const char* pin = std::getenv("PNC_TOKEN_PIN");
+    if (pin != nullptr && *pin != '\0') {
+        return std::string(pin);
+    }
+    error = "no token PIN: set PNC_TOKEN_PIN_FILE or PNC_TOKEN_PIN";
+    return std::nullopt;
+}
+
+}  // namespace pnc::platform

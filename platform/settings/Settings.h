@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pnc::platform {
+
+// Every PNC_* setting of the process with its default, read from the
+// environment on each call so that tests can change them with setenv.
+class Settings {
+public:
+    static std::string DataDir();
+    static std::string EtcDir();
+    // Joins a file name to EtcDir().
+    static std::string EtcFile(const std::string& name);
+    static std::string RuntimeDir();
+    static std::string Pkcs11Module();
+    // Empty: the first initialised token.
+    static std::string TokenLabel();
+    static std::string EcuIdFile();
+    static std::string LogLevel();
+
+    // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
+    // Gives nothing and a reason in `error` when neither is set, the file
+    // cannot be read or is readable by group or others. The caller owns the
+    // secret and should wipe it after use.
+    static std::optional<std::string> TokenPin(std::string& error);
+
+private:
+    static std::string Get(const char* name, const std::string& fallback);
+};
+
+}  // namespace pnc::platform

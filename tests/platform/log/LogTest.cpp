@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "platform/log/CaptureSink.h"
+#include "platform/log/Logging.h"
+
+namespace {
+
+TEST(Logging, CaptureSeesExactTextsWithContextAndLevel) {
+    ara::log::CaptureSink capture;
+    auto& logger = ara::log::CreateLogger("TEST", "Test context");
+    logger.LogInfo() << "MainComponentsManager::InitPhase_last: aux objects build result = " << true;
+    logger.LogError() << "value " << std::uint8_t{7} << " " << std::int8_t{-3} << " " << 42u;
+
+    const auto lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].context, "TEST");
+    EXPECT_EQ(lines[0].level, ara::log::LogLevel::kInfo);
+    EXPECT_EQ(lines[0].text, "MainComponentsManager::InitPhase_last: aux objects build result = true");
+    EXPECT_EQ(lines[1].text, "value 7 -3 42");
+    EXPECT_TRUE(capture.ContainsFragment("build result"));
+}
+
+TEST(Logging, SameContextGivesSameLoggerAndDefaultLoggerExists) {
+    auto& first = ara::log::CreateLogger("SAME", "one");
+    auto& second = ara::log::CreateLogger("SAME", "two");
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(ara::log::DefaultLogger().Context(), "DFLT");
+}
+
+TEST(Logging, LinesOfManyThreadsStayWhole) {
+    ara::log::CaptureSink capture;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            auto& logger = ara::log::CreateLogger("THR", "threads");
+            for (int i = 0; i < 100; ++i) {
+                logger.LogDebug() << "thread " << t << " line " << i;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(capture.Lines().size(), 800u);
+    EXPECT_EQ(capture.Count("thread 3 line 99"), 1u);
+}
+
+}  // namespace
