@@ -1,6 +1,10 @@
 #include "platform/pkcs11/AttributeContainer.h"
 
+#include <botan/exceptn.h>
+
 #include <algorithm>
+
+#include "platform/pkcs11/Object.h"
 
 namespace Botan::PKCS11 {
 
@@ -26,6 +30,15 @@ void AttributeContainer::add_binary(CK_ATTRIBUTE_TYPE type, const uint8_t* value
 
 void AttributeContainer::add_string(CK_ATTRIBUTE_TYPE type, const std::string& value) {
     add_binary(type, reinterpret_cast<const uint8_t*>(value.data()), value.size());
+}
+
+void AttributeContainer::add_label(const std::string& label) {
+    bool converted = false;
+    const auto value = Object::parse_key_id(label, converted);
+    if (!converted) {
+        throw Botan::Invalid_Argument("label '" + label + "' does not convert");
+    }
+    add_binary(CKA_LABEL, value);
 }
 
 bool AttributeContainer::contains(CK_ATTRIBUTE_TYPE type) const {

@@ -35,6 +35,9 @@ public:
         add_binary(type, value.data(), value.size());
     }
     void add_string(CK_ATTRIBUTE_TYPE type, const std::string& value);
+    // CKA_LABEL in the stored form of a label text (Object::parse_key_id);
+    // throws Botan::Invalid_Argument for a text that does not convert.
+    void add_label(const std::string& label);
 
     bool contains(CK_ATTRIBUTE_TYPE type) const;
     CK_ATTRIBUTE* data() { return m_attributes.data(); }

@@ -45,6 +45,17 @@ std::vector<CK_SLOT_ID> Slot::get_available_slots(Module& module, bool token_pre
     return usable;
 }
 
+std::optional<CK_SLOT_ID> Slot::get_slot_with_token_label(Module& module, const std::string& label) {
+    for (CK_SLOT_ID id : SlotList(module, true)) {
+        CK_TOKEN_INFO info{};
+        if (module.functions()->C_GetTokenInfo(id, &info) == CKR_OK && (info.flags & CKF_TOKEN_INITIALIZED) != 0 &&
+            Unpad(info.label, sizeof info.label) == label) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<CK_SLOT_ID> Slot::get_uninitialised_slot(Module& module) {
     for (CK_SLOT_ID id : SlotList(module, true)) {
         CK_TOKEN_INFO info{};

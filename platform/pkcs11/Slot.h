@@ -21,6 +21,8 @@ public:
     // and labelled as PNC_TOKEN_LABEL says when it is set. SoftHSM2 also
     // lists a free, uninitialised slot, which is left out.
     static std::vector<CK_SLOT_ID> get_available_slots(Module& module, bool token_present);
+    // The initialised token with this label, whatever PNC_TOKEN_LABEL says.
+    static std::optional<CK_SLOT_ID> get_slot_with_token_label(Module& module, const std::string& label);
     // A present token that has not been initialised yet, if any.
     static std::optional<CK_SLOT_ID> get_uninitialised_slot(Module& module);
 

@@ -1,0 +1,140 @@
+#include "tools/pnc-provision/FreshToken.h"
+
+#include <stdlib.h>
+
+#include <botan/ec_group.h>
+#include <botan/system_rng.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/pnc-provision/TokenLabels.h"
+#include "tools/pnc-provision/TokenSession.h"
+#include "tools/pnc-provision/TokenWriter.h"
+
+namespace pnc::provisioning {
+
+using Botan::PKCS11::ObjectClass;
+
+namespace {
+
+template <typename Action>
+auto WithWriter(const ProvisioningFolder& folder, Action action) {
+    TokenSession session(Provisioner::kTokenLabel, folder.ReadPin());
+    return action(TokenWriter(session.Get()));
+}
+
+}  // namespace
+
+FreshToken::FreshToken() : m_directory(MakeTemporaryDirectory()), m_provisioner(m_directory + "/token") {
+    try {
+        std::ostringstream ignored;
+        SaveAndSet(m_conf, m_provisioner.Folder().ConfigPath());
+        m_provisioner.Run(ignored);
+        SaveAndSet(m_pin_file, m_provisioner.Folder().PinPath());
+        SaveAndSet(m_token_label, Provisioner::kTokenLabel);
+    } catch (...) {
+        RestoreAndRemove();
+        throw;
+    }
+}
+
+FreshToken::~FreshToken() { RestoreAndRemove(); }
+
+void FreshToken::RestoreAndRemove() {
+    for (SavedVariable* saved : {&m_conf, &m_pin_file, &m_token_label}) {
+        if (!saved->was_set) {
+            continue;
+        }
+        if (saved->value) {
+            ::setenv(saved->name, saved->value->c_str(), 1);
+        } else {
+            ::unsetenv(saved->name);
+        }
+        saved->was_set = false;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_directory, ignored);
+}
+
+std::string FreshToken::MakeTemporaryDirectory() {
+    std::string path = (std::filesystem::temp_directory_path() / "pnc-token-XXXXXX").string();
+    if (::mkdtemp(path.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder: " + std::string(std::strerror(errno)));
+    }
+    return path;
+}
+
+void FreshToken::SaveAndSet(SavedVariable& saved, const std::string& value) {
+    const char* previous = std::getenv(saved.name);
+    saved.value = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+    saved.was_set = true;
+    ::setenv(saved.name, value.c_str(), 1);
+}
+
+std::string FreshToken::Pin() const {
+    const auto pin = m_provisioner.Folder().ReadPin();
+    return std::string(pin.begin(), pin.end());
+}
+
+void FreshToken::SeedRootCertificate(bool v2g, int slot_index, const Botan::X509_Certificate& certificate) const {
+    AddCertificate(TokenLabels::RootCertificate(v2g, slot_index), certificate);
+}
+
+void FreshToken::SeedContract(int slot_index) const {
+    const TestPki& pki = Pki();
+    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) {
+        writer.AddCertificate(TokenLabels::ContractElement(3, slot_index), pki.Certificate(PkiRole::MoSubCa1));
+        writer.AddCertificate(TokenLabels::ContractElement(4, slot_index), pki.Certificate(PkiRole::MoSubCa2));
+        writer.AddCertificate(TokenLabels::ContractElement(5, slot_index), pki.Certificate(PkiRole::Contract),
+                              TestPki::kContractEmaid);
+        writer.AddPrivateKey(TokenLabels::ContractElement(6, slot_index), pki.Key(PkiRole::Contract));
+    });
+}
+
+void FreshToken::SeedVehicle(int set_digit) const {
+    const TestPki& pki = Pki();
+    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) {
+        writer.AddCertificate(TokenLabels::VehicleElement(7, set_digit), pki.Certificate(PkiRole::Vehicle));
+        writer.AddPrivateKey(TokenLabels::VehicleElement(8, set_digit), pki.Key(PkiRole::Vehicle));
+    });
+}
+
+Botan::ECDSA_PrivateKey FreshToken::SeedTemporaryKeyPair(int set_digit) const {
+    Botan::System_RNG rng;
+    Botan::ECDSA_PrivateKey key(rng, Botan::EC_Group("secp256r1"));
+    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) {
+        writer.AddPrivateKey(TokenLabels::VehicleElement(8, set_digit), key);
+        writer.AddPublicKey(TokenLabels::VehicleElement(9, set_digit), key);
+    });
+    return key;
+}
+
+void FreshToken::AddCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
+                                const std::string& emaid) const {
+    WithWriter(m_provisioner.Folder(),
+               [&](const TokenWriter& writer) { writer.AddCertificate(label, certificate, emaid); });
+}
+
+void FreshToken::AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const {
+    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) { writer.AddPrivateKey(label, key); });
+}
+
+void FreshToken::AddPublicKey(const std::string& label, const Botan::EC_PublicKey& key) const {
+    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) { writer.AddPublicKey(label, key); });
+}
+
+bool FreshToken::Contains(const std::string& label, ObjectClass object_class) const {
+    return WithWriter(m_provisioner.Folder(),
+                      [&](const TokenWriter& writer) { return writer.Contains(label, object_class); });
+}
+
+std::size_t FreshToken::Remove(const std::string& label, ObjectClass object_class) const {
+    return WithWriter(m_provisioner.Folder(),
+                      [&](const TokenWriter& writer) { return writer.Remove(label, object_class); });
+}
+
+}  // namespace pnc::provisioning

@@ -1,0 +1,92 @@
+#include "tools/pnc-provision/Provisioner.h"
+
+#include <sys/stat.h>
+
+#include <botan/system_rng.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/pnc-provision/TokenInitializer.h"
+#include "tools/pnc-provision/TokenLabels.h"
+#include "tools/pnc-provision/TokenSession.h"
+#include "tools/pnc-provision/TokenWriter.h"
+
+namespace pnc::provisioning {
+
+using Botan::PKCS11::ObjectClass;
+
+namespace {
+
+struct TrustAnchorElement {
+    int key_id;
+    ObjectClass object_class;
+    PkiRole role;
+    const char* name;
+};
+
+const TrustAnchorElement kTrustAnchor[] = {
+    {10, ObjectClass::PrivateKey, PkiRole::EcuBase, "ECU private key"},
+    {11, ObjectClass::Certificate, PkiRole::EcuBase, "ECU base certificate"},
+    {12, ObjectClass::Certificate, PkiRole::OemRootCa, "OEM root CA certificate 1"},
+    {13, ObjectClass::Certificate, PkiRole::OemRootCa2, "OEM root CA certificate 2"},
+    {14, ObjectClass::Certificate, PkiRole::OemSubCa1, "PKI CUIM certificate (OEM Sub-CA 1)"},
+    {15, ObjectClass::Certificate, PkiRole::OemSubCa2, "PKI CUID certificate (OEM Sub-CA 2)"},
+};
+
+const char* Verb(bool created) { return created ? "created " : "kept "; }
+
+}  // namespace
+
+const std::string Provisioner::kTokenLabel = "pnc";
+
+Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
+
+void Provisioner::Run(std::ostream& report) {
+    report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
+    report << Verb(m_folder.EnsureConfig()) << m_folder.ConfigPath() << '\n';
+    report << Verb(m_folder.EnsurePin()) << m_folder.PinPath() << " (mode 0600)\n";
+    ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+    report << Verb(TokenInitializer::EnsureToken(kTokenLabel, m_folder.ReadPin())) << "token \"" << kTokenLabel
+           << "\"\n";
+    EnsurePki(report);
+    EnsureTrustAnchor(report);
+}
+
+void Provisioner::EnsurePki(std::ostream& report) {
+    const std::string directory = m_folder.PkiDirectory();
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) == 0) {
+        m_pki = TestPki::Load(directory);
+        report << "kept " << directory << '\n';
+        return;
+    }
+    if (::mkdir(directory.c_str(), 0700) != 0) {
+        throw std::runtime_error("cannot create " + directory + ": " + std::strerror(errno));
+    }
+    Botan::System_RNG rng;
+    m_pki = TestPki::Generate(rng);
+    m_pki.Save(directory);
+    report << "created " << directory << " (test PKI: keys as PEM, certificates as DER)\n";
+}
+
+void Provisioner::EnsureTrustAnchor(std::ostream& report) const {
+    TokenSession session(kTokenLabel, m_folder.ReadPin());
+    const TokenWriter writer(session.Get());
+    for (const auto& element : kTrustAnchor) {
+        const std::string label = TokenLabels::TrustAnchor(element.key_id);
+        const bool present = writer.Contains(label, element.object_class);
+        if (!present) {
+            if (element.object_class == ObjectClass::PrivateKey) {
+                writer.AddPrivateKey(label, m_pki.Key(element.role));
+            } else {
+                writer.AddCertificate(label, m_pki.Certificate(element.role));
+            }
+        }
+        report << Verb(!present) << "trust anchor object " << label << " (" << element.name << ")\n";
+    }
+}
+
+}  // namespace pnc::provisioning

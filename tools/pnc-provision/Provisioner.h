@@ -1,0 +1,36 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "tools/pnc-provision/ProvisioningFolder.h"
+#include "tools/pnc-provision/TestPki.h"
+
+namespace pnc::provisioning {
+
+// Makes a token folder usable, creating only what is absent: folder,
+// softhsm2.conf, PIN file, the token labelled "pnc", the test PKI under pki/
+// and the initial trust anchor objects 1_10 to 1_15. Reports one line per
+// item ("created ..." or "kept ..."). Points SOFTHSM2_CONF of this process at
+// the folder. Throws std::runtime_error with a clear reason on failure.
+class Provisioner {
+public:
+    static const std::string kTokenLabel;
+
+    explicit Provisioner(const std::string& directory);
+
+    void Run(std::ostream& report);
+
+    const ProvisioningFolder& Folder() const { return m_folder; }
+    // Valid after Run.
+    const TestPki& Pki() const { return m_pki; }
+
+private:
+    void EnsurePki(std::ostream& report);
+    void EnsureTrustAnchor(std::ostream& report) const;
+
+    ProvisioningFolder m_folder;
+    TestPki m_pki;
+};
+
+}  // namespace pnc::provisioning

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <botan/secmem.h>
+
+#include <string>
+
+namespace pnc::provisioning {
+
+// The files of a token folder: softhsm2.conf (token objects under tokens/)
+// and the user PIN file, eight random digits readable by the owner only.
+// Throws std::runtime_error with the path and the reason on failure.
+class ProvisioningFolder {
+public:
+    explicit ProvisioningFolder(std::string directory);
+
+    // Each creates its file where absent; true when it did.
+    bool EnsureDirectory() const;
+    bool EnsureConfig() const;
+    bool EnsurePin() const;
+
+    // Refuses a PIN file that group or others may access.
+    Botan::secure_vector<uint8_t> ReadPin() const;
+
+    const std::string& Directory() const { return m_directory; }
+    std::string ConfigPath() const { return m_directory + "/softhsm2.conf"; }
+    std::string PinPath() const { return m_directory + "/pin"; }
+    std::string TokenDirectory() const { return m_directory + "/tokens"; }
+    std::string PkiDirectory() const { return m_directory + "/pki"; }
+
+    // Eight random ASCII digits.
+    static Botan::secure_vector<uint8_t> RandomDigits();
+
+private:
+    std::string m_directory;
+};
+
+}  // namespace pnc::provisioning

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <botan/ecdsa.h>
+#include <botan/rng.h>
+#include <botan/x509cert.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tools/pnc-provision/PkiRole.h"
+
+namespace pnc::provisioning {
+
+// A complete test PKI on P-256 with SHA-256 signatures, valid from
+// 2020-01-01 to 2049-12-31. Throws std::runtime_error when files cannot be
+// written or read.
+class TestPki {
+public:
+    struct Entry {
+        Botan::X509_Certificate certificate;
+        std::shared_ptr<Botan::ECDSA_PrivateKey> key;
+    };
+
+    // The EMAID that the contract certificate carries as its common name.
+    static const std::string kContractEmaid;
+
+    static TestPki Generate(Botan::RandomNumberGenerator& rng);
+    // Reads what Save wrote: <role>.der and <role>.key.pem per role.
+    static TestPki Load(const std::string& directory);
+    // Writes certificates as DER and keys as unencrypted PKCS#8 PEM (mode 0600).
+    void Save(const std::string& directory) const;
+
+    const Entry& Get(PkiRole role) const;
+    const Botan::X509_Certificate& Certificate(PkiRole role) const { return Get(role).certificate; }
+    const Botan::ECDSA_PrivateKey& Key(PkiRole role) const { return *Get(role).key; }
+
+private:
+    std::map<PkiRole, Entry> m_entries;
+};
+
+}  // namespace pnc::provisioning

@@ -1,0 +1,85 @@
+#include "tools/pnc-provision/TokenWriter.h"
+
+#include <botan/der_enc.h>
+
+#include "platform/pkcs11/EC_PrivateKeyImportProperties.h"
+#include "platform/pkcs11/Object.h"
+#include "platform/pkcs11/ObjectFinder.h"
+#include "platform/pkcs11/X509_CertificateProperties.h"
+
+namespace pnc::provisioning {
+
+using Botan::PKCS11::AttributeContainer;
+using Botan::PKCS11::Object;
+using Botan::PKCS11::ObjectClass;
+
+namespace {
+
+std::vector<uint8_t> NamedCurve(const Botan::EC_Group& group) {
+    return group.DER_encode(Botan::EC_DOMPAR_ENC_OID);
+}
+
+}  // namespace
+
+TokenWriter::TokenWriter(Botan::PKCS11::Session& session) : m_session(session) {}
+
+void TokenWriter::AddCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
+                                 const std::string& emaid) const {
+    Botan::PKCS11::X509_CertificateProperties properties(certificate);
+    properties.add_label(label);
+    properties.add_bool(CKA_PRIVATE, false);
+    properties.add_bool(CKA_TOKEN, true);
+    if (!emaid.empty()) {
+        properties.add_string(CKA_ID, emaid);
+    }
+    Object::create(m_session, properties);
+}
+
+void TokenWriter::AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const {
+    Botan::PKCS11::EC_PrivateKeyImportProperties properties(NamedCurve(key.domain()),
+                                                            Botan::BigInt::encode_1363(key.private_value(), 32));
+    properties.add_label(label);
+    properties.add_bool(CKA_TOKEN, true);
+    properties.add_bool(CKA_PRIVATE, true);
+    properties.add_bool(CKA_SENSITIVE, true);
+    properties.add_bool(CKA_EXTRACTABLE, false);
+    properties.add_bool(CKA_SIGN, true);
+    properties.add_bool(CKA_DERIVE, true);
+    Object::create(m_session, properties);
+}
+
+void TokenWriter::AddPublicKey(const std::string& label, const Botan::EC_PublicKey& key) const {
+    AttributeContainer properties(ObjectClass::PublicKey);
+    properties.add_numeric(CKA_KEY_TYPE, CKK_EC);
+    properties.add_binary(CKA_EC_PARAMS, NamedCurve(key.domain()));
+    std::vector<uint8_t> point;
+    Botan::DER_Encoder(point).encode(key.public_point().encode(Botan::PointGFp::UNCOMPRESSED), Botan::OCTET_STRING);
+    properties.add_binary(CKA_EC_POINT, point);
+    properties.add_label(label);
+    properties.add_bool(CKA_TOKEN, true);
+    properties.add_bool(CKA_PRIVATE, false);
+    properties.add_bool(CKA_VERIFY, true);
+    properties.add_bool(CKA_DERIVE, true);
+    Object::create(m_session, properties);
+}
+
+bool TokenWriter::Contains(const std::string& label, ObjectClass object_class) const {
+    AttributeContainer search(object_class);
+    search.add_label(label);
+    Botan::PKCS11::ObjectFinder finder(m_session, search);
+    return !finder.find(1).empty();
+}
+
+std::size_t TokenWriter::Remove(const std::string& label, ObjectClass object_class) const {
+    AttributeContainer search(object_class);
+    search.add_label(label);
+    Botan::PKCS11::ObjectFinder finder(m_session, search);
+    const auto handles = finder.find();
+    finder.finish();
+    for (const auto handle : handles) {
+        Object(m_session, handle).destroy();
+    }
+    return handles.size();
+}
+
+}  // namespace pnc::provisioning
