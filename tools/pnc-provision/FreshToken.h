@@ -20,6 +20,9 @@ namespace pnc::provisioning {
 // and removes the folder. Every seeding call opens and closes its own session,
 // so the fixture never holds a login while the code under test runs. Throws
 // std::runtime_error when the token cannot be made or written.
+// SoftHSM2 reads SOFTHSM2_CONF when its module is initialised, so a second
+// fixture in the same process is seen only once every earlier connection to
+// the module has been closed.
 class FreshToken {
 public:
     FreshToken();

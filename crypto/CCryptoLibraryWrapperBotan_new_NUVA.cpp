@@ -1,0 +1,153 @@
+// Construction, the token connection and the searches every operation uses.
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+
+#include <botan/mem_ops.h>
+
+#include <limits>
+#include <stdexcept>
+
+#include "platform/log/Logging.h"
+#include "platform/pkcs11/Object.h"
+#include "platform/pkcs11/ObjectFinder.h"
+#include "platform/settings/Settings.h"
+
+namespace pnc::pnc_common {
+
+namespace {
+
+constexpr std::size_t kMaxHandles = 100;
+
+ara::log::Logger& WrapperLogger() {
+    return ara::log::CreateLogger("2RYP", "Crypto lib wrapper new- based on Botan NUVA library");
+}
+
+// The user PIN in secure memory; the settings' copy is wiped at once.
+Botan::secure_vector<uint8_t> UserPin() {
+    std::string error;
+    auto pin = platform::Settings::TokenPin(error);
+    if (!pin) {
+        throw std::runtime_error(error);
+    }
+    Botan::secure_vector<uint8_t> secure(pin->begin(), pin->end());
+    Botan::secure_scrub_memory(pin->data(), pin->size());
+    return secure;
+}
+
+CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots) {
+    if (slots.empty()) {
+        throw std::out_of_range("no slot with a usable token");
+    }
+    return slots.at(0);
+}
+
+}  // namespace
+
+CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(bool login) {
+    try {
+        m_module = std::make_unique<Botan::PKCS11::Module>("");
+        m_slots = Botan::PKCS11::Slot::get_available_slots(*m_module, true);
+        m_slot = std::make_unique<Botan::PKCS11::Slot>(*m_module, FirstSlot(m_slots));
+        m_session = std::make_unique<Botan::PKCS11::Session>(*m_slot, false);
+        if (login) {
+            m_session->login(Botan::PKCS11::UserType::User, UserPin());
+        }
+        m_certificate_store = std::make_unique<Botan::PKCS11::PKCS11_Certificate_Store>(*m_session, *m_module);
+    } catch (const std::exception& e) {
+        m_ok = false;
+        WrapperLogger().LogInfo() << "Build_tee_connection: " << e.what();
+    } catch (...) {
+        m_ok = false;
+    }
+    m_ok = m_ok && m_module && m_session && m_certificate_store;
+}
+
+CCryptoLibraryWrapperBotan_new_NUVA::CCryptoLibraryWrapperBotan_new_NUVA()
+    : ConnectionReady([this](const std::string& operation) { return IsConnectionReady(operation); }),
+      m_logger(WrapperLogger()),
+      m_oid_domain_component("0.9.2342.19200300.100.1.25"),
+      m_label_suffix_0("0"),
+      m_label_suffix_1("1") {}
+
+CCryptoLibraryWrapperBotan_new_NUVA::~CCryptoLibraryWrapperBotan_new_NUVA() = default;
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::Connect_tee() const {
+    std::lock_guard<std::mutex> operation(m_mutex_operation);
+    return Build_tee_connection();
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::Build_tee_connection() const {
+    std::lock_guard<std::mutex> connection(m_mutex_connection);
+    if (!m_tee_connected) {
+        m_tee_connection.reset();
+        m_tee_connection = std::make_unique<TEEConnection>(true);
+        m_tee_connected = m_tee_connection->m_ok;
+    }
+    // The count is 16 bits wide: one more use than it can hold is refused.
+    if (m_tee_connected && m_connection_users < std::numeric_limits<std::uint16_t>::max()) {
+        ++m_connection_users;
+        return true;
+    }
+    m_logger.LogInfo() << "Build_tee_connection" << " FAILED";
+    return false;
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::Disconnect_tee() {
+    std::lock_guard<std::mutex> operation(m_mutex_operation);
+    Destroy_tee_connection();
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::Destroy_tee_connection() {
+    std::lock_guard<std::mutex> connection(m_mutex_connection);
+    if (m_connection_users > 0) {
+        --m_connection_users;
+    }
+    if (m_connection_users == 0) {
+        m_tee_connection.reset();
+        m_tee_connected = false;
+    }
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::IsConnectionReady(const std::string& operation) const {
+    std::lock_guard<std::mutex> connection(m_mutex_connection);
+    if (!m_tee_connected) {
+        m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::" << operation
+                           << " TEE_CONN_ERROR: Lib not ready to use!";
+    }
+    return m_tee_connected;
+}
+
+std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByClass(ObjectClass object_class) const {
+    Botan::PKCS11::AttributeContainer search(object_class);
+    Botan::PKCS11::ObjectFinder finder(*m_tee_connection->m_session, search);
+    auto handles = finder.find(kMaxHandles);
+    finder.finish();
+    return handles;
+}
+
+std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabel(
+    ObjectClass object_class, const std::vector<uint8_t>& label_value) const {
+    Botan::PKCS11::AttributeContainer search(object_class);
+    search.add_binary(CKA_LABEL, label_value);
+    Botan::PKCS11::ObjectFinder finder(*m_tee_connection->m_session, search);
+    auto handles = finder.find(kMaxHandles);
+    finder.finish();
+    return handles;
+}
+
+std::string CCryptoLibraryWrapperBotan_new_NUVA::LabelTextOf(unsigned long handle) const {
+    std::string text;
+    ParseLabelAttributeFromSVtoString(
+        Botan::PKCS11::Object(*m_tee_connection->m_session, handle).get_attribute_value(CKA_LABEL), text);
+    return text;
+}
+
+const char* CCryptoLibraryWrapperBotan_new_NUVA::ObjectClassName(ObjectClass object_class) {
+    switch (object_class) {
+        case ObjectClass::Certificate: return "Certificate";
+        case ObjectClass::PublicKey: return "PublicKey";
+        case ObjectClass::PrivateKey: return "PrivateKey";
+        default: return "Error Unknow ObjectClass type";
+    }
+}
+
+}  // namespace pnc::pnc_common

@@ -1,0 +1,317 @@
+// Listing and destroying token objects by label, by class, or all but the
+// initial trust anchor's (which a search by class alone never yields).
+#include <algorithm>
+#include <string>
+
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+#include "platform/pkcs11/Object.h"
+
+namespace pnc::pnc_common {
+
+namespace {
+
+const char* Outcome(bool ok) { return ok ? "SUCCESSFULLY" : "FAILED"; }
+
+}  // namespace
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByLabel(ObjectClass object_class,
+                                                                   const std::string& label) {
+    const std::string name = "TEE_RemoveObject_ByLabel";
+    std::uint8_t removed = 0;
+    bool result = false;
+    const bool ready = ConnectionReady(name);
+    m_logger.LogInfo() << name << "  ---> for label =  " << label;
+    if (ready) {
+        try {
+            bool converted = false;
+            const auto label_value = Botan::PKCS11::Object::parse_key_id(label, converted);
+            if (!converted) {
+                m_logger.LogInfo() << name << " ret_parse ERROR for: " << " -> label = " << label;
+            } else {
+                for (const auto handle : FindByLabel(object_class, label_value)) {
+                    Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
+                    ++removed;
+                }
+                result = true;
+            }
+        } catch (const std::exception& e) {
+            m_logger.LogInfo() << name << " specific EXCEPTION for labels: " << label << " -> " << e.what();
+        } catch (...) {
+            m_logger.LogInfo() << name << " EXCEPTION on removing the obj with label =  " << label;
+        }
+    }
+    m_logger.LogInfo() << name << " ------- Removed " << removed << " objects - " << "with label =  " << label;
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveObjectByLabel(const std::string& operation, ObjectClass object_class,
+                                                              const std::string& label) {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    const bool result =
+        ConnectionReady(operation) && !label.empty() && TEE_RemoveObject_ByLabel(object_class, label);
+    m_logger.LogInfo() << operation << " for label = " << label << " ok = " << result;
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemovePrivateKeyFromStore(const std::string& label) {
+    return RemoveObjectByLabel("RemovePrivateKeyFromStore", ObjectClass::PrivateKey, label);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemovePublicKeyFromStore(const std::string& label) {
+    return RemoveObjectByLabel("RemovePublicKeyFromStore", ObjectClass::PublicKey, label);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveCrtX509FromStore(const std::string& label) {
+    return RemoveObjectByLabel("RemoveCrtX509FromStore", ObjectClass::Certificate, label);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListByLabel(const std::string& operation, const std::string& list_text,
+                                                            ObjectClass object_class,
+                                                            const std::forward_list<std::string>& labels) {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    bool result = ConnectionReady(operation) && !labels.empty();
+    if (result) {
+        // Every label is tried; one failed removal fails the list.
+        for (const auto& label : labels) {
+            result = TEE_RemoveObject_ByLabel(object_class, label) && result;
+        }
+    }
+    m_logger.LogInfo() << operation << list_text << Outcome(result);
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfPrivateKeyFromStore_ByLabel(
+    const std::forward_list<std::string>& labels) {
+    return RemoveListByLabel("RemoveListOfPrivateKeyFromStore_ByLabel", " list of labels: ", ObjectClass::PrivateKey,
+                             labels);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfPublicKeyFromStore_ByLabel(
+    const std::forward_list<std::string>& labels) {
+    return RemoveListByLabel("RemoveListOfPublicKeyFromStore_ByLabel", " remove list of labels: ",
+                             ObjectClass::PublicKey, labels);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByLabel(
+    const std::forward_list<std::string>& labels) {
+    return RemoveListByLabel("RemoveListOfCrtX509FromStore_ByLabel", " list of labels: ", ObjectClass::Certificate,
+                             labels);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByObjType(ObjectClass object_class,
+                                                                     const std::forward_list<std::string>& labels,
+                                                                     const std::string& type_name) {
+    const std::string name = "TEE_RemoveObject_ByObjType";
+    std::uint8_t removed = 0;
+    bool result = ConnectionReady(name);
+    if (result) {
+        try {
+            for (const auto handle : FindByClass(object_class)) {
+                std::string text;
+                const Botan::PKCS11::Object object(*m_tee_connection->m_session, handle);
+                if (!ParseLabelAttributeFromSVtoString(object.get_attribute_value(CKA_LABEL), text)) {
+                    m_logger.LogInfo() << name << " WARNING - founded obj type " << type_name
+                                       << " with unexpected label format!";
+                } else if (std::find(labels.begin(), labels.end(), text) != labels.end()) {
+                    object.destroy();
+                    ++removed;
+                }
+            }
+        } catch (const std::exception& e) {
+            m_logger.LogInfo() << name << " specific EXCEPTION for obj_type: " << type_name << " -> " << e.what();
+            result = false;
+        } catch (...) {
+            m_logger.LogInfo() << name << " EXCEPTION when removing the obj type " << type_name;
+            result = false;
+        }
+    }
+    m_logger.LogInfo() << name << " ------- Removed " << removed << " objects - " << "of type:" << type_name;
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListByObjType(const std::string& operation, ObjectClass object_class,
+                                                              const std::forward_list<std::string>& labels,
+                                                              const std::string& type_name) {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    const bool result =
+        ConnectionReady(operation) && !labels.empty() && TEE_RemoveObject_ByObjType(object_class, labels, type_name);
+    m_logger.LogInfo() << operation << " " << Outcome(result);
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByObjType(
+    const std::forward_list<std::string>& labels) {
+    return RemoveListByObjType("RemoveListOfCrtX509FromStore_ByObjType", ObjectClass::Certificate, labels,
+                               "certificates");
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfPublicKeyFromStore_ByObjType(
+    const std::forward_list<std::string>& labels) {
+    return RemoveListByObjType("RemoveListOfPublicKeyFromStore_ByObjType", ObjectClass::PublicKey, labels,
+                               "public keys");
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfPrivateKeyFromStore_ByObjType(
+    const std::forward_list<std::string>& labels) {
+    return RemoveListByObjType("RemoveListOfPrivateKeyFromStore_ByObjType", ObjectClass::PrivateKey, labels,
+                               "private keys");
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA() {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    if (!ConnectionReady("RemoveAllInstalledObjectsExceptORTA")) {
+        return false;
+    }
+    return RemoveAllInstalledObjectsExceptORTA(ObjectClass::Certificate, "Certificate") &&
+           RemoveAllInstalledObjectsExceptORTA(ObjectClass::PublicKey, "PublicKey") &&
+           RemoveAllInstalledObjectsExceptORTA(ObjectClass::PrivateKey, "PrivateKey");
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA(ObjectClass object_class,
+                                                                              const std::string& type_name) {
+    const std::string name = "RemoveAllInstalledObjectsExceptORTA";
+    if (!ConnectionReady(name)) {
+        return false;
+    }
+    std::uint64_t found = 0;
+    std::uint64_t removed = 0;
+    bool result = true;
+    try {
+        const auto handles = FindByClass(object_class);
+        found = handles.size();
+        for (const auto handle : handles) {
+            Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
+            ++removed;
+        }
+    } catch (...) {
+        m_logger.LogInfo() << name << " EXCEPTION when remove obj type: " << type_name;
+        result = false;
+    }
+    m_logger.LogInfo() << name << "Removed  " << removed << " from total " << found << type_name << " founded";
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::GetLablesForAllInstalledObjects(
+    std::forward_list<std::string>& certificates, std::forward_list<std::string>& private_keys,
+    std::forward_list<std::string>& public_keys) {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    const std::string name = "GetLablesForAllInstalledObjects";
+    m_logger.LogInfo() << name << " Init the periodically check (startup also) for all the TEE installed objects";
+    certificates.clear();
+    private_keys.clear();
+    public_keys.clear();
+    const bool result = ConnectionReady(name) &&
+                        GetLablesForAllInstalledObjects(ObjectClass::Certificate, certificates) &&
+                        GetLablesForAllInstalledObjects(ObjectClass::PrivateKey, private_keys) &&
+                        GetLablesForAllInstalledObjects(ObjectClass::PublicKey, public_keys);
+    if (!result) {
+        certificates.clear();
+        private_keys.clear();
+        public_keys.clear();
+    }
+    const std::pair<const char*, const std::forward_list<std::string>*> lists[] = {
+        {"certificate", &certificates}, {"private key", &private_keys}, {"public key", &public_keys}};
+    for (const auto& [kind, list] : lists) {
+        m_logger.LogInfo() << name << " TEE contain (without orta) in TOTAL " << std::distance(list->begin(), list->end())
+                           << " " << kind << ": ";
+        for (const auto& label : *list) {
+            m_logger.LogInfo() << name << " TEE " << kind << ": " << label;
+        }
+    }
+    return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::GetLablesForAllInstalledObjects(ObjectClass object_class,
+                                                                          std::forward_list<std::string>& labels) {
+    const std::string name = "GetLablesForAllInstalledObjects";
+    if (!ConnectionReady(name)) {
+        return false;
+    }
+    try {
+        for (const auto handle : FindByClass(object_class)) {
+            labels.push_front(LabelTextOf(handle));
+        }
+        return true;
+    } catch (...) {
+        m_logger.LogInfo() << name << " EXCEPTION when search by  obj type " << ObjectClassName(object_class);
+        return false;
+    }
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportInstalledObjectsType(bool remove, ObjectClass object_class,
+                                                                               const std::string& type_name) {
+    const std::string name = "TEE_RemoveReportInstalledObjectsType";
+    m_logger.LogInfo() << name << " ------- " << type_name << " - [start query] - for "
+                       << (remove ? "REMOVE operation" : "REPORT operation");
+    bool result = ConnectionReady(name);
+    if (result) {
+        try {
+            for (const auto handle : FindByClass(object_class)) {
+                if (remove) {
+                    Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
+                } else {
+                    std::string text = "invalid format label";
+                    ParseLabelAttributeFromSVtoString(
+                        Botan::PKCS11::Object(*m_tee_connection->m_session, handle).get_attribute_value(CKA_LABEL),
+                        text);
+                    m_logger.LogInfo() << name << ": Handled obj type: " << type_name << " handle: " << handle
+                                       << " label: " << text;
+                }
+            }
+        } catch (...) {
+            m_logger.LogInfo() << name << " EXCEPTION for an obj type: " << type_name;
+            result = false;
+        }
+    }
+    m_logger.LogInfo() << name << " ------- " << type_name << " - [end query]";
+    return result;
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportAllInstalledObjects(bool&& remove) {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    TEE_RemoveReportAllInstalledObjects_int(remove);
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportAllInstalledObjects_int(bool remove) {
+    const std::string name = "TEE_RemoveReportAllInstalledObjects";
+    m_logger.LogInfo() << name << " ##################################### START";
+    const bool result = ConnectionReady(name) &&
+                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::Certificate, "Certificate") &&
+                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::PublicKey, "PublicKey") &&
+                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::PrivateKey, "PrivateKey");
+    m_logger.LogInfo() << name << " #####################################  END - global result: " << Outcome(result);
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::Test() {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    if (ConnectionReady("Test")) {
+        TEE_RemoveReportAllInstalledObjects_int(true);
+    }
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::DumpTotalNrOfObjectsByType() {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    if (!ConnectionReady("DumpTotalNrOfObjectsByType")) {
+        return;
+    }
+    DumpTotalNrOfObjectsByType(ObjectClass::Certificate, "Certificate");
+    DumpTotalNrOfObjectsByType(ObjectClass::PublicKey, "PublicKey");
+    DumpTotalNrOfObjectsByType(ObjectClass::PrivateKey, "PrivateKey");
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::DumpTotalNrOfObjectsByType(ObjectClass object_class,
+                                                                     const std::string& type_name) {
+    const std::string name = "DumpTotalNrOfObjectsByType";
+    if (!ConnectionReady(name)) {
+        return false;
+    }
+    try {
+        m_logger.LogInfo() << name << " TEE_DEBUG Total of " << type_name << " = " << FindByClass(object_class).size();
+        return true;
+    } catch (...) {
+        m_logger.LogInfo() << name << " TEE_DEBUG EXCEPTION for obj type: " << type_name;
+        return false;
+    }
+}
+
+}  // namespace pnc::pnc_common

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <forward_list>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+#include "platform/log/CaptureSink.h"
+#include "tools/pnc-provision/FreshToken.h"
+
+namespace pnc::pnc_common {
+namespace {
+
+using provisioning::FreshToken;
+
+class TokenConnectionTest : public ::testing::Test {
+protected:
+    FreshToken token;
+    ara::log::CaptureSink capture;
+    CCryptoLibraryWrapperBotan_new_NUVA wrapper;
+
+    // A cheap operation that needs the connection.
+    bool TrustAnchorKeyVisible() { return wrapper.CheckIfPrivateKeyPresentInStore_ByLabel("1_10"); }
+};
+
+TEST_F(TokenConnectionTest, UsesAreCountedAndTheLastDisconnectCloses) {
+    ASSERT_TRUE(wrapper.Connect_tee());
+    ASSERT_TRUE(wrapper.Connect_tee());
+    wrapper.Disconnect_tee();
+    EXPECT_TRUE(TrustAnchorKeyVisible()) << "one use is still outstanding";
+    wrapper.Disconnect_tee();
+    EXPECT_FALSE(TrustAnchorKeyVisible());
+    EXPECT_TRUE(capture.Contains(
+        "CCryptoLibraryWrapperBotan_new_NUVA::CheckIfPrivateKeyPresentInStore_ByLabel TEE_CONN_ERROR: Lib not ready to use!"));
+    wrapper.Disconnect_tee();
+    ASSERT_TRUE(wrapper.Connect_tee()) << "a disconnect at zero leaves the count usable";
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+    wrapper.Disconnect_tee();
+    EXPECT_FALSE(TrustAnchorKeyVisible()) << "the extra disconnect did not make the count negative";
+}
+
+TEST_F(TokenConnectionTest, ConnectionFailuresLeaveEveryOperationFailingCleanly) {
+    struct Case {
+        const char* name;
+        std::function<void(const FreshToken&)> break_it;
+    };
+    const Case cases[] = {
+        {"no token with the configured label", [](const FreshToken&) { ::setenv("PNC_TOKEN_LABEL", "absent", 1); }},
+        {"no PIN configured", [](const FreshToken&) { ::unsetenv("PNC_TOKEN_PIN_FILE"); }},
+        {"PIN file readable by others", [](const FreshToken& own) { ::chmod(own.PinFile().c_str(), 0644); }},
+        {"wrong PIN",
+         [](const FreshToken&) {
+             ::unsetenv("PNC_TOKEN_PIN_FILE");
+             ::setenv("PNC_TOKEN_PIN", "00000000", 1);
+         }},
+        {"module that does not load",
+         [](const FreshToken&) { ::setenv("PNC_PKCS11_MODULE", "/nonexistent/libmodule.so", 1); }},
+    };
+    for (const auto& c : cases) {
+        FreshToken own;  // every case breaks a token of its own
+        CCryptoLibraryWrapperBotan_new_NUVA failing;
+        c.break_it(own);
+        capture.Clear();
+        EXPECT_FALSE(failing.Connect_tee()) << c.name;
+        EXPECT_TRUE(capture.Contains("Build_tee_connection FAILED")) << c.name;
+        EXPECT_FALSE(failing.CheckIfCertificatePresentInStore_ByLabel("1_11")) << c.name;
+        std::forward_list<std::string> certificates{"stale"}, private_keys, public_keys;
+        EXPECT_FALSE(failing.GetLablesForAllInstalledObjects(certificates, private_keys, public_keys)) << c.name;
+        EXPECT_TRUE(certificates.empty()) << c.name;
+        EXPECT_FALSE(failing.RemoveAllInstalledObjectsExceptORTA()) << c.name;
+        EXPECT_FALSE(failing.RemoveCrtX509FromStore("5_21")) << c.name;
+        EXPECT_TRUE(capture.Contains(
+            "CCryptoLibraryWrapperBotan_new_NUVA::CheckIfCertificatePresentInStore_ByLabel TEE_CONN_ERROR: Lib not ready to use!"))
+            << c.name;
+        failing.Disconnect_tee();
+        ::unsetenv("PNC_TOKEN_PIN");
+        ::unsetenv("PNC_PKCS11_MODULE");
+    }
+}
+
+TEST_F(TokenConnectionTest, AConnectAfterAFailedOneBuildsAFreshConnection) {
+    ::setenv("PNC_TOKEN_LABEL", "absent", 1);
+    EXPECT_FALSE(wrapper.Connect_tee());
+    ::setenv("PNC_TOKEN_LABEL", "pnc", 1);
+    ASSERT_TRUE(wrapper.Connect_tee()) << "the failed connection must not be reused";
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+    wrapper.Disconnect_tee();
+    EXPECT_FALSE(TrustAnchorKeyVisible()) << "the failed attempt was not counted as a use";
+}
+
+TEST_F(TokenConnectionTest, ThePinIsNeverLogged) {
+    ASSERT_TRUE(wrapper.Connect_tee());
+    wrapper.Disconnect_tee();
+    ::setenv("PNC_TOKEN_LABEL", "absent", 1);
+    wrapper.Connect_tee();
+    wrapper.Disconnect_tee();
+    const std::string pin = token.Pin();
+    for (const auto& line : capture.Lines()) {
+        EXPECT_EQ(line.text.find(pin), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(TokenConnectionTest, DestroyingTheWrapperWhileConnectedReleasesTheConnection) {
+    auto connected = std::make_unique<CCryptoLibraryWrapperBotan_new_NUVA>();
+    ASSERT_TRUE(connected->Connect_tee());
+    ASSERT_TRUE(connected->Connect_tee());
+    connected.reset();
+    // The token is usable afresh: a new wrapper logs in again.
+    ASSERT_TRUE(wrapper.Connect_tee());
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+    wrapper.Disconnect_tee();
+}
+
+}  // namespace
+}  // namespace pnc::pnc_common

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/pnc-provision/TokenSession.h"
+#include "tools/pnc-provision/TokenWriter.h"
+
+namespace {
+
+struct RunResult {
+    int exit_code;
+    std::string output;  // standard output and error
+};
+
+RunResult RunCommand(const std::string& command) {
+    RunResult result{-1, {}};
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t size = 0;
+    while ((size = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, size);
+    }
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class ProvisionToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string path = (std::filesystem::temp_directory_path() / "pnc-provision-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(path.data()), nullptr);
+        root = path;
+        dir = root + "/token";
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    RunResult Provision(const std::string& target) { return RunCommand(tool + " '" + target + "'"); }
+
+    std::string ReadFile(const std::string& path) {
+        std::string content;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (file != nullptr) {
+            char buffer[256];
+            std::size_t size = 0;
+            while ((size = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+                content.append(buffer, size);
+            }
+            std::fclose(file);
+        }
+        return content;
+    }
+
+    const std::string tool = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
+    std::string root;
+    std::string dir;
+};
+
+TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunAgain) {
+    const RunResult first = Provision(dir);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_NE(first.output.find("created " + dir + "/softhsm2.conf"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("created token \"pnc\""), std::string::npos) << first.output;
+    EXPECT_EQ(CountOf(first.output, "created trust anchor object 1_1"), 6u) << first.output;
+
+    struct stat info {};
+    ASSERT_EQ(::stat((dir + "/pin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string pin = ReadFile(dir + "/pin");
+    EXPECT_EQ(pin.size(), 8u);
+    EXPECT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
+    for (const char* file : {"v2g-root-ca.der", "cpo-sub-ca-2.der", "cps-leaf.der", "contract.der",
+                             "contract.key.pem", "ecu-base.key.pem", "vehicle.der", "oem-root-ca-2.der"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir + "/pki/" + file)) << file;
+    }
+    ASSERT_EQ(::stat((dir + "/pki/ecu-base.key.pem").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u) << "private keys are readable by the owner only";
+
+    const std::string certificate_before = ReadFile(dir + "/pki/ecu-base.der");
+    const RunResult second = Provision(dir);
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(CountOf(second.output, "created"), 0u) << second.output;
+    EXPECT_EQ(ReadFile(dir + "/pin"), pin);
+    EXPECT_EQ(ReadFile(dir + "/pki/ecu-base.der"), certificate_before);
+
+    // An independent reader sees the trust anchor: five certificates and the ECU key.
+    const RunResult listing = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
+                                  "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login --pin " +
+                                  pin);
+    ASSERT_EQ(listing.exit_code, 0) << listing.output;
+    EXPECT_EQ(CountOf(listing.output, "Certificate Object"), 5u) << listing.output;
+    EXPECT_EQ(CountOf(listing.output, "Private Key Object; EC"), 1u) << listing.output;
+    EXPECT_NE(listing.output.find("subject:    DN: CN=ECU Base"), std::string::npos) << listing.output;
+}
+
+TEST_F(ProvisionToolTest, AMissingTrustAnchorObjectIsInstalledAgain) {
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    const std::string pin = ReadFile(dir + "/pin");
+    {
+        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+        pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+        ASSERT_EQ(pnc::provisioning::TokenWriter(session.Get()).Remove("1_15", Botan::PKCS11::ObjectClass::Certificate),
+                  1u);
+    }
+    const RunResult again = Provision(dir);
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find("created trust anchor object 1_15"), std::string::npos) << again.output;
+    EXPECT_EQ(CountOf(again.output, "created"), 1u) << again.output;
+}
+
+TEST_F(ProvisionToolTest, ClearErrors) {
+    const RunResult usage = RunCommand(tool);
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_NE(usage.output.find("usage: pnc-provision DIR"), std::string::npos);
+
+    const RunResult unwritable = Provision("/proc/pnc-provision-test");
+    EXPECT_EQ(unwritable.exit_code, 1);
+    EXPECT_NE(unwritable.output.find("pnc-provision: cannot create /proc/pnc-provision-test"), std::string::npos)
+        << unwritable.output;
+
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    ASSERT_EQ(::chmod((dir + "/pin").c_str(), 0644), 0);
+    const RunResult exposed = Provision(dir);
+    EXPECT_EQ(exposed.exit_code, 1);
+    EXPECT_NE(exposed.output.find("is accessible to group or others"), std::string::npos) << exposed.output;
+
+    ASSERT_EQ(::chmod((dir + "/pin").c_str(), 0600), 0);
+    std::filesystem::remove_all(dir + "/tokens");
+    FILE* not_a_folder = std::fopen((dir + "/tokens").c_str(), "w");  // the token folder cannot be opened
+    ASSERT_NE(not_a_folder, nullptr);
+    std::fclose(not_a_folder);
+    const RunResult no_token = Provision(dir);
+    EXPECT_EQ(no_token.exit_code, 1);
+    EXPECT_NE(no_token.output.find("cannot open or initialise the token \"pnc\""), std::string::npos)
+        << no_token.output;
+}
+
+}  // namespace
