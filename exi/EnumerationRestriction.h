@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "exi/Restriction.h"
+
+namespace pnc::pnc_common {
+
+// An enumeration index below the number of values.
+class EnumerationRestriction : public Restriction {
+public:
+    using Restriction::Restriction;
+
+    bool is_value_valid(const std::string& text) const override;
+    bool is_value_valid(std::uint32_t number) const override;
+};
+
+}  // namespace pnc::pnc_common

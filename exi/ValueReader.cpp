@@ -1,0 +1,166 @@
+#include "exi/ValueReader.h"
+
+#include "exi/ChType.h"
+#include "exi/CodeWidth.h"
+#include "exi/ElementType.h"
+#include "exi/ValueReaderException.h"
+
+namespace pnc::pnc_common {
+namespace {
+
+constexpr unsigned kMaxLengthOctets = 5;
+// The fifth octet of a 32-bit number carries its top four bits only.
+constexpr unsigned kMaxLastGroup = 0x0F;
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+std::string ValueReader::read(BitReader& reader, const ElementType* type) {
+    const ElementType& checked = require(type);
+    const std::uint32_t prefix = checked.get_CH() == ChType::CH_ENUMERATION ? 0 : readLength(reader);
+    return getValue(reader, type, prefix);
+}
+
+std::string ValueReader::read(BitReader& reader, const Attribute& attribute) {
+    require(attribute.get_type());
+    if (attribute.is_required()) {
+        const std::uint32_t prefix = readLength(reader);
+        return typeStringWithLookup(reader, attribute.get_type(), prefix);
+    }
+    return read(reader, attribute.get_type());
+}
+
+std::string ValueReader::getValue(BitReader& reader, const ElementType* type, std::uint32_t prefix) {
+    const ChType kind = require(type).get_CH();
+    switch (kind) {
+        case ChType::CH_HEX_BINARY:
+            return typeBinary(reader, type, prefix);
+        case ChType::CH_STRING:
+            return typeString(reader, type, prefix);
+        case ChType::CH_STRING_LOOKUP:
+            return typeStringWithLookup(reader, type, prefix);
+        case ChType::CH_BASE64_BINARY:
+            return typeBase64Binary(reader, type, prefix);
+        case ChType::CH_ENUMERATION:
+            return typeEnumLookup(reader, type);
+        default:
+            throw ValueReaderException("ValueReader::getValue warning - Not handled ChType: " +
+                                       std::to_string(static_cast<std::uint32_t>(kind)));
+    }
+}
+
+std::uint32_t ValueReader::readLength(BitReader& reader) const {
+    std::uint32_t result = 0;
+    for (unsigned group = 0; group < kMaxLengthOctets; ++group) {
+        const std::uint32_t octet = reader.read_bits(8);
+        const std::uint32_t bits = octet & 0x7Fu;
+        if (group == kMaxLengthOctets - 1 && bits > kMaxLastGroup) {
+            throw ValueReaderException("ValueReader::readLength FAILED - unsigned integer beyond 32 bits");
+        }
+        result |= bits << (7 * group);
+        if ((octet & 0x80u) == 0) {
+            return result;
+        }
+    }
+    throw ValueReaderException("ValueReader::readLength FAILED - unsigned integer of more than 5 octets");
+}
+
+std::string ValueReader::typeBinary(BitReader& reader, const ElementType* type, unsigned n) const {
+    const ElementType& checked = require(type);
+    const std::string octets = reader.read_bytes(n, false);
+    checked.validate_value(octets);
+    std::string text;
+    text.reserve(octets.size() * 2);
+    for (const char octet : octets) {
+        const auto value = static_cast<std::uint8_t>(octet);
+        text.push_back(kHexDigits[value >> 4]);
+        text.push_back(kHexDigits[value & 0x0F]);
+    }
+    return text;
+}
+
+std::string ValueReader::typeString(BitReader& reader, const ElementType* type, std::uint32_t prefix) const {
+    const ElementType& checked = require(type);
+    // A prefix below 2 wraps to a count far beyond the stream, which the bit
+    // reader refuses like the zero count of an empty string.
+    std::string text = reader.read_bytes(prefix - 2, true);
+    checked.validate_value(text);
+    return text;
+}
+
+std::string ValueReader::typeStringWithLookup(BitReader& reader, const ElementType* type, std::uint32_t prefix) {
+    const ElementType& checked = require(type);
+    if (prefix == 1 || prefix == 2) {
+        throw ValueReaderException("Unexpected length of string");
+    }
+    if (prefix >= 3) {
+        std::string text = reader.read_bytes(prefix - 2, true);
+        checked.validate_value(text);
+        m_string_table.push_back(text);
+        return text;
+    }
+    if (m_string_table.empty()) {
+        throw ValueReaderException("ValueReader::typeStringWithLookup FAILED - string table hit on an empty table");
+    }
+    if (m_string_table.size() == 1) {
+        return m_string_table.front();
+    }
+    const std::uint32_t index = reader.read_bits(code_width(m_string_table.size()));
+    if (index >= m_string_table.size()) {
+        throw ValueReaderException("ValueReader::typeStringWithLookup FAILED - string table index " +
+                                   std::to_string(index) + " beyond table size " +
+                                   std::to_string(m_string_table.size()));
+    }
+    return m_string_table[index];
+}
+
+std::string ValueReader::typeBase64Binary(BitReader& reader, const ElementType* type, unsigned n) const {
+    const ElementType& checked = require(type);
+    const std::string octets = reader.read_bytes(n, false);
+    checked.validate_value(octets);
+    std::string text;
+    text.reserve((octets.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= octets.size(); i += 3) {
+        const std::uint32_t group = (std::uint32_t{static_cast<std::uint8_t>(octets[i])} << 16) |
+                                    (std::uint32_t{static_cast<std::uint8_t>(octets[i + 1])} << 8) |
+                                    static_cast<std::uint8_t>(octets[i + 2]);
+        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
+        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
+        text.push_back(kBase64Alphabet[(group >> 6) & 0x3F]);
+        text.push_back(kBase64Alphabet[group & 0x3F]);
+    }
+    const std::size_t left = octets.size() - i;
+    if (left > 0) {
+        std::uint32_t group = std::uint32_t{static_cast<std::uint8_t>(octets[i])} << 16;
+        if (left == 2) {
+            group |= std::uint32_t{static_cast<std::uint8_t>(octets[i + 1])} << 8;
+        }
+        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
+        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
+        text.push_back(left == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=');
+        text.push_back('=');
+    }
+    return text;
+}
+
+std::string ValueReader::typeEnumLookup(BitReader& reader, const ElementType* type) const {
+    if (type == nullptr) {
+        throw ValueReaderException("Enum resolution failed. Type pointer is nullptr");
+    }
+    const std::uint32_t width = code_width(type->get_enumeration().size());
+    const std::uint32_t index = width == 0 ? 0 : reader.read_bits(width);
+    type->validate_value(index);
+    return type->get_enum_value(index);
+}
+
+const ElementType& ValueReader::require(const ElementType* type) {
+    if (type == nullptr) {
+        throw ValueReaderException("ValueReader::getValue warning - pointer to type is a null pointer!");
+    }
+    return *type;
+}
+
+}  // namespace pnc::pnc_common

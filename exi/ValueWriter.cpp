@@ -1,0 +1,160 @@
+#include "exi/ValueWriter.h"
+
+#include <array>
+#include <limits>
+
+#include "exi/ChType.h"
+#include "exi/ElementType.h"
+#include "exi/ValueWriterException.h"
+
+namespace pnc::pnc_common {
+namespace {
+
+constexpr std::uint8_t kNotBase64 = 0xFF;
+
+const std::array<std::uint8_t, 256>& base64_table() {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> values{};
+        values.fill(kNotBase64);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::uint8_t i = 0; i < 64; ++i) {
+            values[static_cast<unsigned char>(alphabet[i])] = i;
+        }
+        return values;
+    }();
+    return table;
+}
+
+int hex_value(char digit) {
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    return -1;
+}
+
+std::string not_handled(const char* operation, ChType kind) {
+    return std::string(operation) + "Not handled ChType: " + std::to_string(static_cast<std::uint32_t>(kind));
+}
+
+const ElementType& require(const ElementType* type, const char* operation) {
+    if (type == nullptr) {
+        throw ValueWriterException(std::string(operation) + "ElementType pointer is null.");
+    }
+    return *type;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ValueWriter::write_length(const std::string& value, const ElementType* type) const {
+    static const char* const kOperation = "ValueWriter::write_length Error: ";
+    const ChType kind = require(type, kOperation).get_CH();
+    std::size_t length = 0;
+    switch (kind) {
+        case ChType::CH_STRING:
+        case ChType::CH_STRING_LOOKUP:
+            length = value.size() + 2;
+            break;
+        case ChType::CH_HEX_BINARY:
+            length = hex_decode(value, kOperation).size();
+            break;
+        case ChType::CH_BASE64_BINARY:
+            length = base64_decode(value).size();
+            break;
+        case ChType::CH_ENUMERATION:
+            length = value.size();
+            break;
+        default:
+            throw ValueWriterException(not_handled(kOperation, kind));
+    }
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
+        throw ValueWriterException(std::string(kOperation) + "value too long");
+    }
+    return write_length_to_buffer(static_cast<std::uint32_t>(length));
+}
+
+std::vector<std::uint8_t> ValueWriter::write(const std::string& value, const ElementType* type) const {
+    static const char* const kOperation = "ValueWriter::write Error: ";
+    const ChType kind = require(type, kOperation).get_CH();
+    switch (kind) {
+        case ChType::CH_STRING:
+        case ChType::CH_STRING_LOOKUP:
+            // Every string goes out as a new one; no string table is kept.
+            return write_to_buffer(value);
+        case ChType::CH_HEX_BINARY:
+            return write_to_buffer(hex_decode(value, kOperation));
+        case ChType::CH_BASE64_BINARY:
+            return write_to_buffer(base64_decode(value));
+        default:
+            throw ValueWriterException(not_handled(kOperation, kind));
+    }
+}
+
+std::vector<std::uint8_t> ValueWriter::write_length_to_buffer(std::uint32_t number) const {
+    std::vector<std::uint8_t> octets;
+    octets.push_back(static_cast<std::uint8_t>(number & 0x7Fu));
+    number >>= 7;
+    while (number != 0) {
+        octets.back() |= 0x80u;
+        octets.push_back(static_cast<std::uint8_t>(number & 0x7Fu));
+        number >>= 7;
+    }
+    return octets;
+}
+
+std::vector<std::uint8_t> ValueWriter::write_to_buffer(const std::string& octets) const {
+    return std::vector<std::uint8_t>(octets.begin(), octets.end());
+}
+
+std::string ValueWriter::base64_decode(const std::string& text) const {
+    const auto& table = base64_table();
+    std::string octets;
+    octets.reserve(text.size() / 4 * 3 + 2);
+    std::uint32_t group = 0;
+    unsigned sextets = 0;
+    for (const char character : text) {
+        const std::uint8_t value = table[static_cast<unsigned char>(character)];
+        if (value == kNotBase64) {
+            break;
+        }
+        group = (group << 6) | value;
+        if (++sextets == 4) {
+            octets.push_back(static_cast<char>((group >> 16) & 0xFF));
+            octets.push_back(static_cast<char>((group >> 8) & 0xFF));
+            octets.push_back(static_cast<char>(group & 0xFF));
+            group = 0;
+            sextets = 0;
+        }
+    }
+    if (sextets == 2) {
+        octets.push_back(static_cast<char>((group >> 4) & 0xFF));
+    } else if (sextets == 3) {
+        octets.push_back(static_cast<char>((group >> 10) & 0xFF));
+        octets.push_back(static_cast<char>((group >> 2) & 0xFF));
+    }
+    return octets;
+}
+
+std::string ValueWriter::hex_decode(const std::string& text, const char* operation) {
+    if (text.size() % 2 != 0) {
+        throw ValueWriterException(std::string(operation) + "odd number of hexadecimal digits");
+    }
+    std::string octets;
+    octets.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hex_value(text[i]);
+        const int low = hex_value(text[i + 1]);
+        if (high < 0 || low < 0) {
+            throw ValueWriterException(std::string(operation) + "not a hexadecimal digit");
+        }
+        octets.push_back(static_cast<char>((high << 4) | low));
+    }
+    return octets;
+}
+
+}  // namespace pnc::pnc_common

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pnc::pnc_common {
+
+class ElementType;
+
+// Turns a text of the message tree into the octets of its EXI character
+// value: the length prefix and the content. Values are not checked against
+// their restrictions. Throws ValueWriterException for a null type, a content
+// kind that cannot be written, or hexadecimal text that is not.
+class ValueWriter {
+public:
+    std::vector<std::uint8_t> write_length(const std::string& value, const ElementType* type) const;
+    std::vector<std::uint8_t> write(const std::string& value, const ElementType* type) const;
+
+    // One EXI unsigned integer, 7 bits an octet, least significant first.
+    std::vector<std::uint8_t> write_length_to_buffer(std::uint32_t number) const;
+    std::vector<std::uint8_t> write_to_buffer(const std::string& octets) const;
+    // Stops at the first "=" or character outside the alphabet; never fails.
+    std::string base64_decode(const std::string& text) const;
+
+private:
+    static std::string hex_decode(const std::string& text, const char* operation);
+};
+
+}  // namespace pnc::pnc_common
