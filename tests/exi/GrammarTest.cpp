@@ -7,7 +7,9 @@
 
 #include "exi/ExiEncoderException.h"
 #include "exi/FragGrammarNode.h"
+#include "exi/V2GFragmentGrammar.h"
 #include "exi/V2GGrammar.h"
+#include "exi/V2GXmldsigGrammar.h"
 #include "platform/log/CaptureSink.h"
 
 namespace pnc::pnc_common {
@@ -235,6 +237,43 @@ TEST(V2GGrammar, SecondInitializeAppendsNamespacesAndRebuildsInPlace) {
     EXPECT_EQ(grammar->get_namespace(6), "xmlns:ns3=\"http://www.w3.org/2001/XMLSchema\"");
     EXPECT_EQ((*grammar)[21].type, responses);
     EXPECT_EQ(responses->get_enumeration().size(), 26u);
+}
+
+TEST(FragmentGrammars, CodeWidthsAndRootCodes) {
+    const auto fragment = initialized<V2GFragmentGrammar>();
+    const auto xmldsig = initialized<V2GXmldsigGrammar>();
+    EXPECT_EQ(fragment->get_elements_size(), 245u);
+    EXPECT_EQ(fragment->get_ed_idx(), 244u);
+    EXPECT_EQ(xmldsig->get_elements_size(), 47u);
+    EXPECT_EQ(xmldsig->get_ed_idx(), 46u);
+    EXPECT_EQ(fragment->find_element("ContractSignatureCertChain")->index, 33u);
+    EXPECT_EQ(fragment->find_element("ContractSignatureEncryptedPrivateKey")->index, 34u);
+    EXPECT_EQ(fragment->find_element("DHpublickey")->index, 45u);
+    EXPECT_EQ(fragment->find_element("eMAID")->index, 236u);
+    EXPECT_EQ(fragment->find_element("SignedInfo")->index, 6u);
+    EXPECT_EQ(xmldsig->find_element("SignedInfo")->index, 32u);
+    EXPECT_EQ(xmldsig->find_element("eMAID")->index, 25u);
+    // Changed indexes are codes, not table positions.
+    EXPECT_EQ((*fragment)[33].index, 0xFFFFFFFFu);
+}
+
+TEST(FragmentGrammars, OnlyTheFragmentGrammarsEmaidIsAmbiguous) {
+    const auto fragment = initialized<V2GFragmentGrammar>();
+    const auto message = initialized<V2GGrammar>();
+    EXPECT_NE(dynamic_cast<FragGrammarNode*>(fragment->find_element("eMAID").get()), nullptr);
+    EXPECT_EQ(dynamic_cast<FragGrammarNode*>(message->find_element("eMAID").get()), nullptr);
+    EXPECT_EQ(dynamic_cast<FragGrammarNode*>(fragment->find_element("ContractSignatureCertChain").get()), nullptr);
+    const ElementType& emaid = *fragment->find_element("eMAID")->get_element_type();
+    EXPECT_EQ(emaid.get_name(), "EMAIDType");
+    ASSERT_EQ(emaid.get_attributes().size(), 11u);
+    EXPECT_EQ(emaid.get_attributes()[4].get_name(), "ns6:Id");
+    EXPECT_FALSE(emaid.get_attributes()[4].is_required());
+    EXPECT_EQ(emaid.get_attributes()[0].get_id(), 0xFFFFFFFFu);
+    EXPECT_EQ(emaid.get_elements_copy().size(), 244u);
+    EXPECT_ANY_THROW(emaid.validate_value(std::string(13, 'E')));
+    EXPECT_NO_THROW(emaid.validate_value(std::string(14, 'E')));
+    // 11 attribute slots, 244 child slots, CH and UNDECL: 9-bit codes.
+    EXPECT_EQ(fragment->find_element("eMAID")->get_expected_productions_count(), 257u);
 }
 
 }  // namespace

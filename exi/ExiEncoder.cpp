@@ -1,0 +1,127 @@
+#include "exi/ExiEncoder.h"
+
+#include <string>
+
+#include "exi/CodeWidth.h"
+#include "exi/ExiEncoderException.h"
+
+namespace pnc::pnc_common {
+namespace {
+
+constexpr std::uint8_t kExiHeader = 0x80;
+const char* const kAttributes = "<xmlattr>";
+
+// The prefix of a key names the sender's namespace declaration; the grammar
+// knows elements by local name only.
+std::string local_name(const std::string& key) {
+    const std::size_t colon = key.find(':');
+    return colon == std::string::npos ? key : key.substr(colon + 1);
+}
+
+bool is_namespace_declaration(const std::string& key) { return key.rfind("xmlns:", 0) == 0; }
+
+}  // namespace
+
+std::vector<std::uint8_t> ExiEncoder::encode(const boost::property_tree::ptree& tree, const Grammar& grammar) {
+    encode_header();
+    if (tree.empty()) {
+        throw ExiEncoderException("Invalid tree. No child in root");
+    }
+    if (tree.size() > 1) {
+        throw ExiEncoderException("Invalid tree. Too much children in root: tree.size() = " +
+                                  std::to_string(tree.size()));
+    }
+    encode_root_el(tree, grammar);
+    encode_node(grammar);
+    encode_root_ed(grammar);
+    return m_writer.get_buffer();
+}
+
+void ExiEncoder::encode_header() { m_writer.write(kExiHeader, 8); }
+
+void ExiEncoder::encode_root_el(const Tree& tree, const Grammar& grammar) {
+    const Tree::value_type& root = tree.front();
+    std::unique_ptr<GrammarNode> node = grammar.find_element(local_name(root.first));
+    if (node->index == Element::kNoIndex) {
+        throw ExiEncoderException("Root element not found in global table");
+    }
+    m_writer.write(EventCode{node->index, code_width(grammar.get_elements_size())});
+    push(std::move(node), root.second);
+}
+
+void ExiEncoder::encode_node(const Grammar& grammar) {
+    while (!m_node_stack.empty()) {
+        switch (get_next_element()) {
+            case ProductionType::AT:
+                write_at();
+                break;
+            case ProductionType::SE:
+                push_element_on_stack(grammar);
+                break;
+            case ProductionType::CH:
+                write_ch();
+                break;
+            default:
+                pop_stack();
+                break;
+        }
+    }
+}
+
+void ExiEncoder::encode_root_ed(const Grammar& grammar) {
+    m_writer.write(EventCode{grammar.get_ed_idx(), code_width(grammar.get_elements_size())});
+}
+
+ProductionType ExiEncoder::get_next_element() {
+    Tnode& top = m_tnode_stack.back();
+    if (top.current != top.node->end()) {
+        return top.current->first == kAttributes ? ProductionType::AT : ProductionType::SE;
+    }
+    if (!top.node->data().empty() && !top.characters_written) {
+        top.characters_written = true;
+        return ProductionType::CH;
+    }
+    return ProductionType::EE;
+}
+
+void ExiEncoder::write_at() {
+    GrammarNode& node = *m_node_stack.back();
+    Tnode& top = m_tnode_stack.back();
+    for (const Tree::value_type& attribute : top.current->second) {
+        if (is_namespace_declaration(attribute.first)) {
+            continue;
+        }
+        m_writer.write(node.extract_event_code(ProductionType::AT, attribute.first));
+        m_writer.write(attribute.second.data(), node.get_attribute_type(attribute.first));
+    }
+    ++top.current;
+}
+
+void ExiEncoder::write_ch() {
+    GrammarNode& node = *m_node_stack.back();
+    m_writer.write(node.extract_event_code(ProductionType::CH, ""));
+    m_writer.write(m_tnode_stack.back().node->data(), node.get_element_type());
+}
+
+void ExiEncoder::push_element_on_stack(const Grammar& grammar) {
+    Tnode& parent = m_tnode_stack.back();
+    const Tree::value_type& child = *parent.current;
+    const std::string name = local_name(child.first);
+    m_writer.write(m_node_stack.back()->extract_event_code(ProductionType::SE, name));
+    std::unique_ptr<GrammarNode> node = grammar.find_element(name);
+    ++parent.current;
+    push(std::move(node), child.second);
+}
+
+void ExiEncoder::pop_stack() {
+    m_writer.write(m_node_stack.back()->extract_event_code(ProductionType::EE, ""));
+    m_node_stack.pop_back();
+    m_tnode_stack.pop_back();
+}
+
+void ExiEncoder::push(std::unique_ptr<GrammarNode> node, const Tree& subtree) {
+    m_node_stack.push_back(std::move(node));
+    m_tnode_stack.push_back(Tnode{&subtree, subtree.begin(), false});
+}
+
+}  // namespace pnc::pnc_common
