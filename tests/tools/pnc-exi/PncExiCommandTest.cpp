@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/pnc-exi/PncExiCommand.h"
+
+namespace pnc::tools {
+namespace {
+
+const std::string kCapture = std::string(PNC_TEST_DATA) + "/exi/everest-capture/CertificateInstallationRes.exi";
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = PncExiCommand().run(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// A copy of the capture cut or changed, in the test's own folder.
+std::string scratch_file(const std::string& name, std::vector<char> bytes) {
+    const std::string path = std::string(PNC_BINARY_DIR) + "/" + name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<char> capture_bytes() {
+    std::ifstream file(kCapture, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(PncExi, DecodeWritesTheMessageAsXml) {
+    const Result result = run({"decode", kCapture});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.empty());
+    EXPECT_EQ(result.out.rfind("<?xml", 0), 0u);
+    EXPECT_NE(result.out.find("<ns7:V2G_Message xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""),
+              std::string::npos);
+    EXPECT_NE(result.out.find("<ns5:eMAID ns6:Id=\"id4\">UKSWI123456789A</ns5:eMAID>"), std::string::npos);
+    EXPECT_NE(result.out.find("<ns8:SessionID>A114D8B5FFAE8A49</ns8:SessionID>"), std::string::npos);
+    boost::property_tree::ptree parsed;
+    std::istringstream xml(result.out);
+    boost::property_tree::read_xml(xml, parsed, boost::property_tree::xml_parser::trim_whitespace);
+    EXPECT_EQ(parsed.get<std::string>("ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:ResponseCode"),
+              "OK");
+}
+
+TEST(PncExi, FragmentsListsEachSignedPartWithItsBytes) {
+    const Result result = run({"fragments", kCapture});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::ifstream json_file(std::string(PNC_TEST_DATA) + "/exi/everest-capture/expected.json");
+    const nlohmann::json expected = nlohmann::json::parse(json_file)["reencodedWithOpenV2G"];
+    std::string want;
+    for (const char* name :
+         {"ContractSignatureCertChain", "ContractSignatureEncryptedPrivateKey", "DHpublickey", "eMAID"}) {
+        want += std::string(name) + " " + lower(expected["fragments"][name]["hex"].get<std::string>()) + "\n";
+    }
+    want += "SignedInfo " + lower(expected["signedInfo"]["hex"].get<std::string>()) + "\n";
+    EXPECT_EQ(result.out, want);
+    EXPECT_TRUE(result.err.empty());
+}
+
+TEST(PncExi, ErrorsGoToStandardErrorWithNothingOnStandardOutput) {
+    std::vector<char> truncated = capture_bytes();
+    truncated.resize(2000);
+    std::vector<char> foreign = capture_bytes();
+    foreign[0] = '\x81';
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"decode", scratch_file("pnc_exi_truncated.exi", truncated)},
+         "BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
+        {{"fragments", scratch_file("pnc_exi_truncated.exi", truncated)},
+         "BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
+        {{"decode", scratch_file("pnc_exi_foreign.exi", foreign)}, "ExiDecoderException::Unsupported EXI header\n"},
+        {{"fragments", "/nonexistent/capture.exi"}, "pnc-exi: cannot read /nonexistent/capture.exi\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Result result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, message);
+    }
+}
+
+TEST(PncExi, WrongArgumentsShowTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"decode"}, {"encode", kCapture}, {"decode", kCapture, "x"}}) {
+        const Result result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, "usage: pnc-exi decode FILE | pnc-exi fragments FILE\n");
+    }
+}
+
+}  // namespace
+}  // namespace pnc::tools

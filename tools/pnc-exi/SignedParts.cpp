@@ -1,0 +1,59 @@
+#include "tools/pnc-exi/SignedParts.h"
+
+#include <stdexcept>
+
+#include "exi/ExiEncoder.h"
+#include "exi/V2GFragmentGrammar.h"
+#include "exi/V2GXmldsigGrammar.h"
+
+namespace pnc::tools {
+namespace {
+
+using boost::property_tree::ptree;
+
+const char* const kResponsePath = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes";
+const char* const kSignedInfoPath = "ns7:V2G_Message.ns7:Header.ns4:Signature.ns4:SignedInfo";
+
+std::string local_name(const std::string& key) {
+    const std::size_t colon = key.find(':');
+    return colon == std::string::npos ? key : key.substr(colon + 1);
+}
+
+// The body children that are not signed on their own.
+bool is_unsigned(const std::string& name) {
+    return name == "ResponseCode" || name == "SAProvisioningCertificateChain" || name == "<xmlattr>";
+}
+
+// A fresh grammar and encoder for each part: a grammar serves one encode.
+template <typename Grammar>
+std::vector<std::uint8_t> encode_alone(const std::string& key, const ptree& element) {
+    Grammar grammar;
+    grammar.initialize();
+    ptree root;
+    root.push_back(ptree::value_type(key, element));
+    return pnc_common::ExiEncoder().encode(root, grammar);
+}
+
+}  // namespace
+
+std::vector<SignedParts::Part> SignedParts::encode(const ptree& message) {
+    const auto response = message.get_child_optional(ptree::path_type(kResponsePath, '.'));
+    if (!response) {
+        throw std::runtime_error("pnc-exi: the message holds no CertificateInstallationRes");
+    }
+    const auto signed_info = message.get_child_optional(ptree::path_type(kSignedInfoPath, '.'));
+    if (!signed_info) {
+        throw std::runtime_error("pnc-exi: the message holds no SignedInfo");
+    }
+    std::vector<Part> parts;
+    for (const auto& child : *response) {
+        const std::string name = local_name(child.first);
+        if (!is_unsigned(name)) {
+            parts.emplace_back(name, encode_alone<pnc_common::V2GFragmentGrammar>(child.first, child.second));
+        }
+    }
+    parts.emplace_back("SignedInfo", encode_alone<pnc_common::V2GXmldsigGrammar>("ns4:SignedInfo", *signed_info));
+    return parts;
+}
+
+}  // namespace pnc::tools
