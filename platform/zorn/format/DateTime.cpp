@@ -123,43 +123,85 @@ std::string DateTime::GetValue() const {
     return text;
 }
 
-void DateTime::SetValue(const std::string& text) { *this = FromString(text); }
+void DateTime::SetValue(const std::string& text) { Assign(FromString(text)); }
+
+void DateTime::Assign(const DateTime& fields) {
+    if (fields == *this) {
+        return;
+    }
+    m_year = fields.m_year;
+    m_month = fields.m_month;
+    m_day = fields.m_day;
+    m_hour = fields.m_hour;
+    m_minute = fields.m_minute;
+    m_second = fields.m_second;
+    m_microsecond = fields.m_microsecond;
+    m_offset = fields.m_offset;
+    ValueChanged();
+}
 
 void DateTime::SetYear(int year) {
     Require(year >= 0 && year <= 9999, "year out of range");
-    m_year = year;
+    if (m_year != year) {
+        m_year = year;
+        ValueChanged();
+    }
 }
 void DateTime::SetMonth(int month) {
     Require(month >= 1 && month <= 12, "month out of range");
-    m_month = month;
+    if (m_month != month) {
+        m_month = month;
+        ValueChanged();
+    }
 }
 void DateTime::SetDay(int day) {
     Require(day >= 1 && day <= 31, "day out of range");
-    m_day = day;
+    if (m_day != day) {
+        m_day = day;
+        ValueChanged();
+    }
 }
 void DateTime::SetHour(int hour) {
     Require(hour >= 0 && hour <= 23, "hour out of range");
-    m_hour = hour;
+    if (m_hour != hour) {
+        m_hour = hour;
+        ValueChanged();
+    }
 }
 void DateTime::SetMinute(int minute) {
     Require(minute >= 0 && minute <= 59, "minute out of range");
-    m_minute = minute;
+    if (m_minute != minute) {
+        m_minute = minute;
+        ValueChanged();
+    }
 }
 void DateTime::SetSecond(int second) {
     Require(second >= 0 && second <= 59, "second out of range");
-    m_second = second;
+    if (m_second != second) {
+        m_second = second;
+        ValueChanged();
+    }
 }
 void DateTime::SetMicroSecond(int microsecond) {
     Require(microsecond >= 0 && microsecond <= 999999, "microsecond out of range");
-    m_microsecond = microsecond;
+    if (m_microsecond != microsecond) {
+        m_microsecond = microsecond;
+        ValueChanged();
+    }
 }
 void DateTime::SetMilliSecond(int millisecond) {
     Require(millisecond >= 0 && millisecond <= 999, "millisecond out of range");
-    m_microsecond = millisecond * 1000;
+    if (m_microsecond != millisecond * 1000) {
+        m_microsecond = millisecond * 1000;
+        ValueChanged();
+    }
 }
 void DateTime::SetOffset(const std::string& offset) {
     Require(ValidOffset(offset), "bad offset");
-    m_offset = offset;
+    if (m_offset != offset) {
+        m_offset = offset;
+        ValueChanged();
+    }
 }
 
 bool DateTime::operator==(const DateTime& other) const {

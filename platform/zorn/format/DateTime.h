@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/zorn/format/Value.h"
+
 namespace zorn::format {
 
 // A calendar date-time with a fixed UTC offset, as the REST model carries it.
 // Text form: "2005-11-12T12:01:42.123+01:00" (fraction of three digits, six
 // when the value has sub-millisecond microseconds; offset "+HH:MM", "-HH:MM").
-class DateTime {
+// A setter that changes the value runs the post-value-change callback with
+// the new text; copying a DateTime copies its callback too.
+class DateTime : public Value {
 public:
     // 1970-01-01T00:00:00.000+00:00
     DateTime();
@@ -19,9 +23,9 @@ public:
     // Reads the text form; throws std::invalid_argument on bad text. "Z" is read as "+00:00".
     static DateTime FromString(const std::string& text);
 
-    std::string GetValue() const;
-    // Replaces every field from the text form; throws std::invalid_argument
-    // on bad text and then leaves this value unchanged.
+    std::string GetValue() const override;
+    // Replaces every field from the text form (the callback stays); throws
+    // std::invalid_argument on bad text and then leaves this value unchanged.
     void SetValue(const std::string& text);
 
     int GetYear() const { return m_year; }
@@ -50,6 +54,9 @@ public:
 
 private:
     void Validate() const;
+    // Replaces the calendar fields and offset, keeps the callback, and runs it
+    // when the text changed.
+    void Assign(const DateTime& fields);
 
     int m_year = 1970;
     int m_month = 1;

@@ -1,0 +1,111 @@
+#include "platform/zorn/Server.h"
+
+#include <httplib.h>
+
+#include "platform/zorn/detail/EventHub.h"
+#include "platform/zorn/detail/HttpBinding.h"
+#include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/detail/RequestRouter.h"
+#include "platform/zorn/detail/ServerConfiguration.h"
+
+namespace zorn {
+
+Server::Server(std::string name, std::string configurationPath)
+    : m_name(std::move(name)),
+      m_configurationPath(std::move(configurationPath)),
+      m_events(std::make_shared<detail::EventHub>()) {}
+
+Server::~Server() { Stop(); }
+
+bool Server::Add(std::shared_ptr<ServerService> service) {
+    if (!m_services.Add(service)) {
+        return false;
+    }
+    service->SetChangeObserver(m_events);
+    m_events->OnChange(service, ChangeObserver::Change::kAdded);
+    return true;
+}
+
+std::vector<std::shared_ptr<ServerService>> Server::GetServices() const {
+    std::vector<std::shared_ptr<ServerService>> services;
+    for (const auto& service : m_services.GetAll()) {
+        services.push_back(std::static_pointer_cast<ServerService>(service));
+    }
+    return services;
+}
+
+std::shared_ptr<BaseXObject> Server::FindByUriRecursive(const std::string& uri) const {
+    std::string path;
+    try {
+        path = ara::rest::Uri::Builder(uri).ToUri().GetPath();
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    for (const auto& service : GetServices()) {
+        if (service->GetUri().GetPath() == path) {
+            return service;
+        }
+        if (auto found = service->FindByUriRecursive(uri)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void Server::Start(bool blocking) {
+    std::unique_lock<std::mutex> lock(m_runMutex);
+    if (m_binding) {
+        return;
+    }
+    const auto configuration = detail::ServerConfiguration::Load(m_configurationPath);
+    auto binding = std::make_unique<detail::HttpBinding>(configuration);
+    binding->Bind();
+    const std::string baseUri = binding->GetBaseUri();
+    auto router = std::make_unique<detail::RequestRouter>(*this, m_events, configuration, baseUri);
+    m_events->Open(configuration.maxSubscriptions);
+    binding->Listen([route = router.get()](const httplib::Request& request, httplib::Response& response) {
+        route->Handle(request, response);
+    });
+    m_router = std::move(router);
+    m_binding = std::move(binding);
+    m_absoluteUri = ara::rest::Uri::Builder(baseUri).ToUri();
+    detail::LibraryLogger().LogInfo() << "Zorn server " << m_name << " serves on " << baseUri;
+    if (blocking) {
+        m_stopped.wait(lock, [this] { return !m_binding; });
+    }
+}
+
+void Server::Stop(bool /*unused*/) {
+    std::unique_ptr<detail::HttpBinding> binding;
+    std::unique_ptr<detail::RequestRouter> router;
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        binding = std::move(m_binding);
+        router = std::move(m_router);
+        m_absoluteUri = ara::rest::Uri();
+    }
+    if (!binding) {
+        return;
+    }
+    m_events->CloseAll();
+    binding->Stop();
+    detail::LibraryLogger().LogInfo() << "Zorn server " << m_name << " stopped";
+    m_stopped.notify_all();
+}
+
+bool Server::Notify(const std::shared_ptr<BaseXObject>& object, std::uint32_t callbackType) {
+    if (!object || callbackType != 0) {
+        detail::LibraryLogger().LogWarn()
+            << m_name << ": Notify with callback type " << callbackType << " is not supported";
+        return false;
+    }
+    m_events->OnChange(object, ChangeObserver::Change::kUpdated);
+    return true;
+}
+
+ara::rest::Uri Server::GetAbsoluteUri() const {
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    return m_absoluteUri;
+}
+
+}  // namespace zorn

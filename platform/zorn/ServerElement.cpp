@@ -1,0 +1,104 @@
+#include "platform/zorn/ServerElement.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/zorn/ServerResource.h"
+#include "platform/zorn/detail/Codec.h"
+
+namespace zorn {
+
+using ara::rest::ogm::Object;
+
+ServerElement::ServerElement(ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name)
+    : ServerXObject(uuid, std::move(uri), std::move(name)) {}
+
+RouteResult ServerElement::OnGet(const ServerRequest& request, ServerReply& reply) {
+    if (!RunPreGet(reply)) {
+        CompleteRefusal(reply);
+        return RouteResult::kHandled;
+    }
+    detail::Codec::SendObject(request, reply, ToOGM(), 200);
+    return RouteResult::kHandled;
+}
+
+RouteResult ServerElement::OnPost(const ServerRequest& request, ServerReply& reply) {
+    std::shared_ptr<Object> body;
+    try {
+        body = detail::Codec::ReadObject(request);
+    } catch (const std::invalid_argument& error) {
+        reply.SendError(std::string("Bad Request: ") + error.what(), 400);
+        return RouteResult::kHandled;
+    }
+    Object fields = *body;
+    fields.Remove("id");
+    fields.Remove("uri");
+    std::optional<std::string> name;
+    if (const auto* field = fields.GetField("name")) {
+        const auto* text = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field->GetValue());
+        if (text == nullptr) {
+            reply.SendError("Bad Request: \"name\" must be a string", 400);
+            return RouteResult::kHandled;
+        }
+        name = text->GetValue();
+        fields.Remove("name");
+    }
+
+    std::unique_lock<std::mutex> updateLock(m_updateMutex);
+    const auto transaction = BeginTransaction();
+    CommitResult result;
+    try {
+        bool accepted = RunPreUpdate(*body, reply);
+        if (accepted) {
+            const auto preCommit = GetPreTransactionCommitCallback();
+            accepted = !preCommit || preCommit(transaction);
+        }
+        if (!accepted) {
+            AbortTransaction();
+            updateLock.unlock();
+            CompleteRefusal(reply);
+            return RouteResult::kHandled;
+        }
+        result = CommitTransaction(fields);
+    } catch (...) {
+        AbortTransaction();
+        throw;
+    }
+    updateLock.unlock();
+
+    if (name) {
+        SetName(*name);
+    }
+    if (!result.changed.empty()) {
+        Publish(ChangeObserver::Change::kUpdated);
+    }
+    std::vector<std::string> touched = result.changed;
+    for (const auto& forced : result.forced) {
+        if (std::find(touched.begin(), touched.end(), forced) == touched.end()) {
+            touched.push_back(forced);
+        }
+    }
+    RunPostPropertyChange(touched);
+    const auto parent = GetParent();
+    RunPostCallbacks(PostEvent::kUpdate, shared_from_this(), parent.get());
+    detail::Codec::SendObject(request, reply, ToOGM(), 200);
+    return RouteResult::kHandled;
+}
+
+RouteResult ServerElement::OnDelete(const ServerRequest& /*request*/, ServerReply& reply) {
+    if (!RunPreRemove(reply)) {
+        CompleteRefusal(reply);
+        return RouteResult::kHandled;
+    }
+    const auto resource = std::dynamic_pointer_cast<ServerResource>(GetParent());
+    if (!resource || !resource->Remove(GetUuid())) {
+        reply.SendError("Not Found", 404);
+        return RouteResult::kHandled;
+    }
+    reply.GetHeader().SetStatus(204);
+    reply.Send("");
+    return RouteResult::kHandled;
+}
+
+}  // namespace zorn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <future>
+#include <string>
+
+#include "platform/zorn/Header.h"
+
+namespace zorn {
+
+// The answer to one request. The first Send or SendError decides the answer;
+// a later one is dropped (its future fails). A reply belongs to the thread
+// that handles its request.
+class ServerReply {
+public:
+    Header& GetHeader() { return m_header; }
+    const Header& GetHeader() const { return m_header; }
+
+    // Answers with the body as given, the header's status (200 when unset)
+    // and its fields ("Content-Type" application/octet-stream unless set).
+    // The future completes once the answer is handed to the connection.
+    std::future<void> Send(const std::string& body);
+    // Answers with the status and a JSON body {"status":...,"message":text}.
+    void SendError(const std::string& text, int status);
+
+    bool IsSent() const { return m_sent; }
+    const std::string& GetBody() const { return m_body; }
+
+private:
+    Header m_header;
+    std::string m_body;
+    bool m_sent = false;
+};
+
+}  // namespace zorn

@@ -1,0 +1,123 @@
+#include "platform/zorn/detail/HttpBinding.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/rest/ogm/Object.h"
+#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/rest/serialize/JSONSerializer.h"
+
+namespace zorn::detail {
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+template <class Duration, class Setter>
+void SetTimeout(Duration duration, Setter setter) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    setter(static_cast<time_t>(micros / 1000000), static_cast<time_t>(micros % 1000000));
+}
+
+const char* StatusText(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return status >= 500 ? "Internal Server Error" : "Request refused";
+    }
+}
+
+// Answers that the transport makes itself (413 for a body over the cap, 400
+// for a malformed request) get the same JSON error body as the model's.
+httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request*/, httplib::Response& response) {
+    if (!response.body.empty()) {
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    ara::rest::ogm::Object error;
+    error.Set("status", ara::rest::ogm::Int(response.status));
+    error.Set("message", ara::rest::ogm::String(StatusText(response.status)));
+    response.set_content(ara::rest::serialize::JSONSerializer().Serialize(error),
+                         ara::rest::serialize::JSONSerializer::kMimeType);
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+}  // namespace
+
+HttpBinding::HttpBinding(ServerConfiguration configuration)
+    : m_configuration(std::move(configuration)), m_http(std::make_unique<httplib::Server>()) {
+    const std::size_t threads = m_configuration.threads;
+    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    m_http->set_payload_max_length(m_configuration.maxBodyBytes);
+    SetTimeout(m_configuration.readTimeout, [this](time_t sec, time_t usec) { m_http->set_read_timeout(sec, usec); });
+    SetTimeout(m_configuration.writeTimeout, [this](time_t sec, time_t usec) { m_http->set_write_timeout(sec, usec); });
+    m_http->set_error_handler(httplib::Server::HandlerWithResponse(FillErrorBody));
+}
+
+HttpBinding::~HttpBinding() { Stop(); }
+
+void HttpBinding::Bind() {
+    if (m_configuration.port == 0) {
+        m_port = m_http->bind_to_any_port(m_configuration.address);
+    } else if (m_http->bind_to_port(m_configuration.address, m_configuration.port)) {
+        m_port = m_configuration.port;
+    }
+    if (m_port <= 0) {
+        throw std::runtime_error("cannot bind " + m_configuration.address + ":" + std::to_string(m_configuration.port));
+    }
+}
+
+std::string HttpBinding::GetBaseUri() const {
+    const std::string& host = m_configuration.address;
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(m_port);
+}
+
+void HttpBinding::Listen(Handler handler) {
+    for (const char* pattern : {"/.*", "\\*"}) {
+        m_http->Get(pattern, handler);
+        m_http->Post(pattern, handler);
+        m_http->Put(pattern, handler);
+        m_http->Patch(pattern, handler);
+        m_http->Delete(pattern, handler);
+        m_http->Options(pattern, handler);
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_listener = std::thread([this, ended] {
+        m_http->listen_after_bind();
+        *ended = true;
+    });
+    // httplib ignores a stop before it runs, so wait until it does.
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!m_http->is_running()) {
+        if (*ended || std::chrono::steady_clock::now() > deadline) {
+            Stop();
+            throw std::runtime_error("the HTTP server did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void HttpBinding::Stop() {
+    if (m_listener.joinable()) {
+        m_http->stop();
+        m_listener.join();
+    }
+}
+
+}  // namespace zorn::detail

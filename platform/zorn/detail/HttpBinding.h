@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/zorn/detail/ServerConfiguration.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace zorn::detail {
+
+// One HTTP server socket with its threads, set up from a server
+// configuration: address and port, request threads, body size cap (larger
+// bodies are answered 413 before anything reaches the model), read and write
+// timeouts.
+class HttpBinding {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit HttpBinding(ServerConfiguration configuration);
+    ~HttpBinding();
+    HttpBinding(const HttpBinding&) = delete;
+    HttpBinding& operator=(const HttpBinding&) = delete;
+
+    // Binds the socket; throws std::runtime_error when that fails.
+    void Bind();
+    // "http://<address>:<port>" once bound.
+    std::string GetBaseUri() const;
+    // Serves every request with the handler on threads of its own; returns
+    // once the server takes connections. Throws std::runtime_error when it
+    // does not start.
+    void Listen(Handler handler);
+    // Stops taking connections and waits until the requests in progress ended.
+    void Stop();
+
+private:
+    ServerConfiguration m_configuration;
+    std::unique_ptr<httplib::Server> m_http;
+    int m_port = 0;
+    std::thread m_listener;
+};
+
+}  // namespace zorn::detail

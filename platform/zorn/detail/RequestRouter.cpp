@@ -1,0 +1,227 @@
+#include "platform/zorn/detail/RequestRouter.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+
+#include "platform/zorn/Server.h"
+#include "platform/zorn/detail/Codec.h"
+#include "platform/zorn/detail/EventStreamResponder.h"
+#include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/detail/Representation.h"
+#include "platform/zorn/detail/ServiceDescription.h"
+
+namespace zorn::detail {
+namespace {
+
+ServerRequest ToServerRequest(const httplib::Request& http) {
+    std::string path = http.target.substr(0, http.target.find('?'));
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    Header header;
+    for (const auto& [name, value] : http.headers) {
+        header.SetField(name, value);
+    }
+    std::multimap<std::string, std::string> query(http.params.begin(), http.params.end());
+    const std::string method = http.method == "HEAD" ? "GET" : http.method;
+    return ServerRequest(method, path, std::move(header), http.body, std::move(query));
+}
+
+bool WantsEventStream(const ServerRequest& request) {
+    return request.GetMethod() == "GET" &&
+           request.GetHeader().GetField("Accept").find("text/event-stream") != std::string::npos;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        text += (text.empty() ? "" : ", ") + item;
+    }
+    return text;
+}
+
+}  // namespace
+
+RequestRouter::RequestRouter(const Server& server, std::shared_ptr<EventHub> events, ServerConfiguration configuration,
+                             std::string baseUri)
+    : m_server(server),
+      m_events(std::move(events)),
+      m_configuration(std::move(configuration)),
+      m_baseUri(std::move(baseUri)) {}
+
+void RequestRouter::Handle(const httplib::Request& http, httplib::Response& response) const {
+    const ServerRequest request = ToServerRequest(http);
+    ServerReply reply;
+    bool streaming = false;
+    try {
+        Route(request, reply, response, streaming);
+    } catch (const std::exception& error) {
+        LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
+                                   << " failed: " << error.what();
+        reply = ServerReply();
+        reply.SendError("Internal Server Error", 500);
+    } catch (...) {
+        LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
+                                   << " failed with an unknown exception";
+        reply = ServerReply();
+        reply.SendError("Internal Server Error", 500);
+    }
+    if (!streaming) {
+        Write(reply, response);
+    }
+}
+
+void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, httplib::Response& response,
+                          bool& streaming) const {
+    const auto target = Resolve(request.GetPath());
+    if (!target) {
+        reply.SendError("Not Found", 404);
+        return;
+    }
+    if (WantsEventStream(request)) {
+        streaming = OpenStream(*target, request.GetPath(), reply, response);
+        return;
+    }
+    const auto allowed = AllowedMethods(*target);
+    if (std::find(allowed.begin(), allowed.end(), request.GetMethod()) == allowed.end()) {
+        reply.GetHeader().SetField("Allow", Join(allowed));
+        reply.SendError("Method Not Allowed", 405);
+        return;
+    }
+    if (!target->object) {
+        Codec::SendObject(request, reply, Representation::Root(m_server.GetName(), m_server.GetServices()), 200);
+        return;
+    }
+    RouteResult result = RouteResult::kNotHandled;
+    if (request.GetMethod() == "GET") {
+        result = target->object->OnGet(request, reply);
+    } else if (request.GetMethod() == "POST") {
+        result = target->object->OnPost(request, reply);
+    } else if (request.GetMethod() == "DELETE") {
+        result = target->object->OnDelete(request, reply);
+    }
+    if (reply.IsSent()) {
+        return;
+    }
+    if (result == RouteResult::kNotHandled) {
+        reply.SendError("Method Not Allowed", 405);
+    } else {
+        LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
+                                   << " was handled without an answer";
+        reply.SendError("Internal Server Error", 500);
+    }
+}
+
+std::optional<RequestRouter::Target> RequestRouter::Resolve(const std::string& path) const {
+    if (path == "/") {
+        return Target{};
+    }
+    for (const auto& service : m_server.GetServices()) {
+        if (service->GetUri().GetPath() == path) {
+            return Target{service, nullptr, false};
+        }
+        for (const auto& resource : service->GetResources()) {
+            if (resource->GetUri().GetPath() == path) {
+                return Target{resource, resource, false};
+            }
+            for (const auto& element : resource->GetElements()) {
+                if (element->GetUri().GetPath() == path) {
+                    return Target{element, resource, true};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> RequestRouter::AllowedMethods(const Target& target) const {
+    if (!target.resource) {
+        return {"GET"};
+    }
+    const ServiceDescription description(*target.resource);
+    return target.isElement ? description.ElementMethods() : description.ResourceMethods();
+}
+
+bool RequestRouter::RaisesEvents(const Target& target) const {
+    if (!target.object) {
+        return true;
+    }
+    if (!target.resource) {
+        return false;
+    }
+    const auto allowed = AllowedMethods(target);
+    return std::find(allowed.begin(), allowed.end(), "GET") != allowed.end() &&
+           ServiceDescription(*target.resource).RaisesEvents(target.isElement ? "element" : "resource");
+}
+
+bool RequestRouter::OpenStream(const Target& target, const std::string& path, ServerReply& reply,
+                               httplib::Response& response) const {
+    if (!RaisesEvents(target)) {
+        reply.SendError("Method Not Allowed: no events on " + path, 405);
+        return false;
+    }
+    EventStreamResponder::Snapshot snapshot;
+    if (!target.object) {
+        snapshot = [this] { return Representation::Root(m_server.GetName(), m_server.GetServices()); };
+    } else if (target.isElement) {
+        if (!target.object->RunPreGet(reply)) {
+            ServerXObject::CompleteRefusal(reply);
+            return false;
+        }
+        snapshot = [element = std::weak_ptr<ServerXObject>(target.object)] {
+            const auto alive = element.lock();
+            return alive ? alive->ToOGM() : ara::rest::ogm::Object();
+        };
+    } else {
+        if (!target.object->RunPreGet(reply)) {
+            ServerXObject::CompleteRefusal(reply);
+            return false;
+        }
+        snapshot = [resource = std::weak_ptr<ServerResource>(target.resource)] {
+            const auto alive = resource.lock();
+            return alive ? Representation::Resource(*alive) : ara::rest::ogm::Object();
+        };
+    }
+    const auto subscriber = m_events->Subscribe(path);
+    if (!subscriber) {
+        reply.SendError("Service Unavailable: no more event streams", 503);
+        return false;
+    }
+    auto responder = std::make_shared<EventStreamResponder>(subscriber, std::move(snapshot), m_configuration.heartbeat,
+                                                            target.isElement);
+    response.status = 200;
+    response.set_header("Cache-Control", "no-cache");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [responder](std::size_t /*offset*/, httplib::DataSink& sink) {
+            bool finished = false;
+            const std::string text = responder->Next(finished);
+            if (!text.empty() && !sink.write(text.data(), text.size())) {
+                return false;
+            }
+            if (finished) {
+                sink.done();
+            }
+            return true;
+        },
+        [events = m_events, subscriber](bool /*success*/) { events->Unsubscribe(subscriber); });
+    return true;
+}
+
+void RequestRouter::Write(ServerReply& reply, httplib::Response& response) const {
+    const Header& header = reply.GetHeader();
+    response.status = header.GetStatus() == 0 ? 200 : header.GetStatus();
+    for (const auto& [name, value] : header.GetFields()) {
+        if (Header::SameName(name, "Content-Type") || Header::SameName(name, "Content-Length")) {
+            continue;
+        }
+        const bool relativeLocation = Header::SameName(name, "Location") && !value.empty() && value[0] == '/';
+        response.set_header(name, relativeLocation ? m_baseUri + value : value);
+    }
+    if (!reply.GetBody().empty()) {
+        response.set_content(reply.GetBody(), header.GetField("Content-Type"));
+    }
+}
+
+}  // namespace zorn::detail

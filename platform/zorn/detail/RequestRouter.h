@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/zorn/detail/EventHub.h"
+#include "platform/zorn/detail/ServerConfiguration.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace zorn {
+class Server;
+class ServerReply;
+class ServerRequest;
+class ServerResource;
+class ServerXObject;
+}  // namespace zorn
+
+namespace zorn::detail {
+
+// Answers the HTTP requests of one server from its object tree:
+//   "/"                 GET: the service list
+//   service path        GET
+//   resource path       GET, POST (create), as the description allows
+//   element path        GET, POST (update), DELETE, as the description allows
+//   GET with "Accept: text/event-stream" on "/", a resource or an element:
+//   a server-sent event stream.
+// Unknown paths are answered 404, methods the description does not offer
+// 405 (with "Allow"), an exception of a handler or callback 500; the server
+// goes on serving.
+class RequestRouter {
+public:
+    RequestRouter(const Server& server, std::shared_ptr<EventHub> events, ServerConfiguration configuration,
+                  std::string baseUri);
+
+    void Handle(const httplib::Request& http, httplib::Response& response) const;
+
+private:
+    struct Target {
+        std::shared_ptr<ServerXObject> object;     // empty for "/"
+        std::shared_ptr<ServerResource> resource;  // the element's resource
+        bool isElement = false;
+    };
+
+    std::optional<Target> Resolve(const std::string& path) const;
+    std::vector<std::string> AllowedMethods(const Target& target) const;
+    bool RaisesEvents(const Target& target) const;
+    void Route(const ServerRequest& request, ServerReply& reply, httplib::Response& response, bool& streaming) const;
+    // False when the stream was refused (answered in `reply`).
+    bool OpenStream(const Target& target, const std::string& path, ServerReply& reply,
+                    httplib::Response& response) const;
+    void Write(ServerReply& reply, httplib::Response& response) const;
+
+    const Server& m_server;
+    std::shared_ptr<EventHub> m_events;
+    ServerConfiguration m_configuration;
+    std::string m_baseUri;
+};
+
+}  // namespace zorn::detail

@@ -1,0 +1,40 @@
+#include "platform/zorn/detail/ServerConfiguration.h"
+
+#include <stdexcept>
+
+#include "platform/zorn/detail/ConfigurationFile.h"
+#include "platform/zorn/detail/LibraryLogger.h"
+
+namespace zorn::detail {
+
+ServerConfiguration ServerConfiguration::Load(const std::string& path) {
+    const ConfigurationFile file(path);
+    ServerConfiguration configuration;
+    if (!file.Exists()) {
+        LibraryLogger().LogWarn() << "No server configuration " << file.GetPath() << ", serving on "
+                                  << configuration.address << " with a free port";
+        return configuration;
+    }
+    configuration.address = file.GetString("address", configuration.address);
+    if (configuration.address.empty()) {
+        throw std::runtime_error("configuration " + file.GetPath() + ": \"address\" is empty");
+    }
+    configuration.port = static_cast<int>(file.GetInteger("port", configuration.port, 0, 65535));
+    configuration.maxBodyBytes = static_cast<std::size_t>(
+        file.GetInteger("maxBodyBytes", static_cast<std::int64_t>(configuration.maxBodyBytes), 1, 1LL << 30));
+    configuration.readTimeout =
+        std::chrono::milliseconds(file.GetInteger("readTimeoutMs", configuration.readTimeout.count(), 1, 3600 * 1000));
+    configuration.writeTimeout = std::chrono::milliseconds(
+        file.GetInteger("writeTimeoutMs", configuration.writeTimeout.count(), 1, 3600 * 1000));
+    configuration.threads =
+        static_cast<std::size_t>(file.GetInteger("threads", static_cast<std::int64_t>(configuration.threads), 2, 256));
+    const std::int64_t streams = static_cast<std::int64_t>(configuration.threads) - 1;
+    configuration.maxSubscriptions = static_cast<std::size_t>(file.GetInteger(
+        "maxSubscriptions", std::min<std::int64_t>(static_cast<std::int64_t>(configuration.maxSubscriptions), streams),
+        0, streams));
+    configuration.heartbeat =
+        std::chrono::milliseconds(file.GetInteger("heartbeatMs", configuration.heartbeat.count(), 10, 3600 * 1000));
+    return configuration;
+}
+
+}  // namespace zorn::detail

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+#include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/ScratchEtcDir.h"
+
+namespace {
+
+using nlohmann::json;
+using zorn::test::GarageServer;
+using zorn::test::ScratchEtcDir;
+
+class ServerHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_etc.Write("garage_conf.json", R"({"port": 0, "maxBodyBytes": 65536, "threads": 8, "heartbeatMs": 100})");
+        m_garage = std::make_unique<GarageServer>();
+        m_garage->Start();
+        m_http = m_garage->Http();
+    }
+
+    httplib::Result PostJson(const std::string& path, const json& body) {
+        return m_http->Post(path.c_str(), body.dump(), "application/json");
+    }
+
+    static json Body(const httplib::Result& result) { return json::parse(result->body); }
+
+    // Creates a door through the API and gives its path.
+    std::string CreateDoor(const std::string& name, const std::string& label) {
+        const auto created = PostJson("/garage/doors", {{"name", name}, {"label", label}});
+        EXPECT_EQ(created->status, 201);
+        return Body(created)["uri"];
+    }
+
+    ScratchEtcDir m_etc;
+    std::unique_ptr<GarageServer> m_garage;
+    std::unique_ptr<httplib::Client> m_http;
+};
+
+TEST_F(ServerHttpTest, CreateReadUpdateDelete) {
+    const auto created = PostJson("/garage/doors", {{"name", "front"}, {"label", "Front door"}, {"width", 240}});
+    ASSERT_EQ(created->status, 201);
+    const json door = Body(created);
+    const std::string path = door["uri"];
+    EXPECT_EQ(path, "/garage/doors/" + door["id"].get<std::string>());
+    EXPECT_EQ(created->get_header_value("Location"), m_garage->Server().GetAbsoluteUri().ToString() + path);
+    EXPECT_EQ(door["name"], "front");
+    EXPECT_EQ(door["label"], "Front door");
+    EXPECT_EQ(door["width"], 240);
+    EXPECT_EQ(created->get_header_value("Content-Type"), "application/json");
+
+    const auto read = m_http->Get(path.c_str());
+    ASSERT_EQ(read->status, 200);
+    EXPECT_EQ(Body(read), door);
+
+    const auto updated = PostJson(path, {{"state", "open"}});
+    ASSERT_EQ(updated->status, 200);
+    EXPECT_EQ(Body(updated)["state"], "open");
+    EXPECT_EQ(Body(updated)["label"], "Front door");
+    EXPECT_EQ(m_garage->Doors()->GetElements().front()->GetFieldText("state"), "open");
+
+    const auto listed = m_http->Get("/garage/doors");
+    ASSERT_EQ(listed->status, 200);
+    EXPECT_EQ(Body(listed)["name"], "doors");
+    ASSERT_EQ(Body(listed)["elements"].size(), 1u);
+    EXPECT_EQ(Body(listed)["elements"][0]["state"], "open");
+
+    EXPECT_EQ(m_http->Delete(path.c_str())->status, 204);
+    EXPECT_EQ(m_http->Get(path.c_str())->status, 404);
+    EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+    EXPECT_EQ(m_http->Delete(path.c_str())->status, 404);
+}
+
+TEST_F(ServerHttpTest, ServiceAndServiceListAreReadable) {
+    const auto root = m_http->Get("/");
+    ASSERT_EQ(root->status, 200);
+    EXPECT_EQ(Body(root)["name"], "garage");
+    ASSERT_EQ(Body(root)["services"].size(), 1u);
+    EXPECT_EQ(Body(root)["services"][0]["uri"], "/garage");
+    EXPECT_EQ(Body(root)["services"][0]["versions"], json::array({"1.0.0"}));
+
+    const auto service = m_http->Get("/garage");
+    ASSERT_EQ(service->status, 200);
+    EXPECT_EQ(Body(service)["description"], "A small service for the tests of the REST library.");
+    ASSERT_EQ(Body(service)["resources"].size(), 3u);
+    EXPECT_EQ(Body(service)["resources"][1]["uri"], "/garage/lamps");
+}
+
+TEST_F(ServerHttpTest, EndpointsOfTheDescriptionDecideTheMethods) {
+    const auto lamp = m_garage->AddLamp("ceiling", "white");
+    const std::string lampPath = lamp->GetUri().ToString();
+    const std::string doorPath = CreateDoor("side", "Side door");
+    struct Case {
+        std::string method;
+        std::string path;
+        int status;
+        std::string allow;
+    };
+    const Case cases[] = {
+        {"POST", "/garage/lamps", 405, "GET"},
+        {"DELETE", "/garage/lamps", 405, "GET"},
+        {"POST", lampPath, 405, "GET"},
+        {"DELETE", lampPath, 405, "GET"},
+        {"POST", "/garage", 405, "GET"},
+        {"DELETE", "/garage/doors", 405, "POST, GET"},
+        {"PUT", doorPath, 405, "POST, GET, DELETE"},
+        {"PATCH", doorPath, 405, "POST, GET, DELETE"},
+        {"GET", "/garage/windows", 404, ""},
+        {"GET", "/garage/doors/00000000-0000-4000-8000-000000000000", 404, ""},
+        {"POST", "/nowhere", 404, ""},
+        {"GET", lampPath, 200, ""},
+    };
+    for (const auto& c : cases) {
+        httplib::Request request;
+        request.method = c.method;
+        request.path = c.path;
+        request.body = "{}";
+        request.set_header("Content-Type", "application/json");
+        const auto result = m_http->send(request);
+        ASSERT_TRUE(result) << c.method << " " << c.path;
+        EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
+        EXPECT_EQ(result->get_header_value("Allow"), c.allow) << c.method << " " << c.path;
+        if (c.status >= 400) {
+            EXPECT_EQ(Body(result)["status"], c.status) << c.method << " " << c.path;
+        }
+    }
+    EXPECT_EQ(m_garage->Lamps()->GetElements().size(), 1u);
+    EXPECT_EQ(m_garage->Doors()->GetElements().size(), 1u);
+}
+
+TEST_F(ServerHttpTest, RefusedRequestsAnswerAsTheCallbackDecidedAndChangeNothing) {
+    const std::string path = CreateDoor("back", "Back door");
+    const auto door = m_garage->Doors()->GetElements().front();
+    std::string refusal = "none";
+    door->SetPreRemoveCallback([&](std::shared_ptr<zorn::BaseXObject>, zorn::ServerReply& reply) {
+        if (refusal == "forbidden") {
+            reply.GetHeader().SetStatus(403);
+        }
+        return refusal == "none";
+    });
+    const auto generatedCheck = door->GetPreUpdateCallback();
+    door->SetPreUpdateCallback([&, generatedCheck](std::shared_ptr<zorn::BaseXObject> object,
+                                                   const ara::rest::ogm::Object& body, zorn::ServerReply& reply) {
+        if (!generatedCheck(object, body, reply)) {
+            return false;
+        }
+        if (refusal == "forbidden") {
+            reply.GetHeader().SetStatus(403);
+        }
+        return refusal == "none";
+    });
+
+    struct Case {
+        std::string refusal;
+        json body;
+        int status;
+        std::string message;
+    };
+    const Case updates[] = {
+        {"none", {{"state", "open"}, {"colour", "red"}}, 409, "Conflict: not allowed parameter(s) included"},
+        {"none", {{"state", 5}}, 400, "Bad Message"},
+        {"none", {{"state", "wide"}}, 400, "Bad Request: value not in allowed range"},
+        {"forbidden", {{"state", "open"}}, 403, "Forbidden"},
+        {"silent", {{"state", "open"}}, 409, "Conflict: request refused"},
+    };
+    for (const auto& c : updates) {
+        refusal = c.refusal;
+        const auto result = PostJson(path, c.body);
+        EXPECT_EQ(result->status, c.status) << c.body;
+        EXPECT_EQ(Body(result)["message"], c.message) << c.body;
+        EXPECT_FALSE(door->HasField("state")) << c.body;
+        EXPECT_FALSE(door->HasField("colour")) << c.body;
+    }
+
+    refusal = "forbidden";
+    EXPECT_EQ(m_http->Delete(path.c_str())->status, 403);
+    refusal = "silent";
+    EXPECT_EQ(m_http->Delete(path.c_str())->status, 409);
+    EXPECT_EQ(m_garage->Doors()->GetElements().size(), 1u);
+
+    const Case creations[] = {
+        {"", {{"name", "left"}}, 409, "Conflict: required parameter(s) missing"},
+        {"", {{"label", 7}}, 400, "Bad Message"},
+    };
+    for (const auto& c : creations) {
+        const auto result = PostJson("/garage/doors", c.body);
+        EXPECT_EQ(result->status, c.status) << c.body;
+        EXPECT_EQ(Body(result)["message"], c.message) << c.body;
+    }
+    EXPECT_EQ(m_garage->Doors()->GetElements().size(), 1u);
+
+    const auto badJson = m_http->Post("/garage/doors", "{\"label\": ", "application/json");
+    EXPECT_EQ(badJson->status, 400);
+    EXPECT_EQ(m_http->Post(path.c_str(), "[1, 2]", "application/json")->status, 400);
+    EXPECT_EQ(m_garage->Doors()->GetElements().size(), 1u);
+}
+
+TEST_F(ServerHttpTest, UpdateRunsAsATransaction) {
+    const std::string path = CreateDoor("garage", "Main door");
+    const auto door = m_garage->Doors()->GetElements().front();
+    const std::string id = door->GetUuid().ToString();
+    std::string seenInPreUpdate;
+    bool transactionHeldWrite = false;
+    std::string seenInPostUpdate;
+    const auto generatedCheck = door->GetPreUpdateCallback();
+    door->SetPreUpdateCallback([&, generatedCheck](std::shared_ptr<zorn::BaseXObject> object,
+                                                   const ara::rest::ogm::Object& body, zorn::ServerReply& reply) {
+        if (!generatedCheck(object, body, reply)) {
+            return false;
+        }
+        seenInPreUpdate = object->GetFieldText("label");
+        object->SetFieldValue("label", "Set by the program");
+        const auto transaction = object->GetLatestActiveTransaction();
+        transactionHeldWrite = transaction && transaction->GetFieldText("label") == "Set by the program" &&
+                               object->GetFieldText("label") == "Set by the program";
+        return true;
+    });
+    m_garage->Doors()->SetPostUpdateCallback([&](std::shared_ptr<zorn::BaseXObject> object) {
+        seenInPostUpdate = object->GetFieldText("label") + "/" + object->GetFieldText("state");
+        EXPECT_FALSE(object->GetLatestActiveTransaction());
+    });
+
+    const auto result = PostJson(
+        path, {{"label", "Sent by the client"}, {"state", "ajar"}, {"id", "00000000-0000-4000-8000-000000000000"}});
+    ASSERT_EQ(result->status, 200);
+    EXPECT_EQ(seenInPreUpdate, "Main door");
+    EXPECT_TRUE(transactionHeldWrite);
+    EXPECT_EQ(seenInPostUpdate, "Set by the program/ajar");
+    EXPECT_EQ(Body(result)["label"], "Set by the program");
+    EXPECT_EQ(Body(result)["id"], id);
+    EXPECT_EQ(door->GetUuid().ToString(), id);
+    EXPECT_EQ(m_http->Get(path.c_str())->status, 200);
+    EXPECT_FALSE(door->GetLatestActiveTransaction());
+}
+
+TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
+    const std::string big(70000, 'x');
+    const auto result = PostJson("/garage/doors", {{"label", big}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 413);
+    EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+    EXPECT_EQ(PostJson("/garage/doors", {{"label", std::string(1000, 'x')}})->status, 201);
+}
+
+TEST_F(ServerHttpTest, ExceptionInACallbackAnswers500AndTheServerGoesOn) {
+    const std::string path = CreateDoor("cellar", "Cellar door");
+    const auto door = m_garage->Doors()->GetElements().front();
+    door->SetPreGetCallback([](std::shared_ptr<zorn::BaseXObject>, zorn::ServerReply&) -> bool {
+        throw std::runtime_error("callback failed");
+    });
+    const auto failed = m_http->Get(path.c_str());
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(Body(failed)["message"], "Internal Server Error");
+    door->SetPreUpdateCallback(
+        [](std::shared_ptr<zorn::BaseXObject> object, const ara::rest::ogm::Object&, zorn::ServerReply&) -> bool {
+            object->SetFieldValue("state", "open");
+            throw std::runtime_error("callback failed");
+        });
+    EXPECT_EQ(PostJson(path, {{"state", "closed"}})->status, 500);
+    EXPECT_FALSE(door->HasField("state"));
+    EXPECT_FALSE(door->GetLatestActiveTransaction());
+    EXPECT_EQ(m_http->Get("/garage/doors")->status, 200);
+}
+
+TEST_F(ServerHttpTest, BinaryUploadAndDownloadThroughACustomType) {
+    const std::string bytes("\x00\x01\xff binary \r\n\x7f", 15);
+    const auto uploaded = m_http->Post("/garage/blobs", bytes, GarageServer::kBlobType);
+    ASSERT_EQ(uploaded->status, 201);
+    EXPECT_EQ(uploaded->body, "{'status':'ok'}");
+    const std::string location = uploaded->get_header_value("location");
+    EXPECT_EQ(location.rfind(m_garage->Server().GetAbsoluteUri().ToString() + "/garage/blobs/", 0), 0u);
+    const std::string path = location.substr(m_garage->Server().GetAbsoluteUri().ToString().size());
+    EXPECT_EQ(GarageServer::BlobBytes(m_garage->Blobs()->FindByUriRecursive(location)), bytes);
+
+    const auto binary = m_http->Get(path.c_str(), httplib::Headers{{"Accept", GarageServer::kBlobType}});
+    ASSERT_EQ(binary->status, 200);
+    EXPECT_EQ(binary->body, bytes);
+    EXPECT_EQ(binary->get_header_value("Content-Type"), GarageServer::kBlobType);
+
+    for (const char* accept : {"application/json", "*/*"}) {
+        const auto asJson = m_http->Get(path.c_str(), httplib::Headers{{"Accept", accept}});
+        ASSERT_EQ(asJson->status, 200) << accept;
+        EXPECT_EQ(Body(asJson)["uri"], path) << accept;
+    }
+
+    // Not exactly the custom type: the library reads the body as JSON.
+    const auto withParameter =
+        m_http->Post("/garage/blobs", bytes, std::string(GarageServer::kBlobType) + "; charset=utf-8");
+    EXPECT_EQ(withParameter->status, 400);
+    EXPECT_EQ(m_garage->Blobs()->GetElements().size(), 1u);
+    EXPECT_EQ(m_http->Delete(path.c_str())->status, 204);
+    EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+}
+
+TEST_F(ServerHttpTest, QueryParametersOfTheDescriptionFilterAResource) {
+    m_garage->AddLamp("ceiling", "white");
+    m_garage->AddLamp("desk", "red");
+    m_garage->AddLamp("door", "red")->SetFieldValue("on", true);
+    const auto red = m_http->Get("/garage/lamps?color=red");
+    ASSERT_EQ(red->status, 200);
+    EXPECT_EQ(Body(red)["elements"].size(), 2u);
+    EXPECT_EQ(Body(m_http->Get("/garage/lamps?color=red&on=true"))["elements"].size(), 1u);
+    EXPECT_EQ(Body(m_http->Get("/garage/lamps?shape=round"))["elements"].size(), 3u);
+}
+
+}  // namespace
