@@ -32,22 +32,21 @@ std::string BitReader::read_bytes(unsigned n, bool printable) {
     if (bits == 0 || remaining < bits) {
         throw_bit_count(bits, remaining);
     }
-    std::string result;
-    result.reserve(n);
+    std::string result(n, '\0');
+    const std::uint8_t* from = m_buffer.data() + m_byte_pos;
+    const unsigned k = m_bit_offset;
+    // At offset k a byte is the low 8 - k bits of one byte and the top k bits of the next.
     for (unsigned i = 0; i < n; ++i) {
-        std::uint8_t byte = 0;
-        if (m_bit_offset == 0) {
-            byte = read_byte(m_buffer[m_byte_pos], 8, 0);
-        } else {
-            const unsigned k = m_bit_offset;
-            byte = static_cast<std::uint8_t>((m_buffer[m_byte_pos] << k) | (m_buffer[m_byte_pos + 1] >> (8u - k)));
-            ++m_byte_pos;
-        }
-        if (printable && (byte < 0x20 || byte > 0x7E)) {
+        result[i] = static_cast<char>(k == 0 ? from[i] : (from[i] << k) | (from[i + 1] >> (8u - k)));
+    }
+    for (unsigned i = 0; printable && i < n; ++i) {
+        const auto byte = static_cast<std::uint8_t>(result[i]);
+        if (byte < 0x20 || byte > 0x7E) {
+            m_byte_pos += i + 1;
             throw BitReaderException("Expected printable character but read unprintable", get_pos() - 8, byte);
         }
-        result.push_back(static_cast<char>(byte));
     }
+    m_byte_pos += n;
     return result;
 }
 

@@ -1,21 +1,23 @@
 #include "exi/ElementType.h"
 
+#include <utility>
+
 #include "exi/ValueReaderException.h"
 
 namespace pnc::pnc_common {
 
-ElementType::ElementType(configElement& config)
+ElementType::ElementType(configElement&& config)
     : CH(config.CH),
       restrictions(std::move(config.restrictions)),
-      attributes(config.attributes),
-      elements(config.elements),
+      attributes(std::move(config.attributes)),
+      elements(std::move(config.elements)),
       namespace_ref(config.namespace_ref),
-      enumeration(config.enumeration),
+      enumeration(std::move(config.enumeration)),
       is_simple((config.flags & kSimple) != 0),
       is_mixed((config.flags & kMixed) != 0),
       is_abstract((config.flags & kAbstract) != 0),
       is_ambiguous_qname((config.flags & kAmbiguousQname) != 0),
-      name(config.name) {}
+      name(std::move(config.name)) {}
 
 std::string ElementType::get_enum_value(std::uint32_t index) const {
     if (index >= enumeration.size()) {

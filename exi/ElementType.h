@@ -41,9 +41,8 @@ public:
     };
 
     ElementType() = default;
-    // Takes over the record's restrictions (the record is left without any)
-    // and copies everything else.
-    explicit ElementType(configElement& config);
+    // Takes the record over; it is left without restrictions.
+    explicit ElementType(configElement&& config);
 
     ChType get_CH() const { return CH; }
     std::int32_t get_namespace_ref() const { return namespace_ref; }

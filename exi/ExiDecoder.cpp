@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kExiHeader = 0x80;
 constexpr std::uint32_t kV2gMessageCode = 76;
 constexpr unsigned kDocumentElementWidth = 7;
+const char* const kAttributes = "<xmlattr>";
 
 }  // namespace
 
@@ -63,18 +64,22 @@ void ExiDecoder::make_transition(const Production& production, const Grammar& gr
 void ExiDecoder::read_at(BitReader& reader, const Production& production) {
     const ElementType* type = m_node_stack.back().get_element_type();
     const Attribute& attribute = type->get_attributes().at(production.get_index());
-    const std::string value = m_value_reader.read(reader, attribute);
-    m_tree_stack.back()->put(Tree::path_type(make_at_key(production), '.'), value);
+    std::string value = m_value_reader.read(reader, attribute);
+    // Attributes come before any child, so "<xmlattr>" becomes the first child.
+    Tree& attributes = child_or_new(*m_tree_stack.back(), kAttributes);
+    child_or_new(attributes, attribute.get_name()).data() = std::move(value);
 }
 
 void ExiDecoder::read_ch(BitReader& reader) {
-    const std::string value = m_value_reader.read(reader, m_node_stack.back().get_element_type());
-    m_tree_stack.back()->put_value(value);
+    m_tree_stack.back()->data() = m_value_reader.read(reader, m_node_stack.back().get_element_type());
 }
 
-std::string ExiDecoder::make_at_key(const Production& production) const {
-    const ElementType* type = m_node_stack.back().get_element_type();
-    return "<xmlattr>." + type->get_attributes().at(production.get_index()).get_name();
+boost::property_tree::ptree& ExiDecoder::child_or_new(Tree& parent, const std::string& key) {
+    const auto found = parent.find(key);
+    if (found != parent.not_found()) {
+        return found->second;
+    }
+    return parent.push_back(Tree::value_type(key, Tree()))->second;
 }
 
 void ExiDecoder::stack_push(const Element& element) {

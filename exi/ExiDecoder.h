@@ -39,7 +39,8 @@ private:
     void make_transition(const Production& production, const Grammar& grammar, BitReader& reader);
     void read_at(BitReader& reader, const Production& production);
     void read_ch(BitReader& reader);
-    std::string make_at_key(const Production& production) const;
+    // The first child under `key`, appended when there is none.
+    static Tree& child_or_new(Tree& parent, const std::string& key);
     void stack_push(const Element& element);
     void stack_pop(const Grammar& grammar);
     Tree finalize_result(const Grammar& grammar);

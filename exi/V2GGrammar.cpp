@@ -306,7 +306,7 @@ std::unique_ptr<Restrictions> V2GGrammar::emaid_restrictions() const {
 
 ElementType V2GGrammar::make_type(ElementType::configElement& scratch, ElementType::configElement filled) {
     scratch = std::move(filled);
-    return ElementType(scratch);
+    return ElementType(std::move(scratch));
 }
 
 ElementType::configElement V2GGrammar::record(std::int32_t namespace_ref, const std::string& name, ChType content,

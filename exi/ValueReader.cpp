@@ -120,28 +120,26 @@ std::string ValueReader::typeBase64Binary(BitReader& reader, const ElementType* 
     const ElementType& checked = require(type);
     const std::string octets = reader.read_bytes(n, false);
     checked.validate_value(octets);
-    std::string text;
-    text.reserve((octets.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= octets.size(); i += 3) {
-        const std::uint32_t group = (std::uint32_t{static_cast<std::uint8_t>(octets[i])} << 16) |
-                                    (std::uint32_t{static_cast<std::uint8_t>(octets[i + 1])} << 8) |
-                                    static_cast<std::uint8_t>(octets[i + 2]);
-        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 6) & 0x3F]);
-        text.push_back(kBase64Alphabet[group & 0x3F]);
+    std::string text((octets.size() + 2) / 3 * 4, '=');
+    const auto octet = [&octets](std::size_t i) { return std::uint32_t{static_cast<std::uint8_t>(octets[i])}; };
+    std::size_t in = 0;
+    std::size_t out = 0;
+    for (; in + 3 <= octets.size(); in += 3, out += 4) {
+        const std::uint32_t group = (octet(in) << 16) | (octet(in + 1) << 8) | octet(in + 2);
+        text[out] = kBase64Alphabet[(group >> 18) & 0x3F];
+        text[out + 1] = kBase64Alphabet[(group >> 12) & 0x3F];
+        text[out + 2] = kBase64Alphabet[(group >> 6) & 0x3F];
+        text[out + 3] = kBase64Alphabet[group & 0x3F];
     }
-    const std::size_t left = octets.size() - i;
+    const std::size_t left = octets.size() - in;
     if (left > 0) {
-        std::uint32_t group = std::uint32_t{static_cast<std::uint8_t>(octets[i])} << 16;
+        // Zero bits fill the last sextet; "=" stands for each missing octet.
+        const std::uint32_t group = (octet(in) << 16) | (left == 2 ? octet(in + 1) << 8 : 0);
+        text[out] = kBase64Alphabet[(group >> 18) & 0x3F];
+        text[out + 1] = kBase64Alphabet[(group >> 12) & 0x3F];
         if (left == 2) {
-            group |= std::uint32_t{static_cast<std::uint8_t>(octets[i + 1])} << 8;
+            text[out + 2] = kBase64Alphabet[(group >> 6) & 0x3F];
         }
-        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-        text.push_back(left == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=');
-        text.push_back('=');
     }
     return text;
 }

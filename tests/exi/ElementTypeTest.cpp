@@ -35,7 +35,7 @@ ElementType type_with(std::unique_ptr<Restrictions> restrictions, std::vector<st
     config.CH = ChType::CH_STRING;
     config.restrictions = std::move(restrictions);
     config.enumeration = std::move(enumeration);
-    return ElementType(config);
+    return ElementType(std::move(config));
 }
 
 bool accepts(const ElementType& type, const std::string& text) {
@@ -145,11 +145,11 @@ TEST(ElementType, EveryCopyKeepsValidating) {
     }
 }
 
-TEST(ElementType, MadeFromARecordTakesOverItsRestrictions) {
+TEST(ElementType, MadeFromARecordTakesItOver) {
     ElementType::configElement config;
     config.flags = ElementType::kSimple | ElementType::kAmbiguousQname;
     config.restrictions = std::make_unique<Restrictions>(list_of(std::make_unique<LengthRestriction>(0)));
-    const ElementType type(config);
+    const ElementType type(std::move(config));
     EXPECT_EQ(config.restrictions, nullptr);
     EXPECT_TRUE(type.get_is_simple());
     EXPECT_FALSE(type.get_is_mixed());
@@ -175,7 +175,7 @@ TEST(ElementType, ElementsCopyKeepsEveryPositionWithPlaceholders) {
     ElementType::configElement config;
     config.elements.assign(34, nullptr);
     config.elements[6] = &child;
-    const std::vector<Element> copies = ElementType(config).get_elements_copy();
+    const std::vector<Element> copies = ElementType(std::move(config)).get_elements_copy();
     ASSERT_EQ(copies.size(), 34u);
     EXPECT_EQ(copies[6].name, "Certificate");
     EXPECT_EQ(copies[6].max_occurs, 4u);

@@ -27,7 +27,7 @@ public:
         config.flags = flags;
         config.elements = std::move(children);
         config.attributes = std::move(attributes);
-        return &m_types.emplace_back(config);
+        return &m_types.emplace_back(std::move(config));
     }
     const Element* element(std::uint32_t min, std::uint32_t max, std::uint32_t index, const ElementType* of,
                            std::string name) {

@@ -30,7 +30,7 @@ ElementType make_type(ChType kind, std::vector<std::string> enumeration = {},
     config.flags = ElementType::kSimple;
     config.enumeration = std::move(enumeration);
     config.restrictions = std::move(restrictions);
-    return ElementType(config);
+    return ElementType(std::move(config));
 }
 
 Bytes octets(const std::string& text) { return Bytes(text.begin(), text.end()); }
