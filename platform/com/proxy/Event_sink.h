@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rin::com::someip {
+
+// Receives the samples of one subscribed event.
+class Event_sink {
+public:
+    virtual ~Event_sink() = default;
+    // On the connection's thread, one sample at a time.
+    virtual void Receive(const std::vector<std::uint8_t>& sample) = 0;
+};
+
+}  // namespace rin::com::someip
