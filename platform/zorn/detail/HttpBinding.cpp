@@ -1,6 +1,7 @@
 #include "platform/zorn/detail/HttpBinding.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -67,6 +68,14 @@ HttpBinding::HttpBinding(ServerConfiguration configuration)
     SetTimeout(m_configuration.readTimeout, [this](time_t sec, time_t usec) { m_http->set_read_timeout(sec, usec); });
     SetTimeout(m_configuration.writeTimeout, [this](time_t sec, time_t usec) { m_http->set_write_timeout(sec, usec); });
     m_http->set_error_handler(httplib::Server::HandlerWithResponse(FillErrorBody));
+    // Only SO_REUSEADDR, so that a restarted server gets its port back at once:
+    // httplib's default adds SO_REUSEPORT, with which a second server (or
+    // another program) could bind the same port and take a share of the
+    // connections.
+    m_http->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
 }
 
 HttpBinding::~HttpBinding() { Stop(); }

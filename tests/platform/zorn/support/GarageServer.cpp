@@ -171,8 +171,8 @@ std::shared_ptr<ServerElement> GarageServer::AddDoor(const std::string& name, co
     return door;
 }
 
-std::shared_ptr<ServerElement> GarageServer::AddLamp(const std::string& name, const std::string& color) {
-    const auto uuid = ara::rest::Uuid::MakeV4();
+std::shared_ptr<ServerElement> GarageServer::AddLamp(const std::string& name, const std::string& color,
+                                                     const ara::rest::Uuid& uuid) {
     auto lamp = std::make_shared<ServerElement>(
         uuid, ara::rest::Uri::Builder("/garage/lamps/" + uuid.ToString()).ToUri(), name);
     lamp->SetFieldValue("color", color);

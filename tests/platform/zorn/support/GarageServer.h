@@ -38,7 +38,10 @@ public:
 
     // A door made by the program with a fixed URI (as handlers make theirs).
     std::shared_ptr<zorn::ServerElement> AddDoor(const std::string& name, const std::string& label);
-    std::shared_ptr<zorn::ServerElement> AddLamp(const std::string& name, const std::string& color);
+    // A lamp; with a Uuid, at the URI that Uuid gives (the same lamp on a
+    // restarted server).
+    std::shared_ptr<zorn::ServerElement> AddLamp(const std::string& name, const std::string& color,
+                                                 const ara::rest::Uuid& uuid = ara::rest::Uuid::MakeV4());
     // The bytes a blob element holds; "" for another element.
     static std::string BlobBytes(const std::shared_ptr<zorn::BaseXObject>& element);
 

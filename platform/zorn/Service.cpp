@@ -1,0 +1,22 @@
+#include "platform/zorn/Service.h"
+
+namespace zorn {
+
+Service::Service(std::shared_ptr<ara::rest::Client> client, ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name)
+    : XObject(std::move(client), uuid, std::move(uri), std::move(name)) {}
+
+bool Service::Add(std::shared_ptr<Resource> resource) { return AttachChild(resource); }
+
+std::vector<std::shared_ptr<Resource>> Service::GetResources() const {
+    std::vector<std::shared_ptr<Resource>> resources;
+    for (const auto& child : GetChildren()) {
+        if (auto resource = std::dynamic_pointer_cast<Resource>(child)) {
+            resources.push_back(std::move(resource));
+        }
+    }
+    return resources;
+}
+
+void Service::ClearResources() { Children().Clear(); }
+
+}  // namespace zorn

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/zorn/detail/EventStreamListener.h"
+#include "platform/zorn/rest/Client.h"
+#include "platform/zorn/rest/SubscriptionState.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace zorn::detail {
+
+// The client end of one server-sent event stream, kept open on a thread of
+// its own. While the stream is open the state is kSubscribed; when it cannot
+// be opened or is lost the state is kInvalid and the stream is opened again
+// after the reconnect interval; when the server refuses it for good (4xx:
+// the object is gone or may not be read) or Stop is called it is kCanceled
+// and the thread ends. The listener hears of every event and state change.
+class EventStream : public std::enable_shared_from_this<EventStream> {
+public:
+    EventStream(std::shared_ptr<ara::rest::Client> client, std::string path,
+                std::weak_ptr<EventStreamListener> listener);
+    ~EventStream();
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+
+    // Starts the thread and waits (at most the request timeout) until the
+    // first attempt has opened the stream or failed; gives the state then.
+    ara::rest::SubscriptionState Start();
+    // Makes a waiting stream try again now and waits (bounded) for the outcome.
+    ara::rest::SubscriptionState Retry();
+    // Ends the stream; waits for the thread unless called on it.
+    void Stop();
+    ara::rest::SubscriptionState GetState() const;
+
+private:
+    enum class Outcome { kLost, kRefused, kStopped };
+
+    void Run();
+    Outcome Attempt();
+    void SetState(ara::rest::SubscriptionState state);
+    void Dispatch(const std::string& type, const std::string& data);
+    ara::rest::SubscriptionState WaitForOutcome(std::unique_lock<std::mutex>& lock, unsigned attempt);
+
+    const std::shared_ptr<ara::rest::Client> m_client;
+    const std::string m_path;
+    const std::weak_ptr<EventStreamListener> m_listener;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    ara::rest::SubscriptionState m_state = ara::rest::SubscriptionState::kInvalid;
+    bool m_stopping = false;
+    bool m_retryNow = false;
+    bool m_running = false;
+    unsigned m_attempts = 0;
+    unsigned m_decided = 0;
+    httplib::Client* m_active = nullptr;
+    std::thread m_thread;
+};
+
+}  // namespace zorn::detail

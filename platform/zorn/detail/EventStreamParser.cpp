@@ -1,0 +1,53 @@
+#include "platform/zorn/detail/EventStreamParser.h"
+
+#include <stdexcept>
+
+namespace zorn::detail {
+
+std::vector<EventStreamParser::Event> EventStreamParser::Feed(const char* data, std::size_t size) {
+    std::vector<Event> events;
+    m_pending.append(data, size);
+    std::size_t start = 0;
+    std::size_t end;
+    while ((end = m_pending.find('\n', start)) != std::string::npos) {
+        std::string line = m_pending.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        Line(std::move(line), events);
+        start = end + 1;
+    }
+    m_pending.erase(0, start);
+    if (m_pending.size() + m_event.data.size() > kMaxPending) {
+        throw std::length_error("event stream: event too large");
+    }
+    return events;
+}
+
+void EventStreamParser::Line(std::string line, std::vector<Event>& events) {
+    if (line.empty()) {
+        if (m_hasData || !m_event.type.empty()) {
+            events.push_back(std::move(m_event));
+        }
+        m_event = Event();
+        m_hasData = false;
+        return;
+    }
+    if (line[0] == ':') {
+        return;
+    }
+    const auto colon = line.find(':');
+    const std::string field = line.substr(0, colon);
+    std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+    if (!value.empty() && value[0] == ' ') {
+        value.erase(0, 1);
+    }
+    if (field == "event") {
+        m_event.type = value;
+    } else if (field == "data") {
+        m_event.data += (m_hasData ? "\n" : "") + value;
+        m_hasData = true;
+    }
+}
+
+}  // namespace zorn::detail

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorn::detail {
+
+// Splits the text of a server-sent event stream, in whatever pieces it
+// arrives, into events: "event:" names the type, "data:" lines (joined by
+// newlines) give the data, a blank line ends an event, lines starting with
+// ":" are comments. Lines end with LF or CRLF.
+class EventStreamParser {
+public:
+    struct Event {
+        std::string type;
+        std::string data;
+    };
+    // Guards against a stream that never ends a line.
+    static constexpr std::size_t kMaxPending = 8 * 1024 * 1024;
+
+    // The events that the piece completes. Throws std::length_error when an
+    // event grows beyond kMaxPending.
+    std::vector<Event> Feed(const char* data, std::size_t size);
+
+private:
+    void Line(std::string line, std::vector<Event>& events);
+
+    std::string m_pending;
+    Event m_event;
+    bool m_hasData = false;
+};
+
+}  // namespace zorn::detail

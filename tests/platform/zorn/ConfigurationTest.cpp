@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/zorn/Client.h"
+#include "platform/zorn/Server.h"
+#include "platform/zorn/rest/Client.h"
+#include "tests/platform/zorn/support/ScratchEtcDir.h"
+
+namespace {
+
+using zorn::test::ScratchEtcDir;
+
+TEST(Configuration, ServerReadsItsFileFromTheEtcFolder) {
+    ScratchEtcDir etc;
+    etc.Write("plain_conf.json", R"({"address": "127.0.0.1", "port": 0})");
+    zorn::Server server("plain", "/somewhere/else/plain_conf.json");
+    EXPECT_TRUE(server.GetAbsoluteUri().IsEmpty());
+    server.Start();
+    EXPECT_EQ(server.GetAbsoluteUri().GetHost(), "127.0.0.1");
+    EXPECT_GT(server.GetAbsoluteUri().GetPort(), 0);
+    server.Start();
+    server.Stop();
+    EXPECT_TRUE(server.GetAbsoluteUri().IsEmpty());
+    server.Stop();
+
+    zorn::Server withoutFile("plain", "missing_conf.json");
+    withoutFile.Start();
+    EXPECT_EQ(withoutFile.GetAbsoluteUri().GetHost(), "127.0.0.1");
+}
+
+TEST(Configuration, BadServerConfigurationsStopTheStart) {
+    ScratchEtcDir etc;
+    for (const char* text :
+         {"not json", "[]", R"({"port": "8080"})", R"({"port": 70000})", R"({"address": ""})", R"({"maxBodyBytes": 0})",
+          R"({"threads": 1})", R"({"readTimeoutMs": -5})", R"({"address": "256.1.1.1"})"}) {
+        etc.Write("bad_conf.json", text);
+        zorn::Server server("bad", "bad_conf.json");
+        EXPECT_THROW(server.Start(), std::runtime_error) << text;
+        EXPECT_TRUE(server.GetAbsoluteUri().IsEmpty()) << text;
+    }
+}
+
+TEST(Configuration, PortInUseStopsTheStart) {
+    ScratchEtcDir etc;
+    etc.Write("first_conf.json", R"({"port": 0})");
+    zorn::Server first("first", "first_conf.json");
+    first.Start();
+    etc.Write("second_conf.json", R"({"port": )" + std::to_string(first.GetAbsoluteUri().GetPort()) + "}");
+    zorn::Server second("second", "second_conf.json");
+    EXPECT_THROW(second.Start(), std::runtime_error);
+}
+
+TEST(Configuration, ClientConfigurationsAreChecked) {
+    ScratchEtcDir etc;
+    auto missing = std::make_shared<zorn::Client>("c", "missing_client.json");
+    EXPECT_THROW(missing->Initialize(), std::runtime_error);
+    for (const char* text :
+         {R"({"registries": "http://127.0.0.1:1"})", R"({"registries": [1]})", R"({"registries": ["not a uri"]})",
+          R"({"registries": ["ftp://127.0.0.1:1"]})", R"({"registries": [], "streamTimeoutMs": 0})"}) {
+        etc.Write("client.json", text);
+        auto client = std::make_shared<zorn::Client>("c", "client.json");
+        EXPECT_THROW(client->Initialize(), std::runtime_error) << text;
+    }
+    etc.Write("client.json", R"({"registries": ["http://127.0.0.1:1", "http://127.0.0.1:1", "http://[::1]:2"]})");
+    auto client = std::make_shared<zorn::Client>("c", "client.json");
+    client->Initialize();
+    EXPECT_EQ(client->GetSize(), 2u);
+    EXPECT_EQ(ara::rest::Client("c", "client.json").GetEndpoint().ToString(), "http://127.0.0.1:1");
+    etc.Write("empty.json", R"({"registries": []})");
+    EXPECT_THROW(ara::rest::Client("c", "empty.json"), std::runtime_error);
+}
+
+}  // namespace
