@@ -11,6 +11,8 @@ public:
     virtual ~Event_sink() = default;
     // On the connection's thread, one sample at a time.
     virtual void Receive(const std::vector<std::uint8_t>& sample) = 0;
+    // The service has acknowledged the subscription (again after each reconnection).
+    virtual void Acknowledged() {}
 };
 
 }  // namespace rin::com::someip

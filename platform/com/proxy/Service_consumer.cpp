@@ -103,18 +103,31 @@ std::shared_ptr<Connection> Service_consumer::Connected() {
 }
 
 void Service_consumer::SendControl(Connection& connection, std::uint16_t methodId, std::uint16_t eventNumber) {
-    const std::string label = m_label;
+    std::weak_ptr<Service_consumer> weak = weak_from_this();
     const Message request = Track(
         methodId, Control_message::EventPayload(static_cast<std::uint16_t>(Message::kEventIdFlag | eventNumber)),
-        connection, [label, methodId, eventNumber](const Call_result& result) {
-            // A lost connection is no failure of its own: the subscriptions are sent again on reconnection.
-            if (result.code != Return_code::E_OK && result.code != Return_code::E_NOT_REACHABLE) {
-                ComLog().LogWarn() << "Service_consumer " << label
-                                   << (methodId == Control_message::kSubscribeMethodId ? ": subscription" : ": unsubscription")
-                                   << " of event " << eventNumber << " failed: " << ReturnCodeName(result.code);
+        connection, [weak, methodId, eventNumber](const Call_result& result) {
+            if (const auto self = weak.lock()) {
+                self->Acknowledge(methodId, eventNumber, result.code);
             }
         });
     connection.Send(request);
+}
+
+void Service_consumer::Acknowledge(std::uint16_t methodId, std::uint16_t eventNumber, Return_code code) {
+    const bool subscribing = methodId == Control_message::kSubscribeMethodId;
+    // A lost connection is no failure of its own: the subscriptions are sent again on reconnection.
+    if (code != Return_code::E_OK && code != Return_code::E_NOT_REACHABLE) {
+        ComLog().LogWarn() << "Service_consumer " << m_label << (subscribing ? ": subscription" : ": unsubscription")
+                           << " of event " << eventNumber << " failed: " << ReturnCodeName(code);
+    }
+    if (code == Return_code::E_OK && subscribing) {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        const auto sink = m_sinks.find(eventNumber);
+        if (sink != m_sinks.end()) {
+            sink->second->Acknowledged();
+        }
+    }
 }
 
 void Service_consumer::Subscribe(std::uint16_t eventNumber, Event_sink& sink) {

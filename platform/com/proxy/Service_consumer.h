@@ -64,6 +64,7 @@ private:
                   Completion completion);
     // With m_mutex held.
     void SendControl(Connection& connection, std::uint16_t methodId, std::uint16_t eventNumber);
+    void Acknowledge(std::uint16_t methodId, std::uint16_t eventNumber, Return_code code);
     // With m_mutex held.
     void ScheduleReconnect();
     void Reconnect();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pnc::someip_tool_test {
+
+// One run of pnc-someip (or another program) as a separate process, with its
+// standard input and output in pipes. Every wait is bounded, so a tool that
+// hangs fails the test.
+class Tool_process {
+public:
+    explicit Tool_process(const std::vector<std::string>& arguments) : Tool_process(PNC_SOMEIP_TOOL, arguments) {}
+    Tool_process(const std::string& program, const std::vector<std::string>& arguments);
+    // Kills the tool if it still runs.
+    ~Tool_process();
+    Tool_process(const Tool_process&) = delete;
+    Tool_process& operator=(const Tool_process&) = delete;
+
+    // The next line of standard output; nothing when the output ended or no line came within the bound.
+    std::optional<std::string> ReadLine();
+    // Reads lines until one equals `line`; false when it did not come.
+    bool WaitForLine(const std::string& line);
+    void WriteLine(const std::string& line);
+    void CloseInput();
+    void Kill(int signal);
+    // The exit status; -1 when the tool did not end within the bound or ended by a signal.
+    int Wait();
+
+    // Runs the program to its end and gives its exit status and standard output lines.
+    static int Run(const std::vector<std::string>& arguments, std::vector<std::string>& lines) {
+        return Run(PNC_SOMEIP_TOOL, arguments, lines);
+    }
+    static int Run(const std::string& program, const std::vector<std::string>& arguments, std::vector<std::string>& lines);
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_buffer;
+    std::optional<int> m_status;
+};
+
+}  // namespace pnc::someip_tool_test

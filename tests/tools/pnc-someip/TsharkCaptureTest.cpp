@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/com/TestDeployment.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+
+namespace {
+
+using pnc::someip_tool_test::Tool_process;
+using pnc::test_service::Test_deployment;
+
+constexpr const char* kPort = "30519";
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// A TCP-deployed exchange, captured on the loopback interface and decoded by
+// Wireshark's own SOME/IP dissector, shows well-formed headers.
+TEST(TsharkCapture, SomeipDissectorReadsTheHeadersOfATcpExchange) {
+    if (::access("/usr/bin/tshark", X_OK) != 0) {
+        GTEST_SKIP() << "tshark is not installed";
+    }
+    Test_deployment::Write({Test_deployment::Service("orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter",
+                                                     "1", 0x4201, std::string("tcp:127.0.0.1:") + kPort)});
+    const std::string capture = Test_deployment::Root() + "/someip.pcapng";
+    Tool_process tshark("/usr/bin/tshark", {"-q", "-i", "lo", "-f", std::string("tcp port ") + kPort, "-w", capture});
+    bool capturing = false;
+    for (int attempt = 0; attempt < 400 && !capturing; ++attempt) {
+        std::error_code ignored;
+        capturing = std::filesystem::file_size(capture, ignored) > 0 && !ignored;
+        if (!capturing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    if (!capturing) {
+        GTEST_SKIP() << "tshark cannot capture on the loopback interface here";
+    }
+
+    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
+    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
+    std::vector<std::string> lines;
+    ASSERT_EQ(Tool_process::Run({"set", "PlugAndChargeTrelAdapter", "signChallenges", "id=0c,data=0102,errorCode=0"}, lines), 0);
+    ASSERT_EQ(Tool_process::Run({"get", "PlugAndChargeTrelAdapter", "signChallenges"}, lines), 0);
+    adapter.WriteLine("quit");
+    EXPECT_EQ(adapter.Wait(), 0);
+    tshark.Kill(SIGINT);
+    ASSERT_EQ(tshark.Wait(), 0);
+
+    lines.clear();
+    const std::string decodeAs = std::string("tcp.port==") + kPort + ",someip";
+    ASSERT_EQ(Tool_process::Run("/usr/bin/tshark",
+                                {"-r", capture, "-d", decodeAs, "-Y", "someip", "-T", "fields", "-E", "separator=,",
+                                 "-E", "occurrence=f", "-e", "someip.serviceid", "-e", "someip.methodid", "-e",
+                                 "someip.protoversion", "-e", "someip.interfaceversion", "-e", "someip.messagetype",
+                                 "-e", "someip.returncode", "-e", "someip.length"},
+                                lines),
+              0);
+    // set request and answer, get request and answer: method 4, then 3 of service 0x4201.
+    std::vector<std::string> expected{"0x4201,0x0004,0x01,0x01,0x00,0x00", "0x4201,0x0004,0x01,0x01,0x80,0x00",
+                                      "0x4201,0x0003,0x01,0x01,0x00,0x00", "0x4201,0x0003,0x01,0x01,0x80,0x00"};
+    std::vector<std::string> seen;
+    for (const auto& line : lines) {
+        const auto fields = Split(line);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        seen.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + "," + fields[4] + "," + fields[5]);
+    }
+    EXPECT_EQ(seen, expected);
+
+    lines.clear();
+    ASSERT_EQ(Tool_process::Run("/usr/bin/tshark",
+                                {"-r", capture, "-d", decodeAs, "-Y",
+                                 "someip.message_truncated || someip.incomplete_headers || _ws.malformed"},
+                                lines),
+              0);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+}  // namespace
