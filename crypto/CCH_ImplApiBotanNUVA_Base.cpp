@@ -1,7 +1,6 @@
 #include "crypto/CCH_ImplApiBotanNUVA_Base.h"
 
 #include <algorithm>
-
 #include <boost/any.hpp>
 
 #include "app/CommonInfoDispatcher.h"
@@ -76,13 +75,9 @@ void CCH_ImplApiBotanNUVA_Base::ResetContractKey_ActiveStatus() {
 }
 
 bool CCH_ImplApiBotanNUVA_Base::ReReadTokenInventory(const CryptoWrapper& wrapper) {
-    if (!wrapper) {
-        return false;
-    }
     const TeeConnectionScope connection(wrapper);
     return connection.Connected() &&
-           wrapper->GetLablesForAllInstalledObjects(m_labels_certificates, m_labels_private_keys,
-                                                    m_labels_public_keys);
+           wrapper->GetLablesForAllInstalledObjects(m_labels_certificates, m_labels_private_keys, m_labels_public_keys);
 }
 
 bool CCH_ImplApiBotanNUVA_Base::InventoryHolds(const LabelList& labels, const std::string& label) {

@@ -50,7 +50,8 @@ public:
 
     // One root CA certificate slot.
     struct SCertificateDataX : public ICCKDataBaseState {
-        explicit SCertificateDataX(pnc::pnc_utilities::ECertificateEnvironmetType env_type = pnc::pnc_utilities::E_CET_V2G)
+        explicit SCertificateDataX(
+            pnc::pnc_utilities::ECertificateEnvironmetType env_type = pnc::pnc_utilities::E_CET_V2G)
             : m_env_type(env_type) {}
         void Reset() override;
 

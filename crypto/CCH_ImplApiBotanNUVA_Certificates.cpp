@@ -146,9 +146,8 @@ void CCH_ImplApiBotanNUVA_Certificates::BuildCertificatesDataAndHashValuesEnv(Ce
         // A certificate that cannot be read is not valid, also when the token
         // went away between the validity and the data pass.
         if (slot.m_valid) {
-            slot.m_valid = connection.Connected() &&
-                           m_crypto_wrapper->GetX509CrtDataAndHashValue(slot.m_label, slot.m_raw_crt,
-                                                                        slot.m_hash_value);
+            slot.m_valid = connection.Connected() && m_crypto_wrapper->GetX509CrtDataAndHashValue(
+                                                         slot.m_label, slot.m_raw_crt, slot.m_hash_value);
         }
     }
 }
@@ -348,8 +347,8 @@ bool CCH_ImplApiBotanNUVA_Certificates::GetAllCARootCrt_Labels(ECertificateEnvir
     return std::distance(labels.begin(), labels.end()) == static_cast<std::ptrdiff_t>(kSlotCount);
 }
 
-bool CCH_ImplApiBotanNUVA_Certificates::GetAvailable_CARootCrt_Idx(ECertificateEnvironmetType&& env_type,
-                                                                   std::forward_list<std::uint8_t>& slot_indexes) const {
+bool CCH_ImplApiBotanNUVA_Certificates::GetAvailable_CARootCrt_Idx(
+    ECertificateEnvironmetType&& env_type, std::forward_list<std::uint8_t>& slot_indexes) const {
     slot_indexes.clear();
     const std::lock_guard<std::mutex> view_lock(m_mutex_view);
     const CertificateSlots* slots = SlotsOf(env_type);

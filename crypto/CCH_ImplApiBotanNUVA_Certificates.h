@@ -43,7 +43,8 @@ public:
     bool GetMarkedCertificate_ByteRawData_ref(std::vector<std::uint8_t>& der) const;
 
     // Empty unless the slot is valid.
-    std::vector<std::uint8_t> GetCertificateHashValue_V2G_ref(pnc::pnc_utilities::ECertificateSlotIdx_V2G&& index) const;
+    std::vector<std::uint8_t> GetCertificateHashValue_V2G_ref(
+        pnc::pnc_utilities::ECertificateSlotIdx_V2G&& index) const;
     std::vector<std::uint8_t> GetCertificateHashValue_PE_ref(pnc::pnc_utilities::ECertificateSlotIdx_PE&& index) const;
     bool Crt_ExistAtLeastOneRootCACertificatesValid_byEnvType(
         pnc::pnc_utilities::ECertificateEnvironmetType&& env_type) const;

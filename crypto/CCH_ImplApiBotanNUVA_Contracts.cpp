@@ -131,18 +131,18 @@ void CCH_ImplApiBotanNUVA_Contracts::BuildContractsElementsData(ContractSlots& c
         }
         // A certificate that cannot be read is not valid, also when the token
         // went away between the validity and the data step.
-        contract.m_valid = connection.Connected() &&
-                           ReadCertificateDer(m_crypto_wrapper, contract.m_label_mo_sub1_ca, contract.m_raw_mo_sub1_ca) &&
-                           ReadCertificateDer(m_crypto_wrapper, contract.m_label_mo_sub2_ca, contract.m_raw_mo_sub2_ca);
+        contract.m_valid =
+            connection.Connected() &&
+            ReadCertificateDer(m_crypto_wrapper, contract.m_label_mo_sub1_ca, contract.m_raw_mo_sub1_ca) &&
+            ReadCertificateDer(m_crypto_wrapper, contract.m_label_mo_sub2_ca, contract.m_raw_mo_sub2_ca);
         if (!contract.m_valid) {
             continue;
         }
         contract.m_emaid.clear();
         contract.m_subj_comm_name.clear();
         std::string serial_number = "no_serrial_number";  // a contract's serial number is never kept
-        contract.m_valid = m_crypto_wrapper->GetX509CrtData_byLabel(contract.m_label_crt, contract.m_raw_crt,
-                                                                    contract.m_emaid, contract.m_subj_comm_name,
-                                                                    serial_number);
+        contract.m_valid = m_crypto_wrapper->GetX509CrtData_byLabel(
+            contract.m_label_crt, contract.m_raw_crt, contract.m_emaid, contract.m_subj_comm_name, serial_number);
     }
 }
 
@@ -260,8 +260,7 @@ bool CCH_ImplApiBotanNUVA_Contracts::Get_ContractElement_Label_by_KeyId(const st
     }
 }
 
-bool CCH_ImplApiBotanNUVA_Contracts::ExistElementByKeyId_ContractData(const std::uint8_t& element_type,
-                                                                      bool& present,
+bool CCH_ImplApiBotanNUVA_Contracts::ExistElementByKeyId_ContractData(const std::uint8_t& element_type, bool& present,
                                                                       std::uint8_t slot_index) const {
     const std::lock_guard<std::mutex> view_lock(m_mutex_view);
     const CContractData* contract = FindContract(slot_index);

@@ -197,8 +197,7 @@ bool CCH_ImplApiBotanNUVA_VehicleCrt::Get_VehicleEelement_Labelby_KeyId(const st
     return true;
 }
 
-bool CCH_ImplApiBotanNUVA_VehicleCrt::ExistElementByKeyId_VehicleData(const std::uint8_t& key_id,
-                                                                      bool& present) const {
+bool CCH_ImplApiBotanNUVA_VehicleCrt::ExistElementByKeyId_VehicleData(const std::uint8_t& key_id, bool& present) const {
     if (key_id < kFirstKeyId || key_id > kLastKeyId) {
         present = false;
         return false;

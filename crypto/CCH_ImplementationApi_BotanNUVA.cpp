@@ -59,8 +59,8 @@ bool CCH_ImplementationApi_BotanNUVA::GetAvailableITA_CARootCertificates_Id(
     return Get_ITACrt_AvailableCARootCrt_Id(key_ids);
 }
 
-bool CCH_ImplementationApi_BotanNUVA::GetAvailable_CARootCertificates_Id(ECertificateEnvironmetType&& env_type,
-                                                                         std::forward_list<std::uint8_t>& slot_indexes) const {
+bool CCH_ImplementationApi_BotanNUVA::GetAvailable_CARootCertificates_Id(
+    ECertificateEnvironmetType&& env_type, std::forward_list<std::uint8_t>& slot_indexes) const {
     return GetAvailable_CARootCrt_Idx(std::move(env_type), slot_indexes);
 }
 
@@ -128,19 +128,23 @@ bool CCH_ImplementationApi_BotanNUVA::TEE_ExistElementByKeyId(AUTH_CATEGORY_ELEM
 
 bool CCH_ImplementationApi_BotanNUVA::GetFromAllContractsInstalled_AllCrtLabels(
     std::forward_list<std::string>& labels) const {
-    return GetFromAllContractsInstalled_AllObjTypeLabels(labels, pnc::pnc_utilities::cryptolib_objects::E_COT_Certificate);
+    return GetFromAllContractsInstalled_AllObjTypeLabels(labels,
+                                                         pnc::pnc_utilities::cryptolib_objects::E_COT_Certificate);
 }
 
 bool CCH_ImplementationApi_BotanNUVA::GetFromAllContractsInstalled_AllPrivKeyLabels(
     std::forward_list<std::string>& labels) const {
-    return GetFromAllContractsInstalled_AllObjTypeLabels(labels, pnc::pnc_utilities::cryptolib_objects::E_COT_PrivateKey);
+    return GetFromAllContractsInstalled_AllObjTypeLabels(labels,
+                                                         pnc::pnc_utilities::cryptolib_objects::E_COT_PrivateKey);
 }
 
-std::uint8_t CCH_ImplementationApi_BotanNUVA::GetSlotBitIndexes_UInt8_impl(ECertificateEnvironmetType&& env_type) const {
+std::uint8_t CCH_ImplementationApi_BotanNUVA::GetSlotBitIndexes_UInt8_impl(
+    ECertificateEnvironmetType&& env_type) const {
     return static_cast<std::uint8_t>(GetSlotBitIndexes_bitset_impl(std::move(env_type)).to_ulong());
 }
 
-std::bitset<8> CCH_ImplementationApi_BotanNUVA::GetSlotBitIndexes_bitset_impl(ECertificateEnvironmetType&& env_type) const {
+std::bitset<8> CCH_ImplementationApi_BotanNUVA::GetSlotBitIndexes_bitset_impl(
+    ECertificateEnvironmetType&& env_type) const {
     const std::lock_guard<std::mutex> view_lock(m_mutex_view);
     return env_type == E_CET_V2G ? m_slots_v2g : m_slots_pe;
 }

@@ -78,8 +78,8 @@ public:
     bool CCrt_ActiveKey_Available_impl() const override;
     bool CCrt_ExistContractsAvailableToSend_impl() const override;
     bool CCrt_MarkTheFirstAvailableContract_Sent_impl() override;
-    bool CCrt_GetFromFirstAvailableContr_element(std::vector<std::uint8_t>& der,
-                                                 pnc::pnc_utilities::CONTRACT_ELEMENT_TYPE&& element_type) const override;
+    bool CCrt_GetFromFirstAvailableContr_element(
+        std::vector<std::uint8_t>& der, pnc::pnc_utilities::CONTRACT_ELEMENT_TYPE&& element_type) const override;
     bool VCrt_ExistInstalledVehicleData_impl() const override;
     bool VCrt_ExistValidVehicleData_impl() const override;
     bool VCrt_GetVehicleData_element(std::vector<std::uint8_t>& der,

@@ -25,10 +25,10 @@ public:
     // The refresh groups of SM_PNC_CCH_RefreshDataType.
     enum EPncAuthenticationDataBaseType : std::uint8_t {
         E_PADBT_InitTrustAnchor = 1,
-        E_PADBT_RootCACertificates = 2,  // re-reads the token inventory
-        E_PADBT_Contracts = 3,           // re-reads the token inventory
-        E_PADBT_VehicleData = 4,         // re-reads the token inventory
-        E_PADBT_All = 5,                 // trust anchor, then everything of E_PADBT_AllButInitTrustAnchor
+        E_PADBT_RootCACertificates = 2,     // re-reads the token inventory
+        E_PADBT_Contracts = 3,              // re-reads the token inventory
+        E_PADBT_VehicleData = 4,            // re-reads the token inventory
+        E_PADBT_All = 5,                    // trust anchor, then everything of E_PADBT_AllButInitTrustAnchor
         E_PADBT_AllButInitTrustAnchor = 6,  // root CAs (re-reading), contracts and vehicle (reusing it)
     };
 
@@ -73,7 +73,8 @@ public:
     virtual bool GetFromAllContractsInstalled_AllPrivKeyLabels(std::forward_list<std::string>& labels) const = 0;
 
     // Valid root CA slots of an environment: bit i for slot index i.
-    virtual std::uint8_t GetSlotBitIndexes_UInt8_impl(pnc::pnc_utilities::ECertificateEnvironmetType&& env_type) const = 0;
+    virtual std::uint8_t GetSlotBitIndexes_UInt8_impl(
+        pnc::pnc_utilities::ECertificateEnvironmetType&& env_type) const = 0;
     virtual std::bitset<8> GetSlotBitIndexes_bitset_impl(
         pnc::pnc_utilities::ECertificateEnvironmetType&& env_type) const = 0;
     virtual std::vector<std::uint8_t> GetCertificateHashValue_V2G_impl(
@@ -90,8 +91,8 @@ public:
     virtual bool CCrt_ActiveKey_Available_impl() const = 0;
     virtual bool CCrt_ExistContractsAvailableToSend_impl() const = 0;
     virtual bool CCrt_MarkTheFirstAvailableContract_Sent_impl() = 0;
-    virtual bool CCrt_GetFromFirstAvailableContr_element(std::vector<std::uint8_t>& der,
-                                                         pnc::pnc_utilities::CONTRACT_ELEMENT_TYPE&& element_type) const = 0;
+    virtual bool CCrt_GetFromFirstAvailableContr_element(
+        std::vector<std::uint8_t>& der, pnc::pnc_utilities::CONTRACT_ELEMENT_TYPE&& element_type) const = 0;
     virtual bool VCrt_ExistInstalledVehicleData_impl() const = 0;
     virtual bool VCrt_ExistValidVehicleData_impl() const = 0;
     virtual bool VCrt_GetVehicleData_element(std::vector<std::uint8_t>& der,

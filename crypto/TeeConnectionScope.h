@@ -12,7 +12,8 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva {
 // the scope is not connected.
 class TeeConnectionScope {
 public:
-    explicit TeeConnectionScope(const std::shared_ptr<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>& wrapper);
+    explicit TeeConnectionScope(
+        const std::shared_ptr<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>& wrapper);
     ~TeeConnectionScope();
     // A copy would end the use twice.
     TeeConnectionScope(const TeeConnectionScope&) = delete;
