@@ -20,9 +20,11 @@ namespace pnc::pnc_common {
 // A schema grammar built in code: namespace, element and type tables and the
 // lookups the decoder and encoder use. Entries point at one another, so a
 // grammar is neither copied nor moved, and its tables never change size.
-// Held and destroyed as its concrete class only.
 class Grammar {
 public:
+    // Virtual: the variants derive from a concrete grammar, and one held by a
+    // pointer to its base must still be destroyed whole.
+    virtual ~Grammar() = default;
     Grammar(const Grammar&) = delete;
     Grammar& operator=(const Grammar&) = delete;
 
@@ -48,7 +50,6 @@ public:
 
 protected:
     Grammar(std::size_t element_count, std::size_t type_count);
-    ~Grammar() = default;
 
     virtual void generate_elements() = 0;
     virtual void generate_types() = 0;

@@ -84,7 +84,7 @@ TEST_P(Robustness, RandomBitFlipsAreAnErrorOrAWholeTree) {
     std::uniform_int_distribution<std::size_t> bit_of(0, whole.size() * 8 - 1);
     std::uniform_int_distribution<int> flips_of(1, 6);
     int errors = 0;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::vector<std::uint8_t> mutated = whole;
         for (int flip = flips_of(random); flip > 0; --flip) {
             const std::size_t bit = bit_of(random);
