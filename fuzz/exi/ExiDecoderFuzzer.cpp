@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes to the decoder, and re-encodes the signed parts of
+// whatever decodes. Every input must end in a tree or in one of the codec's
+// errors; anything else (a crash, a sanitizer report, another exception)
+// is a finding.
+#include <boost/property_tree/ptree.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "exi/Exception.h"
+#include "exi/ExiDecoder.h"
+#include "exi/ExiEncoder.h"
+#include "exi/V2GFragmentGrammar.h"
+#include "exi/V2GGrammar.h"
+#include "exi/V2GXmldsigGrammar.h"
+#include "platform/log/Logging.h"
+
+namespace {
+
+using boost::property_tree::ptree;
+using namespace pnc::pnc_common;
+
+template <typename Grammar>
+void encode_alone(const ptree::value_type& element) {
+    Grammar grammar;
+    grammar.initialize();
+    ptree root;
+    root.push_back(element);
+    try {
+        ExiEncoder().encode(root, grammar);
+    } catch (const Exception&) {
+        // A decoded tree the grammar cannot re-encode is refused, not a fault.
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Failure log lines of millions of inputs would only slow the run down.
+    setenv("PNC_LOG_LEVEL", "off", 1);
+    ara::log::InitLogging("PNC", "EXI decoder fuzzing", ara::log::LogLevel::kOff, ara::log::LogMode::kConsole, "");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    ptree message;
+    try {
+        V2GGrammar grammar;
+        grammar.initialize();
+        message = ExiDecoder().decode(bytes, grammar);
+    } catch (const Exception&) {
+        return 0;
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+    if (const auto response = message.get_child_optional("ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes")) {
+        for (const auto& child : *response) {
+            encode_alone<V2GFragmentGrammar>(child);
+        }
+    }
+    if (const auto header = message.get_child_optional("ns7:V2G_Message.ns7:Header.ns4:Signature")) {
+        for (const auto& child : *header) {
+            if (child.first == "ns4:SignedInfo") {
+                encode_alone<V2GXmldsigGrammar>(child);
+            }
+        }
+    }
+    return 0;
+}
