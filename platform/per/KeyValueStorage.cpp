@@ -1,0 +1,100 @@
+#include "platform/per/KeyValueStorage.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/per/ExceptionLogicError.h"
+#include "platform/per/ExceptionPhysicalStorageError.h"
+#include "platform/per/detail/StoreCodec.h"
+#include "platform/per/detail/Utf8.h"
+#include "platform/settings/Settings.h"
+
+namespace ara::per {
+namespace {
+
+// The instance name becomes a file name, so it may not reach outside the folder.
+const std::string& CheckedInstance(const std::string& instance) {
+    const bool plain = !instance.empty() && std::all_of(instance.begin(), instance.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '_' || c == '-';
+    });
+    if (!plain) {
+        throw ExceptionLogicError("a storage instance is named by letters, digits, '_' and '-' only");
+    }
+    return instance;
+}
+
+}  // namespace
+
+KeyValueStorage::KeyValueStorage(const std::string& instance)
+    : m_file(pnc::platform::Settings::DataDir(), CheckedInstance(instance) + ".json") {
+    if (const auto content = m_file.Read(kMaxStoreBytes)) {
+        m_values = detail::StoreCodec::Decode(*content, m_file.Path());
+    }
+}
+
+std::vector<std::string> KeyValueStorage::GetAllKeys() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> keys;
+    keys.reserve(m_values.size());
+    for (const auto& entry : m_values) {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+bool KeyValueStorage::HasKey(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_values.count(key) != 0;
+}
+
+KvsType KeyValueStorage::GetValue(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto entry = m_values.find(key);
+    return entry == m_values.end() ? KvsType() : entry->second;
+}
+
+void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) {
+    if (!detail::IsValidUtf8(key)) {
+        throw ExceptionLogicError("a key must be UTF-8 text");
+    }
+    if (value.GetStatus() != 0) {
+        throw ExceptionLogicError("no value to store");
+    }
+    if (value.GetType() == KvsType::Type::kString && value.GetString().size() > kMaxValueBytes) {
+        throw ExceptionLogicError("a value may hold at most 64 KiB");
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto next = m_values;
+    next[key] = value;
+    Commit(std::move(next));
+}
+
+void KeyValueStorage::RemoveKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_values.count(key) == 0) {
+        return;
+    }
+    auto next = m_values;
+    next.erase(key);
+    Commit(std::move(next));
+}
+
+void KeyValueStorage::SyncToStorage() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Commit(m_values);
+}
+
+void KeyValueStorage::Commit(std::map<std::string, KvsType> next) {
+    const std::string content = detail::StoreCodec::Encode(next);
+    if (content.size() > kMaxStoreBytes) {
+        throw ExceptionLogicError("a storage may hold at most 1 MiB");
+    }
+    const bool durable = m_file.Write(content);
+    m_values = std::move(next);
+    if (!durable) {
+        throw ExceptionPhysicalStorageError("stored, but the folder of " + m_file.Path() +
+                                            " could not be synced: the change may not survive a power loss");
+    }
+}
+
+}  // namespace ara::per

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/per/KvsType.h"
+#include "platform/per/detail/StoreFile.h"
+
+namespace ara::per {
+
+// One key-value storage instance, kept in `<PNC_DATA_DIR>/<instance>.json`.
+//
+// Every change is written through at once and atomically (see StoreFile), so
+// nothing stored is lost when the process is killed or the power fails; the
+// values in memory change only after the file has been replaced. Keys live
+// only inside the file and never name a file. A value holds at most 64 KiB,
+// a storage file at most 1 MiB. Safe to use from several threads.
+class KeyValueStorage {
+public:
+    static constexpr std::size_t kMaxValueBytes = 64 * 1024;
+    static constexpr std::size_t kMaxStoreBytes = 1024 * 1024;
+
+    // Opens the instance (an empty storage when its file does not exist yet).
+    // Throws ExceptionLogicError for an instance name that is not letters,
+    // digits, '_' or '-'; ExceptionStorageLocationNotFound when the data folder
+    // does not exist; ExceptionPhysicalStorageError when the file cannot be
+    // read, is corrupt or not a storage file (it is then left as it is), or
+    // another process has the instance open.
+    explicit KeyValueStorage(const std::string& instance);
+
+    std::vector<std::string> GetAllKeys() const;
+    bool HasKey(const std::string& key) const;
+    // A value whose status is not 0 when the key is absent.
+    KvsType GetValue(const std::string& key) const;
+
+    // Creates or replaces the key. Throws ExceptionLogicError for a key that
+    // is not UTF-8, an absent value or one beyond the limits, and
+    // ExceptionPhysicalStorageError when the write fails; either way nothing
+    // changed, except when only the final folder sync failed (the value is
+    // then stored but may not survive a power loss).
+    void SetValue(const std::string& key, const KvsType& value);
+    // Nothing happens for an absent key. Failures as SetValue.
+    void RemoveKey(const std::string& key);
+
+    // Writes the whole storage to its medium once more. Throws
+    // ExceptionPhysicalStorageError when that fails.
+    void SyncToStorage();
+
+private:
+    void Commit(std::map<std::string, KvsType> next);
+
+    mutable std::mutex m_mutex;
+    detail::StoreFile m_file;
+    std::map<std::string, KvsType> m_values;
+};
+
+}  // namespace ara::per
