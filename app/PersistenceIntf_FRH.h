@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/zorn/format/DateTime.h"
+
+namespace pnc::pnc_service::pnc_service_persistence {
+
+// The time of the last factory reset, as the factory-reset handler keeps it.
+class PersistenceIntf_FRH {
+public:
+    virtual void StoreLastFactoryReset(zorn::format::DateTime& time) = 0;
+    // False (time unchanged) when none is stored or it cannot be read.
+    virtual bool GetLastFactoryReset(zorn::format::DateTime& time) = 0;
+    virtual ~PersistenceIntf_FRH() = default;
+};
+
+}  // namespace pnc::pnc_service::pnc_service_persistence
