@@ -11,7 +11,6 @@ namespace pnc::pnc_common::test {
 std::vector<std::uint8_t> read_vector(const std::string& relative_path);
 nlohmann::json read_expected(const std::string& relative_path);
 
-std::vector<std::uint8_t> from_hex(const std::string& hex);
 std::string to_hex(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace pnc::pnc_common::test
