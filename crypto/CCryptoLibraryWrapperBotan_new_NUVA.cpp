@@ -134,6 +134,13 @@ std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabel(
     return handles;
 }
 
+std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabelText(ObjectClass object_class,
+                                                                               const std::string& label) const {
+    bool converted = false;
+    const auto label_value = Botan::PKCS11::Object::parse_key_id(label, converted);
+    return converted ? FindByLabel(object_class, label_value) : std::vector<unsigned long>{};
+}
+
 std::string CCryptoLibraryWrapperBotan_new_NUVA::LabelTextOf(unsigned long handle) const {
     std::string text;
     ParseLabelAttributeFromSVtoString(

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <botan/asn1_obj.h>
+#include <botan/key_constraint.h>
+#include <botan/pkix_types.h>
 #include <botan/secmem.h>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "platform/log/Logger.h"
 #include "platform/pkcs11/Module.h"
+#include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "platform/pkcs11/ObjectClass.h"
 #include "platform/pkcs11/PKCS11_Certificate_Store.h"
 #include "platform/pkcs11/Session.h"
@@ -60,6 +64,14 @@ public:
     bool CheckIfPrivateKeyPresentInStore_ByLabel(const std::string& label) const override;
     bool CheckIfPublicKeyPresentInStore_ByLabel(const std::string& label) const override;
 
+    bool CheckCrtX509PathValidation(const std::string& root_label,
+                                    const std::vector<Botan::X509_Certificate>& chain) override;
+    bool CheckX509CrtValidity(const std::string& label) override;
+    bool CheckX509CrtValidity(const Botan::X509_Certificate& certificate) const override;
+    bool CheckX509CrtValidity(const std::vector<Botan::X509_Certificate>& certificates) const override;
+    bool GetX509CrtDataAndHashValue(const std::string& label, std::vector<std::uint8_t>& encoded,
+                                    std::vector<std::uint8_t>& hash) override;
+
     bool RemovePrivateKeyFromStore(const std::string& label) override;
     bool RemovePublicKeyFromStore(const std::string& label) override;
     bool RemoveCrtX509FromStore(const std::string& label) override;
@@ -67,8 +79,50 @@ public:
     bool RemoveListOfPublicKeyFromStore_ByLabel(const std::forward_list<std::string>& labels) override;
     bool RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& labels) override;
 
+    bool SignData(std::vector<std::uint8_t>& data, const std::string& private_key_label,
+                  bool&& with_hashing) const override;
+    bool GetX509CrtData_byLabel(const std::string& label, std::vector<std::uint8_t>& encoded, std::string& emaid,
+                                std::string& subject_common_name, std::string& serial_number) override;
+    bool BuildX509CrtFromDataSource(const std::forward_list<std::vector<std::uint8_t>>& encoded,
+                                    std::vector<Botan::X509_Certificate>& certificates) const override;
+    bool SignatureValidation(const std::vector<std::uint8_t>& encoded_certificate,
+                             const std::vector<std::uint8_t>& message, const std::vector<std::uint8_t>& signature,
+                             bool&& with_hashing) const override;
+    bool SignatureValidation(const Botan::X509_Certificate& certificate, const std::vector<std::uint8_t>& message,
+                             const std::vector<std::uint8_t>& signature, bool&& with_hashing) const override;
+    bool SignatureValidation(const Botan::Public_Key& key, const std::vector<std::uint8_t>& message,
+                             const std::vector<std::uint8_t>& signature, CRYPTO_HASH_ALGORITHM&& padding,
+                             Botan::Signature_Format&& format) const override;
+    bool InstallCARootCertififcates(const std::vector<Botan::X509_Certificate>& certificates,
+                                    const std::forward_list<std::string>& labels) override;
+
     void GetVehicleElementsLabelsSuffixIdx(std::string& crt, std::string& priv_key, std::string& temp_crt,
                                            std::string& temp_priv_key, std::string& temp_pub_key) override;
+
+    bool CreateNewPKeyPair(const std::string& private_key_label, const std::string& public_key_label) override;
+    bool CreateVehicleCSR(const CsrOptions& options, const std::string& private_key_label,
+                          const std::string& public_key_label, std::vector<std::uint8_t>& request) override;
+    bool ExtractPKCS7CertificateChain(const std::string& pkcs7,
+                                      std::vector<Botan::X509_Certificate>& certificates) override;
+    bool AddNewCrtX509ToStore(const Botan::X509_Certificate& certificate, const std::string& label,
+                              const std::string& emaid) override;
+    bool DeriveSessionDiffieHellmanKey(const std::string& private_key_label,
+                                       const std::vector<std::uint8_t>& peer_public_key,
+                                       unsigned long& key_handle) override;
+    bool UnwrapAsymetricPrivateKey(const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label,
+                                   const unsigned long& key_handle) override;
+    bool ComparePublicKeys(const Botan::X509_Certificate& certificate, const std::string& private_key_label,
+                           bool&& compare_fingerprints) override;
+    bool VerifyPublicContractKey(const Botan::X509_Certificate& certificate,
+                                 const std::string& private_key_label) override;
+    bool GetX509TimeFromCertificateByLabel(Botan::X509_Time& not_before, Botan::X509_Time& not_after,
+                                           const std::string& label) override;
+    std::tm ConvertTimePointToTime(const std::chrono::system_clock::time_point& time_point,
+                                   pnc_time_conversion::TIME_CONVERSION_TYPE&& kind) const override;
+    bool GetEnvironmentTypeFromX509(const std::vector<std::uint8_t>& encoded_certificate,
+                                    bool& public_environment) const override;
+    bool GetX509Attribute_SubjectKeyIdentifier(const std::string& label, std::string& out) const override;
+    bool ValidateFragmentsWithDigest(const FragmentData_& fragment) const override;
 
     bool GetLablesForAllInstalledObjects(std::forward_list<std::string>& certificates,
                                          std::forward_list<std::string>& private_keys,
@@ -80,6 +134,10 @@ public:
     bool RemoveListOfPrivateKeyFromStore_ByObjType(const std::forward_list<std::string>& labels) override;
     void Test() override;
     void DumpTotalNrOfObjectsByType() override;
+
+    // The value of a hexadecimal text as a minimal big-endian number (leading
+    // zero octets are lost; zero gives no octets).
+    static Botan::secure_vector<uint8_t> hexStringToBytes(const std::string& text);
 
 private:
     using ObjectClass = Botan::PKCS11::ObjectClass;
@@ -105,8 +163,35 @@ private:
     // class alone never yields the initial trust anchor's objects.
     std::vector<unsigned long> FindByClass(ObjectClass object_class) const;
     std::vector<unsigned long> FindByLabel(ObjectClass object_class, const std::vector<uint8_t>& label_value) const;
+    // Nothing, without a token call, for a label text that does not convert.
+    std::vector<unsigned long> FindByLabelText(ObjectClass object_class, const std::string& label) const;
     std::string LabelTextOf(unsigned long handle) const;
     static const char* ObjectClassName(ObjectClass object_class);
+
+    // Certificate data, time and validity.
+    bool CheckX509CrtValidity_internal(const Botan::X509_Certificate& certificate) const;
+    // Authentic time, in UTC, from the common info dispatcher.
+    bool GetCurrentTime_X509_Time(Botan::X509_Time& current) const;
+    bool GetAttributeFromTEEObject(ObjectClass&& object_class, CK_ATTRIBUTE_TYPE&& type, const std::string& label,
+                                   Botan::secure_vector<uint8_t>& out);
+    std::shared_ptr<const Botan::X509_Certificate> StoredCertificate(const std::string& label) const;
+
+    // Path validation and certificate installation.
+    bool AddNewCrtX509ToStore_int(const Botan::X509_Certificate& certificate, const std::string& label,
+                                  const std::string& emaid);
+
+    // Signing and verification.
+    bool SignData(std::vector<std::uint8_t>& data, const std::string& private_key_label,
+                  CRYPTO_HASH_ALGORITHM&& padding, Botan::Signature_Format&& format) const;
+    bool SignData(std::vector<std::uint8_t>& data, const Botan::PKCS11::PKCS11_ECDSA_PrivateKey& key,
+                  CRYPTO_HASH_ALGORITHM&& padding, Botan::Signature_Format&& format) const;
+    bool SignatureValidation(const Botan::Public_Key& key, const std::vector<std::uint8_t>& message,
+                             const std::vector<std::uint8_t>& signature, bool&& with_hashing) const;
+    bool CryptHashAlgoString(const CRYPTO_HASH_ALGORITHM& padding, std::string& output) const;
+
+    // Vehicle CSR.
+    bool CreateVehicleCSRPart_BuildCSROptionsAttributes(const CsrOptions& options, Botan::X509_DN& subject,
+                                                        bool& key_usage_set, Botan::Key_Constraints& constraints);
 
     // Inventory and removal.
     bool TEE_RemoveObject_ByLabel(ObjectClass object_class, const std::string& label);

@@ -64,8 +64,9 @@ Botan::X509_Certificate CertificateIssuer::Make(const CertificateProfile& profil
     const auto signer =
         Botan::X509_Object::choose_sig_format(signature_algorithm, signing_key, m_rng, "SHA-256", "");
     // Positive, never zero and always eight octets long.
-    Botan::BigInt serial = Botan::BigInt::random_integer(m_rng, Botan::BigInt::power_of_2(62),
-                                                         Botan::BigInt::power_of_2(63));
+    const Botan::BigInt serial = profile.serial ? *profile.serial
+                                                : Botan::BigInt::random_integer(m_rng, Botan::BigInt::power_of_2(62),
+                                                                                Botan::BigInt::power_of_2(63));
     return Botan::X509_CA::make_cert(signer.get(), m_rng, serial, signature_algorithm, subject_key.subject_public_key(),
                                      profile.not_before, profile.not_after, issuer_dn, profile.subject, extensions);
 }

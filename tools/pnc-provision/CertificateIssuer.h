@@ -7,7 +7,10 @@
 #include <botan/rng.h>
 #include <botan/x509cert.h>
 
+#include <botan/bigint.h>
+
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace pnc::provisioning {
@@ -20,6 +23,8 @@ struct CertificateProfile {
     Botan::Key_Constraints usage = Botan::NO_CONSTRAINTS;
     Botan::X509_Time not_before;
     Botan::X509_Time not_after;
+    // Random (eight octets, positive) when not given.
+    std::optional<Botan::BigInt> serial;
 };
 
 // Makes ECDSA-with-SHA-256 certificates with basic constraints, key usage

@@ -2,7 +2,7 @@
 
 #include <botan/der_enc.h>
 
-#include "platform/pkcs11/EC_PrivateKeyImportProperties.h"
+#include "platform/pkcs11/EC_PrivateKeyUnwrapProperties.h"
 #include "platform/pkcs11/Object.h"
 #include "platform/pkcs11/ObjectFinder.h"
 #include "platform/pkcs11/X509_CertificateProperties.h"
@@ -36,8 +36,10 @@ void TokenWriter::AddCertificate(const std::string& label, const Botan::X509_Cer
 }
 
 void TokenWriter::AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const {
-    Botan::PKCS11::EC_PrivateKeyImportProperties properties(NamedCurve(key.domain()),
-                                                            Botan::BigInt::encode_1363(key.private_value(), 32));
+    // The template of an unwrapped key, with the known scalar as its value.
+    Botan::PKCS11::EC_PrivateKeyUnwrapProperties properties(NamedCurve(key.domain()));
+    properties.add_binary(CKA_VALUE,
+                          Botan::BigInt::encode_1363(key.private_value(), key.domain().get_order_bytes()));
     properties.add_label(label);
     properties.add_bool(CKA_TOKEN, true);
     properties.add_bool(CKA_PRIVATE, true);

@@ -1,0 +1,58 @@
+#include "tests/crypto/OpensslCli.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace pnc::pnc_common {
+
+OpensslCli::OpensslCli() {
+    std::string path = (std::filesystem::temp_directory_path() / "pnc-openssl-XXXXXX").string();
+    if (::mkdtemp(path.data()) == nullptr) {
+        throw std::runtime_error("cannot create a scratch folder");
+    }
+    m_directory = path;
+}
+
+OpensslCli::~OpensslCli() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_directory, ignored);
+}
+
+OpensslCli::Result OpensslCli::Run(const std::string& arguments) const {
+    Result result{-1, {}};
+    const std::string command = "cd '" + m_directory + "' && openssl " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t size = 0;
+    while ((size = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, size);
+    }
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+void OpensslCli::Write(const std::string& name, const std::vector<std::uint8_t>& content) const {
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                      static_cast<std::streamsize>(content.size()));
+}
+
+void OpensslCli::Write(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+}
+
+std::vector<std::uint8_t> OpensslCli::Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace pnc::pnc_common

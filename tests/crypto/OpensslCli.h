@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pnc::pnc_common {
+
+// The OpenSSL command line as an independent implementation for tests,
+// working in a scratch folder of its own that is removed afterwards.
+class OpensslCli {
+public:
+    struct Result {
+        int exit_code;
+        std::string output;  // standard output and error
+    };
+
+    OpensslCli();
+    ~OpensslCli();
+    OpensslCli(const OpensslCli&) = delete;
+    OpensslCli& operator=(const OpensslCli&) = delete;
+
+    // Runs "openssl <arguments>" in the scratch folder.
+    Result Run(const std::string& arguments) const;
+    std::string Path(const std::string& name) const { return m_directory + "/" + name; }
+    void Write(const std::string& name, const std::vector<std::uint8_t>& content) const;
+    void Write(const std::string& name, const std::string& content) const;
+    std::vector<std::uint8_t> Read(const std::string& name) const;
+
+private:
+    std::string m_directory;
+};
+
+}  // namespace pnc::pnc_common
