@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ public:
     // a name filter admits every service.
     Query& FilterByName(const std::string& name);
     Query& FilterByName(const std::vector<std::string>& names);
+    Query& FilterByName(std::initializer_list<std::string> names) {
+        return FilterByName(std::vector<std::string>(names));
+    }
     bool Matches(const std::string& name) const;
 
 private:

@@ -100,8 +100,8 @@ void XObject::OnStreamEvent(const std::string& type, const ara::rest::ogm::Objec
         const auto parent = GetParent();
         RunPostCallbacks(PostEvent::kUpdate, self, parent.get());
     } else if (type == "delete") {
-        const auto parent = GetParent();
-        if (parent && std::static_pointer_cast<XObject>(parent)->ForgetChild(GetUuid())) {
+        const auto parent = std::dynamic_pointer_cast<XObject>(GetParent());
+        if (parent && parent->ForgetChild(GetUuid())) {
             return;
         }
         SetDeleted(true);

@@ -37,6 +37,8 @@ const char* StatusText(int status) {
             return "Payload Too Large";
         case 414:
             return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
         case 503:
             return "Service Unavailable";
         default:
@@ -98,11 +100,42 @@ std::string HttpBinding::GetBaseUri() const {
 }
 
 void HttpBinding::Listen(Handler handler) {
+    // Bodies are read here rather than by httplib, which caps only bodies that
+    // announce their length: a chunked body is cut off at the cap as well.
+    const auto withBody = [this, handler](const httplib::Request& request, httplib::Response& response,
+                                          const httplib::ContentReader& reader) {
+        const auto refuse = [&response](int status) {
+            response.status = status;
+            // What is left of the body must not be read as the next request.
+            response.set_header("Connection", "close");
+        };
+        if (request.is_multipart_form_data()) {
+            refuse(415);
+            return;
+        }
+        std::string body;
+        bool tooLarge = false;
+        const bool complete = reader([&](const char* data, std::size_t size) {
+            if (size > m_configuration.maxBodyBytes - body.size()) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, size);
+            return true;
+        });
+        if (tooLarge || !complete) {
+            refuse(tooLarge || response.status == 413 ? 413 : 400);
+            return;
+        }
+        httplib::Request withContent = request;
+        withContent.body = std::move(body);
+        handler(withContent, response);
+    };
     for (const char* pattern : {"/.*", "\\*"}) {
         m_http->Get(pattern, handler);
-        m_http->Post(pattern, handler);
-        m_http->Put(pattern, handler);
-        m_http->Patch(pattern, handler);
+        m_http->Post(pattern, withBody);
+        m_http->Put(pattern, withBody);
+        m_http->Patch(pattern, withBody);
         m_http->Delete(pattern, handler);
         m_http->Options(pattern, handler);
     }

@@ -161,23 +161,19 @@ bool RequestRouter::OpenStream(const Target& target, const std::string& path, Se
         reply.SendError("Method Not Allowed: no events on " + path, 405);
         return false;
     }
+    if (target.object && !target.object->RunPreGet(reply)) {
+        ServerXObject::CompleteRefusal(reply);
+        return false;
+    }
     EventStreamResponder::Snapshot snapshot;
     if (!target.object) {
         snapshot = [this] { return Representation::Root(m_server.GetName(), m_server.GetServices()); };
     } else if (target.isElement) {
-        if (!target.object->RunPreGet(reply)) {
-            ServerXObject::CompleteRefusal(reply);
-            return false;
-        }
         snapshot = [element = std::weak_ptr<ServerXObject>(target.object)] {
             const auto alive = element.lock();
             return alive ? alive->ToOGM() : ara::rest::ogm::Object();
         };
     } else {
-        if (!target.object->RunPreGet(reply)) {
-            ServerXObject::CompleteRefusal(reply);
-            return false;
-        }
         snapshot = [resource = std::weak_ptr<ServerResource>(target.resource)] {
             const auto alive = resource.lock();
             return alive ? Representation::Resource(*alive) : ara::rest::ogm::Object();
@@ -192,7 +188,7 @@ bool RequestRouter::OpenStream(const Target& target, const std::string& path, Se
                                                             target.isElement);
     response.status = 200;
     response.set_header("Cache-Control", "no-cache");
-    response.set_chunked_content_provider(
+    response.set_content_provider(
         "text/event-stream",
         [responder](std::size_t /*offset*/, httplib::DataSink& sink) {
             bool finished = false;

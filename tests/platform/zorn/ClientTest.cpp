@@ -267,7 +267,7 @@ TEST_F(ClientTest, RegistrySubscriptionSeesTheServiceLeaveAndComeBack) {
     registry->SetPostRemoveCallback([&](std::shared_ptr<zorn::BaseXObject> object) {
         recorded.Add(std::string("remove ") + object->GetName() + (object->IsDeleted() ? " deleted" : ""));
     });
-    const auto subscription = registry->Subscribe(zorn::Query().FilterByName(std::vector<std::string>{"garage"}), false,
+    const auto subscription = registry->Subscribe(zorn::Query().FilterByName({"garage"}), false,
                                                   ara::rest::EventPolicy::kTriggered, 500000, "");
     ASSERT_TRUE(subscription);
     ASSERT_TRUE(recorded.WaitFor("add garage"));

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,109 @@ TEST(Concurrency, ManyClientsProgramWritesAndSubscribersAtOnce) {
     EXPECT_TRUE(sharedReader.WaitFor("update", "\"updates\":" + std::to_string(kClients * kRounds)));
     EXPECT_FALSE(sharedReader.Ended());
     EXPECT_FALSE(doorsReader.Ended());
+}
+
+// An element whose graph embeds another element's, under a lock of the
+// program, as the generated status element does.
+class Summary : public zorn::ServerElement {
+public:
+    Summary(std::shared_ptr<zorn::ServerElement> shown, std::mutex& programLock)
+        : ServerElement(ara::rest::Uuid::MakeV4(), ara::rest::Uri::Builder("/garage/lamps/summary").ToUri(), "summary"),
+          m_shown(std::move(shown)),
+          m_programLock(programLock) {}
+
+    ara::rest::ogm::Object ToOGM() const override {
+        auto graph = ServerElement::ToOGM();
+        std::lock_guard<std::mutex> lock(m_programLock);
+        graph.Set("shown", m_shown->ToOGM());
+        return graph;
+    }
+
+private:
+    std::shared_ptr<zorn::ServerElement> m_shown;
+    std::mutex& m_programLock;
+};
+
+TEST(Concurrency, CreationsRunOneAtATimeAndCallbacksMayCallBackIntoTheModel) {
+    ScratchEtcDir etc;
+    etc.Write("garage_conf.json", R"({"port": 0, "threads": 16, "heartbeatMs": 20})");
+    GarageServer garage;
+    garage.Start();
+
+    // The pre-add check hands the post-add callback of the same creation a
+    // value through a plain member, as the contract handler does.
+    std::string handedOver;
+    std::atomic<int> mixedUp{0};
+    const auto generatedCheck = garage.Doors()->GetPreAddCallback();
+    garage.Doors()->SetPreAddCallback([&, generatedCheck](std::shared_ptr<zorn::BaseXObject> element,
+                                                          const ara::rest::ogm::Object& body,
+                                                          zorn::ServerReply& reply) {
+        if (!generatedCheck(element, body, reply)) {
+            return false;
+        }
+        handedOver = element->GetFieldText("label");
+        return true;
+    });
+    garage.Doors()->SetPostAddCallback([&](std::shared_ptr<zorn::BaseXObject> element) {
+        if (handedOver != element->GetFieldText("label")) {
+            ++mixedUp;
+        }
+        // Called back from the request's thread: a write to the element and a
+        // read of it through the server.
+        element->SetFieldValue("state", "closed");
+        const auto http = garage.Http();
+        if (http->Get(element->GetUri().ToString().c_str())->status != 200) {
+            ++mixedUp;
+        }
+    });
+
+    std::mutex programLock;
+    const auto lamp = garage.AddLamp("shown", "white");
+    const auto summary = std::make_shared<Summary>(lamp, programLock);
+    garage.Lamps()->Add(summary);
+    const EventStreamReader summaryReader("127.0.0.1", garage.Port(), "/garage/lamps/summary");
+    ASSERT_TRUE(summaryReader.WaitFor("snapshot", "shown"));
+
+    std::atomic<bool> done{false};
+    std::thread program([&] {
+        int round = 0;
+        while (!done) {
+            // The program writes the shown element under its own lock, while
+            // server threads serialise the summary, which takes that lock.
+            std::lock_guard<std::mutex> lock(programLock);
+            lamp->SetFieldValue("color", round++ % 2 ? "red" : "blue");
+        }
+    });
+    std::atomic<int> failures{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            const auto http = garage.Http();
+            for (int round = 0; round < kRounds; ++round) {
+                const auto label = "Door " + std::to_string(c) + "." + std::to_string(round);
+                const auto created =
+                    http->Post("/garage/doors", nlohmann::json{{"label", label}}.dump(), "application/json");
+                if (!created || created->status != 201 || nlohmann::json::parse(created->body)["state"] != "closed") {
+                    ++failures;
+                }
+                const auto read = http->Get("/garage/lamps/summary");
+                if (!read || read->status != 200) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    done = true;
+    program.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(mixedUp, 0);
+    EXPECT_EQ(garage.Doors()->GetElements().size(), static_cast<std::size_t>(kClients * kRounds));
+    lamp->SetFieldValue("color", "green");
+    EXPECT_TRUE(garage.Server().Notify(summary, 0));
+    EXPECT_TRUE(summaryReader.WaitFor("update", "\"color\":\"green\""));
 }
 
 }  // namespace

@@ -3,7 +3,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <istream>
+#include <sstream>
 #include <stdexcept>
+
+#include "platform/zorn/rest/serialize/SerializerRegistry.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/ScratchEtcDir.h"
@@ -14,10 +24,44 @@ using nlohmann::json;
 using zorn::test::GarageServer;
 using zorn::test::ScratchEtcDir;
 
+// "key=value" lines; a body of this type creates and updates elements like
+// JSON does.
+class KeyValueSerializer : public ara::rest::serialize::Serializer {
+public:
+    KeyValueSerializer() : Serializer("text/x-key-value") {}
+    std::shared_ptr<ara::rest::ogm::Object> Deserialize(const std::string& text) const override {
+        std::istringstream in(text);
+        return Deserialize(in);
+    }
+    std::shared_ptr<ara::rest::ogm::Object> Deserialize(std::istream& in) const override {
+        auto object = std::make_shared<ara::rest::ogm::Object>();
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto equals = line.find('=');
+            if (equals == std::string::npos) {
+                throw std::invalid_argument("no key=value line");
+            }
+            object->Set(line.substr(0, equals), ara::rest::ogm::String(line.substr(equals + 1)));
+        }
+        return object;
+    }
+    std::string Serialize(const ara::rest::ogm::Object* object) const override {
+        std::string text;
+        for (const auto& field : object->GetFields()) {
+            const auto* value = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field.GetValue());
+            text += field.GetName() + "=" + (value != nullptr ? value->GetValue() : "?") + "\n";
+        }
+        return text;
+    }
+    std::string Serialize(const ara::rest::ogm::Object& object) const override { return Serialize(&object); }
+    void Serialize(std::ostream& out, const ara::rest::ogm::Object* object) const override { out << Serialize(object); }
+};
+
 class ServerHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_etc.Write("garage_conf.json", R"({"port": 0, "maxBodyBytes": 65536, "threads": 8, "heartbeatMs": 100})");
+        m_etc.Write("garage_conf.json",
+                    R"({"port": 0, "maxBodyBytes": 65536, "threads": 8, "heartbeatMs": 100, "readTimeoutMs": 300})");
         m_garage = std::make_unique<GarageServer>();
         m_garage->Start();
         m_http = m_garage->Http();
@@ -243,7 +287,69 @@ TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 413);
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+    const auto chunked = m_http->Post(
+        "/garage/doors",
+        [&big](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                const std::string text = "{\"label\":\"" + big + "\"}";
+                sink.write(text.data(), text.size());
+            }
+            sink.done();
+            return true;
+        },
+        "application/json");
+    // The server answers 413 and closes the connection at the cap; the client
+    // may see the answer or only the closed connection.
+    if (chunked) {
+        EXPECT_EQ(chunked->status, 413);
+    }
+    EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
     EXPECT_EQ(PostJson("/garage/doors", {{"label", std::string(1000, 'x')}})->status, 201);
+}
+
+TEST_F(ServerHttpTest, ABodyThatStopsComingIsDroppedAfterTheReadTimeout) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_garage->Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    // Bounds the test should the server never give up.
+    timeval bound{10, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+    const std::string partial =
+        "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: 100\r\n\r\n{\"label\":";
+    ASSERT_EQ(::send(sock, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+    char buffer[512];
+    ssize_t received;
+    while ((received = ::recv(sock, buffer, sizeof(buffer), 0)) > 0) {
+    }
+    EXPECT_EQ(received, 0) << "the server should close the connection";
+    ::close(sock);
+    EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+    EXPECT_EQ(m_http->Get("/garage/doors")->status, 200);
+}
+
+TEST_F(ServerHttpTest, RegisteredSerializersReadAndWriteBodiesOfTheirType) {
+    ara::rest::serialize::SerializerRegistry::GetInstance().Register(std::make_shared<KeyValueSerializer>());
+    const auto created = m_http->Post("/garage/doors", "name=west\nlabel=West door", "text/x-key-value");
+    ASSERT_EQ(created->status, 201);
+    EXPECT_EQ(created->get_header_value("Content-Type"), "application/json");
+    const std::string path = Body(created)["uri"];
+    EXPECT_EQ(Body(created)["label"], "West door");
+
+    const auto updated =
+        m_http->Post(path.c_str(), httplib::Headers{{"Accept", "text/x-key-value"}}, "state=ajar", "text/x-key-value");
+    ASSERT_EQ(updated->status, 200);
+    EXPECT_EQ(updated->get_header_value("Content-Type"), "text/x-key-value");
+    EXPECT_NE(updated->body.find("\nstate=ajar\n"), std::string::npos) << updated->body;
+    EXPECT_NE(updated->body.find("name=west\n"), std::string::npos) << updated->body;
+
+    EXPECT_EQ(m_http->Post(path.c_str(), "no pairs here", "text/x-key-value")->status, 400);
+    EXPECT_EQ(m_http->Post(path.c_str(), "state=open", "text/x-key-value; charset=utf-8")->status, 400);
+    EXPECT_EQ(m_garage->Doors()->GetElements().front()->GetFieldText("state"), "ajar");
 }
 
 TEST_F(ServerHttpTest, ExceptionInACallbackAnswers500AndTheServerGoesOn) {
