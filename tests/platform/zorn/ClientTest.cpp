@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/zorn/Client.h"
@@ -91,7 +93,7 @@ const char* StateName(SubscriptionState state) {
 
 class ClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartServer(0); }
+    void SetUp() override { m_port = StartServerOnAFixedPort(); }
 
     void StartServer(int port) {
         m_etc.Write("garage_conf.json", R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100})");
@@ -101,6 +103,24 @@ protected:
                                                    std::to_string(m_garage->Port()) +
                                                    R"("], "requestTimeoutMs": 2000, "streamTimeoutMs": 2000,
                                                    "reconnectIntervalMs": 50})");
+    }
+
+    // Tests stop the server and start it again on the same port, or expect
+    // nothing to answer there: the port lies below the range the kernel gives
+    // to port 0 and to outgoing connections, so that no other test takes it
+    // in between.
+    int StartServerOnAFixedPort() {
+        std::mt19937 random(std::random_device{}());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int port = 20000 + static_cast<int>(random() % 12000);
+            try {
+                StartServer(port);
+                return port;
+            } catch (const std::runtime_error&) {
+            }
+        }
+        ADD_FAILURE() << "no free port";
+        return 0;
     }
 
     std::shared_ptr<GarageClient> MakeClient() {
@@ -127,6 +147,7 @@ protected:
 
     ScratchEtcDir m_etc;
     std::unique_ptr<GarageServer> m_garage;
+    int m_port = 0;
 };
 
 TEST_F(ClientTest, RegistryFindsTheServiceAndRefreshFollowsTheElements) {
@@ -170,9 +191,9 @@ TEST_F(ClientTest, RegistryFindsTheServiceAndRefreshFollowsTheElements) {
 }
 
 TEST_F(ClientTest, ElementSubscriptionFollowsTheServerAcrossARestart) {
+    const int port = m_port;
     const auto lampId = ara::rest::Uuid::MakeV4();
     const auto lamp = m_garage->AddLamp("ceiling", "white", lampId);
-    const int port = m_garage->Port();
     const auto client = MakeClient();
     const auto lamps = FindLamps(client);
     ASSERT_TRUE(lamps && lamps->Refresh());
@@ -251,7 +272,7 @@ TEST_F(ClientTest, ResourceSubscriptionBringsNewAndRemovedElements) {
 }
 
 TEST_F(ClientTest, RegistrySubscriptionSeesTheServiceLeaveAndComeBack) {
-    const int port = m_garage->Port();
+    const int port = m_port;
     const auto client = MakeClient();
     const auto registry = client->GetServiceRegistries().front();
     Recorder recorded;
