@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "app/CCommonElementsFactory.h"
+#include "app/CPnCFacadeElement.h"
+#include "common/PncElementType.h"
+#include "platform/log/Logger.h"
+
+namespace pnc::pnc_common {
+
+// Creates, owns and hands out what several components share: the crypto
+// wrapper over the token, the credential store model, the resources of the
+// contract certificate handler's actions visitor, and the three elements
+// (authentication timer subject, contract certificate handler, authentication
+// state machine). Used on the main thread only, during start-up and stop.
+class CCommonElementsBuilder {
+public:
+    using ElementKind = pnc_utilities::PNC_ELEMENT_TYPE;
+
+    explicit CCommonElementsBuilder(
+        std::shared_ptr<CCommonElementsFactory> factory = std::make_shared<CCommonElementsFactory>());
+
+    // BuildElements, then (only after a successful build) RegisterObservers.
+    bool Init();
+    // Builds once; false (and a log line) when an element is missing. A
+    // repeated call builds nothing and returns the first result. Exceptions of
+    // the constructors reach the caller.
+    bool BuildElements();
+    // Lets the contract certificate handler and the authentication state
+    // machine observe the timer subject; false when that throws.
+    bool RegisterObservers();
+
+    // Empty (and a log line) for a kind that was not built.
+    std::shared_ptr<CPnCFacadeElement> Element(const ElementKind& kind);
+    void EndAllStuffElements();
+    // Releases the elements; the crypto wrapper and the store stay held.
+    void ClearElements();
+
+private:
+    // Inserts without replacing and counts the element; an empty one is
+    // logged as absent from this build.
+    void AddElement(ElementKind kind, std::shared_ptr<CPnCFacadeElement> element);
+    std::shared_ptr<CPnCFacadeElement> Find(ElementKind kind) const;
+
+    CCommonElementsFactory::CryptoWrapper m_crypto_wrapper;
+    CCommonElementsFactory::CredentialStore m_credential_store;
+    std::unordered_map<ElementKind, std::shared_ptr<CPnCFacadeElement>> m_elements;
+    bool m_built{false};
+    bool m_build_result{false};
+    std::uint64_t m_element_counter{0};
+    ara::log::Logger& m_logger;
+    std::shared_ptr<CCommonElementsFactory> m_factory;
+};
+
+}  // namespace pnc::pnc_common

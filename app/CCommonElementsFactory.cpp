@@ -1,0 +1,49 @@
+#include "app/CCommonElementsFactory.h"
+
+#include "crypto/CCH_ImplementationApi_BotanNUVA.h"
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+
+namespace pnc::pnc_common {
+
+// An empty result means "not part of this build": each TODO names the object
+// that its own subsystem adds here.
+
+CCommonElementsFactory::CryptoWrapper CCommonElementsFactory::CryptoLibraryWrapper() {
+    return std::make_shared<CCryptoLibraryWrapperBotan_new_NUVA>();
+}
+
+CCommonElementsFactory::CredentialStore CCommonElementsFactory::CredentialStoreModel(
+    const CryptoWrapper& cryptoWrapper) {
+    return std::make_shared<pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::
+                                CCH_ImplementationApi_BotanNUVA>(cryptoWrapper);
+}
+
+// TODO: CCHProxyActionsVisitor::instance().SetResourcesRef (contract certificate handler).
+bool CCommonElementsFactory::SetActionsVisitorResources(const CryptoWrapper& /*cryptoWrapper*/,
+                                                        const CredentialStore& /*store*/) {
+    return false;
+}
+
+CCommonElementsFactory::Element CCommonElementsFactory::AuthenticationTimerSubject() {
+    return std::make_shared<pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>();
+}
+
+// TODO: CContractsCertificatesHandler (contract certificate handler).
+CCommonElementsFactory::Element CCommonElementsFactory::ContractsCertificatesHandler(
+    const CryptoWrapper& /*cryptoWrapper*/, const CredentialStore& /*store*/, const TimerSubject& /*timerSubject*/) {
+    return nullptr;
+}
+
+// TODO: CStateMachineAuthentication (PlugAndChargeAuth service provider).
+CCommonElementsFactory::Element CCommonElementsFactory::StateMachineAuthentication(
+    const TimerSubject& /*timerSubject*/) {
+    return nullptr;
+}
+
+// TODO: CContractsCertificatesHandler::RegisterObserver (contract certificate handler).
+void CCommonElementsFactory::RegisterContractsCertificatesHandlerObserver(const Element& /*element*/) {}
+
+// TODO: CStateMachineAuthentication::RegisterObserver (PlugAndChargeAuth service provider).
+void CCommonElementsFactory::RegisterStateMachineAuthenticationObserver(const Element& /*element*/) {}
+
+}  // namespace pnc::pnc_common

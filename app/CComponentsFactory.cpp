@@ -1,0 +1,56 @@
+#include "app/CComponentsFactory.h"
+
+#include "app/Persistence.h"
+
+namespace pnc {
+
+// An empty result means "not part of this build": each TODO names the
+// component that its own subsystem adds here.
+
+// TODO: CServiceImmobilizerClient over CServiceImmobilizerProxyWrapper (vehicle service clients).
+CComponentsFactory::Component CComponentsFactory::ImmobilizerClient() { return nullptr; }
+
+// TODO: CServiceAuthentictimeClient over CServiceAuthentictimeProxyWrapper (vehicle service clients).
+CComponentsFactory::Component CComponentsFactory::AuthentictimeClient() { return nullptr; }
+
+// TODO: CServicePrivacysetupClient over CServicePrivacysetupProxyWrapper (vehicle service clients).
+CComponentsFactory::Component CComponentsFactory::PrivacysetupClient() { return nullptr; }
+
+CComponentsFactory::Component CComponentsFactory::Persistence() {
+    return std::make_shared<pnc_service::pnc_service_persistence::Persistence>();
+}
+
+// TODO: PrivacyModeMediator (PnC state machine subsystem).
+CComponentsFactory::Component CComponentsFactory::PrivacyModeMediator() { return nullptr; }
+
+// TODO: CPnCAuthenticationService (PlugAndChargeAuth service provider).
+CComponentsFactory::Component CComponentsFactory::AuthenticationService() { return nullptr; }
+
+// TODO: CPnCTrelAdapterClient (vehicle service clients).
+CComponentsFactory::Component CComponentsFactory::TrelAdapterClient() { return nullptr; }
+
+// TODO: CStateMachinePnC (PnC state machine subsystem).
+CComponentsFactory::Component CComponentsFactory::StateMachinePnC() { return nullptr; }
+
+// TODO: CZornManager (zorn manager subsystem).
+CComponentsFactory::Component CComponentsFactory::ZornManager() { return nullptr; }
+
+// TODO: DiagInterfaceImpl (diagnostics).
+CComponentsFactory::Component CComponentsFactory::DiagInterface() { return nullptr; }
+
+// TODO: ContainerHandler over the Base64 coder and the JSON parser (zorn manager subsystem).
+CComponentsFactory::Component CComponentsFactory::ContainerHandler(
+    std::shared_ptr<pnc_common::Base64Interface> /*base64*/,
+    std::shared_ptr<pnc_common::JsonParserInterface> /*jsonParser*/) {
+    return nullptr;
+}
+
+// TODO: ValidityCheckTimerSubject of the given period (PnC state machine subsystem).
+CComponentsFactory::Component CComponentsFactory::ValidityCheckTimer(std::chrono::seconds /*period*/) {
+    return nullptr;
+}
+
+// TODO: AuthentictimeMonitor (PnC state machine subsystem).
+CComponentsFactory::Component CComponentsFactory::AuthentictimeMonitor() { return nullptr; }
+
+}  // namespace pnc

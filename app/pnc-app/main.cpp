@@ -1,0 +1,97 @@
+// The PnC application process: brings up the platform services, lets the
+// component manager build and start every component, idles until SIGINT,
+// SIGABRT or SIGTERM, and takes everything down in a fixed order.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "app/MainComponentsManager.h"
+#include "app/PHMAliveMonitoring.h"
+#include "app/SleepResumingAfterSignals.h"
+#include "platform/com/runtime/Component_singleton.h"
+#include "platform/exec/ApplicationClient.h"
+#include "platform/log/Logging.h"
+
+namespace {
+
+const std::string kApplicationId{"PNC"};
+const std::string kVersion{"1.14.14"};
+constexpr std::chrono::milliseconds kIdleSlice{250};
+
+// Written only by the signal handler, read by the main loop.
+std::atomic<bool> g_stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is written from a signal handler");
+
+extern "C" void RequestStop(int /*signal*/) { g_stop_requested.store(true); }
+
+ara::log::Logger& MainLogger() { return ara::log::CreateLogger("MAIN", "PnC main"); }
+
+void LogLifecycle(const std::string& what) {
+    MainLogger().LogInfo() << kApplicationId << " version " << kVersion << what;
+}
+
+// One step of the stop: a failure is logged and the next step still runs.
+template <typename Step>
+void StopStep(Step step) {
+    try {
+        step();
+    } catch (...) {
+        MainLogger().LogInfo() << "PnC Main exception when trying to stop and release the resources!";
+    }
+}
+
+}  // namespace
+
+int main() {
+    auto healthMonitoring = std::make_shared<pnc::PHMAliveMonitoring>();
+    auto manager = std::make_shared<pnc::MainComponentsManager>();
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGABRT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    std::unique_ptr<ara::exec::ApplicationClient> executionClient;
+    std::unique_ptr<rin::com::runtime::Component_singleton> middlewareRuntime;
+
+    try {
+        healthMonitoring->Init();
+        executionClient = std::make_unique<ara::exec::ApplicationClient>();
+        executionClient->ReportApplicationState(ara::exec::ApplicationState::kRunning);
+        ara::log::InitLogging(kApplicationId, "PnC Application", ara::log::LogLevel::kInfo,
+                              ara::log::LogMode::kRemote, "");
+        LogLifecycle(" STARTED");
+        middlewareRuntime = std::make_unique<rin::com::runtime::Component_singleton>();
+
+        healthMonitoring->SetHealthMode_INIT();
+        const bool started = manager->InitAllPhases() && manager->AllPhasesSucceeded();
+        ara::log::DefaultLogger().LogInfo() << "PnC Main - Main Components Manager Init and Run result: "
+                                            << started;
+        healthMonitoring->SetHealthMode_MAIN();
+        while (!g_stop_requested.load()) {
+            pnc::SleepResumingAfterSignals(kIdleSlice);
+        }
+    } catch (...) {
+        MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
+    }
+
+    LogLifecycle(" Stopping ...");
+    StopStep([&] { healthMonitoring->SetHealthMode_SHUTDOWN(); });
+    StopStep([&] { manager->StopResources(); });
+    StopStep([&] { manager->EndAllStuffResources(); });
+    StopStep([&] { manager->DestroyResources(); });
+    StopStep([&] {
+        if (executionClient) {
+            executionClient->ReportApplicationState(ara::exec::ApplicationState::kTerminating);
+        }
+    });
+    StopStep([&] { healthMonitoring->SetHealthMode_SHUTDOWN_END(); });
+    StopStep([&] { healthMonitoring->StopPhmAliveThread(); });
+    pnc::SleepResumingAfterSignals(kIdleSlice);
+    LogLifecycle(" STOPPED SUCCESSFULLY!");
+
+    middlewareRuntime.reset();
+    executionClient.reset();
+    manager.reset();
+    healthMonitoring.reset();
+    return 0;
+}
