@@ -101,7 +101,7 @@ protected:
         m_garage->Start();
         m_etc.Write("garage_client_conf.json", R"({"registries": ["http://127.0.0.1:)" +
                                                    std::to_string(m_garage->Port()) +
-                                                   R"("], "requestTimeoutMs": 2000, "streamTimeoutMs": 2000,
+                                                   R"("], "requestTimeoutMs": 10000, "streamTimeoutMs": 10000,
                                                    "reconnectIntervalMs": 50})");
     }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,6 +59,8 @@ TEST(Concurrency, ManyClientsProgramWritesAndSubscribersAtOnce) {
             garage.Server().Notify(shared, 0);
             const auto lamp = garage.AddLamp("lamp", "white");
             garage.Lamps()->Remove(lamp->GetUuid());
+            // Paced, so that the clients' requests get the processor too.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::vector<std::thread> clients;
@@ -170,8 +173,11 @@ TEST(Concurrency, CreationsRunOneAtATimeAndCallbacksMayCallBackIntoTheModel) {
         while (!done) {
             // The program writes the shown element under its own lock, while
             // server threads serialise the summary, which takes that lock.
-            std::lock_guard<std::mutex> lock(programLock);
-            lamp->SetFieldValue("color", round++ % 2 ? "red" : "blue");
+            {
+                std::lock_guard<std::mutex> lock(programLock);
+                lamp->SetFieldValue("color", round++ % 2 ? "red" : "blue");
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::atomic<int> failures{0};

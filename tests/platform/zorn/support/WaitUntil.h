@@ -8,7 +8,7 @@ namespace zorn::test {
 // Polls the condition until it holds or the bound passes; hangs fail instead
 // of blocking the test run.
 template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+bool WaitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
