@@ -47,6 +47,9 @@ public:
     }
     std::string Serialize(const ara::rest::ogm::Object* object) const override {
         std::string text;
+        if (object == nullptr) {
+            return text;
+        }
         for (const auto& field : object->GetFields()) {
             const auto* value = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field.GetValue());
             text += field.GetName() + "=" + (value != nullptr ? value->GetValue() : "?") + "\n";
