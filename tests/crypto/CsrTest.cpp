@@ -3,6 +3,7 @@
 #include <botan/pkcs10.h>
 #include <botan/x509_key.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,9 @@ TEST_F(CsrTest, TheVehicleRequestVerifiesWithOpenssl) {
     EXPECT_EQ(subject.get_attribute("0.9.2342.19200300.100.1.25"), std::vector<std::string>{"OEM"});
     EXPECT_EQ(subject.dn_info().size(), 4u) << "one attribute each, nothing else";
     // The subject key is the token's temporary public key, uncompressed, on the named curve.
-    EXPECT_EQ(parsed.subject_public_key()->public_key_bits(), TokenPublicPoint("5_91"));
-    EXPECT_EQ(parsed.subject_public_key()->algorithm_identifier().get_parameters().size(), 10u)
-        << "named-curve OID of secp256r1";
+    const std::unique_ptr<Botan::Public_Key> subject_key(parsed.subject_public_key());
+    EXPECT_EQ(subject_key->public_key_bits(), TokenPublicPoint("5_91"));
+    EXPECT_EQ(subject_key->algorithm_identifier().get_parameters().size(), 10u) << "named-curve OID of secp256r1";
 }
 
 TEST_F(CsrTest, RequestContentFollowsTheOptions) {
