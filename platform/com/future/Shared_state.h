@@ -48,10 +48,12 @@ public:
         return m_changed.wait_until(lock, deadline, [this] { return IsReady(); });
     }
 
-    // Only once the state is ready: rethrows the stored exception or moves the value out.
+    // Only once the state is ready, and only once: rethrows the stored exception or moves the value out.
+    // The exception leaves the state with it, so only the taking thread ever holds it afterwards.
     Stored Take() {
         if (m_error) {
-            std::rethrow_exception(m_error);
+            std::exception_ptr error = std::move(m_error);
+            std::rethrow_exception(error);
         }
         return std::move(*m_value);
     }

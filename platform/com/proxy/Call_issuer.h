@@ -64,9 +64,12 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            promise.set_exception(error ? error
-                                        : std::make_exception_ptr(Communication_error(
-                                              Return_code::E_NOT_OK, "application error " + std::to_string(code))));
+            if (!error) {
+                error = std::make_exception_ptr(
+                    Communication_error(Return_code::E_NOT_OK, "application error " + std::to_string(code)));
+            }
+            // Moved, so that only the thread taking the future's value holds the exception afterwards.
+            promise.set_exception(std::move(error));
             return;
         }
         promise.set_exception(std::make_exception_ptr(Communication_error(result.code, Describe(result.code))));

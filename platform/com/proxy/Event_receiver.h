@@ -23,7 +23,7 @@ namespace ara::com::internal::proxy {
 // type T: subscription, sample cache, receive handler. A sample that does not
 // decode is logged and never reaches the cache.
 template <typename T>
-class Event_receiver : private rin::com::someip::Event_sink {
+class Event_receiver {
 public:
     using SampleType = T;
     using SamplePtr = std::shared_ptr<const T>;
@@ -32,10 +32,10 @@ public:
     static constexpr std::size_t kMaxCacheSize = 100;
 
     Event_receiver(rin::com::someip::Service_consumer& consumer, std::uint16_t eventNumber)
-        : m_consumer(consumer), m_eventNumber(eventNumber) {}
+        : m_consumer(consumer), m_eventNumber(eventNumber), m_sink(*this) {}
     // Unsubscribes; no receive handler runs once the destructor has returned (one running is waited for,
     // unless the destructor runs inside it).
-    ~Event_receiver() override {
+    ~Event_receiver() {
         Unsubscribe();
         m_dispatcher.Shutdown();
     }
@@ -52,7 +52,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_subscribed) {
             m_subscribed = true;
-            m_consumer.Subscribe(m_eventNumber, *this);
+            m_consumer.Subscribe(m_eventNumber, m_sink);
         }
     }
 
@@ -80,7 +80,18 @@ public:
     std::vector<SamplePtr> GetCachedSamples() const { return m_cache.Samples(); }
 
 private:
-    void Receive(const std::vector<std::uint8_t>& bytes) override {
+    // The receiving end handed to the consumer. A member of its own, so that it is still whole while the
+    // destructor above unsubscribes it (the connection's thread may be delivering to it until then).
+    class Sink : public rin::com::someip::Event_sink {
+    public:
+        explicit Sink(Event_receiver& receiver) : m_receiver(receiver) {}
+        void Receive(const std::vector<std::uint8_t>& bytes) override { m_receiver.Receive(bytes); }
+
+    private:
+        Event_receiver& m_receiver;
+    };
+
+    void Receive(const std::vector<std::uint8_t>& bytes) {
         auto sample = std::make_shared<T>();
         try {
             rin::com::someip::serialization::Deserializer reader(bytes);
@@ -99,6 +110,7 @@ private:
     std::uint16_t m_eventNumber;
     rin::com::someip::Sample_cache<T> m_cache;
     rin::com::someip::Receive_handler_dispatcher m_dispatcher;
+    Sink m_sink;
     std::mutex m_mutex;
     bool m_subscribed = false;
 };

@@ -43,8 +43,10 @@ void Deadline_timer::Run() {
             continue;
         }
         const auto next = m_pending.begin();
-        if (Clock::now() < next->first.first) {
-            m_changed.wait_until(lock, next->first.first);
+        // A copy: the entry may be cancelled while this thread waits.
+        const Clock::time_point deadline = next->first.first;
+        if (Clock::now() < deadline) {
+            m_changed.wait_until(lock, deadline);
             continue;
         }
         auto callback = std::move(next->second);

@@ -99,7 +99,7 @@ void Deserializer::Read(T& value, std::size_t lengthFieldSize) {
     } else if constexpr (detail::kIsTlvRecord<T>) {
         ReadTlvRecord(value, lengthFieldSize);
     } else if constexpr (detail::kIsFixedRecord<T>) {
-        auto readMember = [this](auto& member) { Read(member); };
+        auto readMember = [this](auto& member) { this->Read(member); };
         value.visit(readMember);
     } else {
         static_assert(detail::kAlwaysFalse<T>, "this type has no SOME/IP deserialisation");

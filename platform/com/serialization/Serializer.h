@@ -78,7 +78,7 @@ void Serializer::Write(const T& value, std::size_t lengthFieldSize) {
     } else if constexpr (detail::kIsTlvRecord<T>) {
         WriteTlvRecord(value, lengthFieldSize);
     } else if constexpr (detail::kIsFixedRecord<T>) {
-        auto writeMember = [this](const auto& member) { Write(member); };
+        auto writeMember = [this](const auto& member) { this->Write(member); };
         value.visit(writeMember);
     } else {
         static_assert(detail::kAlwaysFalse<T>, "this type has no SOME/IP serialisation");
@@ -88,7 +88,7 @@ void Serializer::Write(const T& value, std::size_t lengthFieldSize) {
 template <typename Record>
 void Serializer::WriteTlvRecord(const Record& record, std::size_t lengthFieldSize) {
     const std::size_t position = BeginLengthField(lengthFieldSize);
-    auto writeMember = [this](const auto& member, const Tlv_tag& tag) { WriteTlvMember(member, tag); };
+    auto writeMember = [this](const auto& member, const Tlv_tag& tag) { this->WriteTlvMember(member, tag); };
     record.visit(writeMember);
     EndLengthField(position, lengthFieldSize);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -48,7 +49,7 @@ TEST(DiagnosticMonitorService, InitMonitorRunsBeforeTheReplyAndActionsReachTheMa
     Test_deployment::Write(
         {Test_deployment::Service(DiagnosticMonitor::service_name, "8495360", 0x4004, "unix:dem-8495360.sock")});
     Monitor* self = nullptr;
-    int reasons = 0;
+    std::atomic<int> reasons{0};
     Monitor monitor("8495360", [&](rin::dm::types::InitMonitorReasonType reason) {
         reasons += reason;
         // A result reported from inside InitMonitor is sent before the reply.
@@ -57,8 +58,8 @@ TEST(DiagnosticMonitorService, InitMonitorRunsBeforeTheReplyAndActionsReachTheMa
     self = &monitor;
     monitor.OfferService();
 
-    Monitor_manager manager(HandleOf("8495360", DiagnosticMonitor::service_name));
     Latch actions;
+    Monitor_manager manager(HandleOf("8495360", DiagnosticMonitor::service_name));
     manager.MonitorAction.Subscribe(rin::com::cpp_binding::Event_cache_update_policy::last_n, 10);
     manager.MonitorAction.SetReceiveHandler([&] { actions.Raise(); });
     // Events only reach subscribers whose subscription stands: send until a first action arrives.
@@ -70,7 +71,7 @@ TEST(DiagnosticMonitorService, InitMonitorRunsBeforeTheReplyAndActionsReachTheMa
     auto reply = manager.InitMonitor(rin::dm::types::InitMonitorReasonType{3});
     ASSERT_EQ(reply.wait_for(Latch::kBound), std::future_status::ready);
     EXPECT_NO_THROW(reply.get());
-    EXPECT_EQ(reasons, 3);
+    EXPECT_EQ(reasons.load(), 3);
     bool failedSeen = false;
     for (int attempt = 0; attempt < 100 && !failedSeen; ++attempt) {
         manager.MonitorAction.Update();

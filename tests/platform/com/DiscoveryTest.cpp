@@ -155,8 +155,8 @@ TEST_F(Discovery, HandlerThatStopsItsOwnSearchAndBuildsAProxy) {
 }
 
 TEST_F(Discovery, SubscriptionsComeBackWithTheService) {
-    Proxy proxy(HandleOf("1"));
     Latch received;
+    Proxy proxy(HandleOf("1"));
     proxy.status.Subscribe(Event_cache_update_policy::newest_n, 1);
     proxy.status.SetReceiveHandler([&] { received.Raise(); });
     for (std::uint32_t round = 1; round <= 2; ++round) {

@@ -57,8 +57,10 @@ Return_code OutcomeOf(Call call) {
 class SkeletonProxy : public testing::Test {
 protected:
     void SetUp() override {
-        Test_deployment::Write({Test_deployment::Service(TestService::service_name, "1", 0x4001, "unix:test-1.sock", 400),
-                                Test_deployment::Service(TestService::service_name, "2", 0x4001, "tcp:127.0.0.1:30491", 400)});
+        // Instance 3 has a short reply timeout; the others one that a loaded machine never reaches.
+        Test_deployment::Write({Test_deployment::Service(TestService::service_name, "1", 0x4001, "unix:test-1.sock", 20000),
+                                Test_deployment::Service(TestService::service_name, "2", 0x4001, "tcp:127.0.0.1:30491", 20000),
+                                Test_deployment::Service(TestService::service_name, "3", 0x4001, "unix:test-3.sock", 300)});
     }
 };
 
@@ -75,8 +77,8 @@ TEST_F(SkeletonProxy, FieldGetSetAndNotificationRoundTrip) {
     });
     skeleton.OfferService();
 
-    proxy::TestServiceProxy proxy(HandleOf("1"));
     Latch received;
+    proxy::TestServiceProxy proxy(HandleOf("1"));
     proxy.records.Subscribe(Event_cache_update_policy::last_n, 2);
     proxy.records.SetReceiveHandler([&] { received.Raise(); });
     ASSERT_TRUE(received.WaitFor(1)) << "a subscriber starts with the current value";
@@ -205,8 +207,8 @@ TEST_F(SkeletonProxy, OfferChecksRefuseIncompleteSkeletons) {
 
 TEST_F(SkeletonProxy, InstanceThatIsNotDeployedIsRefusedAtConstruction) {
     ara::log::CaptureSink capture;
-    EXPECT_THROW(Test_skeleton("3"), std::invalid_argument);
-    EXPECT_TRUE(capture.ContainsFragment("pnc::test_service::TestService instance 3 is not deployed"));
+    EXPECT_THROW(Test_skeleton("9"), std::invalid_argument);
+    EXPECT_TRUE(capture.ContainsFragment("pnc::test_service::TestService instance 9 is not deployed"));
 }
 
 TEST_F(SkeletonProxy, ParallelModeRunsCallsAtTheSameTime) {
@@ -318,8 +320,8 @@ TEST_F(SkeletonProxy, UpdateNeverWaitsForASubscriberThatDoesNotRead) {
     const auto bytes = subscribe.Encode();
     ASSERT_EQ(::send(stuck.Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 
-    proxy::TestServiceProxy proxy(HandleOf("1"));
     Latch received;
+    proxy::TestServiceProxy proxy(HandleOf("1"));
     proxy.records.Subscribe(Event_cache_update_policy::newest_n, 1);
     proxy.records.SetReceiveHandler([&] { received.Raise(); });
     ASSERT_TRUE(received.WaitFor(1));
@@ -346,7 +348,7 @@ TEST_F(SkeletonProxy, UpdateNeverWaitsForASubscriberThatDoesNotRead) {
 }
 
 TEST_F(SkeletonProxy, EveryCallCompletesWithinTheDeploymentTimeout) {
-    Test_skeleton skeleton("1");
+    Test_skeleton skeleton("3");
     skeleton.Prepare();
     nuva::com::Promise<Records> never;
     auto neverFuture = std::make_shared<nuva::com::Future<Records>>(never.get_future());
@@ -355,7 +357,7 @@ TEST_F(SkeletonProxy, EveryCallCompletesWithinTheDeploymentTimeout) {
         return std::move(*neverFuture);
     });
     skeleton.OfferService();
-    proxy::TestServiceProxy proxy(HandleOf("1"));
+    proxy::TestServiceProxy proxy(HandleOf("3"));
     EXPECT_EQ(OutcomeOf([&] { return proxy.records.Get(); }), Return_code::E_TIMEOUT);
 }
 
@@ -386,8 +388,8 @@ TEST_F(SkeletonProxy, DestroyedProxyRunsNoReceiveHandlerAfterwards) {
 
     std::atomic<bool> destroyed{false};
     std::atomic<int> lateRuns{0};
-    auto proxy = std::make_unique<proxy::TestServiceProxy>(HandleOf("1"));
     Latch firstTicks;
+    auto proxy = std::make_unique<proxy::TestServiceProxy>(HandleOf("1"));
     proxy->Ticks.Subscribe(Event_cache_update_policy::newest_n, 10);
     proxy->Ticks.SetReceiveHandler([&] {
         if (destroyed) {
@@ -396,9 +398,9 @@ TEST_F(SkeletonProxy, DestroyedProxyRunsNoReceiveHandlerAfterwards) {
         firstTicks.Raise();
         std::this_thread::sleep_for(1ms);
     });
-    proxy::TestServiceProxy witness(HandleOf("1"));
     Latch witnessed;
     std::atomic<std::uint32_t> lastSeen{0};
+    proxy::TestServiceProxy witness(HandleOf("1"));
     witness.Ticks.Subscribe(Event_cache_update_policy::newest_n, 100);
     witness.Ticks.SetReceiveHandler([&] {
         witness.Ticks.Update();
@@ -437,11 +439,11 @@ TEST_F(SkeletonProxy, EventCacheTakesTheNewestSamplesAndProxyValidatesCacheSize)
     Test_skeleton skeleton("1");
     skeleton.Prepare();
     skeleton.OfferService();
+    Latch received;
     proxy::TestServiceProxy proxy(HandleOf("1"));
     EXPECT_THROW(proxy.Ticks.Subscribe(Event_cache_update_policy::newest_n, 0), std::invalid_argument);
     EXPECT_THROW(proxy.Ticks.Subscribe(Event_cache_update_policy::newest_n, 101), std::invalid_argument);
 
-    Latch received;
     proxy.status.Subscribe(Event_cache_update_policy::newest_n, 2);
     // Set after subscribing, the handler still learns of the initial value.
     ASSERT_TRUE(proxy.status.GetCachedSamples().empty());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -166,6 +167,30 @@ TEST(SomeipDeployment, RefusesWhatItCannotUse) {
             EXPECT_NE(std::string(error.what()).find("test.json"), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(SomeipDeployment, TheProcessDeploymentDeploysEveryServiceInstance) {
+    std::ifstream in(PNC_TEST_DATA "/../../platform/com/etc/someip_deployment.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Deployment deployment = Deployment::Parse(text, "/run/pnc", "someip_deployment.json");
+    EXPECT_NE(deployment.Find("orvel::services::plugandchargeauth::PlugAndChargeAuth",
+                              "PlugAndChargeAuth_ProvidedSomeipServiceInstance"),
+              nullptr);
+    for (const char* consumed : {"orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter",
+                                 "orvel::services::authentictime::AuthenticTime", "orvel::services::immobilizer::Immobilizer"}) {
+        EXPECT_EQ(deployment.FindAll(consumed).size(), 1u) << consumed;
+    }
+    // Fourteen monitors, one per DTC, and sixteen data identifiers of instance "1".
+    EXPECT_EQ(deployment.FindAll("rin::dm::dem::DiagnosticMonitor").size(), 14u);
+    EXPECT_NE(deployment.Find("rin::dm::dem::DiagnosticMonitor", "8495360"), nullptr);
+    std::size_t dids = 0;
+    for (const auto& service : deployment.Services()) {
+        if (service.service.rfind("orvel::services::diag::d_", 0) == 0) {
+            ++dids;
+            EXPECT_EQ(service.instance, "1");
+        }
+    }
+    EXPECT_EQ(dids, 16u);
 }
 
 TEST(SomeipSocket, UnixListenerHasItsModeAndLeavesOtherFilesAlone) {

@@ -20,7 +20,7 @@ constexpr int kBoundMs = 20000;
 
 }  // namespace
 
-Tool_process::Tool_process(const std::string& program, const std::vector<std::string>& arguments) {
+Tool_process::Tool_process(const std::string& program, const std::vector<std::string>& arguments, bool withErrors) {
     int input[2];
     int output[2];
     if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
@@ -30,6 +30,9 @@ Tool_process::Tool_process(const std::string& program, const std::vector<std::st
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (withErrors) {
+        ::posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments) {
@@ -56,8 +59,8 @@ Tool_process::~Tool_process() {
     ::close(m_output);
 }
 
-std::optional<std::string> Tool_process::ReadLine() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+std::optional<std::string> Tool_process::ReadLine(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         const auto end = m_buffer.find('\n');
         if (end != std::string::npos) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,14 +15,16 @@ namespace pnc::someip_tool_test {
 class Tool_process {
 public:
     explicit Tool_process(const std::vector<std::string>& arguments) : Tool_process(PNC_SOMEIP_TOOL, arguments) {}
-    Tool_process(const std::string& program, const std::vector<std::string>& arguments);
+    // With `withErrors`, standard error comes through the output pipe as well.
+    Tool_process(const std::string& program, const std::vector<std::string>& arguments, bool withErrors = false);
     // Kills the tool if it still runs.
     ~Tool_process();
     Tool_process(const Tool_process&) = delete;
     Tool_process& operator=(const Tool_process&) = delete;
 
-    // The next line of standard output; nothing when the output ended or no line came within the bound.
-    std::optional<std::string> ReadLine();
+    // The next line of standard output; nothing when the output ended or no line came within the bound
+    // (or the shorter `limit`).
+    std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
     // Reads lines until one equals `line`; false when it did not come.
     bool WaitForLine(const std::string& line);
     void WriteLine(const std::string& line);

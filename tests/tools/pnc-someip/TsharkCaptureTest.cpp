@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/com/transport/Endpoint.h"
+#include "platform/com/transport/Socket.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 
@@ -38,31 +38,41 @@ TEST(TsharkCapture, SomeipDissectorReadsTheHeadersOfATcpExchange) {
     Test_deployment::Write({Test_deployment::Service("orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter",
                                                      "1", 0x4201, std::string("tcp:127.0.0.1:") + kPort)});
     const std::string capture = Test_deployment::Root() + "/someip.pcapng";
-    Tool_process tshark("/usr/bin/tshark", {"-q", "-i", "lo", "-f", std::string("tcp port ") + kPort, "-w", capture});
+    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
+    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
+    // -P prints a line per packet as the capture sees it: the capture stands once a probe connection
+    // shows up, and has everything once the four messages of the exchange have shown up.
+    const std::string decodeAs = std::string("tcp.port==") + kPort + ",someip";
+    Tool_process tshark("/usr/bin/tshark",
+                        {"-l", "-P", "-d", decodeAs, "-i", "lo", "-f", std::string("tcp port ") + kPort, "-w", capture},
+                        true);
+    const auto endpoint = rin::com::someip::Endpoint::Parse(std::string("tcp:127.0.0.1:") + kPort, "");
     bool capturing = false;
-    for (int attempt = 0; attempt < 400 && !capturing; ++attempt) {
-        std::error_code ignored;
-        capturing = std::filesystem::file_size(capture, ignored) > 0 && !ignored;
-        if (!capturing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int attempt = 0; attempt < 200 && !capturing; ++attempt) {
+        rin::com::someip::Socket::Connect(endpoint);
+        while (const auto line = tshark.ReadLine(std::chrono::milliseconds(100))) {
+            capturing = capturing || line->find(kPort) != std::string::npos;
         }
     }
     if (!capturing) {
         GTEST_SKIP() << "tshark cannot capture on the loopback interface here";
     }
 
-    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
-    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
     std::vector<std::string> lines;
     ASSERT_EQ(Tool_process::Run({"set", "PlugAndChargeTrelAdapter", "signChallenges", "id=0c,data=0102,errorCode=0"}, lines), 0);
     ASSERT_EQ(Tool_process::Run({"get", "PlugAndChargeTrelAdapter", "signChallenges"}, lines), 0);
+    int messages = 0;
+    while (messages < 4) {
+        const auto line = tshark.ReadLine();
+        ASSERT_TRUE(line.has_value()) << "the capture missed messages";
+        messages += line->find("SOME/IP") != std::string::npos ? 1 : 0;
+    }
     adapter.WriteLine("quit");
     EXPECT_EQ(adapter.Wait(), 0);
     tshark.Kill(SIGINT);
     ASSERT_EQ(tshark.Wait(), 0);
 
     lines.clear();
-    const std::string decodeAs = std::string("tcp.port==") + kPort + ",someip";
     ASSERT_EQ(Tool_process::Run("/usr/bin/tshark",
                                 {"-r", capture, "-d", decodeAs, "-Y", "someip", "-T", "fields", "-E", "separator=,",
                                  "-E", "occurrence=f", "-e", "someip.serviceid", "-e", "someip.methodid", "-e",

@@ -2,13 +2,17 @@
 
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/com/binding/Communication_error.h"
 #include "platform/com/diagnostics/DiagnosticMonitorSkeleton.h"
 #include "platform/com/proxy/Service_consumer.h"
+#include "platform/com/transport/Deployment.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/Latch.h"
 #include "tests/platform/com/TestDeployment.h"
@@ -73,6 +77,7 @@ TEST_F(TwoProcesses, FieldGetSetAndNotificationWithTheToolServing) {
                        "count=1,name=first", "--value", "status", "7"});
     ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
 
+    Latch received;
     proxy::TestServiceProxy proxy(HandleOf("1"));
     EXPECT_EQ(GetWithin(proxy.records.Get()), Records{Record(1, "first")});
     EXPECT_EQ(GetWithin(proxy.status.Get()), std::vector<std::uint32_t>{7});
@@ -84,7 +89,6 @@ TEST_F(TwoProcesses, FieldGetSetAndNotificationWithTheToolServing) {
     EXPECT_EQ(*printed, std::string("set records ") + "00000017" + "0000000f" + "200200000005" + "700600000003736574" +
                             "00000000");
 
-    Latch received;
     proxy.records.Subscribe(Event_cache_update_policy::newest_n, 2);
     proxy.records.SetReceiveHandler([&] { received.Raise(); });
     ASSERT_TRUE(received.WaitFor(1));
@@ -152,9 +156,9 @@ TEST_F(TwoProcesses, PeerThatDiesMidCallFailsTheFutureAtOnce) {
 
 TEST_F(TwoProcesses, ToolAnswersLateOrWithAnError) {
     {
-        Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "2", "--answer", "error"});
-        ASSERT_TRUE(tool.WaitForLine("offered TestService 2"));
-        proxy::TestServiceProxy proxy(HandleOf("2"));
+        Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--answer", "error"});
+        ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
+        proxy::TestServiceProxy proxy(HandleOf("1"));
         EXPECT_EQ(FailureOf(proxy.records.Set({})), Return_code::E_NOT_OK);
     }
     {
@@ -208,18 +212,33 @@ TEST_F(TwoProcesses, StubsOfTheConsumedServices) {
                                          std::string(30, '0') + "200100000001"));
 }
 
+TEST(BuiltInDescriptions, EveryServiceTheToolKnowsIsDeployedForTheProcess) {
+    std::vector<std::string> lines;
+    ASSERT_EQ(Tool_process::Run({"services"}, lines), 0);
+    std::ifstream in(PNC_TEST_DATA "/../../platform/com/etc/someip_deployment.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto deployment = rin::com::someip::Deployment::Parse(text, "/run/pnc", "someip_deployment.json");
+    EXPECT_EQ(lines.size(), 21u);
+    for (const auto& line : lines) {
+        const std::string name = line.substr(line.find(' ') + 1);
+        EXPECT_FALSE(deployment.FindAll(name).empty()) << name;
+    }
+}
+
 class Monitor : public rin::dm::dem::skeleton::DiagnosticMonitorSkeleton {
 public:
     Monitor() : DiagnosticMonitorSkeleton(nuva::com::runtime::Instance_id("8495360"),
                                           rin::com::cpp_binding::Method_call_processing_mode::parallel) {}
     ~Monitor() override { StopOfferService(); }
     nuva::com::Future<void> InitMonitor(rin::dm::types::InitMonitorReasonType reason) override {
+        std::lock_guard<std::mutex> lock(mutex);
         reasons.push_back(reason);
         MonitorAction.Send(1);
         nuva::com::Promise<void> promise;
         promise.set_value();
         return promise.get_future();
     }
+    std::mutex mutex;
     std::vector<int> reasons;
 };
 
@@ -233,7 +252,10 @@ TEST_F(TwoProcesses, DiagnosticMonitorAndDataIdentifier) {
     EXPECT_EQ(lines, std::vector<std::string>{"InitMonitor done"});
     EXPECT_EQ(watcher.ReadLine(), std::optional<std::string>("MonitorAction 1"));
     EXPECT_EQ(watcher.Wait(), 0);
-    EXPECT_EQ(monitor.reasons, std::vector<int>{5});
+    {
+        std::lock_guard<std::mutex> lock(monitor.mutex);
+        EXPECT_EQ(monitor.reasons, std::vector<int>{5});
+    }
 
     Did_15f0_provider did;
     did.OfferService();
