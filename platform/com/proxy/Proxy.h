@@ -45,8 +45,6 @@ public:
     Proxy(const Proxy&) = delete;
     Proxy& operator=(const Proxy&) = delete;
 
-    const Handle_type& GetHandle() const { return m_consumer->Handle(); }
-
 protected:
     // Throws std::invalid_argument for a handle of another service.
     explicit Proxy(const Handle_type& handle) : m_consumer(rin::com::someip::Service_consumer::Create(handle)) {

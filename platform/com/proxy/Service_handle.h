@@ -11,8 +11,6 @@ public:
     explicit Service_handle(Service_deployment deployment) : m_deployment(std::move(deployment)) {}
 
     const Service_deployment& Deployment() const { return m_deployment; }
-    bool operator==(const Service_handle& other) const { return m_deployment.SameInstance(other.m_deployment); }
-    bool operator!=(const Service_handle& other) const { return !(*this == other); }
 
 private:
     Service_deployment m_deployment;

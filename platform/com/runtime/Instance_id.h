@@ -16,8 +16,6 @@ public:
 
     const std::string& ToString() const { return m_text; }
     bool IsAny() const { return m_text == kAny; }
-    bool operator==(const Instance_id& other) const { return m_text == other.m_text; }
-    bool operator!=(const Instance_id& other) const { return m_text != other.m_text; }
 
 private:
     std::string m_text;

@@ -4,12 +4,6 @@ namespace rin::com::someip::serialization {
 
 void Serializer::WriteUint8(std::uint8_t value) { m_bytes.push_back(value); }
 
-void Serializer::WriteUint16(std::uint16_t value) { WriteInteger(value, 2); }
-
-void Serializer::WriteUint32(std::uint32_t value) { WriteInteger(value, 4); }
-
-void Serializer::WriteUint64(std::uint64_t value) { WriteInteger(value, 8); }
-
 void Serializer::WriteBytes(const std::uint8_t* data, std::size_t size) {
     if (size != 0) {
         m_bytes.insert(m_bytes.end(), data, data + size);

@@ -21,9 +21,6 @@ namespace rin::com::someip::serialization {
 class Serializer {
 public:
     void WriteUint8(std::uint8_t value);
-    void WriteUint16(std::uint16_t value);
-    void WriteUint32(std::uint32_t value);
-    void WriteUint64(std::uint64_t value);
     void WriteBytes(const std::uint8_t* data, std::size_t size);
 
     // Reserves a length field of `size` bytes (1, 2 or 4) and returns its position.

@@ -13,11 +13,6 @@ class Tlv_tag {
 public:
     constexpr Tlv_tag(std::uint8_t high, std::uint8_t low) : m_high(high), m_low(low) {}
 
-    static constexpr Tlv_tag Make(Wire_type type, std::uint16_t dataId) {
-        return Tlv_tag(static_cast<std::uint8_t>((static_cast<unsigned>(type) << 4) | ((dataId >> 8) & 0x0F)),
-                       static_cast<std::uint8_t>(dataId & 0xFF));
-    }
-
     constexpr std::uint8_t High() const { return m_high; }
     constexpr std::uint8_t Low() const { return m_low; }
     constexpr Wire_type WireType() const { return static_cast<Wire_type>((m_high >> 4) & 0x07); }

@@ -57,6 +57,14 @@ void Service_provider::AddMethod(std::uint16_t methodId) {
 }
 
 void Service_provider::AddFieldGetter(std::uint16_t methodId, std::uint16_t eventNumber) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto event = m_events.find(eventNumber);
+        if (event == m_events.end() || !event->second.isFieldNotifier) {
+            throw std::logic_error(m_label + ": field getter " + std::to_string(methodId) + " needs field notifier " +
+                                   std::to_string(eventNumber) + " declared first");
+        }
+    }
     AddMethod(methodId);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_methods[methodId].fieldNotifier = eventNumber;

@@ -45,7 +45,8 @@ public:
 
     // A method that needs a handler by the time the service is offered.
     void AddMethod(std::uint16_t methodId);
-    // A field getter: without a handler, it answers with the field's current value.
+    // A field getter: without a handler, it answers with the field's current value. Its notifier is
+    // declared first.
     void AddFieldGetter(std::uint16_t methodId, std::uint16_t eventNumber);
     void AddEvent(std::uint16_t eventNumber, bool isFieldNotifier);
     // Handlers may be set or replaced while the service is offered.
@@ -63,10 +64,6 @@ public:
     // Stops accepting, answers new calls with E_NOT_READY, waits for the calls in flight (except the
     // caller's own), then closes the connections. Does nothing when not offered.
     void StopOffer();
-
-    const Service_deployment& Deployment() const { return m_deployment; }
-    // "<service> instance <instance>", for log lines.
-    const std::string& Label() const { return m_label; }
 
 private:
     struct Method_entry {

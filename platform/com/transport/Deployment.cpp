@@ -116,9 +116,9 @@ Deployment Deployment::Parse(const std::string& text, const std::string& runtime
     RefuseUnknownKeys(document, {"max_message_size", "discovery_interval_ms", "services"}, where);
     Deployment deployment;
     deployment.m_origin = origin;
-    deployment.m_maxMessageSize =
+    const std::size_t maxMessageSize =
         Unsigned(document, "max_message_size", kDefaultMaxMessageSize, 64, 0xFFFFFFFFu - Message::kLengthCoveredHeader, where);
-    deployment.m_discoveryInterval = std::chrono::milliseconds(
+    const std::chrono::milliseconds discoveryInterval(
         Unsigned(document, "discovery_interval_ms", kDefaultDiscoveryInterval.count(), 1, 60000, where));
     if (!document.contains("services") || !document.at("services").is_array()) {
         throw std::invalid_argument(where + ": \"services\" must be a list");
@@ -126,8 +126,7 @@ Deployment Deployment::Parse(const std::string& text, const std::string& runtime
     const json& services = document.at("services");
     for (std::size_t index = 0; index < services.size(); ++index) {
         const std::string entryWhere = where + ", service entry " + std::to_string(index);
-        Service_deployment service = ParseService(services[index], runtimeDir, deployment.m_maxMessageSize,
-                                                  deployment.m_discoveryInterval, entryWhere);
+        Service_deployment service = ParseService(services[index], runtimeDir, maxMessageSize, discoveryInterval, entryWhere);
         for (const auto& earlier : deployment.m_services) {
             if (earlier.SameInstance(service)) {
                 throw std::invalid_argument(entryWhere + ": " + service.service + " instance " + service.instance +

@@ -42,14 +42,10 @@ public:
     std::vector<Service_deployment> FindAll(const std::string& service) const;
 
     const std::vector<Service_deployment>& Services() const { return m_services; }
-    std::size_t MaxMessageSize() const { return m_maxMessageSize; }
-    std::chrono::milliseconds DiscoveryInterval() const { return m_discoveryInterval; }
     const std::string& Origin() const { return m_origin; }
 
 private:
     std::vector<Service_deployment> m_services;
-    std::size_t m_maxMessageSize = kDefaultMaxMessageSize;
-    std::chrono::milliseconds m_discoveryInterval = kDefaultDiscoveryInterval;
     std::string m_origin;
 };
 
