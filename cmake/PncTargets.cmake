@@ -5,7 +5,7 @@ set(PNC_WARNINGS -Wall -Wextra)
 
 if(PNC_SANITIZE)
   string(REPLACE ";" "," _pnc_san "${PNC_SANITIZE}")
-  add_compile_options(-fsanitize=${_pnc_san} -fno-omit-frame-pointer -g)
+  add_compile_options(-fsanitize=${_pnc_san} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${_pnc_san})
   if("undefined" IN_LIST PNC_SANITIZE)
     add_compile_options(-fno-sanitize-recover=undefined)

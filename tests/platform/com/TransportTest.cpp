@@ -170,7 +170,7 @@ TEST(SomeipDeployment, RefusesWhatItCannotUse) {
 }
 
 TEST(SomeipDeployment, TheProcessDeploymentDeploysEveryServiceInstance) {
-    std::ifstream in(PNC_TEST_DATA "/../../platform/com/etc/someip_deployment.json");
+    std::ifstream in(PNC_TEST_DATA "/../../etc/someip_deployment.json");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Deployment deployment = Deployment::Parse(text, "/run/pnc", "someip_deployment.json");
     EXPECT_NE(deployment.Find("orvel::services::plugandchargeauth::PlugAndChargeAuth",

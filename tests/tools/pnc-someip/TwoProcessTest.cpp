@@ -215,7 +215,7 @@ TEST_F(TwoProcesses, StubsOfTheConsumedServices) {
 TEST(BuiltInDescriptions, EveryServiceTheToolKnowsIsDeployedForTheProcess) {
     std::vector<std::string> lines;
     ASSERT_EQ(Tool_process::Run({"services"}, lines), 0);
-    std::ifstream in(PNC_TEST_DATA "/../../platform/com/etc/someip_deployment.json");
+    std::ifstream in(PNC_TEST_DATA "/../../etc/someip_deployment.json");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto deployment = rin::com::someip::Deployment::Parse(text, "/run/pnc", "someip_deployment.json");
     EXPECT_EQ(lines.size(), 21u);
