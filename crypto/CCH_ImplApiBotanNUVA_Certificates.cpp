@@ -271,32 +271,12 @@ std::vector<std::uint8_t> CCH_ImplApiBotanNUVA_Certificates::GetCertificateHashV
 
 bool CCH_ImplApiBotanNUVA_Certificates::Crt_ExistAtLeastOneRootCACertificatesValid_byEnvType(
     ECertificateEnvironmetType&& env_type) const {
-    const std::lock_guard<std::mutex> view_lock(m_mutex_view);
-    const CertificateSlots* slots = SlotsOf(env_type);
-    if (slots == nullptr) {
-        return false;
-    }
-    for (const SCertificateDataX& slot : *slots) {
-        if (slot.m_valid) {
-            return true;
-        }
-    }
-    return false;
+    return AnySlotWith(env_type, &SCertificateDataX::m_valid);
 }
 
 bool CCH_ImplApiBotanNUVA_Certificates::Crt_ExistAtLeastOneRootCACertificatesInstalled_byEnvType(
     ECertificateEnvironmetType&& env_type) const {
-    const std::lock_guard<std::mutex> view_lock(m_mutex_view);
-    const CertificateSlots* slots = SlotsOf(env_type);
-    if (slots == nullptr) {
-        return false;
-    }
-    for (const SCertificateDataX& slot : *slots) {
-        if (slot.m_installed) {
-            return true;
-        }
-    }
-    return false;
+    return AnySlotWith(env_type, &SCertificateDataX::m_installed);
 }
 
 bool CCH_ImplApiBotanNUVA_Certificates::Get_CaRootCrt_Label_by_KeyId(ECertificateEnvironmetType&& env_type,
@@ -361,6 +341,21 @@ bool CCH_ImplApiBotanNUVA_Certificates::GetAvailable_CARootCrt_Idx(
         }
     }
     return !slot_indexes.empty();
+}
+
+bool CCH_ImplApiBotanNUVA_Certificates::AnySlotWith(ECertificateEnvironmetType env_type,
+                                                     bool SCertificateDataX::*flag) const {
+    const std::lock_guard<std::mutex> view_lock(m_mutex_view);
+    const CertificateSlots* slots = SlotsOf(env_type);
+    if (slots == nullptr) {
+        return false;
+    }
+    for (const SCertificateDataX& slot : *slots) {
+        if (slot.*flag) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const CCH_ImplApiBotanNUVA_Base::CertificateSlots* CCH_ImplApiBotanNUVA_Certificates::SlotsOf(

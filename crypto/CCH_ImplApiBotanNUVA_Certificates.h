@@ -80,6 +80,9 @@ private:
     // The two halves of MarkNextCertificateToSend_ref. Caller holds m_mutex_view.
     bool MarkNextCertificateToSend_ref_v2g_pe();
     bool MarkNextCertificateToSend_ref_pe();
+    // Whether a slot of the environment has the flag set; false for another
+    // environment.
+    bool AnySlotWith(pnc::pnc_utilities::ECertificateEnvironmetType env_type, bool SCertificateDataX::*flag) const;
     // The slots of environment 1 or 2; null for any other value.
     const CertificateSlots* SlotsOf(pnc::pnc_utilities::ECertificateEnvironmetType env_type) const;
 

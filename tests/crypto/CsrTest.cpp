@@ -9,11 +9,9 @@
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/log/CaptureSink.h"
-#include "platform/pkcs11/ObjectFinder.h"
-#include "platform/pkcs11/PKCS11_ECDSA_PublicKey.h"
 #include "tests/crypto/OpensslCli.h"
+#include "tests/crypto/TokenPublicKey.h"
 #include "tools/pnc-provision/FreshToken.h"
-#include "tools/pnc-provision/TokenSession.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -47,18 +45,6 @@ protected:
         return openssl.Run("req -inform DER -in request.der -verify -noout -text");
     }
 
-    std::vector<std::uint8_t> TokenPublicPoint(const std::string& label) {
-        const std::string pin = token.Pin();
-        provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
-        Botan::PKCS11::AttributeContainer search(Botan::PKCS11::ObjectClass::PublicKey);
-        search.add_label(label);
-        Botan::PKCS11::ObjectFinder finder(session.Get(), search);
-        const auto handle = finder.find(1).at(0);
-        finder.finish();
-        return Botan::PKCS11::PKCS11_ECDSA_PublicKey(session.Get(), handle).public_point().encode(
-            Botan::PointGFp::UNCOMPRESSED);
-    }
-
     FreshToken token;
     OpensslCli openssl;
     ara::log::CaptureSink capture;
@@ -86,7 +72,7 @@ TEST_F(CsrTest, TheVehicleRequestVerifiesWithOpenssl) {
     EXPECT_EQ(subject.dn_info().size(), 4u) << "one attribute each, nothing else";
     // The subject key is the token's temporary public key, uncompressed, on the named curve.
     const std::unique_ptr<Botan::Public_Key> subject_key(parsed.subject_public_key());
-    EXPECT_EQ(subject_key->public_key_bits(), TokenPublicPoint("5_91"));
+    EXPECT_EQ(subject_key->public_key_bits(), TokenPublicKey(token, "5_91")->public_point().encode(Botan::PointGFp::UNCOMPRESSED));
     EXPECT_EQ(subject_key->algorithm_identifier().get_parameters().size(), 10u) << "named-curve OID of secp256r1";
 }
 

@@ -3,7 +3,6 @@
 #include <botan/auto_rng.h>
 #include <botan/ber_dec.h>
 #include <botan/bigint.h>
-#include <botan/der_enc.h>
 #include <botan/hash.h>
 #include <botan/pkcs8.h>
 #include <botan/x509_key.h>
@@ -13,11 +12,10 @@
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/log/CaptureSink.h"
-#include "platform/pkcs11/ObjectFinder.h"
-#include "platform/pkcs11/PKCS11_ECDSA_PublicKey.h"
+#include "tests/crypto/DerSignature.h"
 #include "tests/crypto/OpensslCli.h"
+#include "tests/crypto/TokenPublicKey.h"
 #include "tools/pnc-provision/FreshToken.h"
-#include "tools/pnc-provision/TokenSession.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -26,17 +24,6 @@ using Hash = pnc_utilities::cryptolib_objects::CRYPTO_HASH_ALGORITHM;
 using provisioning::FreshToken;
 using provisioning::PkiRole;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToDer(const Bytes& r_s) {
-    const std::size_t half = r_s.size() / 2;
-    Bytes der;
-    Botan::DER_Encoder(der)
-        .start_cons(Botan::SEQUENCE)
-        .encode(Botan::BigInt(r_s.data(), half))
-        .encode(Botan::BigInt(r_s.data() + half, half))
-        .end_cons();
-    return der;
-}
 
 Bytes ToRs(const Bytes& der) {
     Botan::BigInt r, s;
@@ -65,19 +52,6 @@ protected:
         return result.exit_code == 0;
     }
 
-    // The public key object with the label, read through the token layer.
-    std::unique_ptr<Botan::Public_Key> TokenPublicKey(const std::string& label) {
-        const std::string pin = token.Pin();
-        provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
-        Botan::PKCS11::AttributeContainer search(Botan::PKCS11::ObjectClass::PublicKey);
-        search.add_label(label);
-        Botan::PKCS11::ObjectFinder finder(session.Get(), search);
-        const auto handle = finder.find(1).at(0);
-        finder.finish();
-        const Botan::PKCS11::PKCS11_ECDSA_PublicKey key(session.Get(), handle);
-        return std::make_unique<Botan::ECDSA_PublicKey>(key.domain(), key.public_point());
-    }
-
     FreshToken token;
     OpensslCli openssl;
     ara::log::CaptureSink capture;
@@ -92,7 +66,7 @@ TEST_F(SigningTest, TokenSignaturesVerifyWithOpenssl) {
     Bytes signature = message;
     ASSERT_TRUE(wrapper.SignData(signature, "5_80", true));
     ASSERT_EQ(signature.size(), 64u) << "r || s";
-    EXPECT_TRUE(OpensslVerifies(*vehicle_key, message, ToDer(signature), true));
+    EXPECT_TRUE(OpensslVerifies(*vehicle_key, message, DerSignature(signature), true));
     EXPECT_TRUE(wrapper.SignatureValidation(*vehicle_key, message, signature, Hash::E_HASH_EMSA1_SHA256,
                                             Botan::IEEE_1363));
 
@@ -102,8 +76,8 @@ TEST_F(SigningTest, TokenSignaturesVerifyWithOpenssl) {
     const Bytes digest_bytes = raw;
     ASSERT_TRUE(wrapper.SignData(raw, "5_80", false));
     ASSERT_EQ(raw.size(), 64u);
-    EXPECT_TRUE(OpensslVerifies(*vehicle_key, digest_bytes, ToDer(raw), false));
-    EXPECT_TRUE(OpensslVerifies(*vehicle_key, message, ToDer(raw), true)) << "the same as hashing first";
+    EXPECT_TRUE(OpensslVerifies(*vehicle_key, digest_bytes, DerSignature(raw), false));
+    EXPECT_TRUE(OpensslVerifies(*vehicle_key, message, DerSignature(raw), true)) << "the same as hashing first";
     EXPECT_TRUE(capture.Contains(
         "CCryptoLibraryWrapperBotan_new_NUVA::SignData 0 - withHashing =  false res = SUCCESSFULLY! pk label = 5_80"));
 }
@@ -168,10 +142,10 @@ TEST_F(SigningTest, KeyPairsAreMadeInTheToken) {
     ASSERT_TRUE(wrapper.CreateNewPKeyPair("5_81", "5_91"));
     EXPECT_TRUE(capture.Contains("CreateNewPKeyPair SUCCESSFULLY create privlkey = 5_81"));
     EXPECT_TRUE(wrapper.CheckIfPrivateKeyPresentInStore_ByLabel("5_81"));
-    const auto public_key = TokenPublicKey("5_91");
+    const auto public_key = TokenPublicKey(token, "5_91");
     Bytes signature = message;
     ASSERT_TRUE(wrapper.SignData(signature, "5_81", true));
-    EXPECT_TRUE(OpensslVerifies(*public_key, message, ToDer(signature), true));
+    EXPECT_TRUE(OpensslVerifies(*public_key, message, DerSignature(signature), true));
 
     ASSERT_TRUE(wrapper.CreateNewPKeyPair("5_81", "5_91"));
     std::forward_list<std::string> certificates, private_keys, public_keys;

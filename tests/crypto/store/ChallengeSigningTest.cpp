@@ -1,11 +1,10 @@
-#include <botan/bigint.h>
-#include <botan/der_enc.h>
 #include <botan/system_rng.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/crypto/DerSignature.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tests/crypto/store/CredentialStoreTest.h"
 
@@ -19,16 +18,9 @@ namespace util = pnc::pnc_utilities;
 bool OpensslVerifies(const std::vector<std::uint8_t>& certificate_der, const std::vector<std::uint8_t>& challenge,
                      const std::vector<std::uint8_t>& r_s) {
     const pnc::pnc_common::OpensslCli openssl;
-    const std::size_t half = r_s.size() / 2;
-    std::vector<std::uint8_t> signature;
-    Botan::DER_Encoder(signature)
-        .start_cons(Botan::SEQUENCE)
-        .encode(Botan::BigInt(r_s.data(), half))
-        .encode(Botan::BigInt(r_s.data() + half, half))
-        .end_cons();
     openssl.Write("certificate.der", certificate_der);
     openssl.Write("challenge.bin", challenge);
-    openssl.Write("signature.der", signature);
+    openssl.Write("signature.der", pnc::pnc_common::DerSignature(r_s));
     return openssl
                .Run(
                    "pkeyutl -verify -certin -keyform DER -inkey certificate.der -in challenge.bin -sigfile "

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pnc::pnc_common {
+
+// The DER form (SEQUENCE of r and s) of a token signature r || s, as OpenSSL
+// reads it.
+std::vector<std::uint8_t> DerSignature(const std::vector<std::uint8_t>& r_s);
+
+}  // namespace pnc::pnc_common
