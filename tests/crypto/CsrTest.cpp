@@ -72,7 +72,8 @@ TEST_F(CsrTest, TheVehicleRequestVerifiesWithOpenssl) {
     EXPECT_EQ(subject.dn_info().size(), 4u) << "one attribute each, nothing else";
     // The subject key is the token's temporary public key, uncompressed, on the named curve.
     const std::unique_ptr<Botan::Public_Key> subject_key(parsed.subject_public_key());
-    EXPECT_EQ(subject_key->public_key_bits(), TokenPublicKey(token, "5_91")->public_point().encode(Botan::PointGFp::UNCOMPRESSED));
+    EXPECT_EQ(subject_key->public_key_bits(),
+              TokenPublicKey(token, "5_91")->public_point().encode(Botan::PointGFp::UNCOMPRESSED));
     EXPECT_EQ(subject_key->algorithm_identifier().get_parameters().size(), 10u) << "named-curve OID of secp256r1";
 }
 
