@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/common/ShellCommand.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace pnc::pnc_common {
@@ -16,26 +17,7 @@ using provisioning::PkiRole;
 std::string ObjectListOfPkcs11Tool(const FreshToken& token) {
     const std::string command = "pkcs11-tool --module /usr/lib/softhsm/libsofthsm2.so --token-label pnc "
                                 "--list-objects --login --pin " + token.Pin() + " 2>/dev/null";
-    std::string listing;
-    FILE* output = ::popen(command.c_str(), "r");
-    if (output == nullptr) {
-        return listing;
-    }
-    char buffer[4096];
-    std::size_t size = 0;
-    while ((size = std::fread(buffer, 1, sizeof buffer, output)) > 0) {
-        listing.append(buffer, size);
-    }
-    ::pclose(output);
-    return listing;
-}
-
-std::size_t CountOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
+    return pnc::test::RunShellCommand(command).output;
 }
 
 TEST(IndependentReaderTest, Pkcs11ToolSeesTheStoredLabels) {
@@ -56,9 +38,9 @@ TEST(IndependentReaderTest, Pkcs11ToolSeesTheStoredLabels) {
         std::string("\x01\x0B"), std::string("\x01\x0C"), std::string("\x01\x0D"),
         std::string("\x01\x0E"), std::string("\x01\x0F"),
     };
-    EXPECT_EQ(CountOf(listing, prefix), std::size(expected)) << listing;
+    EXPECT_EQ(pnc::test::CountOccurrences(listing, prefix), std::size(expected)) << listing;
     for (const auto& label : expected) {
-        EXPECT_EQ(CountOf(listing, prefix + label + "\n"), 1u) << "label octets " << std::hex << int(label[0]) << " "
+        EXPECT_EQ(pnc::test::CountOccurrences(listing, prefix + label + "\n"), 1u) << "label octets " << std::hex << int(label[0]) << " "
                                                                << int(label[1]);
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/crypto/OpensslCli.h"
 
+#include "tests/common/ShellCommand.h"
+
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -25,20 +27,8 @@ OpensslCli::~OpensslCli() {
 }
 
 OpensslCli::Result OpensslCli::Run(const std::string& arguments) const {
-    Result result{-1, {}};
-    const std::string command = "cd '" + m_directory + "' && openssl " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t size = 0;
-    while ((size = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, size);
-    }
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const auto result = pnc::test::RunShellCommand("cd '" + m_directory + "' && openssl " + arguments + " 2>&1");
+    return Result{result.exit_code, result.output};
 }
 
 void OpensslCli::Write(const std::string& name, const std::vector<std::uint8_t>& content) const {

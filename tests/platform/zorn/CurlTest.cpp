@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/ScratchEtcDir.h"
 
@@ -17,14 +18,7 @@ using zorn::test::ScratchEtcDir;
 
 // Runs a curl command line (bounded by its --max-time) and gives its output.
 std::string Curl(const std::string& arguments) {
-    const std::string command = "curl --silent --show-error --max-time 10 " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string output;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        output += buffer;
-    }
-    return output;
+    return pnc::test::RunShellCommand("curl --silent --show-error --max-time 10 " + arguments + " 2>&1").output;
 }
 
 class CurlTest : public ::testing::Test {

@@ -8,39 +8,17 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/ShellCommand.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
 
 namespace {
 
-struct RunResult {
-    int exit_code;
-    std::string output;  // standard output and error
-};
+using pnc::test::CountOccurrences;
+using RunResult = pnc::test::ShellResult;
 
-RunResult RunCommand(const std::string& command) {
-    RunResult result{-1, {}};
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t size = 0;
-    while ((size = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, size);
-    }
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::size_t CountOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
+// Standard error is part of what the tool says.
+RunResult RunCommand(const std::string& command) { return pnc::test::RunShellCommand(command + " 2>&1"); }
 
 class ProvisionToolTest : public ::testing::Test {
 protected:
@@ -78,7 +56,7 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     ASSERT_EQ(first.exit_code, 0) << first.output;
     EXPECT_NE(first.output.find("created " + dir + "/softhsm2.conf"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("created token \"pnc\""), std::string::npos) << first.output;
-    EXPECT_EQ(CountOf(first.output, "created trust anchor object 1_1"), 6u) << first.output;
+    EXPECT_EQ(CountOccurrences(first.output, "created trust anchor object 1_1"), 6u) << first.output;
 
     struct stat info {};
     ASSERT_EQ(::stat((dir + "/pin").c_str(), &info), 0);
@@ -96,7 +74,7 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     const std::string certificate_before = ReadFile(dir + "/pki/ecu-base.der");
     const RunResult second = Provision(dir);
     ASSERT_EQ(second.exit_code, 0) << second.output;
-    EXPECT_EQ(CountOf(second.output, "created"), 0u) << second.output;
+    EXPECT_EQ(CountOccurrences(second.output, "created"), 0u) << second.output;
     EXPECT_EQ(ReadFile(dir + "/pin"), pin);
     EXPECT_EQ(ReadFile(dir + "/pki/ecu-base.der"), certificate_before);
 
@@ -105,8 +83,8 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
                                   "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login --pin " +
                                   pin);
     ASSERT_EQ(listing.exit_code, 0) << listing.output;
-    EXPECT_EQ(CountOf(listing.output, "Certificate Object"), 5u) << listing.output;
-    EXPECT_EQ(CountOf(listing.output, "Private Key Object; EC"), 1u) << listing.output;
+    EXPECT_EQ(CountOccurrences(listing.output, "Certificate Object"), 5u) << listing.output;
+    EXPECT_EQ(CountOccurrences(listing.output, "Private Key Object; EC"), 1u) << listing.output;
     EXPECT_NE(listing.output.find("subject:    DN: CN=ECU Base"), std::string::npos) << listing.output;
 }
 
@@ -122,7 +100,7 @@ TEST_F(ProvisionToolTest, AMissingTrustAnchorObjectIsInstalledAgain) {
     const RunResult again = Provision(dir);
     ASSERT_EQ(again.exit_code, 0) << again.output;
     EXPECT_NE(again.output.find("created trust anchor object 1_15"), std::string::npos) << again.output;
-    EXPECT_EQ(CountOf(again.output, "created"), 1u) << again.output;
+    EXPECT_EQ(CountOccurrences(again.output, "created"), 1u) << again.output;
 }
 
 TEST_F(ProvisionToolTest, ClearErrors) {
