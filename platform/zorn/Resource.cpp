@@ -6,7 +6,6 @@
 
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
 
 namespace zorn {
 
@@ -65,15 +64,8 @@ bool Resource::Refresh() {
         detail::LibraryLogger().LogWarn() << "Refresh of " << GetUri().ToString() << ": no REST client";
         return false;
     }
-    const auto body = client->Get(GetUri().GetPath());
-    if (!body) {
-        return false;
-    }
-    std::shared_ptr<Object> resource;
-    try {
-        resource = ara::rest::serialize::JSONSerializer().Deserialize(*body);
-    } catch (const std::invalid_argument& error) {
-        detail::LibraryLogger().LogWarn() << "Refresh of " << GetUri().ToString() << ": " << error.what();
+    const auto resource = FetchObject(*client, GetUri().GetPath(), "Refresh");
+    if (!resource) {
         return false;
     }
     const auto* field = resource->GetField("elements");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/zorn/ServerResource.h"
 #include "platform/zorn/detail/Codec.h"
@@ -24,32 +23,19 @@ RouteResult ServerElement::OnGet(const ServerRequest& request, ServerReply& repl
 }
 
 RouteResult ServerElement::OnPost(const ServerRequest& request, ServerReply& reply) {
-    std::shared_ptr<Object> body;
-    try {
-        body = detail::Codec::ReadObject(request);
-    } catch (const std::invalid_argument& error) {
-        reply.SendError(std::string("Bad Request: ") + error.what(), 400);
+    auto post = ReadPostBody(request, reply);
+    if (!post) {
         return RouteResult::kHandled;
     }
-    Object fields = *body;
-    fields.Remove("id");
-    fields.Remove("uri");
-    std::optional<std::string> name;
-    if (const auto* field = fields.GetField("name")) {
-        const auto* text = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field->GetValue());
-        if (text == nullptr) {
-            reply.SendError("Bad Request: \"name\" must be a string", 400);
-            return RouteResult::kHandled;
-        }
-        name = text->GetValue();
-        fields.Remove("name");
-    }
+    const Object& body = *post->body;
+    const Object& fields = post->fields;
+    const std::optional<std::string>& name = post->name;
 
     std::unique_lock<std::mutex> updateLock(m_updateMutex);
     const auto transaction = BeginTransaction();
     CommitResult result;
     try {
-        bool accepted = RunPreUpdate(*body, reply);
+        bool accepted = RunPreUpdate(body, reply);
         if (accepted) {
             const auto preCommit = GetPreTransactionCommitCallback();
             accepted = !preCommit || preCommit(transaction);

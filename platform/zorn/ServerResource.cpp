@@ -1,7 +1,5 @@
 #include "platform/zorn/ServerResource.h"
 
-#include <stdexcept>
-
 #include "platform/zorn/detail/Codec.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/detail/Representation.h"
@@ -62,28 +60,15 @@ RouteResult ServerResource::OnGet(const ServerRequest& request, ServerReply& rep
 }
 
 RouteResult ServerResource::OnPost(const ServerRequest& request, ServerReply& reply) {
-    std::shared_ptr<Object> body;
-    try {
-        body = detail::Codec::ReadObject(request);
-    } catch (const std::invalid_argument& error) {
-        reply.SendError(std::string("Bad Request: ") + error.what(), 400);
+    auto post = ReadPostBody(request, reply);
+    if (!post) {
         return RouteResult::kHandled;
     }
-    Object fields = *body;
-    fields.Remove("id");
-    fields.Remove("uri");
-    std::string name = detail::ServiceDescription(*this).ElementModelName();
+    const Object& body = *post->body;
+    const Object& fields = post->fields;
+    std::string name = post->name.value_or(detail::ServiceDescription(*this).ElementModelName());
     if (name.empty()) {
         name = GetName();
-    }
-    if (const auto* field = fields.GetField("name")) {
-        const auto* text = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field->GetValue());
-        if (text == nullptr) {
-            reply.SendError("Bad Request: \"name\" must be a string", 400);
-            return RouteResult::kHandled;
-        }
-        name = text->GetValue();
-        fields.Remove("name");
     }
 
     std::lock_guard<std::mutex> creation(m_creationMutex);
@@ -99,7 +84,7 @@ RouteResult ServerResource::OnPost(const ServerRequest& request, ServerReply& re
     for (const ServerXObject* level :
          {static_cast<const ServerXObject*>(element.get()), static_cast<const ServerXObject*>(this)}) {
         const auto callback = level->GetPreAddCallback();
-        if (callback && !callback(element, *body, reply)) {
+        if (callback && !callback(element, body, reply)) {
             CompleteRefusal(reply);
             return RouteResult::kHandled;
         }

@@ -1,5 +1,9 @@
 #include "platform/zorn/ServerXObject.h"
 
+#include <stdexcept>
+
+#include "platform/zorn/detail/Codec.h"
+
 namespace zorn {
 
 ServerXObject::ServerXObject(ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name)
@@ -75,6 +79,29 @@ void ServerXObject::CompleteRefusal(ServerReply& reply) {
     } else {
         reply.SendError("Conflict: request refused", 409);
     }
+}
+
+std::optional<ServerXObject::PostBody> ServerXObject::ReadPostBody(const ServerRequest& request, ServerReply& reply) {
+    PostBody post;
+    try {
+        post.body = detail::Codec::ReadObject(request);
+    } catch (const std::invalid_argument& error) {
+        reply.SendError(std::string("Bad Request: ") + error.what(), 400);
+        return std::nullopt;
+    }
+    post.fields = *post.body;
+    post.fields.Remove("id");
+    post.fields.Remove("uri");
+    if (const auto* field = post.fields.GetField("name")) {
+        const auto* text = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field->GetValue());
+        if (text == nullptr) {
+            reply.SendError("Bad Request: \"name\" must be a string", 400);
+            return std::nullopt;
+        }
+        post.name = text->GetValue();
+        post.fields.Remove("name");
+    }
+    return post;
 }
 
 }  // namespace zorn

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/zorn/BaseXObject.h"
@@ -59,6 +60,17 @@ protected:
     // The answer to a refused request unless a callback has answered: the
     // status a callback set (400 and above), else 409.
     static void CompleteRefusal(ServerReply& reply);
+
+    // A POST body as sent, and its fields without "id" and "uri" (set by the
+    // library) and without "name", which is handed over on its own.
+    struct PostBody {
+        std::shared_ptr<ara::rest::ogm::Object> body;
+        ara::rest::ogm::Object fields;
+        std::optional<std::string> name;
+    };
+    // Nothing once the request has been answered 400 (unreadable body, or a
+    // "name" that is not a string).
+    static std::optional<PostBody> ReadPostBody(const ServerRequest& request, ServerReply& reply);
 
 private:
     // An event stream on the object passes its pre-get callbacks too.

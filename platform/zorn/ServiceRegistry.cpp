@@ -7,7 +7,6 @@
 #include "platform/zorn/Client.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
 
 namespace zorn {
 
@@ -53,15 +52,8 @@ std::vector<std::shared_ptr<Service>> ServiceRegistry::GetServices(const Query& 
         }
         return services;
     }
-    const auto body = GetClient()->Get("/");
-    if (!body) {
-        return services;
-    }
-    std::shared_ptr<Object> root;
-    try {
-        root = ara::rest::serialize::JSONSerializer().Deserialize(*body);
-    } catch (const std::invalid_argument& error) {
-        detail::LibraryLogger().LogWarn() << "Service list of " << GetUri().ToString() << ": " << error.what();
+    const auto root = FetchObject(*GetClient(), "/", "Service list");
+    if (!root) {
         return services;
     }
     const Array* list = ServiceList(*root);

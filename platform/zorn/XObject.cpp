@@ -1,7 +1,10 @@
 #include "platform/zorn/XObject.h"
 
+#include <stdexcept>
+
 #include "platform/zorn/Subscription.h"
 #include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/rest/serialize/JSONSerializer.h"
 
 namespace zorn {
 
@@ -22,6 +25,20 @@ std::shared_ptr<ara::rest::Client> XObject::GetClient() const {
     }
     const auto parent = std::dynamic_pointer_cast<XObject>(GetParent());
     return parent ? parent->GetClient() : nullptr;
+}
+
+std::shared_ptr<ara::rest::ogm::Object> XObject::FetchObject(const ara::rest::Client& client, const std::string& path,
+                                                             const std::string& what) const {
+    const auto body = client.Get(path);
+    if (!body) {
+        return nullptr;
+    }
+    try {
+        return ara::rest::serialize::JSONSerializer().Deserialize(*body);
+    } catch (const std::invalid_argument& error) {
+        detail::LibraryLogger().LogWarn() << what << " of " << GetUri().ToString() << ": " << error.what();
+        return nullptr;
+    }
 }
 
 std::shared_ptr<Subscription> XObject::Subscribe(bool /*unused*/, ara::rest::EventPolicy policy,

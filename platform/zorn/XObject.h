@@ -68,6 +68,10 @@ protected:
     // Removes the child with the Uuid and runs the post-remove callbacks
     // (child, then this object); false when there is none.
     bool ForgetChild(const ara::rest::Uuid& uuid);
+    // GETs the path with the client and reads the JSON answer; empty when the
+    // GET failed or the answer is not JSON (then logged as "<what> of <uri>: ...").
+    std::shared_ptr<ara::rest::ogm::Object> FetchObject(const ara::rest::Client& client, const std::string& path,
+                                                        const std::string& what) const;
 
 private:
     const std::shared_ptr<ara::rest::Client> m_client;
