@@ -125,14 +125,7 @@ void CAuthenticationTimerSubject::StartTimer() {
     scope.Hold(m_start_in_progress);
     if ((m_timer_thread.joinable() || m_timer_running) && !m_stop_in_progress) {
         scope.Hold(m_stop_in_progress);
-        m_logger.LogInfo() << "CAuthenticationTimerSubject::Stop/Reset Timer() call";
-        std::thread finished = HaltTimer();
-        scope.Unlocked([&] {
-            if (finished.joinable()) {
-                finished.join();
-            }
-            NotifyEvent(EventType::E_AuthTimerEvent_Stop);
-        });
+        HaltAndAnnounceStop(scope);
         scope.Release(m_stop_in_progress);
     }
     m_logger.LogInfo() << "CAuthenticationTimerSubject::StartTimer() call in - was set to " << m_timeout.count()
@@ -150,14 +143,7 @@ void CAuthenticationTimerSubject::StopTimer() {
         return;
     }
     scope.Hold(m_stop_in_progress);
-    m_logger.LogInfo() << "CAuthenticationTimerSubject::Stop/Reset Timer() call";
-    std::thread finished = HaltTimer();
-    scope.Unlocked([&] {
-        if (finished.joinable()) {
-            finished.join();
-        }
-        NotifyEvent(EventType::E_AuthTimerEvent_Stop);
-    });
+    HaltAndAnnounceStop(scope);
 }
 
 void CAuthenticationTimerSubject::EndAllStuff() {
@@ -193,6 +179,17 @@ std::thread CAuthenticationTimerSubject::HaltTimer() {
     m_timer->Stop();
     m_timer_running = false;
     return std::move(m_timer_thread);
+}
+
+void CAuthenticationTimerSubject::HaltAndAnnounceStop(OperationScope& scope) {
+    m_logger.LogInfo() << "CAuthenticationTimerSubject::Stop/Reset Timer() call";
+    std::thread finished = HaltTimer();
+    scope.Unlocked([&] {
+        if (finished.joinable()) {
+            finished.join();
+        }
+        NotifyEvent(EventType::E_AuthTimerEvent_Stop);
+    });
 }
 
 void CAuthenticationTimerSubject::HaltAndJoin() {

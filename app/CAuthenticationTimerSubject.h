@@ -59,6 +59,8 @@ private:
     void TimeoutEventCallback();
     // Wakes the timer and hands its thread over for joining; state mutex held.
     std::thread HaltTimer();
+    // Halts the timer, then joins it and sends the stop event with the state mutex released.
+    void HaltAndAnnounceStop(OperationScope& scope);
     void HaltAndJoin();
 
     std::unordered_map<EventType, std::forward_list<std::shared_ptr<IAuthenticationTimerObserver>>> m_observers;

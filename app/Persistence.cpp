@@ -378,7 +378,8 @@ void Persistence::SaveKeyValue(std::string key, std::string value) {
     }
 }
 
-bool Persistence::GetKeyValue(const std::string& key, std::string& value) const {
+template <typename Read>
+bool Persistence::ReadKeyValue(const std::string& key, Read read) const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     bool found = false;
     if (m_storage) {
@@ -387,7 +388,7 @@ bool Persistence::GetKeyValue(const std::string& key, std::string& value) const 
                 [&] {
                     const KvsType stored = m_storage->GetValue(key);
                     if (stored.GetStatus() == 0) {
-                        value = stored.GetString();
+                        read(stored);
                         found = true;
                     }
                 });
@@ -395,21 +396,12 @@ bool Persistence::GetKeyValue(const std::string& key, std::string& value) const 
     return found;
 }
 
+bool Persistence::GetKeyValue(const std::string& key, std::string& value) const {
+    return ReadKeyValue(key, [&value](const KvsType& stored) { value = stored.GetString(); });
+}
+
 bool Persistence::GetKeyValue(const std::string& key, bool& value) const {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    bool found = false;
-    if (m_storage) {
-        Guarded({kPhysicalException, kLogicException, "[KVS] Unknown exception caught while reading key value data.",
-                 "[KVS] Failed to read key value data.", false},
-                [&] {
-                    const KvsType stored = m_storage->GetValue(key);
-                    if (stored.GetStatus() == 0) {
-                        value = stored.GetBool();
-                        found = true;
-                    }
-                });
-    }
-    return found;
+    return ReadKeyValue(key, [&value](const KvsType& stored) { value = stored.GetBool(); });
 }
 
 void Persistence::RemoveKeyValue(const std::string& key) {

@@ -131,6 +131,9 @@ private:
     // Runs a storage step; a failure is logged with `texts`. True on success.
     template <typename Step>
     bool Guarded(const FailureTexts& texts, Step step) const;
+    // Reads a stored key with `read` (given the stored value); false when it is missing or unreadable.
+    template <typename Read>
+    bool ReadKeyValue(const std::string& key, Read read) const;
     // Whether a gated writer may write; logs why not.
     bool WriteAllowed() const;
     void Store(const std::string& key, const ara::per::KvsType& value, const FailureTexts& texts);
