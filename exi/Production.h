@@ -14,9 +14,7 @@ public:
     Production(std::uint32_t index, ProductionType type);
 
     std::uint32_t get_index() const { return index; }
-    void set_index(std::uint32_t new_index) { index = new_index; }
     ProductionType get_type() const { return type; }
-    void set_type(ProductionType new_type) { type = new_type; }
 
 private:
     std::uint32_t index = 0xFFFFFFFF;
