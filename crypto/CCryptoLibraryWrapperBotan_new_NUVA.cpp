@@ -33,6 +33,13 @@ Botan::secure_vector<uint8_t> UserPin() {
     return secure;
 }
 
+std::vector<unsigned long> FindHandles(Botan::PKCS11::Session& session, Botan::PKCS11::AttributeContainer& search) {
+    Botan::PKCS11::ObjectFinder finder(session, search);
+    auto handles = finder.find(kMaxHandles);
+    finder.finish();
+    return handles;
+}
+
 CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots) {
     if (slots.empty()) {
         throw std::out_of_range("no slot with a usable token");
@@ -118,20 +125,14 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::IsConnectionReady(const std::string& o
 
 std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByClass(ObjectClass object_class) const {
     Botan::PKCS11::AttributeContainer search(object_class);
-    Botan::PKCS11::ObjectFinder finder(*m_tee_connection->m_session, search);
-    auto handles = finder.find(kMaxHandles);
-    finder.finish();
-    return handles;
+    return FindHandles(*m_tee_connection->m_session, search);
 }
 
 std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabel(
     ObjectClass object_class, const std::vector<uint8_t>& label_value) const {
     Botan::PKCS11::AttributeContainer search(object_class);
     search.add_binary(CKA_LABEL, label_value);
-    Botan::PKCS11::ObjectFinder finder(*m_tee_connection->m_session, search);
-    auto handles = finder.find(kMaxHandles);
-    finder.finish();
-    return handles;
+    return FindHandles(*m_tee_connection->m_session, search);
 }
 
 std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabelText(ObjectClass object_class,

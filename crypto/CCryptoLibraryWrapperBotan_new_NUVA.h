@@ -203,10 +203,10 @@ private:
     bool RemoveListByObjType(const std::string& operation, ObjectClass object_class,
                              const std::forward_list<std::string>& labels, const std::string& type_name);
     bool GetLablesForAllInstalledObjects(ObjectClass object_class, std::forward_list<std::string>& labels);
-    bool RemoveAllInstalledObjectsExceptORTA(ObjectClass object_class, const std::string& type_name);
-    bool TEE_RemoveReportInstalledObjectsType(bool remove, ObjectClass object_class, const std::string& type_name);
+    bool RemoveAllInstalledObjectsExceptORTA(ObjectClass object_class);
+    bool TEE_RemoveReportInstalledObjectsType(bool remove, ObjectClass object_class);
     void TEE_RemoveReportAllInstalledObjects_int(bool remove);
-    bool DumpTotalNrOfObjectsByType(ObjectClass object_class, const std::string& type_name);
+    bool DumpTotalNrOfObjectsByType(ObjectClass object_class);
 
     std::function<bool(const std::string&)> ConnectionReady;
     mutable std::unique_ptr<TEEConnection> m_tee_connection;

@@ -162,14 +162,14 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA() 
     if (!ConnectionReady("RemoveAllInstalledObjectsExceptORTA")) {
         return false;
     }
-    return RemoveAllInstalledObjectsExceptORTA(ObjectClass::Certificate, "Certificate") &&
-           RemoveAllInstalledObjectsExceptORTA(ObjectClass::PublicKey, "PublicKey") &&
-           RemoveAllInstalledObjectsExceptORTA(ObjectClass::PrivateKey, "PrivateKey");
+    return RemoveAllInstalledObjectsExceptORTA(ObjectClass::Certificate) &&
+           RemoveAllInstalledObjectsExceptORTA(ObjectClass::PublicKey) &&
+           RemoveAllInstalledObjectsExceptORTA(ObjectClass::PrivateKey);
 }
 
-bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA(ObjectClass object_class,
-                                                                              const std::string& type_name) {
+bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA(ObjectClass object_class) {
     const std::string name = "RemoveAllInstalledObjectsExceptORTA";
+    const char* type_name = ObjectClassName(object_class);
     if (!ConnectionReady(name)) {
         return false;
     }
@@ -238,9 +238,9 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::GetLablesForAllInstalledObjects(Object
     }
 }
 
-bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportInstalledObjectsType(bool remove, ObjectClass object_class,
-                                                                               const std::string& type_name) {
+bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportInstalledObjectsType(bool remove, ObjectClass object_class) {
     const std::string name = "TEE_RemoveReportInstalledObjectsType";
+    const char* type_name = ObjectClassName(object_class);
     m_logger.LogInfo() << name << " ------- " << type_name << " - [start query] - for "
                        << (remove ? "REMOVE operation" : "REPORT operation");
     bool result = ConnectionReady(name);
@@ -250,12 +250,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportInstalledObjectsType(b
                 if (remove) {
                     Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
                 } else {
-                    std::string text = "invalid format label";
-                    ParseLabelAttributeFromSVtoString(
-                        Botan::PKCS11::Object(*m_tee_connection->m_session, handle).get_attribute_value(CKA_LABEL),
-                        text);
                     m_logger.LogInfo() << name << ": Handled obj type: " << type_name << " handle: " << handle
-                                       << " label: " << text;
+                                       << " label: " << LabelTextOf(handle);
                 }
             }
         } catch (...) {
@@ -276,9 +272,9 @@ void CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportAllInstalledObjects_in
     const std::string name = "TEE_RemoveReportAllInstalledObjects";
     m_logger.LogInfo() << name << " ##################################### START";
     const bool result = ConnectionReady(name) &&
-                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::Certificate, "Certificate") &&
-                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::PublicKey, "PublicKey") &&
-                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::PrivateKey, "PrivateKey");
+                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::Certificate) &&
+                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::PublicKey) &&
+                        TEE_RemoveReportInstalledObjectsType(remove, ObjectClass::PrivateKey);
     m_logger.LogInfo() << name << " #####################################  END - global result: " << Outcome(result);
 }
 
@@ -294,14 +290,14 @@ void CCryptoLibraryWrapperBotan_new_NUVA::DumpTotalNrOfObjectsByType() {
     if (!ConnectionReady("DumpTotalNrOfObjectsByType")) {
         return;
     }
-    DumpTotalNrOfObjectsByType(ObjectClass::Certificate, "Certificate");
-    DumpTotalNrOfObjectsByType(ObjectClass::PublicKey, "PublicKey");
-    DumpTotalNrOfObjectsByType(ObjectClass::PrivateKey, "PrivateKey");
+    DumpTotalNrOfObjectsByType(ObjectClass::Certificate);
+    DumpTotalNrOfObjectsByType(ObjectClass::PublicKey);
+    DumpTotalNrOfObjectsByType(ObjectClass::PrivateKey);
 }
 
-bool CCryptoLibraryWrapperBotan_new_NUVA::DumpTotalNrOfObjectsByType(ObjectClass object_class,
-                                                                     const std::string& type_name) {
+bool CCryptoLibraryWrapperBotan_new_NUVA::DumpTotalNrOfObjectsByType(ObjectClass object_class) {
     const std::string name = "DumpTotalNrOfObjectsByType";
+    const char* type_name = ObjectClassName(object_class);
     if (!ConnectionReady(name)) {
         return false;
     }

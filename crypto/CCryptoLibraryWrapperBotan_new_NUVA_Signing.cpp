@@ -1,9 +1,9 @@
 // Key pairs in the token, signing with a token key, verification in software
 // and the digests of signed fragments.
-#include <botan/auto_rng.h>
 #include <botan/ec_group.h>
 #include <botan/hash.h>
 #include <botan/pubkey.h>
+#include <botan/system_rng.h>
 #include <botan/x509cert.h>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
@@ -126,7 +126,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
         return false;
     }
     try {
-        Botan::AutoSeeded_RNG rng;
+        // The token draws its own nonce; the generator only satisfies the interface.
+        Botan::RandomNumberGenerator& rng = Botan::system_rng();
         Botan::PK_Signer signer(key, rng, padding_text, format, "");
         std::vector<std::uint8_t> signature = signer.sign_message(data, rng);
         const bool result = !signature.empty();
@@ -151,7 +152,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignatureValidation(const Botan::Publi
     const std::string name = "SignatureValidation";
     m_logger.LogInfo() << name << " 2 IN ";
     std::string padding_text;
-    Botan::AutoSeeded_RNG rng;
+    Botan::RandomNumberGenerator& rng = Botan::system_rng();
     if (!ConnectionReady(name) || !CryptHashAlgoString(padding, padding_text) || !key.check_key(rng, false)) {
         return false;
     }

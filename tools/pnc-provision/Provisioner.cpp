@@ -49,10 +49,10 @@ void Provisioner::Run(std::ostream& report) {
     report << Verb(m_folder.EnsureConfig()) << m_folder.ConfigPath() << '\n';
     report << Verb(m_folder.EnsurePin()) << m_folder.PinPath() << " (mode 0600)\n";
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
-    report << Verb(TokenInitializer::EnsureToken(kTokenLabel, m_folder.ReadPin())) << "token \"" << kTokenLabel
-           << "\"\n";
+    const auto pin = m_folder.ReadPin();
+    report << Verb(TokenInitializer::EnsureToken(kTokenLabel, pin)) << "token \"" << kTokenLabel << "\"\n";
     EnsurePki(report);
-    EnsureTrustAnchor(report);
+    EnsureTrustAnchor(pin, report);
 }
 
 void Provisioner::EnsurePki(std::ostream& report) {
@@ -72,8 +72,8 @@ void Provisioner::EnsurePki(std::ostream& report) {
     report << "created " << directory << " (test PKI: keys as PEM, certificates as DER)\n";
 }
 
-void Provisioner::EnsureTrustAnchor(std::ostream& report) const {
-    TokenSession session(kTokenLabel, m_folder.ReadPin());
+void Provisioner::EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const {
+    TokenSession session(kTokenLabel, pin);
     const TokenWriter writer(session.Get());
     for (const auto& element : kTrustAnchor) {
         const std::string label = TokenLabels::TrustAnchor(element.key_id);

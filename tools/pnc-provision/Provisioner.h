@@ -27,7 +27,7 @@ public:
 
 private:
     void EnsurePki(std::ostream& report);
-    void EnsureTrustAnchor(std::ostream& report) const;
+    void EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const;
 
     ProvisioningFolder m_folder;
     TestPki m_pki;
