@@ -2,17 +2,9 @@
 
 namespace pnc {
 
-void CPnCFacadeComponent::Run() {
-    if (!m_running) {
-        m_running = true;
-    }
-}
+void CPnCFacadeComponent::Run() { m_running = true; }
 
-void CPnCFacadeComponent::Stop() {
-    if (m_running) {
-        m_running = false;
-    }
-}
+void CPnCFacadeComponent::Stop() { m_running = false; }
 
 void CPnCFacadeComponent::SetElementRef(pnc_utilities::PNC_ELEMENT_TYPE& /*kind*/,
                                         std::shared_ptr<CPnCFacadeElement> /*element*/) {}

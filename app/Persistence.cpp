@@ -20,6 +20,8 @@ const std::string kPrivacyKey = "priv_mode";
 const std::string kCsrKey = "csr";
 const std::string kVehicleCertificateStatusKey = "pncVehCertifStatus";
 const std::string kFactoryResetKey = "fct_rst";
+const char* const kOnState = "kOn";
+const char* const kPrepareShutdownState = "kPrepSD";
 const std::string kSwitchControlKeys[] = {"activationState", "rootCertificateReportUnknownState"};
 
 const char* const kShutdownActive =
@@ -208,16 +210,12 @@ void Persistence::InitComponentsFactory() {
 
 void Persistence::Run() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (!m_running) {
-        m_running = true;
-    }
+    CPnCFacadeComponent::Run();
 }
 
 void Persistence::Stop() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_running) {
-        m_running = false;
-    }
+    CPnCFacadeComponent::Stop();
 }
 
 void Persistence::update(const ara::stm::ComponentClient& client, const unsigned int& state,
@@ -225,8 +223,7 @@ void Persistence::update(const ara::stm::ComponentClient& client, const unsigned
     using ara::stm::ComponentClientReturnType;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_logger.LogInfo() << "[KVS] Received update from ComponentClient state: " << stateName;
-    m_current_component_state = stateName;
-    if (m_current_component_state == m_prepare_shutdown_state) {
+    if (stateName == kPrepareShutdownState) {
         // Closed before the sync, so nothing can be written after it.
         m_write_gate = false;
         if (SyncStorage()) {
@@ -236,7 +233,7 @@ void Persistence::update(const ara::stm::ComponentClient& client, const unsigned
             client.ConfirmComponentState(state, stateName, ComponentClientReturnType::kGeneralError);
             m_logger.LogInfo() << "[KVS] SyncStorage failed, reporting kGeneralError to ComponentState";
         }
-    } else if (m_current_component_state == m_on_state) {
+    } else if (stateName == kOnState) {
         m_write_gate = true;
         client.ConfirmComponentState(state, stateName, ComponentClientReturnType::kSuccess);
     } else {

@@ -141,9 +141,6 @@ private:
     ara::log::Logger& m_logger;
     std::unique_ptr<ara::per::KeyValueStorage> m_storage;
     bool m_write_gate = true;
-    std::string m_current_component_state = "kInit";
-    const std::string m_on_state = "kOn";
-    const std::string m_prepare_shutdown_state = "kPrepSD";
     mutable std::recursive_mutex m_lock;
     bool m_privacy_value_loaded = false;
     bool m_loaded_privacy_value = false;

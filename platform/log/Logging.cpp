@@ -1,11 +1,11 @@
 #include "platform/log/Logging.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/log/LogSink.h"
+#include "platform/settings/Settings.h"
 
 namespace ara::log {
 namespace {
@@ -27,8 +27,7 @@ void InitLogging(const std::string& applicationId, const std::string& /*descript
                  LogMode /*mode*/, const std::string& /*directoryPath*/) {
     LogSink& sink = LogSink::Instance();
     sink.SetApplicationId(applicationId);
-    const char* configured = std::getenv("PNC_LOG_LEVEL");
-    sink.SetThreshold(configured != nullptr ? ParseLevel(configured, level) : level);
+    sink.SetThreshold(ParseLevel(pnc::platform::Settings::LogLevel(), level));
 }
 
 Logger& CreateLogger(const std::string& context, const std::string& description) {

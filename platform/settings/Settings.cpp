@@ -33,7 +33,7 @@ std::string Settings::TokenLabel() { return Get("PNC_TOKEN_LABEL", ""); }
 
 std::string Settings::EcuIdFile() { return Get("PNC_ECU_ID_FILE", "/data/tamsk_ids/morva_string.bin"); }
 
-std::string Settings::LogLevel() { return Get("PNC_LOG_LEVEL", "info"); }
+std::string Settings::LogLevel() { return Get("PNC_LOG_LEVEL", ""); }
 
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
@@ -58,9 +58,9 @@ std::optional<std::string> Settings::TokenPin(std::string& error) {
         }
         return pin;
     }
-    const char* pin = std::getenv("PNC_TOKEN_PIN");
-    if (pin != nullptr && *pin != '\0') {
-        return std::string(pin);
+    const std::string pin = Get("PNC_TOKEN_PIN", "");
+    if (!pin.empty()) {
+        return pin;
     }
     error = "no token PIN: set PNC_TOKEN_PIN_FILE or PNC_TOKEN_PIN";
     return std::nullopt;

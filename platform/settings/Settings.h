@@ -18,6 +18,7 @@ public:
     // Empty: the first initialised token.
     static std::string TokenLabel();
     static std::string EcuIdFile();
+    // Empty: the level the application asks for itself.
     static std::string LogLevel();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
