@@ -1,5 +1,6 @@
 #include "tools/pnc-exi/PncExiCommand.h"
 
+#include <botan/hex.h>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cstdint>
 #include <exception>
@@ -35,17 +36,6 @@ boost::property_tree::ptree decode_file(const std::string& file) {
     return pnc_common::ExiDecoder().decode(read_file(file), grammar);
 }
 
-std::string lower_hex(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 0x0F]);
-    }
-    return hex;
-}
-
 }  // namespace
 
 int PncExiCommand::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {
@@ -76,7 +66,7 @@ std::string PncExiCommand::decode_to_xml(const std::string& file) {
 std::string PncExiCommand::fragment_lines(const std::string& file) {
     std::string lines;
     for (const SignedParts::Part& part : SignedParts::encode(decode_file(file))) {
-        lines += part.first + " " + lower_hex(part.second) + "\n";
+        lines += part.first + " " + Botan::hex_encode(part.second, false) + "\n";
     }
     return lines;
 }

@@ -1,5 +1,7 @@
 #include "tools/pnc-someip/Text_form.h"
 
+#include <botan/hex.h>
+
 #include <cctype>
 #include <stdexcept>
 
@@ -48,14 +50,7 @@ std::vector<std::uint8_t> Text_form::ParseHex(const std::string& text) {
 }
 
 std::string Text_form::Hex(const std::uint8_t* data, std::size_t size) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * size);
-    for (std::size_t i = 0; i < size; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
-    }
-    return text;
+    return Botan::hex_encode(data, size, false);
 }
 
 std::vector<std::pair<std::string, std::string>> Text_form::ParsePairs(const std::string& text) {
