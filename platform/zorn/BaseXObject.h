@@ -107,6 +107,10 @@ protected:
     std::shared_ptr<BaseXObject> DetachChild(const ara::rest::Uuid& uuid);
     bool DetachChild(const std::shared_ptr<BaseXObject>& child);
     std::vector<std::shared_ptr<BaseXObject>> GetChildren() const { return m_children.GetAll(); }
+    template <class Child>
+    std::vector<std::shared_ptr<Child>> GetChildrenOf() const {
+        return m_children.GetAllOf<Child>();
+    }
     ChildList& Children() { return m_children; }
 
     // Tells the nearest change observer up the tree.

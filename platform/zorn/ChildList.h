@@ -23,6 +23,17 @@ public:
     // Removes every child and gives them.
     std::vector<std::shared_ptr<BaseXObject>> Clear();
     std::vector<std::shared_ptr<BaseXObject>> GetAll() const;
+    // The children that are a Child, in order.
+    template <class Child>
+    std::vector<std::shared_ptr<Child>> GetAllOf() const {
+        std::vector<std::shared_ptr<Child>> children;
+        for (const auto& child : GetAll()) {
+            if (auto typed = std::dynamic_pointer_cast<Child>(child)) {
+                children.push_back(std::move(typed));
+            }
+        }
+        return children;
+    }
     std::size_t Size() const;
 
     // Holds the list for a series of calls on this thread; the lock is

@@ -66,11 +66,7 @@ void Client::Initialize() {
 }
 
 std::vector<std::shared_ptr<ServiceRegistry>> Client::GetServiceRegistries() const {
-    std::vector<std::shared_ptr<ServiceRegistry>> registries;
-    for (const auto& registry : m_registries.GetAll()) {
-        registries.push_back(std::static_pointer_cast<ServiceRegistry>(registry));
-    }
-    return registries;
+    return m_registries.GetAllOf<ServiceRegistry>();
 }
 
 bool Client::Add(std::shared_ptr<ServiceRegistry> registry) {

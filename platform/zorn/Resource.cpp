@@ -82,13 +82,7 @@ std::vector<std::shared_ptr<Element>> Resource::GetElements(bool refresh) {
     if (refresh) {
         Refresh();
     }
-    std::vector<std::shared_ptr<Element>> elements;
-    for (const auto& child : GetChildren()) {
-        if (auto element = std::dynamic_pointer_cast<Element>(child)) {
-            elements.push_back(std::move(element));
-        }
-    }
-    return elements;
+    return GetChildrenOf<Element>();
 }
 
 void Resource::OnStreamEvent(const std::string& type, const Object& data) {

@@ -27,11 +27,7 @@ bool Server::Add(std::shared_ptr<ServerService> service) {
 }
 
 std::vector<std::shared_ptr<ServerService>> Server::GetServices() const {
-    std::vector<std::shared_ptr<ServerService>> services;
-    for (const auto& service : m_services.GetAll()) {
-        services.push_back(std::static_pointer_cast<ServerService>(service));
-    }
-    return services;
+    return m_services.GetAllOf<ServerService>();
 }
 
 std::shared_ptr<BaseXObject> Server::FindByUriRecursive(const std::string& uri) const {

@@ -31,11 +31,7 @@ bool ServerResource::Remove(const ara::rest::Uuid& uuid) {
 }
 
 std::vector<std::shared_ptr<ServerElement>> ServerResource::GetElements() const {
-    std::vector<std::shared_ptr<ServerElement>> elements;
-    for (const auto& child : GetChildren()) {
-        elements.push_back(std::static_pointer_cast<ServerElement>(child));
-    }
-    return elements;
+    return GetChildrenOf<ServerElement>();
 }
 
 std::shared_ptr<ServerElement> ServerResource::MakeElement(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri,

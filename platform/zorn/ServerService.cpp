@@ -13,11 +13,7 @@ ServerService::ServerService(ara::rest::Uuid uuid, ara::rest::Uri uri, std::stri
 bool ServerService::Add(std::shared_ptr<ServerResource> resource) { return AttachChild(resource); }
 
 std::vector<std::shared_ptr<ServerResource>> ServerService::GetResources() const {
-    std::vector<std::shared_ptr<ServerResource>> resources;
-    for (const auto& child : GetChildren()) {
-        resources.push_back(std::static_pointer_cast<ServerResource>(child));
-    }
-    return resources;
+    return GetChildrenOf<ServerResource>();
 }
 
 bool ServerService::AddVersion(const std::string& version) {

@@ -8,13 +8,7 @@ Service::Service(std::shared_ptr<ara::rest::Client> client, ara::rest::Uuid uuid
 bool Service::Add(std::shared_ptr<Resource> resource) { return AttachChild(resource); }
 
 std::vector<std::shared_ptr<Resource>> Service::GetResources() const {
-    std::vector<std::shared_ptr<Resource>> resources;
-    for (const auto& child : GetChildren()) {
-        if (auto resource = std::dynamic_pointer_cast<Resource>(child)) {
-            resources.push_back(std::move(resource));
-        }
-    }
-    return resources;
+    return GetChildrenOf<Resource>();
 }
 
 void Service::ClearResources() { Children().Clear(); }

@@ -23,7 +23,6 @@ class ServiceDescription {
 public:
     explicit ServiceDescription(const ServerResource& resource);
 
-    bool IsDescribed() const { return m_entry != nullptr; }
     // Upper-case method names ("GET", "POST", "DELETE") allowed on the
     // resource, respectively on one of its elements.
     std::vector<std::string> ResourceMethods() const;

@@ -140,61 +140,26 @@ void DateTime::Assign(const DateTime& fields) {
     ValueChanged();
 }
 
-void DateTime::SetYear(int year) {
-    Require(year >= 0 && year <= 9999, "year out of range");
-    if (m_year != year) {
-        m_year = year;
+void DateTime::SetField(int& field, int value, int min, int max, const char* outOfRange) {
+    Require(value >= min && value <= max, outOfRange);
+    if (field != value) {
+        field = value;
         ValueChanged();
     }
 }
-void DateTime::SetMonth(int month) {
-    Require(month >= 1 && month <= 12, "month out of range");
-    if (m_month != month) {
-        m_month = month;
-        ValueChanged();
-    }
-}
-void DateTime::SetDay(int day) {
-    Require(day >= 1 && day <= 31, "day out of range");
-    if (m_day != day) {
-        m_day = day;
-        ValueChanged();
-    }
-}
-void DateTime::SetHour(int hour) {
-    Require(hour >= 0 && hour <= 23, "hour out of range");
-    if (m_hour != hour) {
-        m_hour = hour;
-        ValueChanged();
-    }
-}
-void DateTime::SetMinute(int minute) {
-    Require(minute >= 0 && minute <= 59, "minute out of range");
-    if (m_minute != minute) {
-        m_minute = minute;
-        ValueChanged();
-    }
-}
-void DateTime::SetSecond(int second) {
-    Require(second >= 0 && second <= 59, "second out of range");
-    if (m_second != second) {
-        m_second = second;
-        ValueChanged();
-    }
-}
+
+void DateTime::SetYear(int year) { SetField(m_year, year, 0, 9999, "year out of range"); }
+void DateTime::SetMonth(int month) { SetField(m_month, month, 1, 12, "month out of range"); }
+void DateTime::SetDay(int day) { SetField(m_day, day, 1, 31, "day out of range"); }
+void DateTime::SetHour(int hour) { SetField(m_hour, hour, 0, 23, "hour out of range"); }
+void DateTime::SetMinute(int minute) { SetField(m_minute, minute, 0, 59, "minute out of range"); }
+void DateTime::SetSecond(int second) { SetField(m_second, second, 0, 59, "second out of range"); }
 void DateTime::SetMicroSecond(int microsecond) {
-    Require(microsecond >= 0 && microsecond <= 999999, "microsecond out of range");
-    if (m_microsecond != microsecond) {
-        m_microsecond = microsecond;
-        ValueChanged();
-    }
+    SetField(m_microsecond, microsecond, 0, 999999, "microsecond out of range");
 }
 void DateTime::SetMilliSecond(int millisecond) {
     Require(millisecond >= 0 && millisecond <= 999, "millisecond out of range");
-    if (m_microsecond != millisecond * 1000) {
-        m_microsecond = millisecond * 1000;
-        ValueChanged();
-    }
+    SetField(m_microsecond, millisecond * 1000, 0, 999999, "microsecond out of range");
 }
 void DateTime::SetOffset(const std::string& offset) {
     Require(ValidOffset(offset), "bad offset");

@@ -57,6 +57,9 @@ private:
     // Replaces the calendar fields and offset, keeps the callback, and runs it
     // when the text changed.
     void Assign(const DateTime& fields);
+    // Checks `value` against [min, max], stores it and tells the listener
+    // when it differs.
+    void SetField(int& field, int value, int min, int max, const char* outOfRange);
 
     int m_year = 1970;
     int m_month = 1;
