@@ -1,35 +1,17 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "app/CAuthenticationTimerSubject.h"
 #include "app/CCommonElementsFactory.h"
 #include "app/CPnCFacadeElement.h"
 #include "app/IAuthenticationTimerObserver.h"
+#include "tests/common/Journal.h"
 
 namespace pnc::test {
-
-// Notes what happens, in order, from any thread.
-class Journal {
-public:
-    void Add(const std::string& entry) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.push_back(entry);
-    }
-    std::vector<std::string> Entries() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_entries;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_entries;
-};
 
 // Stands for the contract certificate handler and the authentication state
 // machine: registers with the timer subject for Stop and Timeout and notes

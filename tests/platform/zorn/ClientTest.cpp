@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "platform/zorn/Client.h"
 #include "platform/zorn/Subscription.h"
+#include "tests/common/Journal.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
@@ -55,26 +57,14 @@ public:
 };
 
 // Records what the library reports, from its threads.
-class Recorder {
+class Recorder : public pnc::test::Journal {
 public:
-    void Add(const std::string& entry) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.push_back(entry);
-    }
-    std::vector<std::string> Entries() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_entries;
-    }
     bool WaitFor(const std::string& entry) const {
         return WaitUntil([&] {
             const auto entries = Entries();
             return std::find(entries.begin(), entries.end(), entry) != entries.end();
         });
     }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_entries;
 };
 
 const char* StateName(SubscriptionState state) {
