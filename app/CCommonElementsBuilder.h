@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/CCommonElementsFactory.h"
+#include "app/pnc-app/CCommonElementsFactory.h"
 #include "app/CPnCFacadeElement.h"
 #include "common/PncElementType.h"
 #include "platform/log/Logger.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/CCommonElementsBuilder.h"
-#include "app/CCommonElementsFactory.h"
-#include "app/CComponentsFactory.h"
+#include "app/pnc-app/CCommonElementsFactory.h"
+#include "app/pnc-app/CComponentsFactory.h"
 #include "app/CPnCFacadeComponent.h"
 #include "app/ShutDown.h"
 #include "common/Base64.h"

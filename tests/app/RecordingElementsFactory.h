@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/CAuthenticationTimerSubject.h"
-#include "app/CCommonElementsFactory.h"
+#include "app/pnc-app/CCommonElementsFactory.h"
 #include "app/CPnCFacadeElement.h"
 #include "app/IAuthenticationTimerObserver.h"
 #include "tests/common/Journal.h"

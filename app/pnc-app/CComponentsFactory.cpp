@@ -1,4 +1,4 @@
-#include "app/CComponentsFactory.h"
+#include "app/pnc-app/CComponentsFactory.h"
 
 #include "app/Persistence.h"
 

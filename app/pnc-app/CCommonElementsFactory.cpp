@@ -1,4 +1,4 @@
-#include "app/CCommonElementsFactory.h"
+#include "app/pnc-app/CCommonElementsFactory.h"
 
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
