@@ -11,14 +11,14 @@
 #include "platform/zorn/Subscription.h"
 #include "tests/common/Journal.h"
 #include "tests/platform/zorn/support/GarageServer.h"
-#include "tests/platform/zorn/support/ScratchEtcDir.h"
+#include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 
 namespace {
 
 using ara::rest::SubscriptionState;
 using zorn::test::GarageServer;
-using zorn::test::ScratchEtcDir;
+using pnc::test::ScratchEtcDir;
 using zorn::test::WaitUntil;
 
 // What a generated client model adds: its own service and resource classes.

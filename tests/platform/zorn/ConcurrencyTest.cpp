@@ -11,14 +11,14 @@
 
 #include "tests/platform/zorn/support/EventStreamReader.h"
 #include "tests/platform/zorn/support/GarageServer.h"
-#include "tests/platform/zorn/support/ScratchEtcDir.h"
+#include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 
 namespace {
 
 using zorn::test::EventStreamReader;
 using zorn::test::GarageServer;
-using zorn::test::ScratchEtcDir;
+using pnc::test::ScratchEtcDir;
 using zorn::test::WaitUntil;
 
 constexpr int kClients = 8;

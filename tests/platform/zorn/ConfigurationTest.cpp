@@ -5,11 +5,11 @@
 #include "platform/zorn/Client.h"
 #include "platform/zorn/Server.h"
 #include "platform/zorn/rest/Client.h"
-#include "tests/platform/zorn/support/ScratchEtcDir.h"
+#include "tests/common/ScratchEtcDir.h"
 
 namespace {
 
-using zorn::test::ScratchEtcDir;
+using pnc::test::ScratchEtcDir;
 
 TEST(Configuration, ServerReadsItsFileFromTheEtcFolder) {
     ScratchEtcDir etc;

@@ -9,12 +9,12 @@
 
 #include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/GarageServer.h"
-#include "tests/platform/zorn/support/ScratchEtcDir.h"
+#include "tests/common/ScratchEtcDir.h"
 
 namespace {
 
 using zorn::test::GarageServer;
-using zorn::test::ScratchEtcDir;
+using pnc::test::ScratchEtcDir;
 
 // Runs a curl command line (bounded by its --max-time) and gives its output.
 std::string Curl(const std::string& arguments) {

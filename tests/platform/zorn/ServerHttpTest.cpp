@@ -16,13 +16,13 @@
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
-#include "tests/platform/zorn/support/ScratchEtcDir.h"
+#include "tests/common/ScratchEtcDir.h"
 
 namespace {
 
 using nlohmann::json;
 using zorn::test::GarageServer;
-using zorn::test::ScratchEtcDir;
+using pnc::test::ScratchEtcDir;
 
 // "key=value" lines; a body of this type creates and updates elements like
 // JSON does.
