@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "crypto/AuthCategoryElementType.h"
+#include "crypto/InitTrustAnchorElementKeyId.h"
+
+namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf {
+
+// The contract certificate handler as the zorn manager and its resource
+// handlers see it: trust anchor certificates, presence and validity from the
+// credential store's last refresh, validity periods and attributes read from
+// the token, and the factory reset of the credentials.
+class CCH_ManagerInterface {
+public:
+    // Year (full), month (1-12), day, hour, minute, second, in local time.
+    using CalendarTime = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                    std::uint32_t>;
+
+    // DER of a trust anchor certificate; false when it is not available.
+    virtual bool Get_InitTrustAnchorCrt_by_KeyId(pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID&& key_id,
+                                                 std::vector<std::uint8_t>& der) const = 0;
+    // True iff the contract memory index is 0 to 9.
+    virtual bool ContractMemoryIdx_IsValid(std::uint8_t contract_index) const = 0;
+
+    // Not-before and not-after of one certificate in the token. The number is
+    // the trust anchor key id (category 1, 11 to 15), the root CA slot key id
+    // (2 V2G, 3 PE), the contract memory index (4) or ignored (5, the vehicle
+    // certificate). False for an unknown category, a refused number, no
+    // token or no certificate; the calendar and time-point outputs are then
+    // untouched.
+    virtual bool GetTeeObjPeriodValidity(CalendarTime& start, CalendarTime& end,
+                                         pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE&& category,
+                                         std::uint8_t number) const = 0;
+    virtual bool GetTeeObjPeriodValidity(std::chrono::system_clock::time_point& start,
+                                         std::chrono::system_clock::time_point& end,
+                                         pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE&& category,
+                                         std::uint8_t number) const = 0;
+    // ASN.1 time texts (13 characters for a UTCTime, 15 for a GeneralizedTime).
+    virtual bool GetTeeObjPeriodValidity(std::string& start, std::string& end,
+                                         pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE&& category,
+                                         std::uint8_t number) const = 0;
+
+    // Subject key identifier (upper-case hex) of the OEM root CA of the trust
+    // anchor, 13 when both 12 and 13 are available; false when neither is.
+    virtual bool GetOEMRootCACrt_SubjectKeyIdentifier(std::string& text) const = 0;
+
+    virtual bool TEEExist_AtLeastOneValidContract() const = 0;
+    virtual bool TEEExist_AtLeastOneInstalledContract() const = 0;
+    virtual bool TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const = 0;
+    virtual bool TEEExist_ValidVehicleData() const = 0;
+    virtual bool TEEExist_InstalledVehicleData() const = 0;
+
+    // Removes all contracts, then all vehicle data, then has the PnC state
+    // machine recompute its state. Waits for any running action. True only
+    // when every step succeeded.
+    virtual bool FactoryResetData() = 0;
+
+    // Texts of a contract slot; false for an index above 9 (text untouched).
+    virtual bool GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const = 0;
+    virtual bool GetContract_SubjectCommonName(std::uint8_t contract_index, std::string& common_name) const = 0;
+    virtual bool GetVehicleCrt_SerialNumber(std::string& serial_number) const = 0;
+
+    virtual ~CCH_ManagerInterface() = default;
+};
+
+}  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf
