@@ -74,4 +74,8 @@ private:
     rin::com::someip::Service_provider& m_provider;
 };
 
+// The name generated skeletons declare their fields with.
+template <typename F>
+using Field = Skeleton_field<F>;
+
 }  // namespace ara::com::internal::skeleton
