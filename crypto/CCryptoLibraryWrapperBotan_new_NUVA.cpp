@@ -94,6 +94,10 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::Build_tee_connection() const {
         ++m_connection_users;
         return true;
     }
+    if (m_tee_connected) {
+        // Its caller still disconnects; that disconnect must not end a real use.
+        ++m_refused_connects;
+    }
     m_logger.LogInfo() << "Build_tee_connection" << " FAILED";
     return false;
 }
@@ -105,7 +109,9 @@ void CCryptoLibraryWrapperBotan_new_NUVA::Disconnect_tee() {
 
 void CCryptoLibraryWrapperBotan_new_NUVA::Destroy_tee_connection() {
     std::lock_guard<std::mutex> connection(m_mutex_connection);
-    if (m_connection_users > 0) {
+    if (m_refused_connects > 0) {
+        --m_refused_connects;
+    } else if (m_connection_users > 0) {
         --m_connection_users;
     }
     if (m_connection_users == 0) {

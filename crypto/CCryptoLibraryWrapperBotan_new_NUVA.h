@@ -215,6 +215,8 @@ private:
     mutable std::mutex m_mutex_operation;
     mutable std::mutex m_mutex_connection;
     mutable std::uint16_t m_connection_users = 0;
+    // Connects refused at the full count whose disconnects have not come yet.
+    mutable std::size_t m_refused_connects = 0;
     std::string m_oid_domain_component;
     std::string m_label_suffix_0;
     std::string m_label_suffix_1;

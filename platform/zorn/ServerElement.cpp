@@ -65,9 +65,11 @@ RouteResult ServerElement::OnPost(const ServerRequest& request, ServerReply& rep
             touched.push_back(forced);
         }
     }
-    RunPostPropertyChange(touched);
-    const auto parent = GetParent();
-    RunPostCallbacks(PostEvent::kUpdate, shared_from_this(), parent.get());
+    RunAfterCommit("post-update", [&] {
+        RunPostPropertyChange(touched);
+        const auto parent = GetParent();
+        RunPostCallbacks(PostEvent::kUpdate, shared_from_this(), parent.get());
+    });
     detail::Codec::SendObject(request, reply, ToOGM(), 200);
     return RouteResult::kHandled;
 }
@@ -78,7 +80,8 @@ RouteResult ServerElement::OnDelete(const ServerRequest& /*request*/, ServerRepl
         return RouteResult::kHandled;
     }
     const auto resource = std::dynamic_pointer_cast<ServerResource>(GetParent());
-    if (!resource || !resource->Remove(GetUuid())) {
+    if (!resource ||
+        !resource->RemoveForClient(std::static_pointer_cast<ServerElement>(shared_from_this()))) {
         reply.SendError("Not Found", 404);
         return RouteResult::kHandled;
     }

@@ -14,7 +14,8 @@ namespace zorn {
 // makes on the request's thread meanwhile go into the update and win over the
 // body at commit; an "id" or "uri" in the body never changes the element's
 // identity, a string "name" renames it; the post-update callbacks run after
-// the commit. Updates of one element run one at a time.
+// the commit (one that throws is logged; the update stays and is answered).
+// Updates of one element run one at a time.
 class ServerElement : public ServerXObject {
 public:
     ServerElement(ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name);
@@ -23,7 +24,8 @@ public:
     RouteResult OnGet(const ServerRequest& request, ServerReply& reply) override;
     // The update transaction; answers the element as it is afterwards.
     RouteResult OnPost(const ServerRequest& request, ServerReply& reply) override;
-    // Removal from its resource after the pre-remove callbacks; 204.
+    // Removal from its resource after the pre-remove callbacks; 204, also when
+    // a post-remove callback throws (it is logged).
     RouteResult OnDelete(const ServerRequest& request, ServerReply& reply) override;
 
 private:

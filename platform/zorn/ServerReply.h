@@ -17,7 +17,11 @@ public:
 
     // Answers with the body as given, the header's status (200 when unset)
     // and its fields ("Content-Type" application/octet-stream unless set).
-    // The future completes once the answer is handed to the connection.
+    // The future is ready when Send returns: the answer then belongs to the
+    // library, which writes it to the connection after the request's handler
+    // has returned. A wait on it inside a handler therefore never blocks, and
+    // its completion does not mean that the peer has the answer. It fails when
+    // the request was answered already.
     std::future<void> Send(const std::string& body);
     // Answers with the status and a JSON body {"status":...,"message":text}.
     void SendError(const std::string& text, int status);

@@ -13,10 +13,9 @@ ServerResource::ServerResource(ara::rest::Uuid uuid, ara::rest::Uri uri, std::st
     : ServerXObject(uuid, std::move(uri), std::move(name)) {}
 
 bool ServerResource::Add(std::shared_ptr<ServerElement> element) {
-    if (!AttachChild(element)) {
+    if (!Attach(element)) {
         return false;
     }
-    element->Publish(ChangeObserver::Change::kAdded);
     RunPostCallbacks(PostEvent::kAdd, element, this);
     return true;
 }
@@ -27,6 +26,22 @@ bool ServerResource::Remove(const ara::rest::Uuid& uuid) {
         return false;
     }
     RunPostCallbacks(PostEvent::kRemove, removed, this);
+    return true;
+}
+
+bool ServerResource::Attach(const std::shared_ptr<ServerElement>& element) {
+    if (!AttachChild(element)) {
+        return false;
+    }
+    element->Publish(ChangeObserver::Change::kAdded);
+    return true;
+}
+
+bool ServerResource::RemoveForClient(const std::shared_ptr<ServerElement>& element) {
+    if (!DetachChild(element->GetUuid())) {
+        return false;
+    }
+    RunAfterCommit("post-remove", [&] { RunPostCallbacks(PostEvent::kRemove, element, this); });
     return true;
 }
 
@@ -85,10 +100,11 @@ RouteResult ServerResource::OnPost(const ServerRequest& request, ServerReply& re
             return RouteResult::kHandled;
         }
     }
-    if (!Add(element)) {
+    if (!Attach(element)) {
         reply.SendError("Conflict: the element exists already", 409);
         return RouteResult::kHandled;
     }
+    RunAfterCommit("post-add", [&] { RunPostCallbacks(PostEvent::kAdd, element, this); });
     reply.GetHeader().SetField("Location", element->GetUri().ToString());
     detail::Codec::SendObject(request, reply, element->ToOGM(), 201);
     return RouteResult::kHandled;

@@ -41,9 +41,19 @@ public:
     // (element, then resource) with the new element, add it (post-add), answer
     // 201 with the element and its "Location". Creations on one resource run
     // one at a time, from the pre-add callbacks to the post-add callbacks.
+    // The element is kept once added: a post-add callback that throws is
+    // logged and the answer is still 201.
     RouteResult OnPost(const ServerRequest& request, ServerReply& reply) override;
 
 private:
+    // A client's DELETE: the removal is kept whatever the post-remove
+    // callbacks do.
+    friend class ServerElement;
+
+    // Adds the element and tells subscribers, without the post-add callbacks.
+    bool Attach(const std::shared_ptr<ServerElement>& element);
+    bool RemoveForClient(const std::shared_ptr<ServerElement>& element);
+
     std::mutex m_creationMutex;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/zorn/detail/Codec.h"
+#include "platform/zorn/detail/LibraryLogger.h"
 
 namespace zorn {
 
@@ -78,6 +79,18 @@ void ServerXObject::CompleteRefusal(ServerReply& reply) {
         reply.SendError("Request refused", status);
     } else {
         reply.SendError("Conflict: request refused", 409);
+    }
+}
+
+void ServerXObject::RunAfterCommit(const char* callbacks, const std::function<void()>& run) const {
+    try {
+        run();
+    } catch (const std::exception& error) {
+        detail::LibraryLogger().LogError() << GetUri().ToString() << ": a " << callbacks
+                                           << " callback failed, the change is kept: " << error.what();
+    } catch (...) {
+        detail::LibraryLogger().LogError() << GetUri().ToString() << ": a " << callbacks
+                                           << " callback failed with an unknown exception, the change is kept";
     }
 }
 

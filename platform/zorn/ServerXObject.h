@@ -60,6 +60,10 @@ protected:
     // The answer to a refused request unless a callback has answered: the
     // status a callback set (400 and above), else 409.
     static void CompleteRefusal(ServerReply& reply);
+    // Runs the callbacks that follow a change the model has kept: an exception
+    // there is logged at error level and goes no further, so that the client
+    // is answered with the change it made.
+    void RunAfterCommit(const char* callbacks, const std::function<void()>& run) const;
 
     // A POST body as sent, and its fields without "id" and "uri" (set by the
     // library) and without "name", which is handed over on its own.

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -113,8 +116,33 @@ protected:
     std::shared_ptr<CountingProvider> m_provider = std::make_shared<CountingProvider>();
 };
 
-TEST_F(CommonInfoDispatcherTest, TheCachePeriodOfTheSystemIs2000Milliseconds) {
-    EXPECT_EQ(CommonInfoDispatcher::kAuthentictimeCachePeriod, 2000ms);
+// Measured on the process-wide dispatcher as the process builds it, in a
+// process of its own (the fixture's reset would replace its period): exits 0
+// when the provider is asked again between 2000 ms and 3500 ms after a
+// reading of the cached phase.
+[[noreturn]] void MeasureTheCachePeriodOfAFreshProcess() {
+    const auto provider = std::make_shared<CountingProvider>();
+    auto& dispatcher = CommonInfoDispatcher::instance();
+    dispatcher.AddInfo(COMMON_INFO_DATA_TYPE_DISPATCHER{kTime}, provider);
+    boost::any out;
+    dispatcher.GetInfoData(out, COMMON_INFO_DATA_TYPE_DISPATCHER{kTime});
+    dispatcher.StopInitCrtValidationPhaseAuthTime();
+    const auto read = std::chrono::steady_clock::now();
+    dispatcher.GetInfoData(out, COMMON_INFO_DATA_TYPE_DISPATCHER{kTime});
+    const int cachedCalls = provider->Calls();
+    while (provider->Calls() == cachedCalls && std::chrono::steady_clock::now() - read < 5s) {
+        std::this_thread::sleep_for(10ms);
+        dispatcher.GetInfoData(out, COMMON_INFO_DATA_TYPE_DISPATCHER{kTime});
+    }
+    const auto reused = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - read);
+    std::fprintf(stderr, "reading reused for %lld ms\n", static_cast<long long>(reused.count()));
+    std::fflush(stderr);
+    std::_Exit(reused < 2000ms ? 1 : reused > 3500ms ? 2 : 0);
+}
+
+TEST(CommonInfoDispatcherOfTheProcessTest, ReusesAnAuthenticTimeReadingFor2000Milliseconds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MeasureTheCachePeriodOfAFreshProcess(), ::testing::ExitedWithCode(0), "reading reused for");
 }
 
 TEST_F(CommonInfoDispatcherTest, OtherKindsAskTheirProviderEveryTime) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/CRecursiveTimer.h"
@@ -193,15 +194,33 @@ TEST(VariableCyclicTimerTest, StartsOnTheSecondIntervalAndStoresUnknownTypes) {
     EXPECT_EQ(timer.GetIntervalValue(), 10000ms);
 }
 
+// The wait on the never-ending period ends at the switch, and the first
+// callback comes one new period after it, never at the switch itself.
 TEST(VariableCyclicTimerTest, SwitchWhileWaitingEndsTheWaitWithoutCallback) {
-    VariableCyclicTimer timer(1ms, kNever);
-    std::atomic<int> callbacks{0};
+    constexpr auto kFirst = 100ms;
+    VariableCyclicTimer timer(kFirst, kNever);
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> firstCallback;
     timer.Arm();
-    BoundedThread cycler([&] { timer.Start([&] { ++callbacks; }); });
+    BoundedThread cycler([&] {
+        timer.Start([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!firstCallback) {
+                firstCallback = std::chrono::steady_clock::now();
+            }
+        });
+    });
+    std::this_thread::sleep_for(20ms);  // the timer is waiting on its second period
+    const auto switched = std::chrono::steady_clock::now();
     timer.SwitchInterval(IntervalType::E_VCT_FirstInterval);
-    ASSERT_TRUE(Eventually([&] { return callbacks >= 1; }));
+    ASSERT_TRUE(Eventually([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return firstCallback.has_value();
+    }));
     timer.Stop();
     cycler.Join();
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(*firstCallback - switched).count(), kFirst.count())
+        << "ms from the switch to the first callback";
 }
 
 // Stop from inside the callback ends Start; a restart keeps the interval that

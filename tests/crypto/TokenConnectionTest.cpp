@@ -43,6 +43,25 @@ TEST_F(TokenConnectionTest, UsesAreCountedAndTheLastDisconnectCloses) {
     EXPECT_FALSE(TrustAnchorKeyVisible()) << "the extra disconnect did not make the count negative";
 }
 
+// Every caller disconnects after a refused connect too; that disconnect must
+// not end the use of someone who is still connected.
+TEST_F(TokenConnectionTest, AConnectRefusedAtTheFullCountLeavesTheCountAsItWas) {
+    constexpr int kMostUses = 65535;
+    for (int use = 0; use < kMostUses; ++use) {
+        ASSERT_TRUE(wrapper.Connect_tee()) << "use " << use;
+    }
+    capture.Clear();
+    EXPECT_FALSE(wrapper.Connect_tee());
+    EXPECT_TRUE(capture.Contains("Build_tee_connection FAILED"));
+    wrapper.Disconnect_tee();
+    for (int use = 1; use < kMostUses; ++use) {
+        wrapper.Disconnect_tee();
+    }
+    EXPECT_TRUE(TrustAnchorKeyVisible()) << "one use is still outstanding";
+    wrapper.Disconnect_tee();
+    EXPECT_FALSE(TrustAnchorKeyVisible());
+}
+
 TEST_F(TokenConnectionTest, ConnectionFailuresLeaveEveryOperationFailingCleanly) {
     struct Case {
         const char* name;

@@ -102,6 +102,7 @@ TEST(BitReader, ReadByteRefusesBitsBeyondTheByte) {
     EXPECT_THROW(reader.read_byte(0x41, 4, 5), BitReaderException);
     try {
         reader.read_byte('A', 9, 3);
+        FAIL() << "expected BitReaderException";
     } catch (const BitReaderException& error) {
         EXPECT_EQ(std::string(error.what()), "BitReaderException:BitPos=3;ByteValue=A:BitReader::read_byte FAILED");
     }

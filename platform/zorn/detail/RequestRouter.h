@@ -31,8 +31,8 @@ namespace zorn::detail {
 //   GET with "Accept: text/event-stream" on "/", a resource or an element:
 //   a server-sent event stream.
 // Unknown paths are answered 404, methods the description does not offer
-// 405 (with "Allow"), an exception of a handler or callback 500; the server
-// goes on serving.
+// 405 (with "Allow"), an exception of a handler or of a callback before the
+// change 500; the server goes on serving.
 class RequestRouter {
 public:
     RequestRouter(const Server& server, std::shared_ptr<EventHub> events, ServerConfiguration configuration,

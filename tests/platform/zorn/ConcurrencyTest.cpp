@@ -212,4 +212,46 @@ TEST(Concurrency, CreationsRunOneAtATimeAndCallbacksMayCallBackIntoTheModel) {
     EXPECT_TRUE(summaryReader.WaitFor("update", "\"color\":\"green\""));
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Two requests that write one unguarded counter in a pre-get callback, each
+// on a request thread of the library; both write before either goes on.
+[[noreturn]] void RaceInACallbackOnTwoRequestThreads() {
+    ScratchEtcDir etc;
+    etc.Write("garage_conf.json", R"({"port": 0, "threads": 4})");
+    GarageServer garage;
+    garage.Start();
+    const auto lamp = garage.AddLamp("race", "white");
+    int unguarded = 0;
+    std::atomic<int> arrived{0};
+    lamp->SetPreGetCallback([&](std::shared_ptr<zorn::BaseXObject>, zorn::ServerReply&) {
+        ++unguarded;
+        arrived.fetch_add(1, std::memory_order_relaxed);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (arrived.load(std::memory_order_relaxed) < 2 && std::chrono::steady_clock::now() < deadline) {
+        }
+        return true;
+    });
+    const std::string path = lamp->GetUri().ToString();
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 2; ++client) {
+        clients.emplace_back([&] { garage.Http()->Get(path.c_str()); });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    std::exit(0);  // a reported race makes the exit status 66
+}
+#endif
+
+// Races of the library's own uninstrumented code are not reported, but a race
+// in our code that runs on the library's request threads still is.
+TEST(Concurrency, ARaceInACallbackOnTheRequestThreadsIsReported) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RaceInACallbackOnTwoRequestThreads(), ::testing::ExitedWithCode(66), "ThreadSanitizer: data race");
+#else
+    GTEST_SKIP() << "shows what ThreadSanitizer reports";
+#endif
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/log/CaptureSink.h"
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
@@ -373,6 +374,39 @@ TEST_F(ServerHttpTest, ExceptionInACallbackAnswers500AndTheServerGoesOn) {
     EXPECT_FALSE(door->HasField("state"));
     EXPECT_FALSE(door->GetLatestActiveTransaction());
     EXPECT_EQ(m_http->Get("/garage/doors")->status, 200);
+}
+
+// A post-callback runs after the change is in the model and subscribers were
+// told: the client is answered with the change, and the failure is logged.
+TEST_F(ServerHttpTest, AThrowingPostCallbackLeavesTheCommittedAnswer) {
+    ara::log::CaptureSink capture;
+    const auto fail = [](std::shared_ptr<zorn::BaseXObject>) { throw std::runtime_error("handler broke"); };
+    const auto doors = m_garage->Doors();
+    doors->SetPostAddCallback(fail);
+    const auto created = PostJson("/garage/doors", {{"name", "side"}, {"label", "Side door"}});
+    ASSERT_EQ(created->status, 201);
+    const std::string path = Body(created)["uri"];
+    EXPECT_EQ(Body(created)["label"], "Side door");
+    ASSERT_EQ(doors->GetElements().size(), 1u);
+
+    doors->SetPostUpdateCallback(fail);
+    const auto updated = PostJson(path, {{"state", "open"}});
+    ASSERT_EQ(updated->status, 200);
+    EXPECT_EQ(Body(updated)["state"], "open");
+    EXPECT_EQ(doors->GetElements().front()->GetFieldText("state"), "open");
+
+    doors->SetPostRemoveCallback(fail);
+    EXPECT_EQ(m_http->Delete(path.c_str())->status, 204);
+    EXPECT_TRUE(doors->GetElements().empty());
+
+    std::size_t errors = 0;
+    for (const auto& line : capture.Lines()) {
+        if (line.level == ara::log::LogLevel::kError &&
+            line.text.find("callback failed, the change is kept: handler broke") != std::string::npos) {
+            ++errors;
+        }
+    }
+    EXPECT_EQ(errors, 3u);
 }
 
 TEST_F(ServerHttpTest, BinaryUploadAndDownloadThroughACustomType) {
