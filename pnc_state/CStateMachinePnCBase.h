@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace pnc::pnc_service::pnc_sm_pnc {
 
-// The feature state of Plug and Charge and its two attributes.
+// The feature state of Plug and Charge, its two attributes and their names.
 class CStateMachinePnCBase {
 public:
     enum class ESMPncStateType : std::uint8_t {
@@ -29,6 +31,20 @@ public:
     };
 
     virtual ~CStateMachinePnCBase() = default;
+
+protected:
+    // "unknow" for a value beyond the enumeration.
+    static std::string StateName(ESMPncStateType state);
+    static std::string AvailabilityName(ESMPncAvailabilityTypeAttribute availability);
+    static std::string ActivationName(ESMPncActivationTypeAttribute activation);
+
+    // Written only under the state-machine lock. The attributes are atomic
+    // because their getters read them without that lock.
+    ESMPncStateType m_currentStateMachine = ESMPncStateType::ESMPncStatus_Unknown;
+    std::atomic<ESMPncAvailabilityTypeAttribute> m_availTypeAtrb{
+        ESMPncAvailabilityTypeAttribute::ESMPncAvailabilityTypeAtrb_avail_none};
+    std::atomic<ESMPncActivationTypeAttribute> m_activTypeAtrb{
+        ESMPncActivationTypeAttribute::ESMPncActivationTypeAtrb_inactive};
 };
 
 }  // namespace pnc::pnc_service::pnc_sm_pnc

@@ -1,6 +1,7 @@
 #include "app/pnc-app/CComponentsFactory.h"
 
 #include "app/Persistence.h"
+#include "pnc_state/CStateMachinePnC.h"
 
 namespace pnc {
 
@@ -29,8 +30,9 @@ CComponentsFactory::Component CComponentsFactory::AuthenticationService() { retu
 // TODO: CPnCTrelAdapterClient (vehicle service clients).
 CComponentsFactory::Component CComponentsFactory::TrelAdapterClient() { return nullptr; }
 
-// TODO: CStateMachinePnC (PnC state machine subsystem).
-CComponentsFactory::Component CComponentsFactory::StateMachinePnC() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::StateMachinePnC() {
+    return std::make_shared<pnc_service::pnc_sm_pnc::CStateMachinePnC>();
+}
 
 // TODO: CZornManager (zorn manager subsystem).
 CComponentsFactory::Component CComponentsFactory::ZornManager() { return nullptr; }
