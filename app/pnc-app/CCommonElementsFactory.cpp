@@ -1,5 +1,6 @@
 #include "app/pnc-app/CCommonElementsFactory.h"
 
+#include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 
@@ -18,10 +19,11 @@ CCommonElementsFactory::CredentialStore CCommonElementsFactory::CredentialStoreM
                                 CCH_ImplementationApi_BotanNUVA>(cryptoWrapper);
 }
 
-// TODO: CCHProxyActionsVisitor::instance().SetResourcesRef (contract certificate handler).
-bool CCommonElementsFactory::SetActionsVisitorResources(const CryptoWrapper& /*cryptoWrapper*/,
-                                                        const CredentialStore& /*store*/) {
-    return false;
+bool CCommonElementsFactory::SetActionsVisitorResources(const CryptoWrapper& cryptoWrapper,
+                                                        const CredentialStore& store) {
+    pnc_service::pnc_contr_certif::pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().SetResourcesRef(
+        cryptoWrapper, store);
+    return true;
 }
 
 CCommonElementsFactory::Element CCommonElementsFactory::AuthenticationTimerSubject() {

@@ -261,6 +261,7 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
         AppProcess app;
         ASSERT_TRUE(app.WaitForLine(kStartLines.back()));
         ExpectInOrder(app.Lines(), kStartLines);
+        EXPECT_EQ(FirstLineWith(app.Lines(), "actions visitor not part of this build"), app.Lines().size());
 
         if (run.announcesStates) {
             // The announcements of the client's start come first.

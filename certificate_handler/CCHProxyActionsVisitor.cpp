@@ -1,0 +1,62 @@
+#include "certificate_handler/CCHProxyActionsVisitor.h"
+
+#include <utility>
+
+#include "certificate_handler/CCHDefaultActionsVisitor.h"
+#include "platform/log/Logging.h"
+
+namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
+
+using namespace pnc_contr_certif_act;
+
+CCHProxyActionsVisitor::CCHProxyActionsVisitor(token)
+    : m_logger(ara::log::CreateLogger("PAV1", "CCH Proxy Actions Visitor")) {}
+
+void CCHProxyActionsVisitor::SetResourcesRef(CryptoWrapper crypto_wrapper, CredentialStore credential_store) {
+    m_crypto_wrapper = std::move(crypto_wrapper);
+    m_credential_store = std::move(credential_store);
+}
+
+void CCHProxyActionsVisitor::ResetResources() {
+    m_crypto_wrapper.reset();
+    m_credential_store.reset();
+    m_default_visitor.reset();
+}
+
+void CCHProxyActionsVisitor::CheckInstanceVs() { DefaultVisitor(); }
+
+pnc_contr_certif_intf::CCH_ActionExecutionInterface* CCHProxyActionsVisitor::DefaultVisitor() {
+    std::lock_guard<std::mutex> instance(m_mutex_instance);
+    if (!m_crypto_wrapper || !m_credential_store) {
+        return nullptr;
+    }
+    if (!m_default_visitor) {
+        m_default_visitor = std::make_unique<CCHDefaultActionsVisitor>(m_crypto_wrapper, m_credential_store);
+    }
+    return m_default_visitor.get();
+}
+
+template <typename Action>
+bool CCHProxyActionsVisitor::ExecuteActionT(Action& action) {
+    std::lock_guard<std::mutex> execution(m_mutex_execution);
+    auto* visitor = DefaultVisitor();
+    const bool result = visitor != nullptr && visitor->ExecuteAction(action);
+    if (!result) {
+        m_logger.LogInfo() << "CCHProxyActionsVisitor::ExecuteActionT FAILED";
+    }
+    return result;
+}
+
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallContract& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateCrtProvServChain& action) {
+    return ExecuteActionT(action);
+}
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_RevocationData& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateFragments& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateSignature& action) { return ExecuteActionT(action); }
+
+}  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "app/SingletonTokenCTOR.h"
+#include "certificate_handler/CCH_ActionExecutionInterface.h"
+#include "crypto/CCH_ImplementationInterface.h"
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
+#include "platform/log/Logger.h"
+
+namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
+
+// The process-wide door of every action: runs one action of the process at a
+// time (the execution mutex is held for the whole action) on the default
+// visitor, which it creates on first use from the resources set at start-up.
+//
+// Locks: execution mutex, then (only around the creation of the default
+// visitor) the instance mutex; the work then takes the crypto wrapper's and
+// the credential store's locks inside the execution mutex.
+class CCHProxyActionsVisitor : public pnc_contr_certif_intf::CCH_ActionExecutionInterface,
+                               public pnc_common::templates::singletons::SingletonTokenCTOR<CCHProxyActionsVisitor> {
+public:
+    using CryptoWrapper = std::shared_ptr<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>;
+    using CredentialStore = std::shared_ptr<pnc_contr_certif_intf::CCH_ImplementationInterface>;
+
+    explicit CCHProxyActionsVisitor(token);
+
+    // Keeps both for the default visitor still to be made; one that exists
+    // keeps what it was made with. Takes no lock: called once at start-up,
+    // before any action runs.
+    void SetResourcesRef(CryptoWrapper crypto_wrapper, CredentialStore credential_store);
+    // Drops both resources and the default visitor (tests, between tokens).
+    // Takes no lock.
+    void ResetResources();
+    // Creates the default visitor when both resources are set and none exists.
+    void CheckInstanceVs();
+
+    // False, with "CCHProxyActionsVisitor::ExecuteActionT FAILED", when the
+    // resources are not set (the action is then not run) or the work failed.
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallContract& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateCrtProvServChain& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_RevocationData& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateFragments& action) override;
+    bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateSignature& action) override;
+
+private:
+    template <typename Action>
+    bool ExecuteActionT(Action& action);
+    // The default visitor, made if need be; null without both resources.
+    // Takes the instance mutex.
+    pnc_contr_certif_intf::CCH_ActionExecutionInterface* DefaultVisitor();
+
+    std::mutex m_mutex_execution;
+    std::mutex m_mutex_instance;
+    CredentialStore m_credential_store;
+    CryptoWrapper m_crypto_wrapper;
+    std::unique_ptr<pnc_contr_certif_intf::CCH_ActionExecutionInterface> m_default_visitor;
+    ara::log::Logger& m_logger;
+};
+
+}  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "crypto/CCH_ImplementationInterface.h"
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
+#include "crypto/TeeConnectionScope.h"
+
+namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
+
+using CryptoWrapperPtr = std::shared_ptr<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>;
+using CredentialStorePtr = std::shared_ptr<pnc_contr_certif_intf::CCH_ImplementationInterface>;
+
+// The frame of every part operation of the default visitor: the work runs
+// inside one use of the token connection, which is closed on every path, also
+// after a failed connect. Without a wrapper, a store or a connection the work
+// does not run and the action gets its ACT_ERROR_INTERNAL_IMPL_NULL code.
+template <typename Action, typename Work>
+bool RunWithTokenConnection(const CryptoWrapperPtr& crypto_wrapper, const CredentialStorePtr& credential_store,
+                            Action& action, Work&& work) {
+    const pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(crypto_wrapper);
+    if (!connection.Connected() || !credential_store) {
+        action.SetErrorType(Action::ACT_ERROR_INTERNAL_IMPL_NULL);
+        return false;
+    }
+    return work();
+}
+
+}  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

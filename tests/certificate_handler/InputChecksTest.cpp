@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "certificate_handler/CCHActBuilder_ContrValidateCrtProvServChain.h"
+#include "certificate_handler/CCHActBuilder_ContrValidateFragments.h"
+#include "certificate_handler/CCHActBuilder_ContrValidateSignature.h"
+#include "platform/log/CaptureSink.h"
+#include "tests/certificate_handler/RecordingVisitor.h"
+
+namespace pnc::action_test {
+namespace {
+
+using namespace pnc_service::pnc_contr_certif::pnc_contr_certif_act;
+
+// An input check that fails sets its code, writes one action line and keeps
+// the visitor (and so the token) out; one that passes hands the action on.
+template <typename Action>
+void ExpectChecked(Action& action, int expected_code, const std::string& line_text) {
+    ara::log::CaptureSink capture;
+    RecordingVisitor visitor;
+    const bool passed = expected_code == 0;
+    EXPECT_EQ(action.Execute(visitor), passed);
+    EXPECT_EQ(action.GetErrorType(), expected_code);
+    EXPECT_EQ(visitor.visits.size(), passed ? 1u : 0u);
+    std::size_t action_lines = 0;
+    for (const auto& line : capture.Lines()) {
+        action_lines += line.text.rfind(line_text, 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(action_lines, 1u);
+}
+
+TEST(InputChecks, Fragments) {
+    using Fragments = CCHAct_ContrValidateFragments::Fragments;
+    const std::string at_limit(80000, 'x');
+    Fragments full;
+    full.fill({at_limit, at_limit});
+    auto with = [&](std::size_t pair, std::string fragment, std::string digest) {
+        Fragments fragments = full;
+        fragments.at(pair) = {std::move(fragment), std::move(digest)};
+        return fragments;
+    };
+    Fragments pairs_1_and_3_empty = with(0, "", "");
+    pairs_1_and_3_empty.at(2) = {"", ""};
+    struct Case {
+        const char* name;
+        std::uint8_t index;
+        Fragments fragments;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"all at 80000 octets", 9, full, 0},
+        {"index 10", 10, full, 5},
+        {"index 10 before empty pairs", 10, pairs_1_and_3_empty, 5},
+        {"pairs 1 and 3 empty", 0, pairs_1_and_3_empty, 7},
+        {"fragment of 80001 octets", 0, with(1, at_limit + "x", at_limit), 8},
+        {"empty digest", 0, with(3, at_limit, ""), 9},
+        {"digest of 80001 octets in the second pair", 0, with(1, at_limit, at_limit + "x"), 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto action =
+            CCHAct_ContrValidateFragments::make()->contr_memory_idx(c.index).fragments_data(c.fragments).TakeAction();
+        ExpectChecked(*action, c.code, "CCH ACTION: CCHAct_ContrValidateFragments error type:");
+    }
+}
+
+TEST(InputChecks, ProvisioningChain) {
+    const std::string at_limit(800, 'c');
+    struct Case {
+        const char* name;
+        std::uint8_t index;
+        std::vector<std::string> chain;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"elements of 800 octets", 9, {at_limit, at_limit, at_limit, at_limit}, 0},
+        {"index 10", 10, {at_limit}, 10},
+        {"empty chain", 0, {}, 5},
+        {"empty element", 0, {at_limit, ""}, 6},
+        {"element of 801 octets", 0, {at_limit, at_limit + "c", ""}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto action = CCHAct_ContrValidateCrtProvServChain::make()
+                          ->contr_memory_idx(c.index)
+                          .sa_provisioning_crt_chain(c.chain)
+                          .TakeAction();
+        ExpectChecked(*action, c.code, "CCH ACTION: CCHAct_ContrValidateCrtProvServChain error type:");
+    }
+}
+
+TEST(InputChecks, Signature) {
+    const ByteString certificate(800, 0x30);
+    const ByteString long_data(80000, 0x01);
+    const ByteString too_long(80001, 0x01);
+    struct Case {
+        const char* name;
+        std::uint8_t index;
+        ByteString certificate;
+        ByteString signature;
+        ByteString message;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"everything at its limit", 9, certificate, long_data, long_data, 0},
+        {"index 10", 10, certificate, long_data, long_data, 5},
+        {"no certificate", 0, {}, {}, {}, 6},
+        {"no signature", 0, ByteString(801, 0x30), {}, {}, 7},
+        {"no message", 0, ByteString(801, 0x30), too_long, {}, 8},
+        {"certificate of 801 octets", 0, ByteString(801, 0x30), too_long, too_long, 9},
+        {"signature of 80001 octets", 0, certificate, too_long, too_long, 10},
+        {"message of 80001 octets", 0, certificate, long_data, too_long, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto action = CCHAct_ContrValidateSignature::make()
+                          ->contr_memory_idx(c.index)
+                          .crt_data(c.certificate)
+                          .sign_data(c.signature)
+                          .msg_tocmp(c.message)
+                          .TakeAction();
+        ExpectChecked(*action, c.code, "CCH ACTION: CCHAct_ContrValidateSignature error type:");
+    }
+}
+
+}  // namespace
+}  // namespace pnc::action_test

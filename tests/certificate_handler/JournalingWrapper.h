@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+#include "tests/common/Journal.h"
+
+namespace pnc::action_test {
+
+// The real crypto wrapper, noting "<name> connect", "<name> disconnect" and
+// "<name> fragment" in a journal; a test may hold the fragment check on a
+// hook to see what else happens meanwhile.
+class JournalingWrapper : public pnc_common::CCryptoLibraryWrapperBotan_new_NUVA {
+public:
+    JournalingWrapper(test::Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+
+    bool Connect_tee() const override;
+    void Disconnect_tee() override;
+    bool ValidateFragmentsWithDigest(const FragmentData_& fragment) const override;
+
+    // Runs before every fragment check, on the checking thread.
+    std::function<void()> on_fragment;
+
+private:
+    test::Journal& m_journal;
+    std::string m_name;
+};
+
+}  // namespace pnc::action_test
