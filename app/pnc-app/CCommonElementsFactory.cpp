@@ -1,5 +1,6 @@
 #include "app/pnc-app/CCommonElementsFactory.h"
 
+#include "auth_service/CStateMachineAuthentication.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
@@ -36,16 +37,18 @@ CCommonElementsFactory::Element CCommonElementsFactory::ContractsCertificatesHan
     return nullptr;
 }
 
-// TODO: CStateMachineAuthentication (PlugAndChargeAuth service provider).
-CCommonElementsFactory::Element CCommonElementsFactory::StateMachineAuthentication(
-    const TimerSubject& /*timerSubject*/) {
-    return nullptr;
+CCommonElementsFactory::Element CCommonElementsFactory::StateMachineAuthentication(const TimerSubject& timerSubject) {
+    return std::make_shared<pnc_service::pnc_sm_auth::CStateMachineAuthentication>(timerSubject);
 }
 
 // TODO: CContractsCertificatesHandler::RegisterObserver (contract certificate handler).
 void CCommonElementsFactory::RegisterContractsCertificatesHandlerObserver(const Element& /*element*/) {}
 
-// TODO: CStateMachineAuthentication::RegisterObserver (PlugAndChargeAuth service provider).
-void CCommonElementsFactory::RegisterStateMachineAuthenticationObserver(const Element& /*element*/) {}
+void CCommonElementsFactory::RegisterStateMachineAuthenticationObserver(const Element& element) {
+    if (const auto stateMachine =
+            std::dynamic_pointer_cast<pnc_service::pnc_sm_auth::CStateMachineAuthentication>(element)) {
+        stateMachine->RegisterObserver();
+    }
+}
 
 }  // namespace pnc::pnc_common

@@ -261,7 +261,11 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
         AppProcess app;
         ASSERT_TRUE(app.WaitForLine(kStartLines.back()));
         ExpectInOrder(app.Lines(), kStartLines);
-        EXPECT_EQ(FirstLineWith(app.Lines(), "actions visitor not part of this build"), app.Lines().size());
+        const Strings started = app.Lines();
+        EXPECT_EQ(FirstLineWith(started, "actions visitor not part of this build"), started.size());
+        EXPECT_LT(FirstLineWith(started, "CStateMachineAuthenticationBase::ResetAuthenticationStateMachine() call"),
+                  started.size());
+        EXPECT_EQ(FirstLineWith(started, "element type 3 not part of this build"), started.size());
 
         if (run.announcesStates) {
             // The announcements of the client's start come first.
