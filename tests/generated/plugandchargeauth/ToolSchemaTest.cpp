@@ -3,76 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <functional>
-#include <ostream>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "generated/plugandchargeauth/PlugAndChargeAuth.h"
-#include "platform/com/binding/Field_traits.h"
-#include "platform/com/serialization/Serializer.h"
-#include "tests/platform/com/Bytes.h"
-#include "tools/pnc-someip/Builtin_schema.h"
-#include "tools/pnc-someip/Schema.h"
-#include "tools/pnc-someip/Value_codec.h"
+#include "tests/generated/ToolSchemaCheck.h"
 
 namespace {
 
 using namespace orvel::services::plugandchargeauth;
 using namespace orvel::services::plugandchargeauth::datatypes;
-using pnc::someip_tool::Schema;
-using pnc::someip_tool::Service_description;
-using pnc::someip_tool::Value_codec;
-using pnc::test_service::ToHex;
-using Bytes = std::vector<std::uint8_t>;
+using namespace pnc::generated_test;
 
-const Service_description& ToolDescription() {
-    static const Schema schema = [] {
-        Schema builtin;
-        builtin.Add(pnc::someip_tool::BuiltinSchema(), "built-in");
-        return builtin;
-    }();
-    const Service_description* description = schema.Find("PlugAndChargeAuth");
-    if (description == nullptr || description->name != PlugAndChargeAuth::service_name) {
-        throw std::logic_error("pnc-someip does not know PlugAndChargeAuth");
-    }
-    return *description;
-}
-
-std::array<std::uint8_t, 16> IdOf(std::uint8_t first) {
-    std::array<std::uint8_t, 16> id{};
-    id[0] = first;
-    return id;
-}
-
-// One value of a type, written once as the generated code builds it and once in the tool's text form.
-struct Value_case {
-    std::string type;
-    std::string text;
-    std::function<Bytes()> generated;
-    std::function<std::vector<std::string>()> generatedTags;
-};
-
-std::vector<std::string> TagsOf(std::pair<const Tlv_tag*, const Tlv_tag*> range) {
-    std::vector<std::string> tags;
-    for (const Tlv_tag* tag = range.first; tag != range.second; ++tag) {
-        tags.push_back(ToHex({tag->High(), tag->Low()}));
-    }
-    return tags;
-}
-
-template <typename Record>
-Value_case Case(std::string type, std::string text, Record value) {
-    return {std::move(type), std::move(text),
-            [value] {
-                rin::com::someip::serialization::Serializer writer;
-                writer.Write(std::vector<Record>{value});
-                return writer.TakeBytes();
-            },
-            [] { return TagsOf(Record::get_tlv_tags()); }};
+const pnc::someip_tool::Service_description& ToolDescription() {
+    return pnc::generated_test::ToolDescription("PlugAndChargeAuth", PlugAndChargeAuth::service_name);
 }
 
 std::vector<Value_case> Cases() {
@@ -203,47 +147,7 @@ std::vector<Value_case> Cases() {
 }
 
 TEST(PlugAndChargeAuthAgainstTool, EveryTypeEncodesAsTheToolEncodesIt) {
-    const auto& tool = ToolDescription();
-    const Value_codec codec(tool);
-    std::set<std::string> covered;
-    for (const auto& value : Cases()) {
-        SCOPED_TRACE(value.type + " " + value.text);
-        std::vector<std::string> toolTags;
-        for (const auto& member : tool.records.at(value.type).members) {
-            toolTags.push_back(ToHex({member.tag->High(), member.tag->Low()}));
-        }
-        EXPECT_EQ(value.generatedTags(), toolTags);
-        EXPECT_EQ(ToHex(value.generated()), ToHex(codec.EncodeValue("vector<" + value.type + ">", {value.text})));
-        covered.insert(value.type);
-    }
-    EXPECT_EQ(covered.size(), tool.records.size()) << "every type of the tool's schema has its cases";
-}
-
-struct Field_ids {
-    std::string name;
-    std::string type;
-    std::uint16_t get;
-    std::uint16_t notify;
-    std::optional<std::uint16_t> set;
-
-    bool operator==(const Field_ids& other) const {
-        return name == other.name && type == other.type && get == other.get && notify == other.notify &&
-               set == other.set;
-    }
-};
-
-void PrintTo(const Field_ids& ids, std::ostream* out) {
-    *out << ids.name << " " << ids.type << " get " << ids.get << " notify " << ids.notify << " set "
-         << (ids.set ? std::to_string(*ids.set) : "-");
-}
-
-template <typename Field>
-Field_ids IdsOf(const std::string& name, const std::string& record) {
-    std::optional<std::uint16_t> set;
-    if constexpr (rin::com::cpp_binding::Has_setter<Field>::value) {
-        set = Field::Set::method_id;
-    }
-    return {name, "vector<" + record + ">", Field::Get::method_id, Field::Notify::event_id, set};
+    ExpectEncodesAsTool(ToolDescription(), Cases());
 }
 
 TEST(PlugAndChargeAuthAgainstTool, EveryFieldHasTheToolsIds) {
@@ -262,11 +166,7 @@ TEST(PlugAndChargeAuthAgainstTool, EveryFieldHasTheToolsIds) {
                                                              "DT_udpDataLinkAcknowledgments_struct"),
         IdsOf<PlugAndChargeAuth::vehicleCertificates>("vehicleCertificates", "DT_vehicleCertificates_struct"),
     };
-    std::vector<Field_ids> tool;
-    for (const auto& field : ToolDescription().fields) {
-        tool.push_back({field.name, field.type, field.getMethod, field.notifyEvent, field.setMethod});
-    }
-    EXPECT_EQ(generated, tool);
+    EXPECT_EQ(generated, ToolFieldIds(ToolDescription()));
 }
 
 }  // namespace
