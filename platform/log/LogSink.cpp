@@ -25,6 +25,30 @@ std::string UtcTimestamp() {
     return text;
 }
 
+// Texts may carry a peer's bytes: control characters are written as escapes,
+// so that no text can end its line early or forge one that follows.
+std::string EscapeControlCharacters(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char character : text) {
+        const auto code = static_cast<unsigned char>(character);
+        if (code >= 0x20 && code != 0x7f) {
+            escaped.push_back(character);
+        } else if (character == '\n') {
+            escaped.append("\\n");
+        } else if (character == '\r') {
+            escaped.append("\\r");
+        } else if (character == '\t') {
+            escaped.append("\\t");
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", code);
+            escaped.append(hex);
+        }
+    }
+    return escaped;
+}
+
 }  // namespace
 
 LogSink& LogSink::Instance() {
@@ -45,7 +69,7 @@ void LogSink::Write(const std::string& context, LogLevel level, const std::strin
     }
     std::string line = UtcTimestamp();
     line.append(" ").append(m_applicationId).append(" ").append(context).append(" ");
-    line.append(LevelName(level)).append(" ").append(text).append("\n");
+    line.append(LevelName(level)).append(" ").append(EscapeControlCharacters(text)).append("\n");
     std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
     std::cerr.flush();
 }

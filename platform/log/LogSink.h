@@ -12,7 +12,9 @@ class CaptureSink;
 
 // Process-wide destination of log lines: standard error, plus any capture
 // sinks that tests have open. Each line is written whole under one lock so
-// that lines of different threads never interleave.
+// that lines of different threads never interleave. On standard error a
+// text's control characters are escaped (\n, \r, \t, \xHH), so every message
+// stays one line; capture sinks get the texts as they are.
 class LogSink {
 public:
     static LogSink& Instance();

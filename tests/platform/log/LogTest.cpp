@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,24 @@ TEST(Logging, CaptureSeesExactTextsWithContextAndLevel) {
     EXPECT_EQ(lines[0].text, "MainComponentsManager::InitPhase_last: aux objects build result = true");
     EXPECT_EQ(lines[1].text, "value 7 -3 42");
     EXPECT_TRUE(capture.ContainsFragment("build result"));
+}
+
+TEST(Logging, StandardErrorEscapesControlCharactersWhileCaptureKeepsThem) {
+    ara::log::CaptureSink capture;
+    auto& logger = ara::log::CreateLogger("TEST", "Test context");
+    // A peer's text that tries to end the line and forge the next one.
+    const std::string peer = "WVW\r\n2026-12-14T08:10:33.123Z PNC MCPM error forged\t\x01\x7f";
+    testing::internal::CaptureStderr();
+    logger.LogError() << "\nReceived: " << peer;
+    const std::string written = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
+    const std::string expected =
+        " PNC TEST error \\nReceived: WVW\\r\\n2026-12-14T08:10:33.123Z PNC MCPM error forged\\t\\x01\\x7f\n";
+    ASSERT_GE(written.size(), expected.size());
+    EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0].text, "\nReceived: " + peer);
 }
 
 TEST(Logging, SameContextGivesSameLoggerAndDefaultLoggerExists) {
