@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "tools/pnc-provision/TokenLabels.h"
+#include "tools/pnc-provision/TokenSeeder.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
 
@@ -25,6 +26,15 @@ template <typename Action>
 auto WithWriter(const ProvisioningFolder& folder, Action action) {
     TokenSession session(Provisioner::kTokenLabel, folder.ReadPin());
     return action(TokenWriter(session.Get()));
+}
+
+// The fixture's seeding does not report what it did.
+template <typename Action>
+void WithSeeder(const ProvisioningFolder& folder, const TestPki& pki, Action action) {
+    WithWriter(folder, [&](const TokenWriter& writer) {
+        std::ostringstream ignored;
+        action(TokenSeeder(writer, pki), ignored);
+    });
 }
 
 }  // namespace
@@ -81,26 +91,19 @@ std::string FreshToken::Pin() const {
 }
 
 void FreshToken::SeedRootCertificate(bool v2g, int slot_index, const Botan::X509_Certificate& certificate) const {
-    AddCertificate(TokenLabels::RootCertificate(v2g, slot_index), certificate);
+    WithSeeder(m_provisioner.Folder(), Pki(), [&](const TokenSeeder& seeder, std::ostream& report) {
+        seeder.SeedRootCertificate(v2g, slot_index, certificate, report);
+    });
 }
 
 void FreshToken::SeedContract(int slot_index) const {
-    const TestPki& pki = Pki();
-    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) {
-        writer.AddCertificate(TokenLabels::ContractElement(3, slot_index), pki.Certificate(PkiRole::MoSubCa1));
-        writer.AddCertificate(TokenLabels::ContractElement(4, slot_index), pki.Certificate(PkiRole::MoSubCa2));
-        writer.AddCertificate(TokenLabels::ContractElement(5, slot_index), pki.Certificate(PkiRole::Contract),
-                              TestPki::kContractEmaid);
-        writer.AddPrivateKey(TokenLabels::ContractElement(6, slot_index), pki.Key(PkiRole::Contract));
-    });
+    WithSeeder(m_provisioner.Folder(), Pki(),
+               [&](const TokenSeeder& seeder, std::ostream& report) { seeder.SeedContract(slot_index, report); });
 }
 
 void FreshToken::SeedVehicle(int set_digit) const {
-    const TestPki& pki = Pki();
-    WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) {
-        writer.AddCertificate(TokenLabels::VehicleElement(7, set_digit), pki.Certificate(PkiRole::Vehicle));
-        writer.AddPrivateKey(TokenLabels::VehicleElement(8, set_digit), pki.Key(PkiRole::Vehicle));
-    });
+    WithSeeder(m_provisioner.Folder(), Pki(),
+               [&](const TokenSeeder& seeder, std::ostream& report) { seeder.SeedVehicle(set_digit, report); });
 }
 
 Botan::ECDSA_PrivateKey FreshToken::SeedTemporaryKeyPair(int set_digit) const {

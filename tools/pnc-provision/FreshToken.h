@@ -37,6 +37,7 @@ public:
     // The user PIN as text, for independent tools such as pkcs11-tool.
     std::string Pin() const;
 
+    // The seeding calls leave an object already there alone (TokenSeeder).
     // Root CA slot 0 to 4 of the V2G (5_21..5_25) or PE (5_11..5_15) group.
     void SeedRootCertificate(bool v2g, int slot_index, const Botan::X509_Certificate& certificate) const;
     // Contract slot 0 to 9 with the test PKI's MO Sub-CA 1 (5_3x), MO Sub-CA 2

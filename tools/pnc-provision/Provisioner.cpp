@@ -11,6 +11,7 @@
 
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
+#include "tools/pnc-provision/TokenSeeder.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
 
@@ -53,6 +54,15 @@ void Provisioner::Run(std::ostream& report) {
     report << Verb(TokenInitializer::EnsureToken(kTokenLabel, pin)) << "token \"" << kTokenLabel << "\"\n";
     EnsurePki(report);
     EnsureTrustAnchor(pin, report);
+}
+
+void Provisioner::Seed(const std::vector<SeedItem>& items, std::ostream& report) const {
+    TokenSession session(kTokenLabel, m_folder.ReadPin());
+    const TokenWriter writer(session.Get());
+    const TokenSeeder seeder(writer, m_pki);
+    for (const auto& item : items) {
+        seeder.Seed(item, report);
+    }
 }
 
 void Provisioner::EnsurePki(std::ostream& report) {

@@ -2,8 +2,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tools/pnc-provision/ProvisioningFolder.h"
+#include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
 
 namespace pnc::provisioning {
@@ -20,6 +22,8 @@ public:
     explicit Provisioner(const std::string& directory);
 
     void Run(std::ostream& report);
+    // After Run: puts the items' test credentials into the token, leaving objects already there alone.
+    void Seed(const std::vector<SeedItem>& items, std::ostream& report) const;
 
     const ProvisioningFolder& Folder() const { return m_folder; }
     // Valid after Run.

@@ -1,21 +1,55 @@
-// pnc-provision DIR: a SoftHSM2 token folder with a test PKI and the initial
-// trust anchor installed; run again, it changes nothing.
+// pnc-provision DIR [--seed ITEM]...: a SoftHSM2 token folder with a test PKI
+// and the initial trust anchor installed, and test credentials seeded for
+// demos; run again, it changes nothing.
 #include <exception>
 #include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tools/pnc-provision/Provisioner.h"
+#include "tools/pnc-provision/SeedItem.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: pnc-provision DIR [--seed ITEM]...\n"
+    "  creates, where absent, DIR/softhsm2.conf (tokens in DIR/tokens), DIR/pin (mode 0600),\n"
+    "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
+    "  anchor objects 1_10 to 1_15 in the token\n"
+    "  --seed ITEM (repeatable) adds test credentials of the test PKI where absent:\n"
+    "    vehicle       the vehicle certificate and key (5_70, 5_80)\n"
+    "    contract:N    the contract chain and key in contract slot N, 0 to 9 (5_3N .. 5_6N)\n"
+    "    v2g-root:N    the V2G Root CA in V2G root slot N, 1 to 5 (5_2N)\n"
+    "    pe-root:N     the MO Root CA in PE root slot N, 1 to 5 (5_1N)\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: pnc-provision DIR\n"
-                     "  creates, where absent, DIR/softhsm2.conf (tokens in DIR/tokens), DIR/pin (mode 0600),\n"
-                     "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
-                     "  anchor objects 1_10 to 1_15 in the token\n";
+    std::string directory;
+    std::vector<pnc::provisioning::SeedItem> items;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string argument = argv[i];
+            if (argument == "--seed" && i + 1 < argc) {
+                items.push_back(pnc::provisioning::SeedItem::Parse(argv[++i]));
+            } else if (directory.empty() && !argument.empty() && argument[0] != '-') {
+                directory = argument;
+            } else {
+                throw std::invalid_argument("unexpected argument \"" + argument + "\"");
+            }
+        }
+        if (directory.empty()) {
+            throw std::invalid_argument("no token folder given");
+        }
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "pnc-provision: " << e.what() << '\n' << kUsage;
         return 2;
     }
     try {
-        pnc::provisioning::Provisioner provisioner(argv[1]);
+        pnc::provisioning::Provisioner provisioner(directory);
         provisioner.Run(std::cout);
+        provisioner.Seed(items, std::cout);
         std::cout << "use it with: SOFTHSM2_CONF=" << provisioner.Folder().ConfigPath()
                   << " PNC_TOKEN_PIN_FILE=" << provisioner.Folder().PinPath() << '\n';
         return 0;

@@ -103,6 +103,48 @@ TEST_F(ProvisionToolTest, AMissingTrustAnchorObjectIsInstalledAgain) {
     EXPECT_EQ(CountOccurrences(again.output, "created"), 1u) << again.output;
 }
 
+TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
+    const std::string seeds = " --seed vehicle --seed contract:2 --seed v2g-root:1 --seed pe-root:2";
+    const RunResult first = RunCommand(tool + " '" + dir + "'" + seeds);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_EQ(CountOccurrences(first.output, "created seed object 5_"), 8u) << first.output;
+
+    // pkcs11-tool prints a label as its octets up to the first zero octet: 5_70 is 05 46 00 00 00.
+    const std::string pin = ReadFile(dir + "/pin");
+    const RunResult listing = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
+                                         "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login "
+                                         "--pin " + pin);
+    ASSERT_EQ(listing.exit_code, 0) << listing.output;
+    const std::pair<const char*, int> seeded[] = {{"5_70", 70}, {"5_80", 80}, {"5_32", 32}, {"5_42", 42},
+                                                  {"5_52", 52}, {"5_62", 62}, {"5_21", 21}, {"5_12", 12}};
+    for (const auto& [label, id] : seeded) {
+        EXPECT_EQ(CountOccurrences(listing.output, std::string("  label:      \x05") + static_cast<char>(id) + "\n"), 1u)
+            << label;
+    }
+    for (int key_id = 10; key_id <= 15; ++key_id) {
+        EXPECT_EQ(CountOccurrences(listing.output, std::string("  label:      \x01") + static_cast<char>(key_id) + "\n"),
+                  1u)
+            << "trust anchor 1_" << key_id;
+    }
+    EXPECT_EQ(CountOccurrences(listing.output, "  label:      "), 14u) << listing.output;
+
+    const RunResult second = RunCommand(tool + " '" + dir + "'" + seeds);
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(CountOccurrences(second.output, "created"), 0u) << second.output;
+    EXPECT_EQ(CountOccurrences(second.output, "kept seed object 5_"), 8u) << second.output;
+
+    const std::string fresh = root + "/other";
+    for (const char* item : {"contract:10", "v2g-root:0", "pe-root:6", "vehicle:1", "root:1", ""}) {
+        SCOPED_TRACE(item);
+        const RunResult refused = RunCommand(tool + " '" + fresh + "' --seed vehicle --seed '" + item + "'");
+        EXPECT_EQ(refused.exit_code, 2) << refused.output;
+        EXPECT_NE(refused.output.find("pnc-provision: unknown seed item \"" + std::string(item) + "\""),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << "nothing is made before the arguments are checked";
+    }
+}
+
 TEST_F(ProvisionToolTest, ClearErrors) {
     const RunResult usage = RunCommand(tool);
     EXPECT_EQ(usage.exit_code, 2);
