@@ -113,9 +113,14 @@ bool XObject::ApplyServerState(const ara::rest::ogm::Object& state) {
 void XObject::OnStreamEvent(const std::string& type, const ara::rest::ogm::Object& data) {
     const auto self = shared_from_this();
     if (type == "snapshot" || type == "update") {
-        ApplyServerState(data);
-        const auto parent = GetParent();
-        RunPostCallbacks(PostEvent::kUpdate, self, parent.get());
+        // A stream opens (and reopens after a loss) with a snapshot, which is
+        // an update only where it differs from the copy; an update event is
+        // passed on changed or not.
+        const bool changed = ApplyServerState(data);
+        if (changed || type == "update") {
+            const auto parent = GetParent();
+            RunPostCallbacks(PostEvent::kUpdate, self, parent.get());
+        }
     } else if (type == "delete") {
         const auto parent = std::dynamic_pointer_cast<XObject>(GetParent());
         if (parent && parent->ForgetChild(GetUuid())) {

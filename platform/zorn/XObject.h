@@ -58,7 +58,8 @@ protected:
 
     // What the object does with an event of its own stream. The default (an
     // element's) applies "snapshot" and "update" and runs the post-update
-    // callbacks; on "delete" the element leaves its resource.
+    // callbacks (for a snapshot only when it changed the copy); on "delete"
+    // the element leaves its resource.
     virtual void OnStreamEvent(const std::string& type, const ara::rest::ogm::Object& data);
     // Runs before the subscription-state callback.
     virtual void OnStreamState(ara::rest::SubscriptionState state);
