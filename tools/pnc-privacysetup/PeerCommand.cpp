@@ -1,0 +1,85 @@
+#include "tools/pnc-privacysetup/PeerCommand.h"
+
+#include <exception>
+#include <sstream>
+
+#include "tools/pnc-privacysetup/PrivacysetupPeer.h"
+
+namespace pnc::privacysetup_peer {
+namespace {
+
+constexpr const char* kUsage = "usage: pnc-privacysetup [--location-data true|false|absent]\n";
+
+}  // namespace
+
+int PeerCommand::Run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err) const {
+    const auto locationData = ParseLocationData(arguments, err);
+    if (!locationData) {
+        err << kUsage;
+        return 1;
+    }
+    PrivacysetupPeer peer(*locationData);
+    try {
+        peer.Start();
+    } catch (const std::exception& error) {
+        err << "pnc-privacysetup: cannot serve privacysetup: " << error.what() << '\n';
+        return 1;
+    }
+    out << "offered privacysetup " << peer.FirstGroupUri() << std::endl;
+    std::string line;
+    while (std::getline(in, line) && line != "quit") {
+        Execute(peer, line, out, err);
+    }
+    return 0;
+}
+
+std::optional<std::optional<bool>> PeerCommand::ParseLocationData(const std::vector<std::string>& arguments,
+                                                                  std::ostream& err) {
+    if (arguments.empty()) {
+        return std::optional<bool>(false);
+    }
+    if (arguments.size() != 2 || arguments[0] != "--location-data") {
+        err << "pnc-privacysetup: unknown option " << arguments[0] << '\n';
+        return std::nullopt;
+    }
+    if (arguments[1] == "true" || arguments[1] == "false") {
+        return std::optional<bool>(arguments[1] == "true");
+    }
+    if (arguments[1] == "absent") {
+        return std::optional<bool>();
+    }
+    err << "pnc-privacysetup: --location-data takes true, false or absent, not " << arguments[1] << '\n';
+    return std::nullopt;
+}
+
+void PeerCommand::Execute(PrivacysetupPeer& peer, const std::string& line, std::ostream& out, std::ostream& err) {
+    std::istringstream words(line);
+    std::string command;
+    std::string value;
+    std::string extra;
+    words >> command >> value >> extra;
+    if (command.empty()) {
+        return;
+    }
+    if (command == "location-data" && (value == "true" || value == "false") && extra.empty()) {
+        if (peer.SetLocationData(value == "true")) {
+            out << "location-data " << value << ' ' << peer.FirstGroupUri() << std::endl;
+        } else {
+            err << "pnc-privacysetup: no privacy group" << std::endl;
+        }
+    } else if (command == "remove" && value.empty()) {
+        const std::string removed = peer.RemoveFirstGroup();
+        if (!removed.empty()) {
+            out << "removed " << removed << std::endl;
+        } else {
+            err << "pnc-privacysetup: no privacy group" << std::endl;
+        }
+    } else if (command == "add" && value.empty()) {
+        out << "added " << peer.AddGroup() << std::endl;
+    } else {
+        err << "pnc-privacysetup: unknown command: " << line << std::endl;
+    }
+}
+
+}  // namespace pnc::privacysetup_peer
