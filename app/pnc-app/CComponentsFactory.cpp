@@ -1,6 +1,8 @@
 #include "app/pnc-app/CComponentsFactory.h"
 
 #include "app/Persistence.h"
+#include "clients/CServicePrivacysetupClient.h"
+#include "clients/CServicePrivacysetupProxyWrapper.h"
 #include "pnc_state/CStateMachinePnC.h"
 
 namespace pnc {
@@ -14,8 +16,10 @@ CComponentsFactory::Component CComponentsFactory::ImmobilizerClient() { return n
 // TODO: CServiceAuthentictimeClient over CServiceAuthentictimeProxyWrapper (vehicle service clients).
 CComponentsFactory::Component CComponentsFactory::AuthentictimeClient() { return nullptr; }
 
-// TODO: CServicePrivacysetupClient over CServicePrivacysetupProxyWrapper (vehicle service clients).
-CComponentsFactory::Component CComponentsFactory::PrivacysetupClient() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::PrivacysetupClient() {
+    using namespace pnc_service::pnc_privacysetup_clt;
+    return std::make_shared<CServicePrivacysetupClient>(std::make_shared<CServicePrivacysetupProxyWrapper>());
+}
 
 CComponentsFactory::Component CComponentsFactory::Persistence() {
     return std::make_shared<pnc_service::pnc_service_persistence::Persistence>();

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clients/CServicePrivacysetupProxyIntf.h"
+#include "clients/PrivacyGroupObject.h"
+#include "clients/PrivacysetupClient.h"
+#include "platform/log/Logger.h"
+#include "platform/zorn/BaseXObject.h"
+#include "platform/zorn/Subscription.h"
+#include "platform/zorn/rest/SubscriptionState.h"
+
+namespace pnc::pnc_service::pnc_privacysetup_clt {
+
+// The privacy-setup web service behind the zorn client model: a watchdog
+// thread subscribes the elements of the resource privacyGroups (first after
+// `firstTryDelay`, then every `watchdogPeriod` while no subscription is up)
+// and the zorn library's callbacks become the two boolean callbacks. The
+// privacy mode is the negation of "locationData" of the first listed
+// element, true (privacy on) when it has no such field.
+//
+// Threads and locks: an attempt runs on the watchdog thread under
+// m_subscribe_mutex and calls the callbacks there; the library's callbacks
+// run on its threads holding no lock of the wrapper. m_running_mutex,
+// m_subscribed_mutex and m_pr_group_objects_mutex are each held only to read
+// or write what they guard, never while anything else is called.
+class CServicePrivacysetupProxyWrapper : public CServicePrivacysetupProxyIntf {
+public:
+    static constexpr std::chrono::milliseconds kWatchdogPeriod{5000};
+    static constexpr std::chrono::milliseconds kFirstTryDelay{10};
+
+    explicit CServicePrivacysetupProxyWrapper(std::chrono::milliseconds watchdogPeriod = kWatchdogPeriod,
+                                              std::chrono::milliseconds firstTryDelay = kFirstTryDelay);
+    // Unsubscribes unless that was done, then releases the zorn objects.
+    ~CServicePrivacysetupProxyWrapper() override;
+    CServicePrivacysetupProxyWrapper(const CServicePrivacysetupProxyWrapper&) = delete;
+    CServicePrivacysetupProxyWrapper& operator=(const CServicePrivacysetupProxyWrapper&) = delete;
+
+    bool HandleAndSubscribeResources() override;
+    // Wakes the watchdog and joins it, so it returns once a running attempt is
+    // over.
+    bool UnsubscribeResources() override;
+    bool SetCallbackForPrivacyMode(std::function<void(bool)> callback) override;
+    bool SetCallbackForConnStatus(std::function<void(bool)> callback) override;
+
+protected:
+    // The zorn library's callback of every subscribed element's subscription
+    // state. Tests call it to stand in for states that the HTTP binding never
+    // reports on its own.
+    void FSubscriptionStateCallback(std::shared_ptr<zorn::Subscription> subscription,
+                                    ara::rest::SubscriptionState state);
+
+private:
+    using PrivacyGroupObject = zorn::client::privacysetup::PrivacyGroupObject;
+    using PrivacyGroupObjects = std::pmr::vector<std::shared_ptr<PrivacyGroupObject>>;
+
+    void StartSubscriptionWatchdog();
+    // Sleeps the period unless UnsubscribeResources ends the running period
+    // first; false once it has.
+    bool SleepWhileRunning(std::chrono::milliseconds period);
+    void SubscribePrivacysetupPrivacyGroups();
+    void SubscribePrivacysetupPrivacyGroups_sub1(const PrivacyGroupObjects& objects, std::uint8_t& found,
+                                                 std::uint8_t& subscribed);
+    // True when the subscription is up and delivered.
+    bool SubscribePrivacysetupPrivacyGroups_sub2(bool result);
+    // A subscription cancelled or resubscribed by the library whose renewal
+    // failed counts as a lost connection.
+    void ReportLossAfterCancel();
+    void FPostUpdateCallback(std::shared_ptr<zorn::BaseXObject> object);
+    std::shared_ptr<PrivacyGroupObject> FirstPrivacyGroupObject() const;
+    void SetSubscribed(bool subscribed);
+
+    const std::chrono::milliseconds m_watchdog_period;
+    const std::chrono::milliseconds m_first_try_delay;
+    std::function<void(bool)> m_privacy_mode_cb;
+    std::function<void(bool)> m_conn_status_cb;
+    const std::string m_service_name{"privacysetup"};
+    const std::string m_config_path{"/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json"};
+    std::shared_ptr<PrivacysetupClient> m_pr_setup_client;
+    std::shared_ptr<PrivacysetupClient::PrivacyGroups> m_pr_groups_resource;
+    std::shared_ptr<zorn::Subscription> m_subscription;
+    PrivacyGroupObjects m_pr_group_objects;
+    mutable std::mutex m_pr_group_objects_mutex;
+    std::function<void(std::shared_ptr<zorn::BaseXObject>)> m_post_update_cb;
+    std::function<void(std::shared_ptr<zorn::Subscription>, ara::rest::SubscriptionState)> m_subscription_state_cb;
+    bool m_running = true;
+    std::condition_variable m_running_changed;
+    std::thread m_watchdog_thread;
+    bool m_first_try_done = false;
+    bool m_subscribed = false;
+    // Set by kCanceled and kResubscribe, taken by the next attempt.
+    bool m_loss_pending = false;
+    bool m_unsubscribed = false;
+    std::mutex m_running_mutex;
+    std::mutex m_subscribed_mutex;
+    std::mutex m_subscribe_mutex;
+    ara::log::Logger& m_logger;
+};
+
+}  // namespace pnc::pnc_service::pnc_privacysetup_clt

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/common/ScratchEtcDir.h"
+#include "tools/pnc-privacysetup/PrivacysetupPeer.h"
+
+namespace pnc::test {
+
+// A scratch PNC_ETC_DIR with the privacy-setup peer in it, and the client
+// configuration "privacysetup_conf.json" that names its registries.
+class PrivacysetupPeerFixture : public ::testing::Test {
+protected:
+    using Peer = pnc::privacysetup_peer::PrivacysetupPeer;
+
+    // The peer on a port below the range the kernel gives to port 0 and to
+    // outgoing connections, so that no other test takes it while the peer is
+    // stopped and it can start again there.
+    void StartPeer(std::optional<bool> locationData) {
+        std::mt19937 random(std::random_device{}());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            try {
+                StartPeerOn(20000 + static_cast<int>(random() % 12000), locationData);
+                return;
+            } catch (const std::runtime_error&) {
+                m_peer.reset();
+            }
+        }
+        FAIL() << "no free port";
+    }
+
+    // A new peer where the last one served (the same group URIs).
+    void RestartPeer(std::optional<bool> locationData) { StartPeerOn(m_port, locationData); }
+
+    void StartPeerOn(int port, std::optional<bool> locationData) {
+        m_peer.reset();
+        m_etc.Write("pnc-privacysetup_conf.json", R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100})");
+        m_peer = std::make_unique<Peer>(locationData);
+        m_peer->Start();
+        m_port = port;
+    }
+
+    std::string PeerEndpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+    // Quick reconnects, so that tests see a restored stream soon.
+    void WriteClientConfiguration(const std::vector<std::string>& registries) {
+        std::string list;
+        for (const auto& registry : registries) {
+            list += (list.empty() ? "\"" : ", \"") + registry + "\"";
+        }
+        m_etc.Write("privacysetup_conf.json", R"({"registries": [)" + list +
+                                                  R"(], "requestTimeoutMs": 5000, "streamTimeoutMs": 10000,
+                                                  "reconnectIntervalMs": 50})");
+    }
+
+    ScratchEtcDir m_etc;
+    std::unique_ptr<Peer> m_peer;
+    int m_port = 0;
+};
+
+}  // namespace pnc::test
