@@ -3,7 +3,10 @@
 #include "app/Persistence.h"
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
+#include "pnc_state/AuthentictimeMonitor.h"
 #include "pnc_state/CStateMachinePnC.h"
+#include "pnc_state/PrivacyModeMediator.h"
+#include "pnc_state/ValidityCheckTimerSubject.h"
 
 namespace pnc {
 
@@ -25,8 +28,9 @@ CComponentsFactory::Component CComponentsFactory::Persistence() {
     return std::make_shared<pnc_service::pnc_service_persistence::Persistence>();
 }
 
-// TODO: PrivacyModeMediator (PnC state machine subsystem).
-CComponentsFactory::Component CComponentsFactory::PrivacyModeMediator() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::PrivacyModeMediator() {
+    return std::make_shared<pnc_service::pnc_privacy_mode_mdt::PrivacyModeMediator>();
+}
 
 // TODO: CPnCAuthenticationService (PlugAndChargeAuth service provider).
 CComponentsFactory::Component CComponentsFactory::AuthenticationService() { return nullptr; }
@@ -51,12 +55,12 @@ CComponentsFactory::Component CComponentsFactory::ContainerHandler(
     return nullptr;
 }
 
-// TODO: ValidityCheckTimerSubject of the given period (PnC state machine subsystem).
-CComponentsFactory::Component CComponentsFactory::ValidityCheckTimer(std::chrono::seconds /*period*/) {
-    return nullptr;
+CComponentsFactory::Component CComponentsFactory::ValidityCheckTimer(std::chrono::seconds period) {
+    return std::make_shared<pnc_service::pnc_validity_check_timer::ValidityCheckTimerSubject>(period);
 }
 
-// TODO: AuthentictimeMonitor (PnC state machine subsystem).
-CComponentsFactory::Component CComponentsFactory::AuthentictimeMonitor() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::AuthentictimeMonitor() {
+    return std::make_shared<pnc_service::authentictime_monitor::AuthentictimeMonitor>();
+}
 
 }  // namespace pnc
