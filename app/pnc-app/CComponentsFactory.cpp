@@ -3,6 +3,10 @@
 #include "app/Persistence.h"
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
+#include "clients/authentictime/CServiceAuthentictimeClient.h"
+#include "clients/authentictime/CServiceAuthentictimeProxyWrapper.h"
+#include "clients/immobilizer/CServiceImmobilizerClient.h"
+#include "clients/immobilizer/CServiceImmobilizerProxyWrapper.h"
 #include "pnc_state/AuthentictimeMonitor.h"
 #include "pnc_state/CStateMachinePnC.h"
 #include "pnc_state/PrivacyModeMediator.h"
@@ -13,11 +17,15 @@ namespace pnc {
 // An empty result means "not part of this build": each TODO names the
 // component that its own subsystem adds here.
 
-// TODO: CServiceImmobilizerClient over CServiceImmobilizerProxyWrapper (vehicle service clients).
-CComponentsFactory::Component CComponentsFactory::ImmobilizerClient() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::ImmobilizerClient() {
+    return std::make_shared<pnc_service::pnc_immobilizer_clt::CServiceImmobilizerClient>(
+        std::make_shared<pnc_service::pnc_immobilizer_clt::CServiceImmobilizerProxyWrapper>());
+}
 
-// TODO: CServiceAuthentictimeClient over CServiceAuthentictimeProxyWrapper (vehicle service clients).
-CComponentsFactory::Component CComponentsFactory::AuthentictimeClient() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::AuthentictimeClient() {
+    return std::make_shared<pnc_service::pnc_authentictime_clt::CServiceAuthentictimeClient>(
+        std::make_shared<pnc_service::pnc_authentictime_clt::CServiceAuthentictimeProxyWrapper>());
+}
 
 CComponentsFactory::Component CComponentsFactory::PrivacysetupClient() {
     using namespace pnc_service::pnc_privacysetup_clt;

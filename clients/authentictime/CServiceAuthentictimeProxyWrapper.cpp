@@ -1,0 +1,55 @@
+#include "clients/authentictime/CServiceAuthentictimeProxyWrapper.h"
+
+#include "platform/log/Logging.h"
+
+namespace pnc::pnc_service::pnc_authentictime_clt {
+
+using pnc::pnc_utilities::PNC_AUTHENTICTIME_FIELD_TYPE;
+
+namespace {
+const char* const kName = "CServiceAuthentictimeProxyWrapper";
+}  // namespace
+
+CServiceAuthentictimeProxyWrapper::CServiceAuthentictimeProxyWrapper()
+    : m_logger(ara::log::CreateLogger("E", "PnC Service Auth Proxy Wrapper")),
+      m_search(kName, std::string(kName) + "::StartFindService", m_logger) {}
+
+bool CServiceAuthentictimeProxyWrapper::StartFindService(std::function<void()> serviceFound) {
+    return m_search.Start(std::move(serviceFound));
+}
+
+bool CServiceAuthentictimeProxyWrapper::StopFindService() { return m_search.Stop(); }
+
+bool CServiceAuthentictimeProxyWrapper::Subscribe(rin::com::cpp_binding::Event_cache_update_policy /*policy*/,
+                                                  unsigned long /*cacheSize*/, PNC_AUTHENTICTIME_FIELD_TYPE field) {
+    return CheckArguments("Subscribe", field);
+}
+
+bool CServiceAuthentictimeProxyWrapper::Unsubscribe(PNC_AUTHENTICTIME_FIELD_TYPE field) {
+    return CheckArguments("Unsubscribe", field);
+}
+
+bool CServiceAuthentictimeProxyWrapper::Get_times(Times& times) {
+    times.clear();
+    const auto proxy = m_search.Proxy();
+    if (!proxy) {
+        m_logger.LogInfo() << kName << "::Get_times error - m_ara_proxy - is still NULL!";
+        return false;
+    }
+    try {
+        times = proxy->times.Get().get();
+    } catch (...) {
+        m_logger.LogInfo() << kName << "::Get_times - FAILED - exceptions";
+        return false;
+    }
+    return !times.empty();
+}
+
+bool CServiceAuthentictimeProxyWrapper::CheckArguments(const std::string& operation,
+                                                       PNC_AUTHENTICTIME_FIELD_TYPE field) const {
+    return m_search.RunOnProxy(operation, [field](orvel::services::authentictime::proxy::AuthenticTimeProxy&) {
+        return field == PNC_AUTHENTICTIME_FIELD_TYPE::E_PNC_AUTHTIME_FT_Times;
+    });
+}
+
+}  // namespace pnc::pnc_service::pnc_authentictime_clt
