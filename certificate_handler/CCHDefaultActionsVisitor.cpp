@@ -14,8 +14,8 @@ CCHDefaultActionsVisitor::CCHDefaultActionsVisitor(const CryptoWrapperPtr& crypt
       CCH_DAV_Revocations(crypto_wrapper, credential_store),
       m_logger(ara::log::CreateLogger("DAVS", "CCH Default Actions Visitor")) {}
 
-// TODO: the work of the root CA container, vehicle CSR, ECU-key signing,
-// vehicle certificate, contract installation and revocation actions.
+// TODO: the work of the root CA container, vehicle CSR, ECU-key signing and
+// vehicle certificate actions.
 bool CCHDefaultActionsVisitor::NotBuiltYet(const char* action_name) {
     m_logger.LogInfo() << "CCHDefaultActionsVisitor::ExecuteAction " << action_name << " not part of this build";
     return false;
@@ -37,17 +37,13 @@ bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& /
     return NotBuiltYet("CCHAct_InstallVehicleCertificate");
 }
 
-bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallContract& /*action*/) {
-    return NotBuiltYet("CCHAct_InstallContract");
-}
+bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallContract& action) { return ExecuteContractsAction(action); }
 
 bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_ContrValidateCrtProvServChain& action) {
     return ExecuteContractsAction(action);
 }
 
-bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_RevocationData& /*action*/) {
-    return NotBuiltYet("CCHAct_RevocationData");
-}
+bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_RevocationData& action) { return ExecuteRevocationsAction(action); }
 
 bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_ContrValidateFragments& action) {
     return ExecuteContractsAction(action);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <botan/x509cert.h>
+
+#include <string>
+#include <vector>
+
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
 #include "certificate_handler/CCH_DAV_TokenWork.h"
 #include "platform/log/Logger.h"
@@ -7,11 +12,18 @@
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
 // The default visitor's work on contracts: the three checks of a contract
-// installation response.
+// installation response and the installation itself.
 class CCH_DAV_Contracts {
 public:
     CCH_DAV_Contracts(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
     virtual ~CCH_DAV_Contracts() = default;
+
+    // The new key is agreed, unwrapped and checked against the new chain
+    // under a staging label first; only then does the new contract replace
+    // what the slot holds. A failure before the replacement leaves the slot
+    // and the store's view as they were; one during it empties the slot and
+    // refreshes the view.
+    bool ExecuteContractsAction(pnc_contr_certif_act::CCHAct_InstallContract& action);
 
     // The provisioning chain, tried against the valid V2G roots in the
     // store's order (last slot first).
@@ -20,6 +32,28 @@ public:
     bool ExecuteContractsAction(pnc_contr_certif_act::CCHAct_ContrValidateSignature& action);
 
 private:
+    // The four labels of a contract slot and the staging label of its new key.
+    struct ContractSlotLabels {
+        std::string mo_sub_ca_1;
+        std::string mo_sub_ca_2;
+        std::string contract;
+        std::string private_key;
+        std::string staging_key;
+    };
+    bool ExecuteContractsActionPart_SlotLabels(pnc_contr_certif_act::CCHAct_InstallContract& action,
+                                               ContractSlotLabels& slot);
+    // The new key under the staging label and the decoded chain that it
+    // matches; on failure no staging key is left.
+    bool ExecuteContractsActionPart_StageContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
+                                                  const ContractSlotLabels& slot,
+                                                  std::vector<Botan::X509_Certificate>& chain);
+    bool ExecuteContractsActionPart_ReplaceContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
+                                                    const ContractSlotLabels& slot,
+                                                    const std::vector<Botan::X509_Certificate>& chain);
+    // Removes what the slot's labels and the staging label hold; results are
+    // not reported.
+    void RemoveContractSlotObjects(const ContractSlotLabels& slot);
+
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
     ara::log::Logger& m_logger;

@@ -1,14 +1,226 @@
 #include "certificate_handler/CCH_DAV_Revocations.h"
 
+#include <forward_list>
+#include <iterator>
+#include <string>
 #include <utility>
 
+#include "certificate_handler/CCHAct_RevocationData.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
+
+using pnc_contr_certif_act::CCHAct_RevocationData;
+using Wrapper = pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf;
+using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
+namespace rdt = pnc_utilities::cryptolib_objects;
+
+namespace {
+
+// Sets the code unless one was set during this action; false, for the caller
+// to return.
+bool Report(CCHAct_RevocationData& action, bool& reported, std::uint8_t code) {
+    if (!reported) {
+        action.SetErrorType(code);
+        reported = true;
+    }
+    return false;
+}
+
+std::size_t Count(const std::forward_list<std::string>& labels) {
+    return static_cast<std::size_t>(std::distance(labels.begin(), labels.end()));
+}
+
+// Up to this many labels a removal goes label by label (one search each);
+// beyond, one search over the whole class.
+constexpr std::size_t kCertificatesByLabel = 6;
+constexpr std::size_t kPrivateKeysByLabel = 2;
+
+}  // namespace
 
 CCH_DAV_Revocations::CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Revocations")) {}
+
+bool CCH_DAV_Revocations::ExecuteRevocationsAction(CCHAct_RevocationData& action) {
+    m_logger.LogInfo() << "CCH_DAV_Revocations::ExecuteRevocationsAction Revocation Data";
+    const REVOCATION_DATA_TYPE type = action.GetRevocationType();
+    bool token_used = false;
+    const bool result = RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
+        token_used = true;
+        bool reported = false;
+        bool removed = false;
+        std::uint8_t summary = CCHAct_RevocationData::ACT_ERROR_ACT_REMOVING_DATA_TYPE_NOT_SET;
+        switch (type) {
+            case rdt::E_RDT_AllRootCACertificates:
+                removed = ExecuteRevocationsActionPart_RevAllCARootCertificates(action, reported);
+                summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_CA_ROOT_CRT_FUNC_CALL_FAILED;
+                break;
+            case rdt::E_RDT_AllContracts:
+                removed = ExecuteRevocationsActionPart_RevAllContracts(action, reported);
+                summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_CONTRACTS_FUNC_CALL_FAILED;
+                break;
+            case rdt::E_RDT_AllVehicleData:
+                removed = ExecuteRevocationsActionPart_RevAllVehicleData(action, reported);
+                summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_VEHICLE_DATA_FUNC_CALL_FAILED;
+                break;
+            case rdt::E_RDT_OneContract:
+                removed = ExecuteRevocationsActionPart_RevSpecificContract(action, reported);
+                summary = CCHAct_RevocationData::ACT_ERROR_REV_SPECIFIC_CONTRACT_FUNC_CALL_FAILED;
+                break;
+            case rdt::E_RDT_AllExceptInitTrustAnchor:
+                // The layer's class-only searches never yield the trust
+                // anchor's objects, so they stay.
+                removed = m_crypto_wrapper->RemoveAllInstalledObjectsExceptORTA();
+                summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_TEE_OBJ_FUNC_CALL_FAILED;
+                break;
+        }
+        return removed || Report(action, reported, summary);
+    });
+    if (token_used) {
+        InternalAuthenticationManagementRefresh(type);
+    }
+    return result;
+}
+
+bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllCARootCertificates(CCHAct_RevocationData& action,
+                                                                                bool& reported) {
+    std::forward_list<std::string> v2g_roots;
+    std::forward_list<std::string> pe_roots;
+    m_credential_store->GetTEEInstalledElementLabels_byCategory(pnc_utilities::E_ACET_V2GRootCA, v2g_roots);
+    m_credential_store->GetTEEInstalledElementLabels_byCategory(pnc_utilities::E_ACET_PERootCA, pe_roots);
+    if (!v2g_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(v2g_roots)) {
+        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_V2G_FROM_TEE_FAILED);
+    }
+    if (!pe_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(pe_roots)) {
+        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_PE_FROM_TEE_FAILED);
+    }
+    return true;
+}
+
+bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_RevocationData& action, bool& reported) {
+    std::forward_list<std::string> certificates;
+    std::forward_list<std::string> private_keys;
+    if (!m_credential_store->GetFromAllContractsInstalled_AllCrtLabels(certificates)) {
+        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_CRT_FROM_ALL_CONTRACTS_FAILED);
+    }
+    if (!m_credential_store->GetFromAllContractsInstalled_AllPrivKeyLabels(private_keys)) {
+        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_PRIVK_FROM_ALL_CONTRACTS_FAILED);
+    }
+    const std::size_t certificate_count = Count(certificates);
+    if (certificate_count > kCertificatesByLabel) {
+        if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByObjType(certificates)) {
+            return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_OBJ_TYPE_FAILED);
+        }
+    } else if (certificate_count > 0 && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(certificates)) {
+        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED);
+    }
+    const std::size_t key_count = Count(private_keys);
+    if (key_count > kPrivateKeysByLabel) {
+        if (!m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByObjType(private_keys)) {
+            return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK_BY_OBJ_TYPE_FAILED);
+        }
+    } else if (key_count > 0 && !m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel(private_keys)) {
+        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
+    }
+    return true;
+}
+
+bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllVehicleData(CCHAct_RevocationData& action,
+                                                                         bool& reported) {
+    using Codes = CCHAct_RevocationData;
+    return RemovePresentElements(
+        action, reported, pnc_utilities::E_ACET_Vehicle, 0,
+        {
+            {1, &Wrapper::RemoveCrtX509FromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_CERTIFICATE_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_VEHICLE_CERTIFICATE_FAILED,
+             Codes::ACT_ERROR_REMOVING_VEHICLE_CERTIFICATE_FAILED},
+            {2, &Wrapper::RemovePrivateKeyFromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_PRIVATE_KEY_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_VEHICLE_PRIVATE_KEY_FAILED,
+             Codes::ACT_ERROR_REMOVING_VEHICLE_PRIVATE_KEY_FAILED},
+            {3, &Wrapper::RemoveCrtX509FromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_CRT_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_TEMP_VEHICLE_CRT_FAILED, Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_CRT_FAILED},
+            {4, &Wrapper::RemovePrivateKeyFromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_PRIVK_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_TEMP_VEHICLE_PRIVK_FAILED,
+             Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_PRIVK_FAILED},
+            {5, &Wrapper::RemovePublicKeyFromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_PUBLK_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_TEMP_VEHICLE_PUBLK_FAILED,
+             Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_PUBLK_FAILED},
+        });
+}
+
+bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevSpecificContract(CCHAct_RevocationData& action,
+                                                                           bool& reported) {
+    using Codes = CCHAct_RevocationData;
+    return RemovePresentElements(
+        action, reported, pnc_utilities::E_ACET_Contract, action.GetContractIndex(),
+        {
+            {pnc_utilities::E_CONTR_MoSubCa1Crt, &Wrapper::RemoveCrtX509FromStore,
+             Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_MOSUB1_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_MOSUB1_FAILED, Codes::ACT_ERROR_REMOVING_CONTRACT_MOSUB1_FAILED},
+            {pnc_utilities::E_CONTR_MoSubCa2Crt, &Wrapper::RemoveCrtX509FromStore,
+             Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_MOSUB2_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_MOSUB2_FAILED, Codes::ACT_ERROR_REMOVING_CONTRACT_MOSUB2_FAILED},
+            {pnc_utilities::E_CONTR_ContractCrt, &Wrapper::RemoveCrtX509FromStore,
+             Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_END_FAILED, Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_CRT_END_FAILED,
+             Codes::ACT_ERROR_REMOVING_CONTRACT_CRT_END_FAILED},
+            {pnc_utilities::E_CONTR_PrivateKey, &Wrapper::RemovePrivateKeyFromStore,
+             Codes::ACT_ERROR_RETRIEVE_LABEL_CONTRACT_PRIVATE_KEY_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_PRIVATE_KEY_FAILED,
+             Codes::ACT_ERROR_REMOVING_CONTRACT_PRIVATE_KEY_FAILED},
+        });
+}
+
+bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, bool& reported,
+                                                pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category,
+                                                std::uint8_t contract_index,
+                                                const std::vector<GroupElement>& elements) {
+    std::vector<std::string> labels(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE(category),
+                                                            elements[i].key_id, labels[i], contract_index)) {
+            return Report(action, reported, elements[i].label_code);
+        }
+    }
+    std::vector<bool> present(elements.size(), false);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        bool element_present = false;
+        if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE(category),
+                                                         elements[i].key_id, element_present, contract_index)) {
+            return Report(action, reported, elements[i].presence_code);
+        }
+        present[i] = element_present;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (present[i] && !(m_crypto_wrapper.get()->*elements[i].remove)(labels[i])) {
+            return Report(action, reported, elements[i].removal_code);
+        }
+    }
+    return true;
+}
+
+void CCH_DAV_Revocations::InternalAuthenticationManagementRefresh(const REVOCATION_DATA_TYPE& type) {
+    if (!m_credential_store) {
+        m_logger.LogError() << "CCH_DAV_Revocations::InternalAuthenticationManagementRefresh FAILED!";
+        return;
+    }
+    switch (type) {
+        case rdt::E_RDT_AllRootCACertificates:
+            m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
+            break;
+        case rdt::E_RDT_AllContracts:
+        case rdt::E_RDT_OneContract: m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts); break;
+        case rdt::E_RDT_AllVehicleData:
+            // The label set in use follows what the token now holds.
+            m_credential_store->BuildAndCheck_VehicleData();
+            m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_VehicleData);
+            break;
+        case rdt::E_RDT_AllExceptInitTrustAnchor:
+            m_credential_store->BuildAndCheck_VehicleData();
+            m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_AllButInitTrustAnchor);
+            break;
+    }
+}
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

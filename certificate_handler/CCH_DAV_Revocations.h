@@ -1,18 +1,56 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
 #include "certificate_handler/CCH_DAV_TokenWork.h"
+#include "crypto/AuthCategoryElementType.h"
+#include "crypto/RevocationDataType.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
-// The default visitor's work on removal of credential groups.
+// The default visitor's work on the removal of credential groups. Each type
+// part reports the code of its first failing step; `reported` tells whether a
+// code has been set during this action.
 class CCH_DAV_Revocations {
 public:
+    using REVOCATION_DATA_TYPE = pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
+
     CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
     virtual ~CCH_DAV_Revocations() = default;
 
+    // Refreshes the affected part of the store's view after the removal,
+    // whether it succeeded or not, but not when the token could not be used.
+    bool ExecuteRevocationsAction(pnc_contr_certif_act::CCHAct_RevocationData& action);
+    bool ExecuteRevocationsActionPart_RevAllCARootCertificates(pnc_contr_certif_act::CCHAct_RevocationData& action,
+                                                               bool& reported);
+    // By label up to six certificates and two keys, by object class beyond.
+    bool ExecuteRevocationsActionPart_RevAllContracts(pnc_contr_certif_act::CCHAct_RevocationData& action,
+                                                      bool& reported);
+    bool ExecuteRevocationsActionPart_RevAllVehicleData(pnc_contr_certif_act::CCHAct_RevocationData& action,
+                                                        bool& reported);
+    bool ExecuteRevocationsActionPart_RevSpecificContract(pnc_contr_certif_act::CCHAct_RevocationData& action,
+                                                          bool& reported);
+    void InternalAuthenticationManagementRefresh(const REVOCATION_DATA_TYPE& type);
+
 private:
+    // One credential element of a group: its store key id, how the wrapper
+    // removes it, and the codes of its label query, presence query and removal.
+    struct GroupElement {
+        std::uint8_t key_id;
+        bool (pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::*remove)(const std::string&);
+        std::uint8_t label_code;
+        std::uint8_t presence_code;
+        std::uint8_t removal_code;
+    };
+    // All labels, then all presence answers of the store's view, then the
+    // removal of the present elements in order, up to the first failure.
+    bool RemovePresentElements(pnc_contr_certif_act::CCHAct_RevocationData& action, bool& reported,
+                               pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t contract_index,
+                               const std::vector<GroupElement>& elements);
+
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
     ara::log::Logger& m_logger;

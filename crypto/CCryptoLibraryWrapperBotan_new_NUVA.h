@@ -78,6 +78,7 @@ public:
     bool RemoveListOfPrivateKeyFromStore_ByLabel(const std::forward_list<std::string>& labels) override;
     bool RemoveListOfPublicKeyFromStore_ByLabel(const std::forward_list<std::string>& labels) override;
     bool RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& labels) override;
+    bool RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) override;
 
     bool SignData(std::vector<std::uint8_t>& data, const std::string& private_key_label,
                   bool&& with_hashing) const override;

@@ -76,6 +76,11 @@ public:
     virtual bool RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& /*labels*/) {
         return false;
     }
+    // Gives every private key object with the label the new label; false
+    // when there is none or the token refuses.
+    virtual bool RelabelPrivateKeyInStore(const std::string& /*label*/, const std::string& /*new_label*/) {
+        return false;
+    }
 
     // Replaces `data` by its signature (IEEE 1363 r||s) made with the token
     // key; with hashing, SHA-256 is applied first. `data` is unchanged on

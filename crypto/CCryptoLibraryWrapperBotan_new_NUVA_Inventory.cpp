@@ -1,5 +1,6 @@
-// Listing and destroying token objects by label, by class, or all but the
-// initial trust anchor's (which a search by class alone never yields).
+// Listing, relabelling and destroying token objects by label, by class, or
+// all but the initial trust anchor's (which a search by class alone never
+// yields).
 #include <algorithm>
 #include <string>
 
@@ -96,6 +97,30 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByLabel(
     const std::forward_list<std::string>& labels) {
     return RemoveListByLabel("RemoveListOfCrtX509FromStore_ByLabel", " list of labels: ", ObjectClass::Certificate,
                              labels);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(const std::string& label,
+                                                                   const std::string& new_label) {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    const std::string name = "RelabelPrivateKeyInStore";
+    bool result = false;
+    if (ConnectionReady(name)) {
+        try {
+            bool converted = false;
+            const auto new_value = Botan::PKCS11::Object::parse_key_id(new_label, converted);
+            const auto handles = converted ? FindByLabelText(ObjectClass::PrivateKey, label) : std::vector<unsigned long>{};
+            for (const auto handle : handles) {
+                Botan::PKCS11::Object(*m_tee_connection->m_session, handle).set_attribute_value(CKA_LABEL, new_value);
+            }
+            result = !handles.empty();
+        } catch (const std::exception& e) {
+            m_logger.LogInfo() << name << " specific EXCEPTION for label: " << label << " -> " << e.what();
+        } catch (...) {
+            m_logger.LogInfo() << name << " EXCEPTION for label = " << label;
+        }
+    }
+    m_logger.LogInfo() << name << " for label = " << label << " new label = " << new_label << " ok = " << result;
+    return result;
 }
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByObjType(ObjectClass object_class,

@@ -78,21 +78,22 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
     std::lock_guard<std::mutex> lock(m_mutex_operation);
     const std::string name = "UnwrapAsymetricPrivateKey";
     m_logger.LogInfo() << name << " In";
-    if (!ConnectionReady(name) || new_label.empty() || encrypted_key.size() < kIvLength) {
-        return false;
-    }
-    // IV and exactly one P-256 scalar in whole blocks; anything else never
-    // reaches the token.
-    if (encrypted_key.size() != kIvLength + kScalarLength) {
-        m_logger.LogInfo() << name << " FAILED - the encrypted key is not an IV and a 32-octet key";
+    if (!ConnectionReady(name)) {
         return false;
     }
     try {
         Botan::PKCS11::Session& session = *m_tee_connection->m_session;
         const Botan::PKCS11::PKCS11_Aes_Sym_Key aes_key(session, key_handle);
-        // The derived key serves this one decryption; it goes whatever happens.
+        // The derived key serves this one decryption; it goes whatever happens,
+        // also when the input is refused.
         Botan::PKCS11::ScopedSessionObject used_key(session, aes_key.is_session_object() ? key_handle
                                                                                           : CK_INVALID_HANDLE);
+        // IV and exactly one P-256 scalar in whole blocks; anything else never
+        // reaches the decryption.
+        if (new_label.empty() || encrypted_key.size() != kIvLength + kScalarLength) {
+            m_logger.LogInfo() << name << " FAILED - no label, or the encrypted key is not an IV and a 32-octet key";
+            return false;
+        }
         Botan::PKCS11::PKCS11_CBC_Decryption decryption(aes_key, "ignored");
         decryption.set_iv(std::vector<std::uint8_t>(encrypted_key.begin(), encrypted_key.begin() + kIvLength));
         Botan::PKCS11::EC_PrivateKeyUnwrapProperties properties(

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "certificate_handler/CCHActBuilder_ContrValidateCrtProvServChain.h"
 #include "certificate_handler/CCHActBuilder_ContrValidateFragments.h"
 #include "certificate_handler/CCHActBuilder_ContrValidateSignature.h"
+#include "certificate_handler/CCHActBuilder_InstallContract.h"
+#include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/certificate_handler/RecordingVisitor.h"
 
@@ -123,6 +126,98 @@ TEST(InputChecks, Signature) {
                           .msg_tocmp(c.message)
                           .TakeAction();
         ExpectChecked(*action, c.code, "CCH ACTION: CCHAct_ContrValidateSignature error type:");
+    }
+}
+
+TEST(InputChecks, ContractInstallation) {
+    const std::string certificate(800, 'c');
+    const std::vector<std::string> chain = {certificate, certificate, certificate};
+    struct Case {
+        const char* name;
+        std::uint8_t index;
+        std::vector<std::string> chain;
+        std::string encrypted_key;
+        std::string dh_public_key;
+        std::string emaid;
+        int code;
+    };
+    const std::string key(48, 'k');
+    const std::string point(65, 'p');
+    const std::vector<Case> cases = {
+        {"elements of 800 octets", 9, chain, key, point, "EMAID", 0},
+        {"index 10", 10, chain, key, point, "EMAID", 31},
+        {"no chain", 0, {}, key, point, "EMAID", 20},
+        {"no encrypted key", 0, chain, "", point, "EMAID", 21},
+        {"no public key", 0, chain, key, "", "EMAID", 22},
+        {"empty EMAID before a faulty chain", 0, {"", certificate}, key, point, "", 26},
+        {"empty element", 0, {certificate, "", certificate}, key, point, "EMAID", 27},
+        {"element of 801 octets", 0, {certificate, certificate + "c", certificate}, key, point, "EMAID", 28},
+        {"two certificates", 0, {certificate, certificate}, key, point, "EMAID", 29},
+        {"four certificates", 0, {certificate, certificate, certificate, certificate}, key, point, "EMAID", 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto action = CCHAct_InstallContract::make()
+                          ->contr_memory_idx(c.index)
+                          .contr_signature_crt_chain(c.chain)
+                          .contr_signature_encrypted_pk(c.encrypted_key)
+                          .dh_public_key(c.dh_public_key)
+                          .emaid(c.emaid)
+                          .TakeAction();
+        ara::log::CaptureSink capture;
+        ExpectChecked(*action, c.code, "CCH ACTION: CCHAct_InstallContract error type:");
+        EXPECT_EQ(capture.Count("CCHAct_InstallContract::Execute - error execution!"), c.code == 0 ? 0u : 1u);
+    }
+}
+
+TEST(InputChecks, ASecondContractInstallationIsRefusedWithItsOwnLineAndRunsNothing) {
+    const std::string certificate(100, 'c');
+    auto action = CCHAct_InstallContract::make()
+                      ->contr_memory_idx(0)
+                      .contr_signature_crt_chain(std::vector<std::string>{certificate, certificate, certificate})
+                      .contr_signature_encrypted_pk(std::string(48, 'k'))
+                      .dh_public_key(std::string(65, 'p'))
+                      .emaid("EMAID")
+                      .TakeAction();
+    RecordingVisitor visitor;
+    visitor.result = false;
+    visitor.code = CCHAct_InstallContract::ACT_ERROR_DEFFIE_HELLMAN_KEY_DERIVATION_FAILED;
+    EXPECT_FALSE(action->Execute(visitor));
+    ara::log::CaptureSink capture;
+    EXPECT_FALSE(action->Execute(visitor));
+    EXPECT_EQ(visitor.visits.size(), 1u);
+    EXPECT_EQ(action->GetErrorType(), CCHAct_InstallContract::ACT_ERROR_DEFFIE_HELLMAN_KEY_DERIVATION_FAILED);
+    std::vector<std::string> lines;
+    for (const auto& line : capture.Lines()) {
+        lines.push_back(line.text);
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"CCHAct_InstallContract::Execute the action was already executed!"});
+}
+
+TEST(InputChecks, Revocation) {
+    using Type = CCHAct_RevocationData::REVOCATION_DATA_TYPE;
+    struct Case {
+        const char* name;
+        std::optional<Type> type;
+        std::uint8_t index;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"type not set", std::nullopt, 0, 40},           {"type 6", Type(6), 0, 40},
+        {"type 4 with index 10", Type(4), 10, 41},       {"type 4 with index 9", Type(4), 9, 0},
+        {"type 2 with the index unset", Type(2), 11, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto builder = CCHAct_RevocationData::make();
+        if (c.type) {
+            builder->set_type(Type(*c.type));
+        }
+        if (c.index != 11) {
+            builder->elem_idx(c.index);
+        }
+        auto action = builder->TakeAction();
+        ExpectChecked(*action, c.code, "CCH ACTION: Revocation Data error type:");
     }
 }
 

@@ -3,6 +3,8 @@
 #include "certificate_handler/CCHAct_ContrValidateCrtProvServChain.h"
 #include "certificate_handler/CCHAct_ContrValidateFragments.h"
 #include "certificate_handler/CCHAct_ContrValidateSignature.h"
+#include "certificate_handler/CCHAct_InstallContract.h"
+#include "certificate_handler/CCHAct_RevocationData.h"
 
 namespace pnc::action_test {
 
@@ -33,17 +35,11 @@ bool RecordingVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& /*action*
     visits.emplace_back("CCHAct_InstallVehicleCertificate");
     return result;
 }
-bool RecordingVisitor::ExecuteAction(CCHAct_InstallContract& /*action*/) {
-    visits.emplace_back("CCHAct_InstallContract");
-    return result;
-}
+bool RecordingVisitor::ExecuteAction(CCHAct_InstallContract& action) { return Visit(action, "CCHAct_InstallContract"); }
 bool RecordingVisitor::ExecuteAction(CCHAct_ContrValidateCrtProvServChain& action) {
     return Visit(action, "CCHAct_ContrValidateCrtProvServChain");
 }
-bool RecordingVisitor::ExecuteAction(CCHAct_RevocationData& /*action*/) {
-    visits.emplace_back("CCHAct_RevocationData");
-    return result;
-}
+bool RecordingVisitor::ExecuteAction(CCHAct_RevocationData& action) { return Visit(action, "CCHAct_RevocationData"); }
 bool RecordingVisitor::ExecuteAction(CCHAct_ContrValidateFragments& action) {
     return Visit(action, "CCHAct_ContrValidateFragments");
 }

@@ -1,6 +1,7 @@
 #include "tests/crypto/OpensslCli.h"
 
 #include "tests/common/ShellCommand.h"
+#include "tests/crypto/DerSignature.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -43,6 +44,16 @@ void OpensslCli::Write(const std::string& name, const std::string& content) cons
 std::vector<std::uint8_t> OpensslCli::Read(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool OpensslCli::VerifiesMessage(const std::vector<std::uint8_t>& certificate_der,
+                                 const std::vector<std::uint8_t>& message,
+                                 const std::vector<std::uint8_t>& r_s) const {
+    Write("signer.der", certificate_der);
+    Write("message.bin", message);
+    Write("signature.der", DerSignature(r_s));
+    return Run("x509 -inform DER -in signer.der -pubkey -noout -out signer.pem").exit_code == 0 &&
+           Run("dgst -sha256 -verify signer.pem -signature signature.der message.bin").exit_code == 0;
 }
 
 }  // namespace pnc::pnc_common

@@ -26,6 +26,11 @@ public:
     void Write(const std::string& name, const std::vector<std::uint8_t>& content) const;
     void Write(const std::string& name, const std::string& content) const;
     std::vector<std::uint8_t> Read(const std::string& name) const;
+    // Whether OpenSSL accepts `r_s` (r || s, as a token signs) as an ECDSA
+    // signature over the SHA-256 of `message` by the key of the DER
+    // certificate.
+    bool VerifiesMessage(const std::vector<std::uint8_t>& certificate_der, const std::vector<std::uint8_t>& message,
+                         const std::vector<std::uint8_t>& r_s) const;
 
 private:
     std::string m_directory;

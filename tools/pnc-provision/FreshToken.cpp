@@ -122,6 +122,12 @@ void FreshToken::AddCertificate(const std::string& label, const Botan::X509_Cert
                [&](const TokenWriter& writer) { writer.AddCertificate(label, certificate, emaid); });
 }
 
+void FreshToken::AddUndeletableCertificate(const std::string& label,
+                                           const Botan::X509_Certificate& certificate) const {
+    WithWriter(m_provisioner.Folder(),
+               [&](const TokenWriter& writer) { writer.AddCertificate(label, certificate, "", false); });
+}
+
 void FreshToken::AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const {
     WithWriter(m_provisioner.Folder(), [&](const TokenWriter& writer) { writer.AddPrivateKey(label, key); });
 }

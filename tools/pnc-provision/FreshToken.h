@@ -52,6 +52,9 @@ public:
 
     void AddCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
                         const std::string& emaid = "") const;
+    // A certificate the token refuses to destroy (CKA_DESTROYABLE false), to
+    // make a removal fail.
+    void AddUndeletableCertificate(const std::string& label, const Botan::X509_Certificate& certificate) const;
     void AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const;
     void AddPublicKey(const std::string& label, const Botan::EC_PublicKey& key) const;
     bool Contains(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;

@@ -24,13 +24,16 @@ std::vector<uint8_t> NamedCurve(const Botan::EC_Group& group) {
 TokenWriter::TokenWriter(Botan::PKCS11::Session& session) : m_session(session) {}
 
 void TokenWriter::AddCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
-                                 const std::string& emaid) const {
+                                 const std::string& emaid, bool destroyable) const {
     Botan::PKCS11::X509_CertificateProperties properties(certificate);
     properties.add_label(label);
     properties.add_bool(CKA_PRIVATE, false);
     properties.add_bool(CKA_TOKEN, true);
     if (!emaid.empty()) {
         properties.add_string(CKA_ID, emaid);
+    }
+    if (!destroyable) {
+        properties.add_bool(CKA_DESTROYABLE, false);
     }
     Object::create(m_session, properties);
 }

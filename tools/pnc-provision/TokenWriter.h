@@ -17,9 +17,11 @@ class TokenWriter {
 public:
     explicit TokenWriter(Botan::PKCS11::Session& session);
 
-    // A non-empty EMAID goes to CKA_ID, as for contract certificates.
+    // A non-empty EMAID goes to CKA_ID, as for contract certificates. One
+    // that is not destroyable (CKA_DESTROYABLE false) is one the token
+    // refuses to remove.
     void AddCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
-                        const std::string& emaid = "") const;
+                        const std::string& emaid = "", bool destroyable = true) const;
     // Imported as a sensitive, non-extractable key that signs and derives.
     void AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const;
     void AddPublicKey(const std::string& label, const Botan::EC_PublicKey& key) const;
