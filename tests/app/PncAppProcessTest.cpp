@@ -2,166 +2,28 @@
 // token, talks to it with signals only, and reads what it logs.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/per/KeyValueStorage.h"
 #include "platform/per/KvsType.h"
+#include "tests/common/AppProcess.h"
 #include "tools/pnc-provision/FreshToken.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using pnc::test::AppProcess;
 using Strings = std::vector<std::string>;
 
-const std::string kBinary = std::string(PNC_BINARY_DIR) + "/app/pnc-app";
 constexpr auto kStopBound = 2s;
-constexpr auto kStartBound = 60s;
-
-// The process under test, its standard output and error read line by line.
-// Killed and reaped if a test leaves it running.
-class AppProcess {
-public:
-    AppProcess() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe2 failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGUSR2}) {
-            sigaddset(&defaults, signal);
-        }
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        char* const argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
-        const int spawned = posix_spawn(&m_pid, kBinary.c_str(), &actions, &attributes, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            throw std::runtime_error("cannot start " + kBinary);
-        }
-        m_output = fds[0];
-        m_reader = std::thread([this] { ReadLines(); });
-    }
-
-    ~AppProcess() {
-        if (!m_exit_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        m_reader.join();  // ends at EOF, which the exit of the process brings
-        close(m_output);
-    }
-    AppProcess(const AppProcess&) = delete;
-    AppProcess& operator=(const AppProcess&) = delete;
-
-    void Signal(int signal) const { kill(m_pid, signal); }
-
-    // Waits until `occurrence` lines contain `fragment`.
-    bool WaitForLine(const std::string& fragment, std::size_t occurrence = 1,
-                     std::chrono::steady_clock::duration limit = kStartBound) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return CountLocked(fragment) >= occurrence || m_closed; }) &&
-               CountLocked(fragment) >= occurrence;
-    }
-
-    // The exit status, or nothing when the process still runs after `limit`
-    // or ended by a signal.
-    std::optional<int> WaitForExit(std::chrono::steady_clock::duration limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (true) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exit_status = status;
-                if (!WIFEXITED(status)) {
-                    return std::nullopt;
-                }
-                return WEXITSTATUS(status);
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    Strings Lines() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    void ReadLines() {
-        std::string pending;
-        char buffer[4096];
-        while (true) {
-            const ssize_t count = read(m_output, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                break;
-            }
-            pending.append(buffer, static_cast<std::size_t>(count));
-            std::size_t end;
-            while ((end = pending.find('\n')) != std::string::npos) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_lines.push_back(pending.substr(0, end));
-                pending.erase(0, end + 1);
-                m_changed.notify_all();
-            }
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
-    }
-
-    std::size_t CountLocked(const std::string& fragment) const {
-        std::size_t count = 0;
-        for (const auto& line : m_lines) {
-            count += line.find(fragment) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-
-    pid_t m_pid = -1;
-    int m_output = -1;
-    std::optional<int> m_exit_status;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    Strings m_lines;
-    bool m_closed = false;
-    std::thread m_reader;
-};
 
 // Index of the first line that contains `fragment`; lines.size() when none does.
 std::size_t FirstLineWith(const Strings& lines, const std::string& fragment) {
@@ -243,7 +105,7 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
     TemporaryFolder data;
     ScopedEnvironment environment;
     environment.Set("PNC_DATA_DIR", data.Path());
-    environment.Set("PNC_ETC_DIR", data.Path() + "/etc");
+    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
     environment.Set("PNC_LOG_LEVEL", "info");
 
     struct Run {
