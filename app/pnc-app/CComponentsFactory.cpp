@@ -7,6 +7,7 @@
 #include "clients/authentictime/CServiceAuthentictimeProxyWrapper.h"
 #include "clients/immobilizer/CServiceImmobilizerClient.h"
 #include "clients/immobilizer/CServiceImmobilizerProxyWrapper.h"
+#include "diagnostics/DiagInterfaceImpl.h"
 #include "pnc_state/AuthentictimeMonitor.h"
 #include "pnc_state/CStateMachinePnC.h"
 #include "pnc_state/PrivacyModeMediator.h"
@@ -53,8 +54,9 @@ CComponentsFactory::Component CComponentsFactory::StateMachinePnC() {
 // TODO: CZornManager (zorn manager subsystem).
 CComponentsFactory::Component CComponentsFactory::ZornManager() { return nullptr; }
 
-// TODO: DiagInterfaceImpl (diagnostics).
-CComponentsFactory::Component CComponentsFactory::DiagInterface() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::DiagInterface() {
+    return std::make_shared<diag::DiagInterfaceImpl>();
+}
 
 // TODO: ContainerHandler over the Base64 coder and the JSON parser (zorn manager subsystem).
 CComponentsFactory::Component CComponentsFactory::ContainerHandler(

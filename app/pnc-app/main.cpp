@@ -10,6 +10,7 @@
 #include "app/MainComponentsManager.h"
 #include "app/PHMAliveMonitoring.h"
 #include "app/SleepResumingAfterSignals.h"
+#include "diagnostics/DiagInterfaceImpl.h"
 #include "platform/com/runtime/Component_singleton.h"
 #include "platform/exec/ApplicationClient.h"
 #include "platform/log/Logging.h"
@@ -88,6 +89,8 @@ int main() {
     StopStep([&] { healthMonitoring->StopPhmAliveThread(); });
     pnc::SleepResumingAfterSignals(kIdleSlice);
     LogLifecycle(" STOPPED SUCCESSFULLY!");
+    // The published diagnostics go here, on the main thread, not during static destruction.
+    StopStep([] { pnc::diag::DiagInterfaceImpl::ReleaseInstance(); });
 
     middlewareRuntime.reset();
     executionClient.reset();
