@@ -22,6 +22,11 @@ const DescriptionTexts& DescriptionTexts::FactoryReset() {
     return texts;
 }
 
+const DescriptionTexts& DescriptionTexts::Cdn() {
+    static const DescriptionTexts texts(descriptions::CdnJson());
+    return texts;
+}
+
 DescriptionTexts::DescriptionTexts(const std::string& json) {
     const ara::rest::serialize::JSONSerializer serializer;
     m_serviceSpec = serializer.Deserialize(json);

@@ -22,6 +22,7 @@ class DescriptionTexts {
 public:
     static const DescriptionTexts& PlugAndChargeCertificateAdministration();
     static const DescriptionTexts& FactoryReset();
+    static const DescriptionTexts& Cdn();
 
     // Throws std::invalid_argument when the text is no service description
     // (no "description" text or no "resources" object).

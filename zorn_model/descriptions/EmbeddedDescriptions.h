@@ -6,5 +6,6 @@ namespace zorn::server::descriptions {
 // build compiles each file in, so the process carries no file of its own.
 const char* PlugAndChargeCertificateAdministrationJson();
 const char* FactoryResetJson();
+const char* CdnJson();
 
 }  // namespace zorn::server::descriptions

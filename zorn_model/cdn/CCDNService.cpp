@@ -1,0 +1,128 @@
+#include "zorn_model/cdn/CCDNService.h"
+
+#include <exception>
+
+#include "platform/log/Logging.h"
+#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "zorn_model/cdn/CustomSerializer.h"
+
+namespace pnc::pnc_zorn::cdn {
+
+CCDNService::CCDNService() : CCDNService("cdn", "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/cdn_conf.json", nullptr) {}
+
+CCDNService::CCDNService(const std::string& name)
+    : m_logger(ara::log::CreateLogger("CDN", "Plug and charge CDN service")) {
+    Build(name, "zorn.json", nullptr, false);
+}
+
+CCDNService::CCDNService(const std::string& name, const std::string& configurationPath,
+                         const std::function<void()>& initialisation)
+    : m_logger(ara::log::CreateLogger("CDN", "Plug and charge CDN service")) {
+    Build(name, configurationPath, initialisation, true);
+}
+
+CCDNService::~CCDNService() { m_logger.LogInfo() << "~CCDNService()"; }
+
+void CCDNService::Build(const std::string& name, const std::string& configurationPath,
+                        const std::function<void()>& initialisation, bool withText) {
+    try {
+        auto server =
+            ara::rest::MakeSharedPointer<CdnServer>(ara::rest::GetDefaultAllocator(), name, configurationPath);
+        if (initialisation) {
+            initialisation();
+        } else {
+            server->InitServices();
+        }
+        m_cdnZornServer = std::move(server);
+    } catch (const std::exception& error) {
+        if (withText) {
+            m_logger.LogError() << "Failed to start server: Make for Zorn threw exception: " << error.what();
+        } else {
+            m_logger.LogError() << "Failed to start server: Make for Zorn threw exception";
+        }
+    } catch (...) {
+        m_logger.LogError() << "Failed to start server: Make for Zorn threw exception";
+    }
+}
+
+std::shared_ptr<zorn::server::cdn::Certificates> CCDNService::GetCertificatesResource() const {
+    return m_cdnZornServer ? m_cdnZornServer->GetCdnCertificates() : nullptr;
+}
+
+void CCDNService::SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CDN> manager) {
+    m_manager = std::move(manager);
+}
+
+void CCDNService::StartServer() {
+    if (!m_cdnZornServer) {
+        m_logger.LogDebug() << "[Internal] CCDNService::m_cdnZornServer is a nullptr...";
+        return;
+    }
+    try {
+        if (const auto cdn = m_cdnZornServer->GetCdn()) {
+            cdn->AddVersion("0.2.0");
+        }
+        ara::rest::serialize::SerializerRegistry::GetInstance().Register(
+            ara::rest::MakeSharedPointer<custom::CustomSerializer>(ara::rest::GetDefaultAllocator()));
+        m_logger.LogInfo() << "Starting CDN Zorn server...";
+        m_cdnZornServer->Start(false);
+        // The server's URI has no trailing "/"; the handlers cut the last
+        // character off the path before appending a reference.
+        std::string path = m_cdnZornServer->GetAbsoluteUri().ToString(false);
+        if (path.empty() || path.back() != '/') {
+            path += '/';
+        }
+        m_logger.LogInfo() << "[CDNService] Absolute CDN server URI = " << path;
+        m_absolutePath = path;
+        m_logger.LogInfo() << "Started CDN Zorn server...";
+    } catch (const std::exception& error) {
+        m_logger.LogError() << "Failed to start server:" << error.what();
+    } catch (...) {
+        m_logger.LogError() << "Failed to start server: reason unknown";
+    }
+}
+
+void CCDNService::GetServerAbsolutePath(std::string& path) const { path = m_absolutePath; }
+
+void CCDNService::StopServer() {
+    if (!m_cdnZornServer) {
+        m_logger.LogDebug() << "[Internal] CCDNService::m_cdnZornServer is a nullptr...";
+        return;
+    }
+    m_cdnZornServer->Stop(false);
+}
+
+std::shared_ptr<custom::Certificate> CCDNService::GetCertificate(const std::string& uri) {
+    const auto resource = GetCertificatesResource();
+    if (!resource) {
+        return nullptr;
+    }
+    const auto certificate = std::dynamic_pointer_cast<custom::Certificate>(resource->FindByUriRecursive(uri));
+    if (!certificate) {
+        m_logger.LogError() << "[CDNService] Failed to find the given reference";
+        return nullptr;
+    }
+    m_logger.LogInfo() << "[CDNService] Certificate found. Binary data size: " << certificate->GetBinaryData().size();
+    return certificate;
+}
+
+void CCDNService::DeleteCertificate(ara::rest::Uuid uuid) {
+    m_logger.LogInfo() << "[CDNService] Delete certificate method called!";
+    if (const auto resource = GetCertificatesResource()) {
+        resource->Remove(uuid);
+    }
+}
+
+std::string CCDNService::StoreCertificate(const std::string& bytes) {
+    const auto certificate = custom::Certificate::Make("CustomCertificate", ara::rest::Uuid::MakeV4());
+    if (!m_cdnZornServer) {
+        m_logger.LogError() << "[Internal] CCDNService::m_cdnZornServer or certificateObject are nullptr...";
+        return {};
+    }
+    certificate->SetBinaryData(bytes);
+    m_cdnZornServer->Add(certificate);
+    return certificate->GetUri().ToString(false);
+}
+
+}  // namespace pnc::pnc_zorn::cdn

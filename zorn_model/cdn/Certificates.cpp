@@ -1,0 +1,53 @@
+#include "zorn_model/cdn/Certificates.h"
+
+#include "platform/log/Logging.h"
+#include "platform/zorn/rest/Allocator.h"
+#include "zorn_model/cdn/Certificate.h"
+#include "zorn_model/cdn/EntityTag.h"
+#include "zorn_model/descriptions/DescriptionTexts.h"
+
+namespace zorn::server::cdn {
+
+using pnc::pnc_zorn::cdn::custom::Certificate;
+
+Certificates::Certificates()
+    : zorn::ServerResource(ara::rest::Uuid::MakeV5(kPath), ara::rest::Uri::Builder(kPath).ToUri(), "certificates"),
+      m_logger(ara::log::CreateLogger("ZORN_CDN_CERT", "PnC zorn cdn certificate logger")) {
+    const auto& texts = zorn::server::DescriptionTexts::Cdn();
+    SetFieldValue("description", texts.ResourceDescription("certificates"));
+    SetSpec(texts.ResourceSpec("certificates"));
+    SetPreAddCallback(
+        [](std::shared_ptr<zorn::BaseXObject>, const ara::rest::ogm::Object&, zorn::ServerReply&) { return true; });
+    SetPreGetCallback([](std::shared_ptr<zorn::BaseXObject>, zorn::ServerReply&) { return true; });
+}
+
+zorn::RouteResult Certificates::OnPost(const zorn::ServerRequest& request, zorn::ServerReply& reply) {
+    m_logger.LogInfo() << "Certificates Post overridden";
+    const auto& header = request.GetHeader();
+    const bool binary = header.HasField("Content-Type") && header.GetField("Content-Type") == Certificate::kMimeType;
+    const auto result = binary ? StoreUpload(request, reply) : zorn::ServerResource::OnPost(request, reply);
+    m_logger.LogInfo() << "Routeresult done";
+    return result;
+}
+
+zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply) {
+    // A failure in place of the body goes to the library unanswered.
+    const std::string body = request.GetBinary().get();
+    const auto certificate = ara::rest::MakeSharedPointer<Certificate>(ara::rest::GetDefaultAllocator(), body,
+                                                                       "CertificateObject", ara::rest::Uuid::MakeV4());
+    // A relative location, which the library answers with its own address in
+    // front: the store's base URI is where its server serves.
+    reply.GetHeader().SetField("location", certificate->GetUri().ToString(false));
+    Add(certificate);
+    reply.GetHeader().SetField("etag", pnc::pnc_zorn::cdn::EntityTag(body));
+    reply.GetHeader().SetStatus(201);
+    reply.Send("{'status':'ok'}");
+    return zorn::RouteResult::kHandled;
+}
+
+std::shared_ptr<zorn::ServerElement> Certificates::MakeElement(const ara::rest::Uuid& uuid,
+                                                               const ara::rest::Uri& /*uri*/, std::string name) {
+    return Certificate::Make(std::move(name), uuid);
+}
+
+}  // namespace zorn::server::cdn
