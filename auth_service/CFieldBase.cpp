@@ -28,6 +28,24 @@ void CFieldBase::SetStateMachinePnc_Ref(std::shared_ptr<CStateMachinePnCIntf> st
     m_sm_pnc = std::move(stateMachine);
 }
 
+bool CFieldBase::IsExecutable(ESMAuthenticationMessageType message) const {
+    if (!m_sm_authentication) {
+        return false;
+    }
+    bool restarted = false;
+    const bool executable = m_sm_authentication->Field_Executable(std::move(message), restarted);
+    if (executable && restarted) {
+        return m_contracts_certificates_handler && m_contracts_certificates_handler->ResetAuthenticationDataRef();
+    }
+    return executable;
+}
+
+std::array<std::uint8_t, 16> CFieldBase::MessageId(std::uint8_t kind) {
+    std::array<std::uint8_t, 16> id{};
+    id[0] = kind;
+    return id;
+}
+
 CFieldBase::EventFunction CFieldBase::MakeEventFunction(ESMAuthenticationEventType event,
                                                         ESMAuthenticationMessageType sender) const {
     return [this, event, sender](SMAProcessResult& result) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "auth_service/CStateMachineAuthentication.h"
 #include "certificate_handler/CCH_AbstractInterface.h"
 #include "clients/CPnCTrelAdapterClientIntf.h"
+#include "platform/com/future/Future.h"
+#include "platform/com/future/Promise.h"
 #include "platform/log/Logger.h"
 #include "pnc_state/CStateMachinePnCIntf.h"
 
@@ -49,6 +53,27 @@ public:
     virtual void SetStateMachinePnc_Ref(std::shared_ptr<CStateMachinePnCIntf> stateMachine);
 
 protected:
+    // A request handler's frame: holds the provider lock, logs `entry` (unless null) through the field's
+    // logger and answers with what `step` returns, in a future already satisfied when it is returned.
+    template <typename FieldType, typename Step>
+    nuva::com::Future<FieldType> HandleRequest(ara::log::Logger& logger, const char* entry, Step step) const {
+        std::lock_guard<std::mutex> lock(m_mutex_auth_step_processing);
+        if (entry != nullptr) {
+            logger.LogInfo() << entry;
+        }
+        nuva::com::Promise<FieldType> promise;
+        auto answer = promise.get_future();
+        promise.set_value(step());
+        return answer;
+    }
+
+    // May the field of `message` act now? A restarted sequence first needs the handler's reset of the
+    // send marks. False without a state machine.
+    bool IsExecutable(ESMAuthenticationMessageType message) const;
+
+    // The `id` the provider writes: `kind` in byte 0, the rest 0.
+    static std::array<std::uint8_t, 16> MessageId(std::uint8_t kind);
+
     // An event function sending `event` as `sender`. Without a state machine it answers
     // (false, "*** CFieldBase::ProcessEvent: SM ptr is NULL!", 1); otherwise the state machine's record,
     // followed by the "FBIT" report.

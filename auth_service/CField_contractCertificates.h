@@ -1,0 +1,12 @@
+#pragma once
+
+#include "auth_service/CFieldCertificateChain.h"
+
+namespace pnc::pnc_service::pnc_auth {
+
+class CField_contractCertificates final : public CFieldCertificateChain<certificate_chain::ContractCertificates> {
+public:
+    using CFieldCertificateChain::CFieldCertificateChain;
+};
+
+}  // namespace pnc::pnc_service::pnc_auth

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "auth_service/CFieldCertificateChain.h"
+
+namespace pnc::pnc_service::pnc_auth {
+
+class CField_moSub1CaCertificates final : public CFieldCertificateChain<certificate_chain::MoSub1CaCertificates> {
+public:
+    using CFieldCertificateChain::CFieldCertificateChain;
+};
+
+}  // namespace pnc::pnc_service::pnc_auth

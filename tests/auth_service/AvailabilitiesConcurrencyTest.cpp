@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "auth_service/CField_availabilities.h"
+#include "tests/auth_service/AuthServiceHarness.h"
+#include "tests/auth_service/FakeStateMachinePnC.h"
+#include "tests/auth_service/StateMachineSteps.h"
+
+namespace {
+
+using namespace pnc::auth_test;
+using namespace std::chrono_literals;
+using pnc::pnc_service::pnc_auth::CField_availabilities;
+using pnc::test::BoundedThread;
+using Availability = FakeStateMachinePnC::Availability;
+using Activation = FakeStateMachinePnC::Activation;
+
+// The state machine reports changes from two threads while Gets run: every answer is a whole value.
+TEST(AvailabilitiesConcurrency, ChangesFromTwoThreadsWhileGetsRun) {
+    Auth_service service;
+    auto machine = std::make_shared<pnc::test::SMA>(nullptr);
+    auto pnc = std::make_shared<FakeStateMachinePnC>();
+    auto field = std::make_shared<CField_availabilities>(service.skeleton.availabilities, machine, nullptr);
+    field->SetStateMachinePnc_Ref(pnc);
+    field->Update();
+    auto& proxy = service.Offer();
+
+    constexpr int kRounds = 200;
+    const auto reporter = [&](Availability availability, Activation activation) {
+        return [&, availability, activation] {
+            for (int round = 0; round < kRounds; ++round) {
+                pnc->Change(round % 2 == 0 ? availability : Availability::ESMPncAvailabilityTypeAtrb_avail_none,
+                            activation);
+            }
+        };
+    };
+    BoundedThread first(reporter(Availability::ESMPncAvailabilityTypeAtrb_avail_private,
+                                 Activation::ESMPncActivationTypeAtrb_active));
+    BoundedThread second(reporter(Availability::ESMPncAvailabilityTypeAtrb_avail_publicAndPrivate,
+                                  Activation::ESMPncActivationTypeAtrb_inactivePrivacy));
+    std::atomic<int> whole{0};
+    BoundedThread getter([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            const auto value = GetWithin(proxy.availabilities.Get());
+            if (value.size() == 1 && value.front().pncAvailability && value.front().pncActivationType &&
+                static_cast<int>(*value.front().pncAvailability) <= 2 &&
+                static_cast<int>(*value.front().pncActivationType) <= 2) {
+                ++whole;
+            }
+        }
+    });
+    first.Join(30s);
+    second.Join(30s);
+    getter.Join(30s);
+    EXPECT_EQ(whole, kRounds);
+}
+
+}  // namespace

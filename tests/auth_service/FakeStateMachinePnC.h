@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/CPnCFacadeComponent.h"
+#include "pnc_state/CStateMachinePnCIntf.h"
+
+namespace pnc::auth_test {
+
+// The PnC state machine as the provider sees it, reduced to what the fields
+// use: the activation flag, the two attributes and the change callbacks,
+// which a change runs under a lock of its own, as the real one does.
+class FakeStateMachinePnC : public pnc_service::pnc_sm_pnc::CStateMachinePnCIntf, public CPnCFacadeComponent {
+public:
+    using Availability = ESMPncAvailabilityTypeAttribute;
+    using Activation = ESMPncActivationTypeAttribute;
+
+    void InitComponentsFactory() override { m_factory_done = true; }
+
+    // Sets the attributes and tells every callback, newest first.
+    void Change(Availability availability, Activation activation) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_availability = availability;
+        m_activation = activation;
+        for (const auto& callback : m_callbacks) {
+            callback(availability, activation);
+        }
+    }
+    void SetActive(bool active) { m_active = active; }
+    std::size_t CallbackCount() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_callbacks.size();
+    }
+
+    void RegisterCallBackFncFor_AvailabilityOrActiveTypeAtrbChanged(
+        const AvailabilityOrActiveTypeAtrbChangedCallback& callback) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_callbacks.insert(m_callbacks.begin(), callback);
+    }
+    bool PnCIsActive() override { return m_active; }
+    void GetAvailAndActivTypeAttributeValue(Availability& availability, Activation& activation) const override {
+        availability = m_availability;
+        activation = m_activation;
+    }
+    Availability GetAvailabilityTypeAttributeValue() const override { return m_availability; }
+    Activation GetActivationTypeAttributeValue() const override { return m_activation; }
+
+    // Not used by the provider.
+    void RegisterCallBackFncFor_PncActiveChanged(const PncActiveChangedCallback&) override {}
+    void RegisterCallBackFncFor_CurrentStateChanged(const CurrentStateChangedCallback&) override {}
+    void RegisterCallBackFncFor_AvailabilityTypeAtrbChanged(const AvailabilityTypeAtrbChangedCallback&) override {}
+    void RegisterCallBackFncFor_ActiveTypeAtrbChanged(const ActiveTypeAtrbChangedCallback&) override {}
+    void SetPnCActive(bool&& active) override { m_active = active; }
+    ESMPncStateType GetCurrentState() override { return ESMPncStateType::ESMPncStatus_Unknown; }
+    void ProcessEvent(std::unique_ptr<pnc_service::pnc_sm_pnc::pnc_sm_events::CStateMachinePnCEventIntf>&&) override {}
+    std::string ESMPNC_ST_names(const ESMPncStateType&) const override { return {}; }
+    std::string ESMPNC_AvailTypeAtrb_names(const Availability&) const override { return {}; }
+    std::string ESMPNC_ActivTypeAtrb_names(const Activation&) const override { return {}; }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<AvailabilityOrActiveTypeAtrbChangedCallback> m_callbacks;
+    std::atomic<bool> m_active{true};
+    std::atomic<Availability> m_availability{Availability::ESMPncAvailabilityTypeAtrb_avail_none};
+    std::atomic<Activation> m_activation{Activation::ESMPncActivationTypeAtrb_inactive};
+};
+
+}  // namespace pnc::auth_test
