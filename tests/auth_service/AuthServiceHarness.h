@@ -27,9 +27,8 @@ inline constexpr std::chrono::seconds kBound{10};
 
 // Writes a scratch deployment of PlugAndChargeAuth (and of further services given) for this process.
 inline void DeployAuthService(const std::vector<std::string>& others = {}) {
-    std::vector<std::string> services{pnc::test_service::Test_deployment::Service(PlugAndChargeAuth::service_name,
-                                                                                  kInstance, 0x6301,
-                                                                                  "unix:plugandchargeauth.sock")};
+    std::vector<std::string> services{pnc::test_service::Test_deployment::Service(
+        PlugAndChargeAuth::service_name, kInstance, 0x6301, "unix:plugandchargeauth.sock")};
     services.insert(services.end(), others.begin(), others.end());
     pnc::test_service::Test_deployment::Write(services);
 }
@@ -46,8 +45,7 @@ public:
         ~Skeleton() override { StopOfferService(); }
     };
 
-    explicit Auth_service(const std::vector<std::string>& otherServices = {})
-        : m_deployed(otherServices) {
+    explicit Auth_service(const std::vector<std::string>& otherServices = {}) : m_deployed(otherServices) {
         pnc::test::GivePlaceholders(skeleton);
     }
 

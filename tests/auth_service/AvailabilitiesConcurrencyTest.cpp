@@ -38,8 +38,8 @@ TEST(AvailabilitiesConcurrency, ChangesFromTwoThreadsWhileGetsRun) {
             }
         };
     };
-    BoundedThread first(reporter(Availability::ESMPncAvailabilityTypeAtrb_avail_private,
-                                 Activation::ESMPncActivationTypeAtrb_active));
+    BoundedThread first(
+        reporter(Availability::ESMPncAvailabilityTypeAtrb_avail_private, Activation::ESMPncActivationTypeAtrb_active));
     BoundedThread second(reporter(Availability::ESMPncAvailabilityTypeAtrb_avail_publicAndPrivate,
                                   Activation::ESMPncActivationTypeAtrb_inactivePrivacy));
     std::atomic<int> whole{0};

@@ -41,8 +41,9 @@ TEST_F(Availabilities, BeforeTheStateMachineIsHandedOverNoneAndInactive) {
     field->Update();
     service.Offer();
     EXPECT_EQ(Get(), ValueOf(0, 1));
-    EXPECT_TRUE(capture.Contains("CField_availabilities::FillData_availabilities() subscribers was not notified yet - "
-                                 "some components are not yet initialized..."));
+    EXPECT_TRUE(
+        capture.Contains("CField_availabilities::FillData_availabilities() subscribers was not notified yet - "
+                         "some components are not yet initialized..."));
 }
 
 TEST_F(Availabilities, GetAnswersTheAttributesAndPublishesThem) {
@@ -56,11 +57,13 @@ TEST_F(Availabilities, GetAnswersTheAttributesAndPublishesThem) {
     ara::log::CaptureSink capture;
     EXPECT_EQ(Get(), ValueOf(2, 2));
     EXPECT_EQ(subscriber.WaitFor(2).size(), 2u) << "the Get published the value again";
-    EXPECT_TRUE(capture.Contains(
-        "CField_availabilities::FillData_availabilities() availabilities_struct.pncAvailability = avail_publicAndPrivate"));
+    EXPECT_TRUE(
+        capture.Contains("CField_availabilities::FillData_availabilities() availabilities_struct.pncAvailability = "
+                         "avail_publicAndPrivate"));
     EXPECT_TRUE(capture.Contains(
         "CField_availabilities::FillData_availabilities() availabilities_struct.pncActivationType = inactivePrivacy"));
-    EXPECT_TRUE(capture.Contains("CField_availabilities::FillData_availabilities() - subscribers was notified correctly!"));
+    EXPECT_TRUE(
+        capture.Contains("CField_availabilities::FillData_availabilities() - subscribers was notified correctly!"));
 }
 
 TEST_F(Availabilities, AChangeIsPublishedWithoutARequest) {

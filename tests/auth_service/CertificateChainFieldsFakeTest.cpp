@@ -70,10 +70,14 @@ TEST_F(CertificateChainFake, UnreadableCertificateIsNotAvailableAndSendsNoEvent)
         int id;
     };
     const Row rows[] = {
-        {"moSub1", Step::ESMAuthStep_waiting_any_msg, [&] { return AnswerOf(GetWithin(proxy.moSub1CaCertificates.Get())); }, 7},
-        {"moSub2", Step::ESMAuthStep_expect_moSub2CaCertificates, [&] { return AnswerOf(GetWithin(proxy.moSub2CaCertificates.Get())); }, 8},
-        {"contract", Step::ESMAuthStep_expect_contractCertificates, [&] { return AnswerOf(GetWithin(proxy.contractCertificates.Get())); }, 9},
-        {"vehicle", Step::ESMAuthStep_waiting_any_msg, [&] { return AnswerOf(GetWithin(proxy.vehicleCertificates.Get())); }, 10},
+        {"moSub1", Step::ESMAuthStep_waiting_any_msg,
+         [&] { return AnswerOf(GetWithin(proxy.moSub1CaCertificates.Get())); }, 7},
+        {"moSub2", Step::ESMAuthStep_expect_moSub2CaCertificates,
+         [&] { return AnswerOf(GetWithin(proxy.moSub2CaCertificates.Get())); }, 8},
+        {"contract", Step::ESMAuthStep_expect_contractCertificates,
+         [&] { return AnswerOf(GetWithin(proxy.contractCertificates.Get())); }, 9},
+        {"vehicle", Step::ESMAuthStep_waiting_any_msg,
+         [&] { return AnswerOf(GetWithin(proxy.vehicleCertificates.Get())); }, 10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.field);

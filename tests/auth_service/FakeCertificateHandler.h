@@ -48,7 +48,8 @@ public:
     std::bitset<8> GetSlotBitIndexes_bitset(pnc::pnc_utilities::ECertificateEnvironmetType&&) const override {
         return {};
     }
-    std::vector<std::uint8_t> GetCertificateHashValue_V2G(pnc::pnc_utilities::ECertificateSlotIdx_V2G&&) const override {
+    std::vector<std::uint8_t> GetCertificateHashValue_V2G(
+        pnc::pnc_utilities::ECertificateSlotIdx_V2G&&) const override {
         return {};
     }
     std::vector<std::uint8_t> GetCertificateHashValue_PE(pnc::pnc_utilities::ECertificateSlotIdx_PE&&) const override {

@@ -64,7 +64,9 @@ TEST(FieldWorkers, ThreadsAreCappedTheQueueIsBoundedAndEveryAcceptedWorkRunsOnce
             gate.Pass();
             ++ran;
             --atOnce;
-        }) ? 1 : 0;
+        })
+                        ? 1
+                        : 0;
     }
     EXPECT_EQ(accepted, 4 + 6);
     EXPECT_LE(Threads() - before, 4);

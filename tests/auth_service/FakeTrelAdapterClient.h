@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "app/CPnCFacadeComponent.h"
+#include "clients/CPnCTrelAdapterClientIntf.h"
+
+namespace pnc::auth_test {
+
+// The adapter client as the provider sees it: records every push and, while
+// held, keeps a push waiting, as a slow adapter would.
+class FakeTrelAdapterClient : public pnc_service::pnc_trel_adapter::CPnCTrelAdapterClientIntf,
+                              public CPnCFacadeComponent {
+public:
+    struct Push {
+        std::vector<unsigned char> data;
+        bool ok;
+    };
+
+    void InitComponentsFactory() override { m_factory_done = true; }
+
+    bool Field_signChallenges_Set(std::vector<unsigned char> const& signature, bool ok) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_held; });
+        --m_waiting;
+        m_pushes.push_back({signature, ok});
+        m_changed.notify_all();
+        return true;
+    }
+    bool Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& /*evseId*/,
+                                          std::vector<unsigned char> const& certificate, bool /*isV2gRoot*/,
+                                          bool ok) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pushes.push_back({certificate, ok});
+        m_changed.notify_all();
+        return true;
+    }
+
+    void Hold() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = true;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    bool WaitForWaitingPush() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_waiting > 0; });
+    }
+    std::vector<Push> Pushes() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pushes;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    int m_waiting = 0;
+    std::vector<Push> m_pushes;
+};
+
+}  // namespace pnc::auth_test
