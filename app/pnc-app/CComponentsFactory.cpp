@@ -1,6 +1,7 @@
 #include "app/pnc-app/CComponentsFactory.h"
 
 #include "app/Persistence.h"
+#include "clients/CPnCTrelAdapterClient.h"
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
 #include "clients/authentictime/CServiceAuthentictimeClient.h"
@@ -44,8 +45,9 @@ CComponentsFactory::Component CComponentsFactory::PrivacyModeMediator() {
 // TODO: CPnCAuthenticationService (PlugAndChargeAuth service provider).
 CComponentsFactory::Component CComponentsFactory::AuthenticationService() { return nullptr; }
 
-// TODO: CPnCTrelAdapterClient (vehicle service clients).
-CComponentsFactory::Component CComponentsFactory::TrelAdapterClient() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::TrelAdapterClient() {
+    return std::make_shared<pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient>();
+}
 
 CComponentsFactory::Component CComponentsFactory::StateMachinePnC() {
     return std::make_shared<pnc_service::pnc_sm_pnc::CStateMachinePnC>();

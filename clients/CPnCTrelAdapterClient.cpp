@@ -1,0 +1,140 @@
+#include "clients/CPnCTrelAdapterClient.h"
+
+#include <chrono>
+#include <string>
+
+#include "app/SleepResumingAfterSignals.h"
+#include "clients/CField_provideEvseids_k.h"
+#include "clients/CField_reportUnknownRootCertificates_k.h"
+#include "clients/CField_signChallenges_k.h"
+#include "platform/log/Logging.h"
+
+namespace pnc::pnc_service::pnc_trel_adapter {
+namespace {
+
+using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
+using pnc::pnc_utilities::PNC_AUTH_FIELD_TYPE;
+
+const char* const kName = "CPnCTrelAdapterClient";
+constexpr std::chrono::milliseconds kPauseAfterHandOver{10};
+const std::string kFeedbackLine =
+    "CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set - sending back the feedback to the adapter... ok=";
+const std::string kSentLine = "CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set - the feedback was sent to the adapter: ";
+
+}  // namespace
+
+CPnCTrelAdapterClient::CPnCTrelAdapterClient()
+    : m_logger(ara::log::CreateLogger("CLNT", "Pnc Trel Adapter")), m_search(kName, kName, m_logger) {}
+
+void CPnCTrelAdapterClient::InitComponentsFactory() {
+    if (m_factory_done) {
+        return;
+    }
+    m_fields_ready = m_fields.Create(
+        {{PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges, [] { return std::make_shared<CField_signChallenges_k>(); }},
+         {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates,
+          [] { return std::make_shared<CField_reportUnknownRootCertificates_k>(); }},
+         {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_provideEvseids, [] { return std::make_shared<CField_provideEvseids_k>(); }}},
+        kName, m_logger);
+    m_factory_done = true;
+}
+
+void CPnCTrelAdapterClient::Run() {
+    if (m_running) {
+        return;
+    }
+    m_logger.LogInfo() << kName << "::Run - StartService";
+    bool started = false;
+    try {
+        if (m_factory_done && m_fields_ready) {
+            HandleAndSubscribe();
+            started = true;
+        }
+    } catch (...) {
+        started = false;
+    }
+    m_running = true;
+    if (!started) {
+        m_logger.LogInfo() << kName << "::Run FAILLED!";
+    }
+}
+
+void CPnCTrelAdapterClient::HandleAndSubscribe() { m_search.Start([this] { HandleAndSubscribeFields(); }); }
+
+void CPnCTrelAdapterClient::HandleAndSubscribeFields() {
+    const auto proxy = m_search.Proxy();
+    for (const auto& field : m_fields.All()) {
+        field->SetProxyObserver(proxy);
+        if (field->HasNotifier()) {
+            field->SubscribeToNotifier();
+            pnc::SleepResumingAfterSignals(kPauseAfterHandOver);
+        }
+    }
+}
+
+void CPnCTrelAdapterClient::Stop() {
+    m_logger.LogInfo() << kName << "::StopService - Stop and Unsubscribe from server...";
+    std::string closing = std::string(kName) + "::StopService - Working process STOPPED!";
+    if (m_factory_done && m_fields_ready && m_running) {
+        try {
+            // Never subscribed; ending it is harmless and leaves nothing behind.
+            if (const auto proxy = m_search.Proxy()) {
+                proxy->provideEvseids.Unsubscribe();
+            }
+            if (m_search.IsStarted()) {
+                m_search.Stop();
+            }
+        } catch (...) {
+            closing = std::string(kName) + "::StopService - Stop or Unsubscribe FAILLED - catch error!";
+        }
+    }
+    m_fields.Clear();
+    m_running = false;
+    m_logger.LogInfo() << closing;
+}
+
+bool CPnCTrelAdapterClient::Field_signChallenges_Set(std::vector<unsigned char> const& signature, bool ok) {
+    const auto field =
+        std::dynamic_pointer_cast<CField_signChallenges_k>(m_fields.Find(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges));
+    if (field) {
+        try {
+            if (field->Handle_Setter(signature, ok)) {
+                m_logger.LogInfo() << kName << "::Field_signChallenges_Set SUCCESSFULLY";
+                return true;
+            }
+        } catch (...) {
+            m_logger.LogError() << kName << "::Field_signChallenges_Set::Handle_Setter EXCEPTION!";
+        }
+    }
+    m_logger.LogInfo() << kName << "::Field_signChallenges_Set FAILED";
+    return false;
+}
+
+bool CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& evseId,
+                                                             std::vector<unsigned char> const& certificate,
+                                                             bool isV2gRoot, bool ok) {
+    const auto field = std::dynamic_pointer_cast<CField_reportUnknownRootCertificates_k>(
+        m_fields.Find(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates));
+    if (!field) {
+        m_logger.LogInfo() << kFeedbackLine << "false";
+        m_logger.LogInfo() << kSentLine << "No";
+        return false;
+    }
+    // The zorn side's reporting gets the certificate first; its result does not change what the adapter hears,
+    // which is whether the provider processed the report.
+    if (ok) {
+        m_logger.LogInfo() << kName
+                           << "::Field_UnknownRootCertificate_Set: Forwarding the UnknownRootCertificate info to ZornMng...";
+        const bool forwarded = ExecuteCallbackRoutine<bool>(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
+                                                            std::string(evseId.begin(), evseId.end()),
+                                                            std::string(certificate.begin(), certificate.end()), isV2gRoot);
+        m_logger.LogInfo() << kName << "::Field_UnknownRootCertificate_Set: Forward the UnknownRootCertificate info to ZornMng - "
+                           << (forwarded ? "SUCCESSFULLY" : "FAILED");
+    }
+    m_logger.LogInfo() << kFeedbackLine << "true";
+    const bool sent = field->Handle_Setter(ok);
+    m_logger.LogInfo() << kSentLine << (sent ? "Yes" : "No");
+    return sent;
+}
+
+}  // namespace pnc::pnc_service::pnc_trel_adapter
