@@ -98,6 +98,9 @@ std::optional<ServerXObject::PostBody> ServerXObject::ReadPostBody(const ServerR
     PostBody post;
     try {
         post.body = detail::Codec::ReadObject(request);
+    } catch (const detail::Codec::UnsupportedMediaType& error) {
+        reply.SendError(std::string("Unsupported Media Type: ") + error.what(), 415);
+        return std::nullopt;
     } catch (const std::invalid_argument& error) {
         reply.SendError(std::string("Bad Request: ") + error.what(), 400);
         return std::nullopt;

@@ -72,8 +72,9 @@ protected:
         ara::rest::ogm::Object fields;
         std::optional<std::string> name;
     };
-    // Nothing once the request has been answered 400 (unreadable body, or a
-    // "name" that is not a string).
+    // Nothing once the request has been answered: 415 for a Content-Type no
+    // serializer reads, 400 for an unreadable body or a "name" that is not a
+    // string.
     static std::optional<PostBody> ReadPostBody(const ServerRequest& request, ServerReply& reply);
 
 private:

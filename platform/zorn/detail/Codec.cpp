@@ -1,5 +1,8 @@
 #include "platform/zorn/detail/Codec.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/zorn/ServerReply.h"
 #include "platform/zorn/ServerRequest.h"
 #include "platform/zorn/rest/serialize/JSONSerializer.h"
@@ -10,10 +13,31 @@ namespace zorn::detail {
 using ara::rest::serialize::JSONSerializer;
 using ara::rest::serialize::SerializerRegistry;
 
+namespace {
+
+// The media type without parameters, in lower case.
+std::string MediaType(const std::string& contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    const auto first = type.find_first_not_of(" \t");
+    const auto last = type.find_last_not_of(" \t");
+    type = first == std::string::npos ? std::string() : type.substr(first, last - first + 1);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type;
+}
+
+}  // namespace
+
 std::shared_ptr<ara::rest::ogm::Object> Codec::ReadObject(const ServerRequest& request) {
     const std::string contentType = request.GetHeader().GetField("Content-Type");
     auto serializer = SerializerRegistry::GetInstance().Get(contentType);
     if (!serializer) {
+        // A registered type in other letters or with parameters is read as
+        // JSON, as it always was; a type nothing here reads is refused.
+        const std::string mediaType = MediaType(contentType);
+        if (!mediaType.empty() && mediaType != JSONSerializer::kMimeType &&
+            !SerializerRegistry::GetInstance().Get(mediaType)) {
+            throw UnsupportedMediaType("no serializer reads \"" + contentType + "\"");
+        }
         serializer = SerializerRegistry::GetInstance().Get(JSONSerializer::kMimeType);
     }
     if (request.GetBody().empty() && serializer->GetMimeType() == JSONSerializer::kMimeType) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include "platform/zorn/rest/ogm/Object.h"
 
@@ -15,9 +16,17 @@ namespace zorn::detail {
 // serializers of the process.
 class Codec {
 public:
+    // A body of a Content-Type that no serializer of the process reads.
+    struct UnsupportedMediaType : std::invalid_argument {
+        using std::invalid_argument::invalid_argument;
+    };
+
     // A registered serializer reads the body when the Content-Type is exactly
-    // its MIME type; any other body is read as JSON. An empty body is an empty
-    // object. Throws std::invalid_argument when the body is no object.
+    // its MIME type. JSON reads it when the Content-Type is missing, or when
+    // its media type (letter case and parameters such as a charset aside) is
+    // "application/json" or a registered MIME type. An empty body is an empty
+    // object. Throws UnsupportedMediaType for any other Content-Type and
+    // std::invalid_argument when the body is no object.
     static std::shared_ptr<ara::rest::ogm::Object> ReadObject(const ServerRequest& request);
     // Sends the graph with the status: in the format of the serializer whose
     // MIME type the Accept field names exactly, else as JSON.

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/zorn/detail/ConnectionStream.h"
+#include "platform/zorn/detail/HttpServer.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/rest/ogm/Object.h"
 #include "platform/zorn/rest/ogm/Scalar.h"
@@ -39,6 +41,8 @@ const char* StatusText(int status) {
             return "URI Too Long";
         case 415:
             return "Unsupported Media Type";
+        case 431:
+            return "Request Header Fields Too Large";
         case 503:
             return "Service Unavailable";
         default:
@@ -47,8 +51,20 @@ const char* StatusText(int status) {
 }
 
 // Answers that the transport makes itself (413 for a body over the cap, 400
-// for a malformed request) get the same JSON error body as the model's.
+// for a malformed request, 431 for a header block over the cap, 408 for a
+// request that did not come in time) get the same JSON error body as the
+// model's.
 httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request*/, httplib::Response& response) {
+    if (auto* stream = ConnectionStream::Current()) {
+        if (stream->HeaderBlockTooLarge()) {
+            response.status = 431;
+        } else if (stream->DeadlinePassed()) {
+            response.status = 408;
+        }
+        if (stream->MustEnd()) {
+            response.set_header("Connection", "close");
+        }
+    }
     if (!response.body.empty()) {
         return httplib::Server::HandlerResponse::Unhandled;
     }
@@ -63,9 +79,7 @@ httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request
 }  // namespace
 
 HttpBinding::HttpBinding(ServerConfiguration configuration)
-    : m_configuration(std::move(configuration)), m_http(std::make_unique<httplib::Server>()) {
-    const std::size_t threads = m_configuration.threads;
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    : m_configuration(std::move(configuration)), m_http(std::make_unique<HttpServer>(m_configuration)) {
     m_http->set_payload_max_length(m_configuration.maxBodyBytes);
     SetTimeout(m_configuration.readTimeout, [this](time_t sec, time_t usec) { m_http->set_read_timeout(sec, usec); });
     SetTimeout(m_configuration.writeTimeout, [this](time_t sec, time_t usec) { m_http->set_write_timeout(sec, usec); });
@@ -91,6 +105,7 @@ void HttpBinding::Bind() {
     if (m_port <= 0) {
         throw std::runtime_error("cannot bind " + m_configuration.address + ":" + std::to_string(m_configuration.port));
     }
+    m_http->WidenBacklog();
 }
 
 std::string HttpBinding::GetBaseUri() const {
@@ -106,8 +121,9 @@ void HttpBinding::Listen(Handler handler) {
                                           const httplib::ContentReader& reader) {
         const auto refuse = [&response](int status) {
             response.status = status;
-            // What is left of the body must not be read as the next request.
+            // What is left of the body must never be read as the next request.
             response.set_header("Connection", "close");
+            ConnectionStream::Current()->EndAfterAnswer();
         };
         if (request.is_multipart_form_data()) {
             refuse(415);
@@ -124,7 +140,8 @@ void HttpBinding::Listen(Handler handler) {
             return true;
         });
         if (tooLarge || !complete) {
-            refuse(tooLarge || response.status == 413 ? 413 : 400);
+            const bool late = ConnectionStream::Current()->DeadlinePassed();
+            refuse(tooLarge || response.status == 413 ? 413 : late ? 408 : 400);
             return;
         }
         httplib::Request withContent = request;
@@ -157,6 +174,7 @@ void HttpBinding::Listen(Handler handler) {
 
 void HttpBinding::Stop() {
     if (m_listener.joinable()) {
+        m_http->WakeConnections();
         m_http->stop();
         m_listener.join();
     }

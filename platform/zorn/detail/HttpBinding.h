@@ -8,17 +8,19 @@
 #include "platform/zorn/detail/ServerConfiguration.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
 
 namespace zorn::detail {
 
+class HttpServer;
+
 // One HTTP server socket with its threads, set up from a server
-// configuration: address and port, request threads, body size cap (larger
-// bodies are answered 413 before anything reaches the model), read and write
-// timeouts.
+// configuration: address and port, connection threads and cap, body size cap
+// (larger bodies are answered 413 before anything reaches the model), header
+// block cap (431), request deadline (408), read, write and keep-alive
+// timeouts. After a refused body the connection is closed, never read on.
 class HttpBinding {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -41,7 +43,7 @@ public:
 
 private:
     ServerConfiguration m_configuration;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<HttpServer> m_http;
     int m_port = 0;
     std::thread m_listener;
 };

@@ -1,5 +1,6 @@
 #include "platform/zorn/detail/ServerConfiguration.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/zorn/detail/ConfigurationFile.h"
@@ -28,6 +29,17 @@ ServerConfiguration ServerConfiguration::Load(const std::string& path) {
         file.GetInteger("writeTimeoutMs", configuration.writeTimeout.count(), 1, 3600 * 1000));
     configuration.threads =
         static_cast<std::size_t>(file.GetInteger("threads", static_cast<std::int64_t>(configuration.threads), 2, 256));
+    configuration.maxConnections = static_cast<std::size_t>(
+        file.GetInteger("maxConnections", static_cast<std::int64_t>(std::max(configuration.maxConnections, configuration.threads)),
+                        static_cast<std::int64_t>(configuration.threads), 4096));
+    configuration.requestTimeout = std::chrono::milliseconds(
+        file.GetInteger("requestTimeoutMs", configuration.requestTimeout.count(), 1, 3600 * 1000));
+    configuration.keepAliveTimeout = std::chrono::milliseconds(
+        file.GetInteger("keepAliveTimeoutMs", configuration.keepAliveTimeout.count(), 1, 3600 * 1000));
+    configuration.maxHeaderBytes = static_cast<std::size_t>(
+        file.GetInteger("maxHeaderBytes", static_cast<std::int64_t>(configuration.maxHeaderBytes), 1024, 1 << 24));
+    configuration.maxHeaderLines = static_cast<std::size_t>(
+        file.GetInteger("maxHeaderLines", static_cast<std::int64_t>(configuration.maxHeaderLines), 1, 10000));
     const std::int64_t streams = static_cast<std::int64_t>(configuration.threads) - 1;
     configuration.maxSubscriptions = static_cast<std::size_t>(file.GetInteger(
         "maxSubscriptions", std::min<std::int64_t>(static_cast<std::int64_t>(configuration.maxSubscriptions), streams),

@@ -9,16 +9,32 @@ namespace zorn::detail {
 // How a server serves, from its JSON configuration file, e.g.
 //   {"address": "127.0.0.1", "port": 8300, "maxBodyBytes": 4194304,
 //    "readTimeoutMs": 5000, "writeTimeoutMs": 5000, "threads": 16,
-//    "maxSubscriptions": 8, "heartbeatMs": 2000}
+//    "maxSubscriptions": 8, "heartbeatMs": 2000, "maxConnections": 64,
+//    "requestTimeoutMs": 10000, "keepAliveTimeoutMs": 5000,
+//    "maxHeaderBytes": 65536, "maxHeaderLines": 100}
 // Every member is optional; port 0 picks a free port.
 struct ServerConfiguration {
     std::string address = "127.0.0.1";
     int port = 0;
     std::size_t maxBodyBytes = 4 * 1024 * 1024;
+    // The longest wait for the next bytes of a request, and for a write.
     std::chrono::milliseconds readTimeout{5000};
     std::chrono::milliseconds writeTimeout{5000};
-    // Request threads; each open event stream holds one of them.
+    // Threads kept for connections; each open event stream holds one of them.
     std::size_t threads = 16;
+    // Open connections at most; more threads are started for them while
+    // needed, and a connection beyond is answered 503 and closed.
+    std::size_t maxConnections = 64;
+    // A request's line, header block and body must have come within this time
+    // from its first byte, so that a client sending a byte at a time cannot
+    // hold its connection; otherwise 408 (or nothing) and the connection ends.
+    std::chrono::milliseconds requestTimeout{10000};
+    // How long an open connection may wait for its next request.
+    std::chrono::milliseconds keepAliveTimeout{5000};
+    // A larger header block (request line included), or more header lines,
+    // is answered 431 and the connection ends.
+    std::size_t maxHeaderBytes = 64 * 1024;
+    std::size_t maxHeaderLines = 100;
     // Event streams beyond this are refused, so that requests keep threads.
     std::size_t maxSubscriptions = 8;
     // Idle event streams get a comment line this often, which shows both

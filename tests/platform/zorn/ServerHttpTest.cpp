@@ -3,12 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <istream>
 #include <sstream>
 #include <stdexcept>
@@ -17,12 +12,14 @@
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tests/common/ScratchEtcDir.h"
 
 namespace {
 
 using nlohmann::json;
 using zorn::test::GarageServer;
+using zorn::test::RawHttpClient;
 using pnc::test::ScratchEtcDir;
 
 // "key=value" lines; a body of this type creates and updates elements like
@@ -291,47 +288,31 @@ TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 413);
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
-    const auto chunked = m_http->Post(
-        "/garage/doors",
-        [&big](std::size_t offset, httplib::DataSink& sink) {
-            if (offset == 0) {
-                const std::string text = "{\"label\":\"" + big + "\"}";
-                sink.write(text.data(), text.size());
-            }
-            sink.done();
-            return true;
-        },
-        "application/json");
-    // The server answers 413 and closes the connection at the cap; the client
-    // may see the answer or only the closed connection.
-    if (chunked) {
-        EXPECT_EQ(chunked->status, 413);
-    }
+
+    // A chunked body is cut off at the cap: the answer is 413 and the
+    // connection is closed, so the rest is never read.
+    RawHttpClient chunked(m_garage->Port());
+    const std::string text = "{\"label\":\"" + big + "\"}";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", text.size());
+    chunked.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n" +
+                 std::string(size) + "\r\n" + text + "\r\n0\r\n\r\n");
+    bool closed = false;
+    EXPECT_EQ(RawHttpClient::Status(chunked.ReadUntilClosed(closed)), 413);
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
     EXPECT_EQ(PostJson("/garage/doors", {{"label", std::string(1000, 'x')}})->status, 201);
 }
 
 TEST_F(ServerHttpTest, ABodyThatStopsComingIsDroppedAfterTheReadTimeout) {
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(m_garage->Port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    // Bounds the test should the server never give up.
-    timeval bound{10, 0};
-    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
-    const std::string partial =
-        "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-        "Content-Length: 100\r\n\r\n{\"label\":";
-    ASSERT_EQ(::send(sock, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
-    char buffer[512];
-    ssize_t received;
-    while ((received = ::recv(sock, buffer, sizeof(buffer), 0)) > 0) {
-    }
-    EXPECT_EQ(received, 0) << "the server should close the connection";
-    ::close(sock);
+    RawHttpClient client(m_garage->Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                "Content-Length: 100\r\n\r\n{\"label\":");
+    bool closed = false;
+    client.ReadUntilClosed(closed);
+    EXPECT_TRUE(closed) << "the server should close the connection";
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
     EXPECT_EQ(m_http->Get("/garage/doors")->status, 200);
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zorn::detail {
+
+// One client connection as the HTTP library reads and writes it, with the
+// limits that keep a slow or hostile client from holding the server: a read
+// waits at most the read timeout and never past the deadline of the request
+// (counted from its first byte), the header block of a request is capped in
+// bytes and lines, and a stop of the server ends every wait for a client.
+class ConnectionStream : public httplib::Stream {
+public:
+    struct Limits {
+        std::chrono::milliseconds readTimeout;
+        std::chrono::milliseconds writeTimeout;
+        std::chrono::milliseconds requestTimeout;
+        std::size_t maxHeaderBytes;
+        std::size_t maxHeaderLines;
+    };
+
+    // `stopFd` becomes readable when the server stops. The stream is the
+    // current one of this thread while it lives.
+    ConnectionStream(socket_t socket, Limits limits, int stopFd);
+    ~ConnectionStream() override;
+    ConnectionStream(const ConnectionStream&) = delete;
+    ConnectionStream& operator=(const ConnectionStream&) = delete;
+
+    // The stream whose request this thread serves; null on other threads.
+    static ConnectionStream* Current();
+
+    // Waits at most `idle` for the first byte of the next request and starts
+    // it (deadline, header count); false when none came or the server stops.
+    bool BeginRequest(std::chrono::milliseconds idle);
+    // The header block went over its cap: the read failed and the connection
+    // must end.
+    bool HeaderBlockTooLarge() const { return m_headerBlockTooLarge; }
+    // The request did not come whole before its deadline.
+    bool DeadlinePassed() const { return m_deadlinePassed; }
+    // What the client sent after this request must not be read: the
+    // connection ends once the answer is written.
+    void EndAfterAnswer() { m_endAfterAnswer = true; }
+    bool MustEnd() const { return m_endAfterAnswer || m_headerBlockTooLarge || m_deadlinePassed; }
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char* ptr, size_t size) override;
+    ssize_t write(const char* ptr, size_t size) override;
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
+    void get_local_ip_and_port(std::string& ip, int& port) const override;
+    socket_t socket() const override { return m_socket; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Wait { kReady, kTimedOut, kStopped };
+
+    // Polls the socket for `events` at most `limit`, and never past the
+    // request's deadline when `bounded`; a stop ends reads only.
+    Wait Await(short events, std::chrono::milliseconds limit, bool bounded) const;
+    // More bytes into the buffer: how many, 0 at the end, -1 on a timeout, a
+    // stop or an error.
+    ssize_t Fill();
+    // Counts the header block in what is handed to the library; false once it
+    // is over its cap.
+    bool CountHeaderBlock(const char* data, std::size_t size);
+
+    const socket_t m_socket;
+    const Limits m_limits;
+    const int m_stopFd;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    Clock::time_point m_deadline;
+    bool m_inHeaderBlock = false;
+    std::size_t m_headerBytes = 0;
+    std::size_t m_headerLines = 0;
+    std::size_t m_lineLength = 0;
+    bool m_headerBlockTooLarge = false;
+    mutable bool m_deadlinePassed = false;
+    bool m_endAfterAnswer = false;
+    ConnectionStream* m_previous;
+};
+
+}  // namespace zorn::detail

@@ -1,0 +1,88 @@
+#include "platform/zorn/detail/ConnectionThreads.h"
+
+#include <system_error>
+
+#include "platform/zorn/detail/LibraryLogger.h"
+
+namespace zorn::detail {
+namespace {
+
+thread_local bool t_refusing = false;
+
+}  // namespace
+
+ConnectionThreads::ConnectionThreads(std::size_t kept, std::size_t most) : m_kept(kept), m_most(most) {}
+
+ConnectionThreads::~ConnectionThreads() { shutdown(); }
+
+bool ConnectionThreads::Refusing() { return t_refusing; }
+
+void ConnectionThreads::enqueue(std::function<void()> connection) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_stopping && m_open < m_most) {
+        ++m_open;
+        if (m_idle > m_waiting.size()) {
+            m_waiting.push_back(std::move(connection));
+            m_changed.notify_one();
+            return;
+        }
+        const bool kept = m_keptThreads.size() < m_kept;
+        try {
+            std::thread thread([this, connection, kept] { Work(connection, kept); });
+            if (kept) {
+                m_keptThreads.push_back(std::move(thread));
+            } else {
+                ++m_extraThreads;
+                thread.detach();
+            }
+            return;
+        } catch (const std::system_error& error) {
+            --m_open;
+            LibraryLogger().LogError() << "No thread for a connection: " << error.what();
+        }
+    }
+    lock.unlock();
+    t_refusing = true;
+    connection();
+    t_refusing = false;
+}
+
+void ConnectionThreads::Work(std::function<void()> connection, bool kept) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        lock.unlock();
+        connection();
+        connection = nullptr;
+        lock.lock();
+        --m_open;
+        if (!kept) {
+            --m_extraThreads;
+            m_changed.notify_all();
+            return;
+        }
+        ++m_idle;
+        m_changed.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+        --m_idle;
+        if (m_waiting.empty()) {
+            return;
+        }
+        connection = std::move(m_waiting.front());
+        m_waiting.pop_front();
+    }
+}
+
+void ConnectionThreads::shutdown() {
+    std::vector<std::thread> kept;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_extraThreads == 0; });
+        kept.swap(m_keptThreads);
+    }
+    for (auto& thread : kept) {
+        thread.join();
+    }
+}
+
+}  // namespace zorn::detail

@@ -1,0 +1,70 @@
+#include "tests/platform/zorn/support/RawHttpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace zorn::test {
+
+using Clock = std::chrono::steady_clock;
+
+RawHttpClient::RawHttpClient(int port) : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+RawHttpClient::~RawHttpClient() { ::close(m_socket); }
+
+bool RawHttpClient::Send(const std::string& bytes) {
+    return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string RawHttpClient::ReadAnswer() {
+    std::string received;
+    for (std::chrono::milliseconds wait = kBound;; wait = std::chrono::milliseconds(100)) {
+        pollfd fd{m_socket, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) {
+            return received;
+        }
+        char buffer[4096];
+        const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+            return received;
+        }
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::milliseconds bound) {
+    std::string received;
+    const auto deadline = Clock::now() + bound;
+    closed = false;
+    while (Clock::now() < deadline) {
+        pollfd fd{m_socket, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+            closed = true;
+            break;
+        }
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    return received;
+}
+
+int RawHttpClient::Status(const std::string& text) {
+    return text.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(text.substr(9, 3)) : 0;
+}
+
+}  // namespace zorn::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace zorn::test {
+
+// A client on a raw loopback socket, to send what no well-behaved client
+// would. Every wait is bounded.
+class RawHttpClient {
+public:
+    // Longer than any limit of a test server: a wait that reaches it fails.
+    static constexpr std::chrono::milliseconds kBound{10000};
+
+    explicit RawHttpClient(int port);
+    ~RawHttpClient();
+    RawHttpClient(const RawHttpClient&) = delete;
+    RawHttpClient& operator=(const RawHttpClient&) = delete;
+
+    bool Connected() const { return m_connected; }
+    // False once the server no longer takes bytes.
+    bool Send(const std::string& bytes);
+    // The first answer's bytes: what has come once bytes stop coming for a
+    // moment, or the connection ended.
+    std::string ReadAnswer();
+    // Everything the server sends until it closes the connection; `closed`
+    // tells whether it did within the bound.
+    std::string ReadUntilClosed(bool& closed, std::chrono::milliseconds bound = kBound);
+    // The status of the first answer in `text`; 0 when there is none.
+    static int Status(const std::string& text);
+
+private:
+    int m_socket;
+    bool m_connected = false;
+};
+
+}  // namespace zorn::test
