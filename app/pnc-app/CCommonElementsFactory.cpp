@@ -2,6 +2,7 @@
 
 #include "auth_service/CStateMachineAuthentication.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
+#include "certificate_handler/CContractsCertificatesHandler.h"
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 
@@ -31,18 +32,26 @@ CCommonElementsFactory::Element CCommonElementsFactory::AuthenticationTimerSubje
     return std::make_shared<pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>();
 }
 
-// TODO: CContractsCertificatesHandler (contract certificate handler).
 CCommonElementsFactory::Element CCommonElementsFactory::ContractsCertificatesHandler(
-    const CryptoWrapper& /*cryptoWrapper*/, const CredentialStore& /*store*/, const TimerSubject& /*timerSubject*/) {
-    return nullptr;
+    const CryptoWrapper& cryptoWrapper, const CredentialStore& store, const TimerSubject& timerSubject) {
+    // The handler cannot work without the store.
+    if (!store) {
+        return nullptr;
+    }
+    return std::make_shared<pnc_service::pnc_contr_certif::CContractsCertificatesHandler>(cryptoWrapper, store,
+                                                                                           timerSubject);
 }
 
 CCommonElementsFactory::Element CCommonElementsFactory::StateMachineAuthentication(const TimerSubject& timerSubject) {
     return std::make_shared<pnc_service::pnc_sm_auth::CStateMachineAuthentication>(timerSubject);
 }
 
-// TODO: CContractsCertificatesHandler::RegisterObserver (contract certificate handler).
-void CCommonElementsFactory::RegisterContractsCertificatesHandlerObserver(const Element& /*element*/) {}
+void CCommonElementsFactory::RegisterContractsCertificatesHandlerObserver(const Element& element) {
+    if (const auto handler =
+            std::dynamic_pointer_cast<pnc_service::pnc_contr_certif::CContractsCertificatesHandler>(element)) {
+        handler->RegisterObserver();
+    }
+}
 
 void CCommonElementsFactory::RegisterStateMachineAuthenticationObserver(const Element& element) {
     if (const auto stateMachine =

@@ -1,0 +1,316 @@
+#include "certificate_handler/CContractsCertificatesHandler.h"
+
+#include <utility>
+
+#include "certificate_handler/CCHActBuilder_RevocationData.h"
+#include "certificate_handler/CCHAct_RevocationData.h"
+#include "common/CommonRoutineActionType.h"
+#include "crypto/TeeConnectionScope.h"
+#include "platform/log/Logging.h"
+
+namespace pnc::pnc_service::pnc_contr_certif {
+namespace {
+
+using pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE;
+using pnc::pnc_utilities::ECertificateEnvironmetType;
+using pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID;
+using pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
+using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
+using RefreshGroup = pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType;
+
+constexpr std::uint8_t kLastContractIndex = 9;
+
+}  // namespace
+
+CContractsCertificatesHandler::CContractsCertificatesHandler(CryptoWrapper crypto, CredentialStore store,
+                                                             TimerSubject timer)
+    : m_auth_timer(std::move(timer)),
+      m_impl(std::move(store)),
+      m_crypto(std::move(crypto)),
+      m_logger(ara::log::CreateLogger("CMNG", "Contracts Certificates Handler - Interface Manager")) {
+    BuildAndCheckDataRef();
+    RefreshDataRef();
+    m_impl->ResetAuthenticationInterrogationManagementX();
+    m_timer_events = {EAuthTimerEventType::E_AuthTimerEvent_Timeout, EAuthTimerEventType::E_AuthTimerEvent_Stop};
+}
+
+void CContractsCertificatesHandler::RegisterObserver() {
+    if (!m_auth_timer) {
+        m_logger.LogInfo() << "CContractsCertificatesHandler::RegisterObserver - FAILED";
+        return;
+    }
+    // The timer must never destroy the handler: the pointer owns nothing.
+    const std::shared_ptr<IAuthenticationTimerObserver> self(static_cast<IAuthenticationTimerObserver*>(this),
+                                                             [](IAuthenticationTimerObserver*) {});
+    for (const auto event : m_timer_events) {
+        m_auth_timer->RegisterObserver(event, self);
+    }
+}
+
+void CContractsCertificatesHandler::RefreshDataRef() {
+    m_impl->RefreshData_InitTrustAnchor();
+    m_impl->RefreshData_CertificatesX(true);
+    m_impl->RefreshData_ContractsX(false);
+    m_impl->RefreshData_VehicleCrt(false);
+}
+
+void CContractsCertificatesHandler::BuildAndCheckDataRef() {
+    m_impl->BuildAndCheck_InitTrustAnchor();
+    m_impl->BuildAndCheck_CertificatesX();
+    m_impl->BuildAndCheck_ContractsX();
+    m_impl->BuildAndCheck_VehicleData();
+}
+
+bool CContractsCertificatesHandler::ResetAuthenticationDataRef() {
+    return m_impl->ResetAuthenticationInterrogationManagementX();
+}
+
+std::uint8_t CContractsCertificatesHandler::GetSlotBitIndexes_UInt8(ECertificateEnvironmetType&& env_type) const {
+    return m_impl->GetSlotBitIndexes_UInt8_impl(std::move(env_type));
+}
+
+std::bitset<8> CContractsCertificatesHandler::GetSlotBitIndexes_bitset(ECertificateEnvironmetType&& env_type) const {
+    return m_impl->GetSlotBitIndexes_bitset_impl(std::move(env_type));
+}
+
+std::vector<std::uint8_t> CContractsCertificatesHandler::GetCertificateHashValue_V2G(
+    pnc::pnc_utilities::ECertificateSlotIdx_V2G&& index) const {
+    return m_impl->GetCertificateHashValue_V2G_impl(std::move(index));
+}
+
+std::vector<std::uint8_t> CContractsCertificatesHandler::GetCertificateHashValue_PE(
+    pnc::pnc_utilities::ECertificateSlotIdx_PE&& index) const {
+    return m_impl->GetCertificateHashValue_PE_impl(std::move(index));
+}
+
+bool CContractsCertificatesHandler::MarkNextCertificateToSend() { return m_impl->MarkNextCertificateToSend_impl(); }
+
+bool CContractsCertificatesHandler::MarkFirstCertificateToSend() { return m_impl->MarkFirstCertificateToSend_impl(); }
+
+bool CContractsCertificatesHandler::ExistCertificateMarkedToSend() const {
+    return m_impl->ExistCertificateMarkedToSend_impl();
+}
+
+bool CContractsCertificatesHandler::CertificateMarkedToSend_IsLastOne() const {
+    return m_impl->CertificateMarkedToSend_IsLastOne_impl();
+}
+
+bool CContractsCertificatesHandler::GetMarkedCertificate_IdxPos_1_10(std::uint8_t& position) const {
+    return m_impl->GetMarkedCertificate_IdxPos_1_10_impl(position);
+}
+
+bool CContractsCertificatesHandler::GetMarkedCertificate_ByteRawData(std::vector<std::uint8_t>& der) const {
+    return m_impl->GetMarkedCertificate_ByteRawData_impl(der);
+}
+
+bool CContractsCertificatesHandler::CCrt_ExistContractsAvailableToSend() const {
+    return m_impl->CCrt_ExistContractsAvailableToSend_impl();
+}
+
+bool CContractsCertificatesHandler::CCrt_MarkTheFirstAvailableContract_Sent() {
+    return m_impl->CCrt_MarkTheFirstAvailableContract_Sent_impl();
+}
+
+bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_MoSub1CaCertificate(
+    std::vector<std::uint8_t>& der) const {
+    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_MoSubCa1Crt);
+}
+
+bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_MoSub2CaCertificate(
+    std::vector<std::uint8_t>& der) const {
+    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_MoSubCa2Crt);
+}
+
+bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_ContractCertificate(
+    std::vector<std::uint8_t>& der) const {
+    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_ContractCrt);
+}
+
+bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_PrivateKey(std::vector<std::uint8_t>& der) const {
+    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_PrivateKey);
+}
+
+bool CContractsCertificatesHandler::CCrt_ActiveKey_Available() const { return m_impl->CCrt_ActiveKey_Available_impl(); }
+
+bool CContractsCertificatesHandler::VCrt_ExistValidVehicleData() const {
+    return m_impl->VCrt_ExistValidVehicleData_impl();
+}
+
+bool CContractsCertificatesHandler::VCrt_GetVehicleCertificate(std::vector<std::uint8_t>& der) const {
+    return m_impl->VCrt_GetVehicleData_element(der, pnc::pnc_utilities::E_VEH_Certificate);
+}
+
+bool CContractsCertificatesHandler::VCrt_GetVehicleKey(std::vector<std::uint8_t>& der) const {
+    return m_impl->VCrt_GetVehicleData_element(der, pnc::pnc_utilities::E_VEH_PrivateKey);
+}
+
+bool CContractsCertificatesHandler::SignChlg_SignTheCertificate(bool with_contract_key,
+                                                                std::vector<std::uint8_t>& data) const {
+    return with_contract_key ? m_impl->SignChlg_SignTheCertificate_pub_signt(data)
+                             : m_impl->SignChlg_SignTheCertificate_priv_signt(data);
+}
+
+bool CContractsCertificatesHandler::RetrieveCertificateEnvironmentType(const std::vector<std::uint8_t>& der,
+                                                                       bool& is_v2g) const {
+    bool classified = false;
+    if (m_crypto) {
+        const TeeConnectionScope connection(m_crypto);
+        classified = connection.Connected() && m_crypto->GetEnvironmentTypeFromX509(der, is_v2g);
+    }
+    m_logger.LogInfo() << "CContractsCertificatesHandler::RetrieveCertificateEnvironmentType "
+                       << (classified ? "SUCCESSFULLY" : "FAILED");
+    return classified;
+}
+
+bool CContractsCertificatesHandler::SM_PNC_AllInitialTrustAnchorValid() const {
+    return m_impl->SM_PNC_AllInitialTrustAnchorValid_impl();
+}
+
+bool CContractsCertificatesHandler::SM_PNC_VehicleCrtAndKeyValid() const {
+    return m_impl->VCrt_ExistValidVehicleData_impl();
+}
+
+bool CContractsCertificatesHandler::SM_PNC_VehicleCrt_Or_CARootCrtPE_isMissing() const {
+    if (!m_impl->VCrt_ExistValidVehicleData_impl()) {
+        return true;
+    }
+    return !m_impl->SM_PNC_AtLeastOneRootCACertificatesValid_impl(pnc::pnc_utilities::E_CET_PE);
+}
+
+bool CContractsCertificatesHandler::SM_PNC_AtLeastOneRootCACertificatesValid_V2G() const {
+    return m_impl->SM_PNC_AtLeastOneRootCACertificatesValid_impl(pnc::pnc_utilities::E_CET_V2G);
+}
+
+bool CContractsCertificatesHandler::SM_PNC_AtLeastOneRootCACertificatesValid_PE() const {
+    return m_impl->SM_PNC_AtLeastOneRootCACertificatesValid_impl(pnc::pnc_utilities::E_CET_PE);
+}
+
+bool CContractsCertificatesHandler::SM_PNC_AtLeastOneRootCACertificatesValid_V2G_PE() const {
+    return m_impl->SM_PNC_AtLeastOneRootCACertificatesValid_impl(pnc::pnc_utilities::E_CET_V2G_or_PE);
+}
+
+bool CContractsCertificatesHandler::SM_PNC_AtLeastOneContractCertificatesValid() const {
+    return m_impl->SM_PNC_AtLeastOneContractCertificatesValid_impl();
+}
+
+void CContractsCertificatesHandler::TriggerRefresh(RefreshGroup group, const char* operation) {
+    if (!m_impl) {
+        m_logger.LogInfo() << "CContractsCertificatesHandler::" << operation << " error m_impl=NULL ";
+        return;
+    }
+    m_impl->SM_PNC_CCH_RefreshDataType(std::move(group));
+}
+
+void CContractsCertificatesHandler::SM_PNC_CCH_TriggerRefresh_InitialTrustAnchor() {
+    TriggerRefresh(RefreshGroup::E_PADBT_InitTrustAnchor, "SM_PNC_CCH_TriggerRefresh_InitialTrustAnchor");
+}
+
+void CContractsCertificatesHandler::SM_PNC_CCH_TriggerRefresh_RootCACertificates() {
+    TriggerRefresh(RefreshGroup::E_PADBT_RootCACertificates, "SM_PNC_CCH_TriggerRefresh_RootCACertificates");
+}
+
+void CContractsCertificatesHandler::SM_PNC_CCH_TriggerRefresh_ContractCertificates() {
+    TriggerRefresh(RefreshGroup::E_PADBT_Contracts, "SM_PNC_CCH_TriggerRefresh_ContractCertificates");
+}
+
+void CContractsCertificatesHandler::SM_PNC_CCH_TriggerRefresh_VehicleCrtKeyData() {
+    TriggerRefresh(RefreshGroup::E_PADBT_VehicleData, "SM_PNC_CCH_TriggerRefresh_VehicleCrtKeyData");
+}
+
+void CContractsCertificatesHandler::SM_PNC_CCH_TriggerRefresh_AllCrtTypes() {
+    TriggerRefresh(RefreshGroup::E_PADBT_All, "SM_PNC_CCH_TriggerRefresh_AllCrtTypes");
+}
+
+bool CContractsCertificatesHandler::Get_InitTrustAnchorCrt_by_KeyId(INIT_TRUST_ANCH_ELEMENT_KEY_ID&& key_id,
+                                                                    std::vector<std::uint8_t>& der) const {
+    return m_impl->Get_InitTrustAnchorCrt_by_KeyId_impl(std::move(key_id), der);
+}
+
+bool CContractsCertificatesHandler::ContractMemoryIdx_IsValid(std::uint8_t contract_index) const {
+    return contract_index <= kLastContractIndex;
+}
+
+bool CContractsCertificatesHandler::GetOEMRootCACrt_SubjectKeyIdentifier(std::string& text) const {
+    if (!m_impl) {
+        return false;
+    }
+    // The store puts 13 ahead of 12 when both are available.
+    std::forward_list<INIT_TRUST_ANCH_ELEMENT_KEY_ID> roots;
+    if (!m_impl->GetAvailableITA_CARootCertificates_Id(roots) || roots.empty()) {
+        return false;
+    }
+    std::string label;
+    if (!m_impl->TEE_GetElementLabelByKeyId(pnc::pnc_utilities::E_ACET_InitTrustAnchor, roots.front(), label, 0) ||
+        label.empty() || !m_crypto) {
+        return false;
+    }
+    const TeeConnectionScope connection(m_crypto);
+    return connection.Connected() && m_crypto->GetX509Attribute_SubjectKeyIdentifier(label, text);
+}
+
+bool CContractsCertificatesHandler::TEEExist_AtLeastOneValidContract() const {
+    return m_impl->SM_PNC_AtLeastOneContractCertificatesValid_impl();
+}
+
+bool CContractsCertificatesHandler::TEEExist_AtLeastOneInstalledContract() const {
+    return m_impl->SM_PNC_AtLeastOneContractCertificatesInstalled_impl();
+}
+
+bool CContractsCertificatesHandler::TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const {
+    return m_impl->AtLeastOneRootCACertificatesInstalled_impl(pnc::pnc_utilities::E_CET_V2G_or_PE);
+}
+
+bool CContractsCertificatesHandler::TEEExist_ValidVehicleData() const {
+    return m_impl->VCrt_ExistValidVehicleData_impl();
+}
+
+bool CContractsCertificatesHandler::TEEExist_InstalledVehicleData() const {
+    return m_impl->VCrt_ExistInstalledVehicleData_impl();
+}
+
+bool CContractsCertificatesHandler::RunRevocation(REVOCATION_DATA_TYPE kind) const {
+    auto action = pnc_contr_certif_act::CCHAct_RevocationData::make()->set_type(std::move(kind)).TakeAction();
+    return action && action->Execute();
+}
+
+bool CContractsCertificatesHandler::FactoryResetData() {
+    // The vehicle data go only after the contracts are gone; the state machine
+    // is told in every case, since some credentials may already be removed.
+    const bool removed = RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
+                         RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+    const bool recomputed =
+        ExecuteCallbackRoutine<bool>(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger);
+    if (removed && recomputed) {
+        m_logger.LogInfo() << "CContractsCertificatesHandler::FactoryResetData - SUCCESSFULLY";
+        return true;
+    }
+    m_logger.LogInfo() << "CContractsCertificatesHandler::FactoryResetData - FAILED";
+    return false;
+}
+
+bool CContractsCertificatesHandler::GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const {
+    if (!m_impl || !ContractMemoryIdx_IsValid(contract_index)) {
+        return false;
+    }
+    return m_impl->GetContract_Emaid_impl(contract_index, emaid);
+}
+
+bool CContractsCertificatesHandler::GetContract_SubjectCommonName(std::uint8_t contract_index,
+                                                                  std::string& common_name) const {
+    if (!m_impl || !ContractMemoryIdx_IsValid(contract_index)) {
+        return false;
+    }
+    return m_impl->GetContract_SubjCommName_impl(contract_index, common_name);
+}
+
+bool CContractsCertificatesHandler::GetVehicleCrt_SerialNumber(std::string& serial_number) const {
+    return m_impl && m_impl->GetVehicleCrt_SerialNumber_impl(serial_number);
+}
+
+void CContractsCertificatesHandler::Update(EAuthTimerEventType event) {
+    if (event != EAuthTimerEventType::E_AuthTimerEvent_Start) {
+        m_impl->ResetAuthenticationInterrogationManagementX();
+    }
+}
+
+}  // namespace pnc::pnc_service::pnc_contr_certif
