@@ -1,7 +1,5 @@
 #include "certificate_handler/CCHAct_InstallContract.h"
 
-#include <iterator>
-
 #include "certificate_handler/CCHActBuilder_InstallContract.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "certificate_handler/CCH_ActionLimits.h"
@@ -101,8 +99,7 @@ bool CCHAct_InstallContract::CheckInputs() {
             return false;
         }
     }
-    const auto length =
-        static_cast<std::size_t>(std::distance(m_contr_signature_crt_chain.begin(), m_contr_signature_crt_chain.end()));
+    const std::size_t length = ElementCount(m_contr_signature_crt_chain);
     if (length != m_expected_chain_length) {
         SetErrorType(length < m_expected_chain_length ? ACT_ERROR_CONTR_SIGN_CRT_CHAIN_ELEMENTS_LESS_NR
                                                       : ACT_ERROR_CONTR_SIGN_CRT_CHAIN_ELEMENTS_EXCEED_NR);

@@ -14,27 +14,16 @@ CCHDefaultActionsVisitor::CCHDefaultActionsVisitor(const CryptoWrapperPtr& crypt
       CCH_DAV_Revocations(crypto_wrapper, credential_store),
       m_logger(ara::log::CreateLogger("DAVS", "CCH Default Actions Visitor")) {}
 
-// TODO: the work of the root CA container, vehicle CSR, ECU-key signing and
-// vehicle certificate actions.
-bool CCHDefaultActionsVisitor::NotBuiltYet(const char* action_name) {
-    m_logger.LogInfo() << "CCHDefaultActionsVisitor::ExecuteAction " << action_name << " not part of this build";
-    return false;
+bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) {
+    return ExecuteCertificatesAction(action);
 }
 
-bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& /*action*/) {
-    return NotBuiltYet("CCHAct_InstallRootCACrtContainer");
-}
+bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& action) { return ExecuteVehicleAction(action); }
 
-bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& /*action*/) {
-    return NotBuiltYet("CCHAct_CreateVehicleCSR");
-}
+bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& action) { return ExecuteVehicleAction(action); }
 
-bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& /*action*/) {
-    return NotBuiltYet("CCHAct_SignMsgWith_ECU_PK");
-}
-
-bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& /*action*/) {
-    return NotBuiltYet("CCHAct_InstallVehicleCertificate");
+bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& action) {
+    return ExecuteVehicleAction(action);
 }
 
 bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallContract& action) { return ExecuteContractsAction(action); }

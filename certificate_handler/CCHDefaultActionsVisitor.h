@@ -30,8 +30,6 @@ public:
     bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateSignature& action) override;
 
 private:
-    bool NotBuiltYet(const char* action_name);
-
     ara::log::Logger& m_logger;
 };
 

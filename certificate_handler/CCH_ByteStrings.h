@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <forward_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ using ByteStringList = std::forward_list<ByteString>;
 
 // The octets of a text taken one to one (callers hand binary data in texts).
 inline ByteString BytesOf(const std::string& text) { return ByteString(text.begin(), text.end()); }
+
+inline std::size_t ElementCount(const ByteStringList& list) {
+    return static_cast<std::size_t>(std::distance(list.begin(), list.end()));
+}
 
 // Puts one element per text, in their order, ahead of the elements `list`
 // already holds.

@@ -1,14 +1,147 @@
 #include "certificate_handler/CCH_DAV_Certificates.h"
 
+#include <botan/pk_keys.h>
+#include <botan/x509cert.h>
+
+#include <forward_list>
+#include <memory>
 #include <utility>
 
+#include "certificate_handler/CCHAct_InstallRootCACrtContainer.h"
+#include "certificate_handler/CCH_DAV_TrustAnchorPath.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
+
+using pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer;
+using pnc_utilities::cryptolib_objects::CRYPTO_HASH_ALGORITHM;
+using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
+using Codes = CCHAct_InstallRootCACrtContainer;
 
 CCH_DAV_Certificates::CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Certificates")) {}
+
+bool CCH_DAV_Certificates::ExecuteCertificatesAction(CCHAct_InstallRootCACrtContainer& action) {
+    m_logger.LogInfo() << "CCH_DAV_Certificates::ExecuteCertificatesAction rcacc call";
+    return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
+        bool reported = false;
+        std::forward_list<pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID> trust_roots;
+        if (!m_credential_store->GetAvailableITA_CARootCertificates_Id(trust_roots)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_ITA_CRT_NOT_AVAILABLE);
+        }
+        std::vector<Botan::X509_Certificate> leaves;
+        if (!m_crypto_wrapper->BuildX509CrtFromDataSource(action.GetLeafChain(), leaves) || leaves.empty()) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_LEAF_CRT_TO_X509_FAILED);
+        }
+        if (!m_crypto_wrapper->CheckX509CrtValidity(leaves)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_LEAF_CRT_VALIDITY_CHECK_FAILED);
+        }
+        std::unique_ptr<Botan::Public_Key> signer_key;
+        try {
+            signer_key = leaves.front().load_subject_public_key();
+        } catch (...) {
+        }
+        if (!signer_key ||
+            !m_crypto_wrapper->SignatureValidation(*signer_key, action.GetSignedMessage(), action.GetSignature(),
+                                                   CRYPTO_HASH_ALGORITHM::E_HASH_EMSA1_SHA256, Botan::IEEE_1363)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_SIGNATURE_VALIDATION_FAILED);
+        }
+        if (!ValidateAgainstTrustAnchorRoots(*m_crypto_wrapper, *m_credential_store, trust_roots, leaves)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_LEAF_CRT_PATH_VALIDATION_FAILED);
+        }
+        if (!ExecuteCertificatesActionPart_CertificatesInstallation(action, reported)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_CRT_INSTALLATION_FUNC_CALL_FAILED);
+        }
+        m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
+        return true;
+    });
+}
+
+bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallation(
+    CCHAct_InstallRootCACrtContainer& action, bool& reported) {
+    std::vector<Botan::X509_Certificate> v2g_roots;
+    std::vector<Botan::X509_Certificate> pe_roots;
+    if (!m_crypto_wrapper->BuildX509CrtFromDataSource(action.GetV2GRoots(), v2g_roots)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_V2G_CRT_TO_X509_FAILED);
+    }
+    if (!m_crypto_wrapper->BuildX509CrtFromDataSource(action.GetPERoots(), pe_roots)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_PE_CRT_TO_X509_FAILED);
+    }
+    if (!m_crypto_wrapper->CheckX509CrtValidity(v2g_roots)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_V2G_CRT_VALIDITY_CHECK_FAILED);
+    }
+    if (!m_crypto_wrapper->CheckX509CrtValidity(pe_roots)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_PE_CRT_VALIDITY_CHECK_FAILED);
+    }
+    std::forward_list<std::string> v2g_labels;
+    std::forward_list<std::string> pe_labels;
+    if (!m_credential_store->GetAllTEE_ElementLabels_byCategory(pnc_utilities::E_ACET_V2GRootCA, v2g_labels) ||
+        !m_credential_store->GetAllTEE_ElementLabels_byCategory(pnc_utilities::E_ACET_PERootCA, pe_labels)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_LOGISTIC_TYPE);
+    }
+    std::vector<std::string> all_labels(v2g_labels.begin(), v2g_labels.end());
+    all_labels.insert(all_labels.end(), pe_labels.begin(), pe_labels.end());
+    std::vector<SlotContent> previous;
+    for (const auto& label : all_labels) {
+        previous.push_back({label, CertificateUnder(label)});
+    }
+
+    // Every slot label, so that nothing the view does not know stays behind;
+    // an absent object is no failure.
+    const auto replace = [&] {
+        if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(v2g_labels)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_V2G_CRT_TO_X509_FAILED);
+        }
+        if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(pe_labels)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED);
+        }
+        if (!v2g_roots.empty() && !m_crypto_wrapper->InstallCARootCertififcates(v2g_roots, v2g_labels)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_V2G_INSTALLATION_FAILED);
+        }
+        if (!pe_roots.empty() && !m_crypto_wrapper->InstallCARootCertififcates(pe_roots, pe_labels)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_PE_INSTALLATION_FAILED);
+        }
+        return true;
+    };
+    if (replace()) {
+        return true;
+    }
+    RestoreSlots(previous);
+    m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
+    return false;
+}
+
+pnc_contr_certif_act::ByteString CCH_DAV_Certificates::CertificateUnder(const std::string& label) {
+    pnc_contr_certif_act::ByteString der;
+    std::string emaid;
+    std::string common_name;
+    std::string serial_number;
+    m_crypto_wrapper->GetX509CrtData_byLabel(label, der, emaid, common_name, serial_number);
+    return der;
+}
+
+void CCH_DAV_Certificates::RestoreSlots(const std::vector<SlotContent>& previous) {
+    m_logger.LogInfo() << "CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallation "
+                          "the previous root CAs are put back";
+    for (const auto& slot : previous) {
+        const auto now = CertificateUnder(slot.label);
+        if (now == slot.der) {
+            continue;
+        }
+        if (!now.empty()) {
+            m_crypto_wrapper->RemoveCrtX509FromStore(slot.label);
+        }
+        if (slot.der.empty()) {
+            continue;
+        }
+        try {
+            m_crypto_wrapper->AddNewCrtX509ToStore(Botan::X509_Certificate(slot.der), slot.label, "");
+        } catch (...) {
+            m_logger.LogInfo() << "CCH_DAV_Certificates: the root CA of " << slot.label << " cannot be put back";
+        }
+    }
+}
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

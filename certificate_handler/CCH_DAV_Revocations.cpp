@@ -17,16 +17,6 @@ namespace rdt = pnc_utilities::cryptolib_objects;
 
 namespace {
 
-// Sets the code unless one was set during this action; false, for the caller
-// to return.
-bool Report(CCHAct_RevocationData& action, bool& reported, std::uint8_t code) {
-    if (!reported) {
-        action.SetErrorType(code);
-        reported = true;
-    }
-    return false;
-}
-
 std::size_t Count(const std::forward_list<std::string>& labels) {
     return static_cast<std::size_t>(std::distance(labels.begin(), labels.end()));
 }
@@ -76,7 +66,7 @@ bool CCH_DAV_Revocations::ExecuteRevocationsAction(CCHAct_RevocationData& action
                 summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_TEE_OBJ_FUNC_CALL_FAILED;
                 break;
         }
-        return removed || Report(action, reported, summary);
+        return removed || ReportOnce(action, reported, summary);
     });
     if (token_used) {
         InternalAuthenticationManagementRefresh(type);
@@ -91,10 +81,10 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllCARootCertificates(
     m_credential_store->GetTEEInstalledElementLabels_byCategory(pnc_utilities::E_ACET_V2GRootCA, v2g_roots);
     m_credential_store->GetTEEInstalledElementLabels_byCategory(pnc_utilities::E_ACET_PERootCA, pe_roots);
     if (!v2g_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(v2g_roots)) {
-        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_V2G_FROM_TEE_FAILED);
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_V2G_FROM_TEE_FAILED);
     }
     if (!pe_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(pe_roots)) {
-        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_PE_FROM_TEE_FAILED);
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_PE_FROM_TEE_FAILED);
     }
     return true;
 }
@@ -103,26 +93,26 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_Re
     std::forward_list<std::string> certificates;
     std::forward_list<std::string> private_keys;
     if (!m_credential_store->GetFromAllContractsInstalled_AllCrtLabels(certificates)) {
-        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_CRT_FROM_ALL_CONTRACTS_FAILED);
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_CRT_FROM_ALL_CONTRACTS_FAILED);
     }
     if (!m_credential_store->GetFromAllContractsInstalled_AllPrivKeyLabels(private_keys)) {
-        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_PRIVK_FROM_ALL_CONTRACTS_FAILED);
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_PRIVK_FROM_ALL_CONTRACTS_FAILED);
     }
     const std::size_t certificate_count = Count(certificates);
     if (certificate_count > kCertificatesByLabel) {
         if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByObjType(certificates)) {
-            return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_OBJ_TYPE_FAILED);
+            return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_OBJ_TYPE_FAILED);
         }
     } else if (certificate_count > 0 && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(certificates)) {
-        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED);
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED);
     }
     const std::size_t key_count = Count(private_keys);
     if (key_count > kPrivateKeysByLabel) {
         if (!m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByObjType(private_keys)) {
-            return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK_BY_OBJ_TYPE_FAILED);
+            return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK_BY_OBJ_TYPE_FAILED);
         }
     } else if (key_count > 0 && !m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel(private_keys)) {
-        return Report(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
     }
     return true;
 }
@@ -180,7 +170,7 @@ bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, b
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE(category),
                                                             elements[i].key_id, labels[i], contract_index)) {
-            return Report(action, reported, elements[i].label_code);
+            return ReportOnce(action, reported, elements[i].label_code);
         }
     }
     std::vector<bool> present(elements.size(), false);
@@ -188,13 +178,13 @@ bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, b
         bool element_present = false;
         if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE(category),
                                                          elements[i].key_id, element_present, contract_index)) {
-            return Report(action, reported, elements[i].presence_code);
+            return ReportOnce(action, reported, elements[i].presence_code);
         }
         present[i] = element_present;
     }
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (present[i] && !(m_crypto_wrapper.get()->*elements[i].remove)(labels[i])) {
-            return Report(action, reported, elements[i].removal_code);
+            return ReportOnce(action, reported, elements[i].removal_code);
         }
     }
     return true;

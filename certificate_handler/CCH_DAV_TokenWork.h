@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "crypto/CCH_ImplementationInterface.h"
@@ -24,6 +25,18 @@ bool RunWithTokenConnection(const CryptoWrapperPtr& crypto_wrapper, const Creden
         return false;
     }
     return work();
+}
+
+// For work that goes on after a failing step: sets the code unless one was
+// set during this action (`reported`), so that the first failure is the one
+// reported and logged. False, for the caller to return.
+template <typename Action>
+bool ReportOnce(Action& action, bool& reported, std::uint8_t code) {
+    if (!reported) {
+        action.SetErrorType(code);
+        reported = true;
+    }
+    return false;
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

@@ -1,14 +1,240 @@
 #include "certificate_handler/CCH_DAV_Vehicle.h"
 
-#include <utility>
+#include <botan/x509cert.h>
 
+#include <forward_list>
+#include <utility>
+#include <vector>
+
+#include "certificate_handler/CCHAct_CreateVehicleCSR.h"
+#include "certificate_handler/CCHAct_InstallVehicleCertificate.h"
+#include "certificate_handler/CCHAct_SignMsgWith_ECU_PK.h"
+#include "certificate_handler/CCH_DAV_TrustAnchorPath.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
+
+using namespace pnc_contr_certif_act;
+using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
+
+namespace {
+
+// Store key ids of the vehicle elements (category 5).
+constexpr std::uint8_t kCertificate = 1;
+constexpr std::uint8_t kPrivateKey = 2;
+constexpr std::uint8_t kTempCertificate = 3;
+constexpr std::uint8_t kTempPrivateKey = 4;
+constexpr std::uint8_t kTempPublicKey = 5;
+
+}  // namespace
 
 CCH_DAV_Vehicle::CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Vehicle")) {}
+
+void CCH_DAV_Vehicle::RebuildVehicleView() {
+    m_credential_store->BuildAndCheck_VehicleData();
+    m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_VehicleData);
+}
+
+bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
+    m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction create vehicle CSR call";
+    return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
+        using Codes = CCHAct_CreateVehicleCSR;
+        bool reported = false;
+        VehicleLabels labels;
+        const struct {
+            std::uint8_t key_id;
+            std::string* label;
+            Codes::ACT_ERROR_CREATE_VEH_CSR label_code;
+            Codes::ACT_ERROR_CREATE_VEH_CSR presence_code;
+        } elements[] = {
+            {kCertificate, &labels.certificate, Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_CERTIFICATE_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_PREVIOUS_CERTIFICATE_FAILED},
+            {kPrivateKey, &labels.private_key, Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_PRIVATE_KEY_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_PREVIOUS_PRIVATE_KEY_FAILED},
+            {kTempCertificate, &labels.temp_certificate, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_CERTIFICATE_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_TEMP_CERTIFICATE_FAILED},
+            {kTempPrivateKey, &labels.temp_private_key, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_PRIVATE_KEY_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_TEMP_PRIVATE_KEY_FAILED},
+            {kTempPublicKey, &labels.temp_public_key, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_PUBLIC_KEY_FAILED,
+             Codes::ACT_ERROR_CHECK_EXIST_TEMP_PUBLIC_KEY_FAILED},
+        };
+        for (const auto& element : elements) {
+            if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, element.key_id,
+                                                                *element.label, 0)) {
+                return ReportOnce(action, reported, element.label_code);
+            }
+        }
+        for (const auto& element : elements) {
+            bool present = false;
+            if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Vehicle, element.key_id, present,
+                                                             0)) {
+                return ReportOnce(action, reported, element.presence_code);
+            }
+        }
+        // From here on the token changes.
+        const auto fail = [&](Codes::ACT_ERROR_CREATE_VEH_CSR code) {
+            ReportOnce(action, reported, code);
+            RebuildVehicleView();
+            return false;
+        };
+        if (!m_crypto_wrapper->RemoveCrtX509FromStore(labels.temp_certificate)) {
+            return fail(Codes::ACT_ERROR_REMOVING_TEMP_CERTIFICATE_FAILED);
+        }
+        if (!m_crypto_wrapper->RemovePrivateKeyFromStore(labels.temp_private_key)) {
+            return fail(Codes::ACT_ERROR_REMOVING_TEMP_PRIVATE_KEY_FAILED);
+        }
+        if (!m_crypto_wrapper->RemovePublicKeyFromStore(labels.temp_public_key)) {
+            return fail(Codes::ACT_ERROR_REMOVING_TEMP_PUBLIC_KEY_FAILED);
+        }
+        if (!m_crypto_wrapper->CreateNewPKeyPair(labels.temp_private_key, labels.temp_public_key)) {
+            return fail(Codes::ACT_ERROR_TEMP_NEW_PK_PAIR_CREATION_FAILED);
+        }
+        if (!m_crypto_wrapper->CreateVehicleCSR(action.GetOptions(), labels.temp_private_key, labels.temp_public_key,
+                                                action.CsrData())) {
+            return fail(Codes::ACT_ERROR_CSR_CREATION_FAILED);
+        }
+        RebuildVehicleView();
+        return true;
+    });
+}
+
+bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_SignMsgWith_ECU_PK& action) {
+    m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction sign msg with ECU PK call";
+    return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
+        using Codes = CCHAct_SignMsgWith_ECU_PK;
+        bool present = false;
+        if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_InitTrustAnchor,
+                                                         pnc_utilities::E_ITA_KEY_ID_ECU_PK, present, 0)) {
+            action.SetErrorType(Codes::ACT_ERROR_CHECK_PROCESS_EXIST_ECU_PK_FAILED);
+            return false;
+        }
+        if (!present) {
+            action.SetErrorType(Codes::ACT_ERROR_ECU_PK_MISSING);
+            return false;
+        }
+        std::string label;
+        if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_InitTrustAnchor,
+                                                            pnc_utilities::E_ITA_KEY_ID_ECU_PK, label, 0)) {
+            action.SetErrorType(Codes::ACT_ERROR_RETRIEVE_LABEL_ECU_PK_FAILED);
+            return false;
+        }
+        if (!m_crypto_wrapper->SignData(action.MessageBuffer(), label, true)) {
+            action.SetErrorType(Codes::ACT_ERROR_CRYPTOLIB_SIGN_PROCESS_FAILED);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& action) {
+    m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction Install Vehicle crt call";
+    return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
+        using Codes = CCHAct_InstallVehicleCertificate;
+        bool reported = false;
+        std::forward_list<pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID> trust_roots;
+        if (!m_credential_store->GetAvailableITA_CARootCertificates_Id(trust_roots)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_ITA_CRT_NOT_AVAILABLE);
+        }
+        std::vector<Botan::X509_Certificate> chain;
+        if (!m_crypto_wrapper->ExtractPKCS7CertificateChain(action.GetCertificateChain(), chain) || chain.empty()) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_EXTRACT_PKCS7_CRT_CHAIN_FAILED);
+        }
+        if (!m_crypto_wrapper->CheckX509CrtValidity(chain)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_LEAF_CRT_VALIDITY_CHECK_FAILED);
+        }
+        if (chain.size() != action.GetExpectedCount()) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_LEAF_CRT_WRONG_COUNT);
+        }
+        if (!ValidateAgainstTrustAnchorRoots(*m_crypto_wrapper, *m_credential_store, trust_roots, chain)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_LEAF_CRT_PATH_VALIDATION_FAILED);
+        }
+        bool present = false;
+        if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Vehicle, kTempPrivateKey, present, 0)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_CHECK_EXIST_TEMP_PRIVATE_KEY_FAILED);
+        }
+        if (!present) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_CHECK_TEMP_PRIVATE_KEY_NOT_EXIST);
+        }
+        VehicleLabels labels;
+        if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, kTempPrivateKey,
+                                                            labels.temp_private_key, 0)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_PRIVATE_KEY_FAILED);
+        }
+        if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, kTempCertificate,
+                                                            labels.temp_certificate, 0)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_CERTIFICATE_FAILED);
+        }
+        if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Vehicle, kTempCertificate, present, 0)) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_CHECK_EXIST_TEMP_CERTIFICATE_FAILED);
+        }
+        if (present) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_ALREADY_EXIST_TEMP_CERTIFICATE_GARBAGE);
+        }
+        // A validly chained certificate for another key (one issued for an
+        // earlier request, say) must not replace the working pair.
+        if (!m_crypto_wrapper->VerifyPublicContractKey(chain.front(), labels.temp_private_key)) {
+            m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction Install Vehicle crt: the certificate is "
+                                  "not for the pending key "
+                               << labels.temp_private_key;
+            return ReportOnce(action, reported, Codes::ACT_ERROR_INVALID_INPUT_DATA);
+        }
+        if (!m_crypto_wrapper->AddNewCrtX509ToStore(chain.front(), labels.temp_certificate, "")) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
+        }
+        const bool removed = ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported);
+        // Also after a failed removal: the view must follow the token.
+        RebuildVehicleView();
+        return removed || ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_TEMP_VEH_DATA_FUNC_CALL_FAILED);
+    });
+}
+
+bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAct_InstallVehicleCertificate& action,
+                                                                           bool& reported) {
+    using Codes = CCHAct_InstallVehicleCertificate;
+    struct Element {
+        std::uint8_t key_id;
+        Codes::ACT_ERROR_INSTALL_VEH_CRT presence_code;
+        Codes::ACT_ERROR_INSTALL_VEH_CRT label_code;
+        bool (pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::*remove)(const std::string&);
+        Codes::ACT_ERROR_INSTALL_VEH_CRT removal_code;
+        std::string label;
+    };
+    std::vector<Element> elements = {
+        {kCertificate, Codes::ACT_ERROR_CHECK_EXIST_PREVIOUS_CERTIFICATE_FAILED,
+         Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_CERTIFICATE_FAILED,
+         &pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::RemoveCrtX509FromStore,
+         Codes::ACT_ERROR_REMOVING_PREVIOUS_CERTIFICATE_FAILED, ""},
+        {kPrivateKey, Codes::ACT_ERROR_CHECK_EXIST_PREVIOUS_PRIVATE_KEY_FAILED,
+         Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_PRIVATE_KEY_FAILED,
+         &pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::RemovePrivateKeyFromStore,
+         Codes::ACT_ERROR_REMOVING_PREVIOUS_PRIVATE_KEY_FAILED, ""},
+        {kTempPublicKey, Codes::ACT_ERROR_CHECK_EXIST_TEMP_PUBLIC_KEY_FAILED,
+         Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_PUBLIC_KEY_FAILED,
+         &pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::RemovePublicKeyFromStore,
+         Codes::ACT_ERROR_REMOVING_TEMP_PUBLIC_KEY_FAILED, ""},
+    };
+    for (const auto& element : elements) {
+        bool present = false;
+        if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Vehicle, element.key_id, present, 0)) {
+            return ReportOnce(action, reported, element.presence_code);
+        }
+    }
+    for (auto& element : elements) {
+        if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, element.key_id,
+                                                            element.label, 0)) {
+            return ReportOnce(action, reported, element.label_code);
+        }
+    }
+    // By label whatever the view says: an absent object is no failure.
+    for (const auto& element : elements) {
+        if (!((*m_crypto_wrapper).*element.remove)(element.label)) {
+            return ReportOnce(action, reported, element.removal_code);
+        }
+    }
+    return true;
+}
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

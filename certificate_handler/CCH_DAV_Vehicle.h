@@ -1,18 +1,46 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
 #include "certificate_handler/CCH_DAV_TokenWork.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
-// The default visitor's work on the vehicle's key pairs, certificate and the ECU key.
+// The default visitor's work on the vehicle's key pairs and certificate and
+// on signing with the ECU key.
 class CCH_DAV_Vehicle {
 public:
     CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
     virtual ~CCH_DAV_Vehicle() = default;
 
+    // A new temporary key pair and the request over it. Leftovers of an
+    // earlier request go whatever the store's view says; once the token has
+    // changed the vehicle labels are rebuilt and the view refreshed, also
+    // after a failure.
+    bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action);
+    bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK& action);
+    // Only a certificate for the pending request's key is stored.
+    bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action);
+    // Removes the previous certificate and key and the temporary public key,
+    // by label, whatever the store's view says.
+    bool ExecuteVehicleActionPart_RemoveOldAndTempVehElements(
+        pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action, bool& reported);
+
 private:
+    // The store's five vehicle labels, in the order of its key ids 1 to 5.
+    struct VehicleLabels {
+        std::string certificate;
+        std::string private_key;
+        std::string temp_certificate;
+        std::string temp_private_key;
+        std::string temp_public_key;
+    };
+    // The label set in use follows what the token holds now.
+    void RebuildVehicleView();
+
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
     ara::log::Logger& m_logger;

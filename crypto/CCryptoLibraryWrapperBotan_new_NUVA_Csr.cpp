@@ -36,6 +36,19 @@ Botan::Key_Constraints KeyUsage(ACT_CREATE_VEH_CSR_OPTION_TYPE option) {
     }
 }
 
+// The order of the subject's attributes in every request.
+const ACT_CREATE_VEH_CSR_OPTION_TYPE kSubjectOrder[] = {
+    pnc_utilities::E_CSR_OPT_DOMAIN_COMPONENT,
+    pnc_utilities::E_CSR_OPT_ORGANIZATION,
+    pnc_utilities::E_CSR_OPT_COUNTRY,
+    pnc_utilities::E_CSR_OPT_COMMON_NAME,
+    pnc_utilities::E_CSR_OPT_ORGANIZATIONAL_UNIT,
+    pnc_utilities::E_CSR_OPT_LOCALITY,
+    pnc_utilities::E_CSR_OPT_STATE,
+    pnc_utilities::E_CSR_OPT_SERIAL_NUMBER,
+    pnc_utilities::E_CSR_OPT_EMAIL_ADDRESS,
+};
+
 // 17 and 27 to 255 are logged as not mapped; 8 to 15, 20, 21, 23 to 26 are
 // silently without effect.
 bool IsUnmapped(ACT_CREATE_VEH_CSR_OPTION_TYPE option) {
@@ -53,12 +66,24 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CreateVehicleCSRPart_BuildCSROptionsAt
         return false;
     }
     try {
-        for (const auto& [option, text] : options) {
-            if (const char* attribute = SubjectAttribute(option)) {
-                subject.add_attribute(attribute, text);
-            } else if (option == pnc_utilities::E_CSR_OPT_DOMAIN_COMPONENT) {
-                subject.add_attribute(Botan::OID(m_oid_domain_component), Botan::ASN1_String(text));
-            } else if (KeyUsage(option) != Botan::NO_CONSTRAINTS) {
+        // The map's own order is unspecified.
+        for (const auto option : kSubjectOrder) {
+            const auto entry = options.find(option);
+            if (entry == options.end()) {
+                continue;
+            }
+            if (option == pnc_utilities::E_CSR_OPT_DOMAIN_COMPONENT) {
+                subject.add_attribute(Botan::OID(m_oid_domain_component), Botan::ASN1_String(entry->second));
+            } else {
+                subject.add_attribute(SubjectAttribute(option), entry->second);
+            }
+        }
+        for (const auto& entry : options) {
+            const ACT_CREATE_VEH_CSR_OPTION_TYPE option = entry.first;
+            if (SubjectAttribute(option) != nullptr || option == pnc_utilities::E_CSR_OPT_DOMAIN_COMPONENT) {
+                continue;
+            }
+            if (KeyUsage(option) != Botan::NO_CONSTRAINTS) {
                 constraints = key_usage_set ? Botan::Key_Constraints(constraints | KeyUsage(option)) : KeyUsage(option);
                 key_usage_set = true;
             } else if (IsUnmapped(option)) {

@@ -8,9 +8,14 @@
 #include "certificate_handler/CCHActBuilder_ContrValidateCrtProvServChain.h"
 #include "certificate_handler/CCHActBuilder_ContrValidateFragments.h"
 #include "certificate_handler/CCHActBuilder_ContrValidateSignature.h"
+#include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_InstallContract.h"
+#include "certificate_handler/CCHActBuilder_InstallRootCACrtContainer.h"
+#include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
+#include "certificate_handler/CCHActBuilder_SignMsgWith_ECU_PK.h"
 #include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "platform/log/CaptureSink.h"
+#include "tests/certificate_handler/FixedVin.h"
 #include "tests/certificate_handler/RecordingVisitor.h"
 
 namespace pnc::action_test {
@@ -218,6 +223,75 @@ TEST(InputChecks, Revocation) {
         }
         auto action = builder->TakeAction();
         ExpectChecked(*action, c.code, "CCH ACTION: Revocation Data error type:");
+    }
+}
+
+TEST(InputChecks, RootCaContainer) {
+    const std::string at_limit(800, 'c');
+    const std::string too_long(801, 'c');
+    using Texts = std::vector<std::string>;
+    const Texts leaves = {at_limit, at_limit};
+    struct Case {
+        const char* name;
+        Texts leaves;
+        Texts v2g;
+        Texts pe;
+        std::string signature;
+        std::string message;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"elements of 800 octets, five of each", leaves, Texts(5, at_limit), Texts(5, at_limit), "s", "m", 0},
+        {"no leaf, signature or message", {}, {at_limit}, {}, "", "", 6},
+        {"no signature", leaves, {at_limit}, {}, "", "m", 18},
+        {"no message", leaves, {at_limit}, {}, "s", "", 19},
+        {"one leaf", {at_limit}, {at_limit}, {}, "s", "m", 7},
+        {"three leaves", Texts(3, at_limit), {at_limit}, {}, "s", "m", 7},
+        {"six V2G roots", leaves, Texts(6, at_limit), {}, "s", "m", 10},
+        {"five V2G and six PE roots", leaves, Texts(5, at_limit), Texts(6, at_limit), "s", "m", 11},
+        {"no roots", leaves, {}, {}, "s", "m", 5},
+        {"an empty leaf before an oversized V2G root", {at_limit, ""}, {too_long}, {}, "s", "m", 14},
+        {"a leaf of 801 octets", {at_limit, too_long}, {at_limit}, {}, "s", "m", 17},
+        {"an empty V2G root", leaves, {at_limit, ""}, {""}, "s", "m", 12},
+        {"a V2G root of 801 octets", leaves, {too_long}, {at_limit}, "s", "m", 15},
+        {"an empty PE root", leaves, {at_limit}, {""}, "s", "m", 13},
+        {"a PE root of 801 octets", leaves, {}, {too_long}, "s", "m", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto action = CCHAct_InstallRootCACrtContainer::make()
+                          ->crt_leaf_data(c.leaves)
+                          .crt_v2g_data(c.v2g)
+                          .crt_pe_data(c.pe)
+                          .signature(c.signature)
+                          .signature_msg(c.message)
+                          .TakeAction();
+        ExpectChecked(*action, c.code, "CCH ACTION: InstallRootCACrtContainer error type:");
+    }
+}
+
+TEST(InputChecks, VehicleCredentials) {
+    {
+        SCOPED_TRACE("a vehicle identification number that is empty");
+        const auto vin = FixedVin::Install("");
+        auto action = CCHAct_CreateVehicleCSR::make()->ActObj().TakeAction();
+        ExpectChecked(*action, 5, "CCH ACTION: CreateVehicleCSR error type:");
+    }
+    {
+        SCOPED_TRACE("a vehicle identification number");
+        const auto vin = FixedVin::Install("WPNC0000000000042");
+        auto action = CCHAct_CreateVehicleCSR::make()->ActObj().TakeAction();
+        ExpectChecked(*action, 0, "CCH ACTION: CreateVehicleCSR error type:");
+    }
+    {
+        SCOPED_TRACE("an empty message to sign");
+        auto action = CCHAct_SignMsgWith_ECU_PK::make()->msg_to_sign(std::string()).TakeAction();
+        ExpectChecked(*action, 9, "CCH ACTION: CCHAct_SignMsgWith_ECU_PK error type:");
+    }
+    {
+        SCOPED_TRACE("an empty certificate chain");
+        auto action = CCHAct_InstallVehicleCertificate::make()->crt_leaf_data("").TakeAction();
+        ExpectChecked(*action, 27, "CCH ACTION: InstallVehicleCertificate error type:");
     }
 }
 

@@ -3,8 +3,12 @@
 #include "certificate_handler/CCHAct_ContrValidateCrtProvServChain.h"
 #include "certificate_handler/CCHAct_ContrValidateFragments.h"
 #include "certificate_handler/CCHAct_ContrValidateSignature.h"
+#include "certificate_handler/CCHAct_CreateVehicleCSR.h"
 #include "certificate_handler/CCHAct_InstallContract.h"
+#include "certificate_handler/CCHAct_InstallRootCACrtContainer.h"
+#include "certificate_handler/CCHAct_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHAct_RevocationData.h"
+#include "certificate_handler/CCHAct_SignMsgWith_ECU_PK.h"
 
 namespace pnc::action_test {
 
@@ -19,21 +23,17 @@ bool RecordingVisitor::Visit(Action& action, const char* name) {
     return result;
 }
 
-bool RecordingVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& /*action*/) {
-    visits.emplace_back("CCHAct_InstallRootCACrtContainer");
-    return result;
+bool RecordingVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) {
+    return Visit(action, "CCHAct_InstallRootCACrtContainer");
 }
-bool RecordingVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& /*action*/) {
-    visits.emplace_back("CCHAct_CreateVehicleCSR");
-    return result;
+bool RecordingVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& action) {
+    return Visit(action, "CCHAct_CreateVehicleCSR");
 }
-bool RecordingVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& /*action*/) {
-    visits.emplace_back("CCHAct_SignMsgWith_ECU_PK");
-    return result;
+bool RecordingVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& action) {
+    return Visit(action, "CCHAct_SignMsgWith_ECU_PK");
 }
-bool RecordingVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& /*action*/) {
-    visits.emplace_back("CCHAct_InstallVehicleCertificate");
-    return result;
+bool RecordingVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& action) {
+    return Visit(action, "CCHAct_InstallVehicleCertificate");
 }
 bool RecordingVisitor::ExecuteAction(CCHAct_InstallContract& action) { return Visit(action, "CCHAct_InstallContract"); }
 bool RecordingVisitor::ExecuteAction(CCHAct_ContrValidateCrtProvServChain& action) {

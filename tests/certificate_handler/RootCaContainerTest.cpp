@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <botan/pkcs8.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "certificate_handler/CCHActBuilder_InstallRootCACrtContainer.h"
+#include "tests/certificate_handler/ActionTest.h"
+#include "tests/certificate_handler/TokenListing.h"
+#include "tests/crypto/DerSignature.h"
+#include "tests/crypto/OpensslCli.h"
+#include "tools/pnc-provision/CertificateIssuer.h"
+
+namespace pnc::action_test {
+namespace {
+
+using namespace pnc_service::pnc_contr_certif::pnc_contr_certif_act;
+using pnc_common::CertificateFactory;
+using provisioning::CertificateIssuer;
+using provisioning::PkiRole;
+using Strings = std::vector<std::string>;
+
+std::string Octets(const Botan::X509_Certificate& certificate) {
+    const auto der = certificate.BER_encode();
+    return std::string(der.begin(), der.end());
+}
+
+// What the zorn side takes out of a signed root CA container.
+struct Container {
+    Strings leaves;  // the signer, then the CA that issued it
+    Strings v2g_roots;
+    Strings pe_roots;
+    std::string signature;  // r || s
+    std::string message;
+};
+
+class RootCaContainerTest : public ActionTest {
+protected:
+    // A signer issued by an OEM Sub-CA under trust anchor root 12 (or by a
+    // CA of its own), the signature made by the OpenSSL command line over
+    // base64url(header) "." base64url(payload).
+    Container Signed(const Strings& v2g_roots, const Strings& pe_roots, PkiRole signer_ca = PkiRole::OemSubCa1) {
+        const auto signer =
+            certificates.Issue(signer_ca, CertificateIssuer::Subject("Root CA Container Signer", "OEM"), false,
+                               CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("491231235959Z"));
+        const std::string message = "eyJhbGciOiJFUzI1NiIsInR5cCI6IkpXVCJ9.eyJyb290cyI6WyJ2MmciLCJwZSJdfQ";
+        openssl.Write("signer.pem", Botan::PKCS8::PEM_encode(*signer.key));
+        openssl.Write("message.txt", message);
+        EXPECT_EQ(openssl.Run("dgst -sha256 -sign signer.pem -out signature.der message.txt").exit_code, 0);
+        const auto signature = pnc_common::RawSignature(openssl.Read("signature.der"));
+        return {{Octets(signer.certificate), Octets(token.Pki().Certificate(signer_ca))},
+                v2g_roots,
+                pe_roots,
+                std::string(signature.begin(), signature.end()),
+                message};
+    }
+    // A self-signed root valid like the test PKI.
+    std::string NewRoot(const std::string& name) const {
+        return Octets(certificates
+                          .SelfSigned(CertificateIssuer::Subject(name, "V2G"), CertificateFactory::Utc("200101000000Z"),
+                                      CertificateFactory::Utc("491231235959Z"))
+                          .certificate);
+    }
+    static std::unique_ptr<CCHAct_InstallRootCACrtContainer> Install(const Container& container) {
+        auto action = CCHAct_InstallRootCACrtContainer::make()
+                          ->crt_leaf_data(container.leaves)
+                          .crt_v2g_data(container.v2g_roots)
+                          .crt_pe_data(container.pe_roots)
+                          .signature(container.signature)
+                          .signature_msg(container.message)
+                          .TakeAction();
+        action->Execute();
+        return action;
+    }
+    // 3 V2G roots and 1 PE root, known to the view.
+    std::vector<ListedObject> SeedInstalledRoots() {
+        for (int slot : {0, 2, 4}) {
+            SeedDistinctRoot(true, slot);
+        }
+        SeedDistinctRoot(false, 3);
+        StartUpStore();
+        return Pkcs11ToolObjects(token);
+    }
+    Strings RootLabels() const { return ListedLabels(Pkcs11ToolObjects(token), "Certificate", "5_"); }
+    std::uint8_t ValidSlots(pnc_utilities::ECertificateEnvironmetType environment) const {
+        return credential_store->GetSlotBitIndexes_UInt8_impl(std::move(environment));
+    }
+
+    pnc_common::OpensslCli openssl;
+};
+
+TEST_F(RootCaContainerTest, AContainerOfTwoPeRootsReplacesEveryInstalledRoot) {
+    SeedInstalledRoots();
+    capture.Clear();
+    const auto action = Install(Signed({}, {NewRoot("PE Root A"), NewRoot("PE Root B")}));
+    EXPECT_EQ(action->GetErrorType(), 0);
+    EXPECT_EQ(RootLabels(), (Strings{"5_11", "5_12"}));
+    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_V2G), 0);
+    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_PE), 0b11);
+    // The signer's chain leads to root 12 only; 13 is tried first.
+    Strings tried;
+    for (const auto& line : capture.Lines()) {
+        if (line.text.rfind("CheckCrtX509PathValidation - ", 0) == 0) {
+            tried.push_back(line.text);
+        }
+    }
+    EXPECT_EQ(tried, (Strings{"CheckCrtX509PathValidation - FAILLED! - for Root label = 1_13",
+                              "CheckCrtX509PathValidation - SUCCESSFULLY! - for Root label = 1_12"}));
+}
+
+TEST_F(RootCaContainerTest, AContainerThatFailsItsProofChangesNothing) {
+    const auto before = SeedInstalledRoots();
+    const Strings new_roots = {NewRoot("V2G Root A")};
+    Container other_bytes = Signed(new_roots, {});
+    other_bytes.message += "x";
+    struct Case {
+        const char* name;
+        Container container;
+        std::vector<int> codes;
+        bool without_authentic_time = false;
+    };
+    const std::vector<Case> cases = {
+        {"a signature over other bytes", other_bytes, {20}},
+        {"a signer under a CA outside the trust anchor", Signed(new_roots, {}, PkiRole::CpoSubCa1), {8}},
+        {"no authentic time", Signed(new_roots, {}), {24, 27}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.without_authentic_time) {
+            SetAuthenticTime(std::nullopt);
+            StartUpStore();
+        }
+        const auto action = Install(c.container);
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), action->GetErrorType()), c.codes.end())
+            << int(action->GetErrorType());
+        EXPECT_EQ(Pkcs11ToolObjects(token), before);
+    }
+}
+
+TEST_F(RootCaContainerTest, ARootTheTokenWillNotRemoveFailsTheReplacementAndThePreviousRootsComeBack) {
+    std::vector<Botan::X509_Certificate> v2g;
+    for (int slot : {0, 2, 4}) {
+        v2g.push_back(SeedDistinctRoot(true, slot));
+    }
+    SeedDistinctRoot(false, 0);
+    token.AddUndeletableCertificate(
+        "5_14", certificates
+                    .SelfSigned(CertificateIssuer::Subject("PE Root 4", "CPO"),
+                                CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("491231235959Z"))
+                    .certificate);
+    StartUpStore();
+    const auto before = Pkcs11ToolObjects(token);
+
+    const auto action = Install(Signed({NewRoot("V2G Root A")}, {NewRoot("PE Root A")}));
+    EXPECT_EQ(action->GetErrorType(), CCHAct_InstallRootCACrtContainer::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED);
+    EXPECT_EQ(Pkcs11ToolObjects(token), before);
+    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_V2G), 0b10101);
+    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_PE), 0b01001);
+    EXPECT_EQ(credential_store->GetCertificateHashValue_V2G_impl(pnc_utilities::E_CSI_V2G_Slot3), Fingerprint(v2g[1]))
+        << "the very root of slot 3 is back";
+}
+
+}  // namespace
+}  // namespace pnc::action_test

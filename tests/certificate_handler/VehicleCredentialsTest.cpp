@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <botan/pkcs10.h>
+#include <botan/pkcs8.h>
+#include <botan/system_rng.h>
+
+#include <string>
+#include <vector>
+
+#include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
+#include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
+#include "certificate_handler/CCHActBuilder_SignMsgWith_ECU_PK.h"
+#include "crypto/TeeConnectionScope.h"
+#include "tests/certificate_handler/ActionTest.h"
+#include "tests/certificate_handler/FixedVin.h"
+#include "tests/certificate_handler/TokenListing.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/crypto/OpensslCli.h"
+#include "tools/pnc-provision/CertificateIssuer.h"
+
+namespace pnc::action_test {
+namespace {
+
+using namespace pnc_service::pnc_contr_certif::pnc_contr_certif_act;
+using pnc_common::CertificateFactory;
+using provisioning::PkiRole;
+using Bytes = std::vector<std::uint8_t>;
+using Strings = std::vector<std::string>;
+
+const std::string kVin = "WPNC0000000000042";
+
+class VehicleCredentialsTest : public ActionTest {
+protected:
+    VehicleCredentialsTest() { vin = FixedVin::Install(kVin); }
+
+    static std::unique_ptr<CCHAct_CreateVehicleCSR> RequestCertificate() {
+        auto action = CCHAct_CreateVehicleCSR::make()->ActObj().TakeAction();
+        action->Execute();
+        return action;
+    }
+    // The backend's side, by the OpenSSL command line: a certificate for the
+    // request issued by OEM Sub-CA 2 (or the certificate given), sent as
+    // PKCS#7 with the two OEM Sub-CAs (crl2pkcs7 keeps the file's order).
+    std::string IssuedChain(const Bytes& request, const Strings& extra_certificates = {}) {
+        openssl.Write("request.der", request);
+        openssl.Write("ca.pem", token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode());
+        openssl.Write("ca.key", Botan::PKCS8::PEM_encode(token.Pki().Key(PkiRole::OemSubCa2)));
+        EXPECT_EQ(openssl
+                      .Run("x509 -req -inform DER -in request.der -CA ca.pem -CAkey ca.key -set_serial 4711 "
+                           "-days 3650 -sha256 -out vehicle.pem")
+                      .exit_code,
+                  0);
+        return Pkcs7({openssl.Read("vehicle.pem")}, extra_certificates);
+    }
+    std::string Pkcs7(const std::vector<Bytes>& leading_pem, const Strings& extra_certificates = {}) {
+        std::string chain;
+        for (const auto& pem : leading_pem) {
+            chain += std::string(pem.begin(), pem.end());
+        }
+        chain += token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode();
+        chain += token.Pki().Certificate(PkiRole::OemSubCa1).PEM_encode();
+        for (const auto& pem : extra_certificates) {
+            chain += pem;
+        }
+        openssl.Write("chain.pem", chain);
+        EXPECT_EQ(openssl.Run("crl2pkcs7 -nocrl -certfile chain.pem -outform DER -out chain.p7b").exit_code, 0);
+        const auto der = openssl.Read("chain.p7b");
+        return std::string(der.begin(), der.end());
+    }
+    // The certificate the last IssuedChain made.
+    Bytes IssuedCertificateDer() const {
+        EXPECT_EQ(openssl.Run("x509 -in vehicle.pem -outform DER -out vehicle.der").exit_code, 0);
+        return openssl.Read("vehicle.der");
+    }
+    static std::unique_ptr<CCHAct_InstallVehicleCertificate> InstallCertificate(const std::string& pkcs7) {
+        auto action = CCHAct_InstallVehicleCertificate::make()->crt_leaf_data(pkcs7).TakeAction();
+        action->Execute();
+        return action;
+    }
+    std::vector<ListedObject> VehicleObjects() const {
+        std::vector<ListedObject> objects;
+        for (const auto& object : Pkcs11ToolObjects(token)) {
+            if (object.label.rfind("5_7", 0) == 0 || object.label.rfind("5_8", 0) == 0 ||
+                object.label.rfind("5_9", 0) == 0) {
+                objects.push_back(object);
+            }
+        }
+        return objects;
+    }
+    std::string ViewLabel(std::uint8_t element) const {
+        std::string label;
+        credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, element, label, 0);
+        return label;
+    }
+    // Signs a fresh message with the token key under the label; OpenSSL
+    // checks it with the certificate.
+    bool KeySignsFor(const std::string& label, const Bytes& certificate_der) {
+        Bytes message(64);
+        Botan::System_RNG().randomize(message.data(), message.size());
+        Bytes signature = message;
+        {
+            const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
+                journaling_wrapper);
+            if (!connection.Connected() || !journaling_wrapper->SignData(signature, label, true)) {
+                return false;
+            }
+        }
+        return openssl.VerifiesMessage(certificate_der, message, signature);
+    }
+
+    std::shared_ptr<FixedVin> vin;
+    pnc_common::OpensslCli openssl;
+};
+
+TEST_F(VehicleCredentialsTest, TheRequestNamesTheVehicleInTheSystemsOrderAndIsSignedByItsNewKey) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    const auto action = RequestCertificate();
+    ASSERT_EQ(action->GetErrorType(), 0);
+    openssl.Write("request.der", action->GetCsrData());
+    const auto parsed = openssl.Run("req -inform DER -in request.der -verify -noout -text -nameopt RFC2253");
+    EXPECT_EQ(parsed.exit_code, 0) << parsed.output;
+    // RFC 2253 prints the last attribute first.
+    EXPECT_NE(parsed.output.find("Subject: CN=" + kVin + ",C=DE,O=KESTRA,DC=OEM\n"), std::string::npos)
+        << parsed.output;
+    EXPECT_NE(parsed.output.find("X509v3 Key Usage: critical\n"
+                                 "                    Digital Signature, Non Repudiation, Key Agreement\n"),
+              std::string::npos)
+        << parsed.output;
+    EXPECT_EQ(test::CountOccurrences(parsed.output, "X509v3 Key Usage"), 1u);
+    EXPECT_NE(parsed.output.find("Requested Extensions:"), std::string::npos);
+    EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_70", ""},
+                                                           {"Private Key", "5_80", ""},
+                                                           {"Private Key", "5_81", ""},
+                                                           {"Public Key", "5_91", ""}}));
+    EXPECT_EQ(ViewLabel(4), "5_81");
+}
+
+TEST_F(VehicleCredentialsTest, WithoutANumberTheRequestSaysSoAndAnEmptyNumberMakesNoKeyPair) {
+    StartUpStore();
+    vin.reset();
+    const auto unknown = RequestCertificate();
+    ASSERT_EQ(unknown->GetErrorType(), 0);
+    EXPECT_EQ(Botan::PKCS10_Request(unknown->GetCsrData()).subject_dn().get_first_attribute("X520.CommonName"),
+              "unknow_VIN");
+    ASSERT_EQ(token.Remove("5_81", Botan::PKCS11::ObjectClass::PrivateKey), 1u);
+    ASSERT_EQ(token.Remove("5_91", Botan::PKCS11::ObjectClass::PublicKey), 1u);
+
+    vin = FixedVin::Install("");
+    const auto empty = RequestCertificate();
+    EXPECT_EQ(empty->GetErrorType(), CCHAct_CreateVehicleCSR::ACT_ERROR_INVALID_INPUT_DATA);
+    EXPECT_EQ(VehicleObjects(), std::vector<ListedObject>{});
+}
+
+TEST_F(VehicleCredentialsTest, ASecondRequestReplacesTheFirstsKeysAndLeftoversTheViewDoesNotKnowGoToo) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    const auto first = RequestCertificate();
+    ASSERT_EQ(first->GetErrorType(), 0);
+    // A temporary certificate the view has not seen.
+    token.AddCertificate("5_71", token.Pki().Certificate(PkiRole::Vehicle));
+    const auto second = RequestCertificate();
+    ASSERT_EQ(second->GetErrorType(), 0);
+    EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_70", ""},
+                                                           {"Private Key", "5_80", ""},
+                                                           {"Private Key", "5_81", ""},
+                                                           {"Public Key", "5_91", ""}}));
+    EXPECT_NE(Botan::PKCS10_Request(first->GetCsrData()).raw_public_key(),
+              Botan::PKCS10_Request(second->GetCsrData()).raw_public_key());
+}
+
+TEST_F(VehicleCredentialsTest, TheEcuKeySignsMessagesOfAnyLength) {
+    StartUpStore();
+    for (const std::size_t length : {1, 1000, 100000}) {
+        SCOPED_TRACE(length);
+        Bytes message(length);
+        Botan::System_RNG().randomize(message.data(), message.size());
+        auto action = CCHAct_SignMsgWith_ECU_PK::make()->msg_to_sign(message).TakeAction();
+        ASSERT_TRUE(action->Execute());
+        EXPECT_EQ(action->GetSignedData().size(), 64u);
+        EXPECT_TRUE(openssl.VerifiesMessage(token.Pki().Certificate(PkiRole::EcuBase).BER_encode(), message,
+                                            action->GetSignedData()));
+    }
+    ASSERT_EQ(token.Remove("1_10", Botan::PKCS11::ObjectClass::PrivateKey), 1u);
+    StartUpStore();
+    auto without_key = CCHAct_SignMsgWith_ECU_PK::make()->msg_to_sign(std::string("message")).TakeAction();
+    EXPECT_FALSE(without_key->Execute());
+    EXPECT_EQ(without_key->GetErrorType(), CCHAct_SignMsgWith_ECU_PK::ACT_ERROR_ECU_PK_MISSING);
+    EXPECT_EQ(without_key->GetSignedData(), Bytes({'m', 'e', 's', 's', 'a', 'g', 'e'}));
+}
+
+TEST_F(VehicleCredentialsTest, TheIssuedCertificateMakesThePendingSetTheCurrentOne) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    const auto request = RequestCertificate();
+    ASSERT_EQ(request->GetErrorType(), 0);
+    const auto action = InstallCertificate(IssuedChain(request->GetCsrData()));
+    EXPECT_EQ(action->GetErrorType(), 0);
+    EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_71", ""}, {"Private Key", "5_81", ""}}));
+    EXPECT_EQ(ViewLabel(1), "5_71");
+    EXPECT_EQ(ViewLabel(4), "5_80") << "the next request uses set 0";
+    EXPECT_TRUE(KeySignsFor("5_81", IssuedCertificateDer()));
+}
+
+TEST_F(VehicleCredentialsTest, AFirstInstallationRemovesOnlyThePublicKey) {
+    StartUpStore();
+    const auto request = RequestCertificate();
+    ASSERT_EQ(request->GetErrorType(), 0);
+    const auto action = InstallCertificate(IssuedChain(request->GetCsrData()));
+    EXPECT_EQ(action->GetErrorType(), 0);
+    EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_71", ""}, {"Private Key", "5_81", ""}}));
+}
+
+TEST_F(VehicleCredentialsTest, AChainThatIsNotForThePendingRequestChangesNothing) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    const auto first = RequestCertificate();
+    const std::string first_chain = IssuedChain(first->GetCsrData());
+    const auto second = RequestCertificate();
+    ASSERT_EQ(second->GetErrorType(), 0);
+    const std::string good_chain = IssuedChain(second->GetCsrData());
+    const auto before = VehicleObjects();
+    const auto expired =
+        certificates.Issue(PkiRole::OemSubCa2, provisioning::CertificateIssuer::Subject(kVin, "OEM"), false,
+                           CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("211231235959Z"));
+    const Bytes good_pem = openssl.Read("vehicle.pem");
+    const std::string extra = token.Pki().Certificate(PkiRole::OemRootCa).PEM_encode();
+    struct Case {
+        const char* name;
+        std::string chain;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"issued for the earlier request", first_chain, CCHAct_InstallVehicleCertificate::ACT_ERROR_INVALID_INPUT_DATA},
+        {"two certificates",
+         [&] {
+             openssl.Write("two.pem", std::string(good_pem.begin(), good_pem.end()) +
+                                          token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode());
+             openssl.Run("crl2pkcs7 -nocrl -certfile two.pem -outform DER -out two.p7b");
+             const auto der = openssl.Read("two.p7b");
+             return std::string(der.begin(), der.end());
+         }(),
+         CCHAct_InstallVehicleCertificate::ACT_ERROR_LEAF_CRT_WRONG_COUNT},
+        {"four certificates", Pkcs7({good_pem}, {extra}),
+         CCHAct_InstallVehicleCertificate::ACT_ERROR_LEAF_CRT_WRONG_COUNT},
+        {"an expired certificate", Pkcs7({[&] {
+             const std::string pem = expired.certificate.PEM_encode();
+             return Bytes(pem.begin(), pem.end());
+         }()}),
+         CCHAct_InstallVehicleCertificate::ACT_ERROR_LEAF_CRT_VALIDITY_CHECK_FAILED},
+        {"not PKCS#7", "not a chain", CCHAct_InstallVehicleCertificate::ACT_ERROR_EXTRACT_PKCS7_CRT_CHAIN_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto action = InstallCertificate(c.chain);
+        EXPECT_EQ(action->GetErrorType(), c.code);
+        EXPECT_EQ(VehicleObjects(), before);
+        EXPECT_TRUE(KeySignsFor("5_80", token.Pki().Certificate(PkiRole::Vehicle).BER_encode()))
+            << "the old key still signs for the old certificate";
+    }
+    EXPECT_EQ(InstallCertificate(good_chain)->GetErrorType(), 0);
+}
+
+TEST_F(VehicleCredentialsTest, WithoutAPendingRequestNothingChanges) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    const auto before = VehicleObjects();
+    const auto action = InstallCertificate(Pkcs7({[&] {
+        const std::string pem = token.Pki().Certificate(PkiRole::Vehicle).PEM_encode();
+        return Bytes(pem.begin(), pem.end());
+    }()}));
+    EXPECT_EQ(action->GetErrorType(), CCHAct_InstallVehicleCertificate::ACT_ERROR_CHECK_TEMP_PRIVATE_KEY_NOT_EXIST);
+    EXPECT_EQ(VehicleObjects(), before);
+}
+
+}  // namespace
+}  // namespace pnc::action_test
