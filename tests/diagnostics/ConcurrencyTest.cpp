@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "platform/com/binding/Communication_error.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/diagnostics/CommandCatalogue.h"
 #include "tests/diagnostics/DiagnosticsHarness.h"
+#include "tests/platform/com/Bytes.h"
 
 namespace pnc::diag::test {
 namespace {
@@ -75,6 +79,88 @@ TEST_F(DiagnosticsTest, SettersResettersGettersDtcSettersAndInitMonitorsRunToget
         }
     }
     EXPECT_EQ(CountersByIndex(*m_diag), expected);
+}
+
+TEST_F(DiagnosticsTest, AFlagRecordShowsWholeBatchesWhileReadersAndAWriterRunTogether) {
+    Start(MakePersistence());
+    std::atomic<bool> writerDone{false};
+    std::mutex mutex;
+    std::vector<std::string> torn;
+    std::atomic<int> reads{0};
+    std::vector<std::unique_ptr<pnc::test::BoundedThread>> readers;
+    for (int reader = 0; reader < 8; ++reader) {
+        readers.push_back(std::make_unique<pnc::test::BoundedThread>([&] {
+            DidTester tester;
+            while (!writerDone.load()) {
+                const auto record = tester.Read("0808").payload;
+                ++reads;
+                // The setters go in byte order and the resetter clears all six: k ones, then zeros.
+                std::size_t ones = 0;
+                while (ones < record.size() && record[ones] == 1) {
+                    ++ones;
+                }
+                bool whole = record.size() == 6;
+                for (std::size_t i = ones; i < record.size(); ++i) {
+                    whole = whole && record[i] == 0;
+                }
+                if (!whole) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    torn.push_back(pnc::test_service::ToHex(record));
+                }
+            }
+        }));
+    }
+    pnc::test::BoundedThread writer([&] {
+        for (int round = 0; round < 30; ++round) {
+            m_diag->SetFailureInstallationContractFailedInstallationGeneric(ERROR_STATUS::ERROR_ACTIVE);
+            m_diag->SetFailureInstallationContractFailedInvalidSignature(ERROR_STATUS::ERROR_ACTIVE);
+            m_diag->SetFailureInstallationContractFailedInvalidCPSChain(ERROR_STATUS::ERROR_ACTIVE);
+            m_diag->SetFailureInstallationContractFailedDecryptPrivateKey(ERROR_STATUS::ERROR_ACTIVE);
+            m_diag->SetFailureInstallationContractFailedInvalidContractMemoryIndex(ERROR_STATUS::ERROR_ACTIVE);
+            m_diag->SetFailureInstallationContractFailedInvalidContractCertificateChain(ERROR_STATUS::ERROR_ACTIVE);
+            m_diag->ResetPncCauseFailureInstallationContract();
+        }
+    });
+    writer.Join();
+    Apply([] {});
+    writerDone = true;
+    for (auto& reader : readers) {
+        reader->Join();
+    }
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_TRUE(torn.empty()) << (torn.empty() ? std::string() : torn.front());
+    EXPECT_EQ(CountersByIndex(*m_diag)[28], 30u);
+}
+
+TEST_F(DiagnosticsTest, ReleasedWhileReadsRunTheComponentGoesOnTheReleasingThread) {
+    Start(MakePersistence());
+    std::atomic<bool> released{false};
+    std::atomic<int> reads{0};
+    std::vector<std::unique_ptr<pnc::test::BoundedThread>> readers;
+    for (const char* did : {"0802", "0808", "15f0", "15f1"}) {
+        readers.push_back(std::make_unique<pnc::test::BoundedThread>([&, did] {
+            DidTester tester;
+            while (!released.load()) {
+                try {
+                    tester.Read(did);
+                    ++reads;
+                } catch (const rin::com::cpp_binding::Communication_error&) {
+                    // The offers have stopped.
+                }
+            }
+        }));
+    }
+    ASSERT_TRUE(pnc::test::Eventually([&] { return reads.load() > 20; }));
+    DiagInterfaceImpl::ReleaseInstance();
+    EXPECT_EQ(DiagInterfaceImpl::instance(), nullptr);
+    m_diag.reset();
+    // Dropped here, so no read on another thread ran the destruction.
+    EXPECT_TRUE(m_log.Contains("~ DiagInterfaceImpl"));
+    EXPECT_TRUE(m_log.Contains("~DataIdentifier_PncCauseFailureCommunicationErrorDiagnosticPushLifetimeSkeletonImpl"));
+    released = true;
+    for (auto& reader : readers) {
+        reader->Join();
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ScratchEtcDir.h"
@@ -192,8 +195,17 @@ TEST_F(DiagnosticsTest, StartUpLoadsTheStoredCountersOnceAndPublishesTheComponen
 }
 
 TEST_F(DiagnosticsTest, AFailedInitialisationCanBeTriedAgainWithTheSameWorker) {
+    // The product's deployment without the monitors: the data identifiers are offered, the DTC events fail.
+    std::ifstream product(std::string(PNC_ETC_SOURCE_DIR) + "/someip_deployment.json");
+    auto deployment = nlohmann::json::parse(product);
+    auto& services = deployment.at("services");
+    services.erase(std::remove_if(services.begin(), services.end(),
+                                  [](const auto& service) {
+                                      return service.at("service") == "rin::dm::dem::DiagnosticMonitor";
+                                  }),
+                   services.end());
     pnc::test::ScratchEtcDir etc;
-    etc.Write("someip_deployment.json", R"({"services": []})");
+    etc.Write("someip_deployment.json", deployment.dump());
     m_diag = std::make_shared<TestableDiagInterface>();
     EXPECT_THROW(m_diag->InitComponentsFactory(), std::invalid_argument);
     EXPECT_THROW(m_diag->InitComponentsFactory(), std::invalid_argument);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/com/serialization/Serializer.h"
 #include "platform/com/transport/Deployment.h"
 #include "platform/per/KeyValueStorage.h"
 #include "tests/common/BoundedThread.h"
@@ -91,6 +92,53 @@ std::vector<rin::dm::types::MonitorActionType> EventManager::Actions(const std::
 std::map<std::string, std::vector<rin::dm::types::MonitorActionType>> EventManager::AllActions() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_actions;
+}
+
+const std::vector<std::string> DidTester::kDids{"0801", "0802", "0803", "0804", "0805", "0806", "0807", "0808",
+                                                "0809", "080a", "080b", "080c", "080d", "080e", "15f0", "15f1"};
+
+DidTester::DidTester() {
+    const auto deployment = rin::com::someip::Deployment::Load();
+    for (const auto& did : kDids) {
+        for (const auto& service : deployment.Services()) {
+            if (service.service.find("::d_" + did + "::") != std::string::npos) {
+                m_consumers[did] = rin::com::someip::Service_consumer::Create(rin::com::someip::Service_handle(service));
+            }
+        }
+    }
+}
+
+DidTester::Reply DidTester::Call(const std::string& did, std::uint16_t method,
+                                  const std::map<std::string, std::string>& meta) {
+    rin::com::someip::serialization::Serializer request;
+    request.Write(meta);
+    auto done = std::make_shared<std::promise<Reply>>();
+    auto reply = done->get_future();
+    m_consumers.at(did)->Call(method, request.TakeBytes(), [done](rin::com::someip::Call_result result) {
+        done->set_value({result.code, std::move(result.payload)});
+    });
+    if (reply.wait_for(kBound) != std::future_status::ready) {
+        throw std::runtime_error("no reply from DID " + did);
+    }
+    return reply.get();
+}
+
+DidTester::Reply DidTester::Read(const std::string& did, const std::map<std::string, std::string>& meta) {
+    return Call(did, 1, meta);
+}
+
+DidTester::Reply DidTester::Cancel(const std::string& did) { return Call(did, 0, {}); }
+
+std::map<std::string, std::vector<std::uint8_t>> DidTester::ReadAll() {
+    std::map<std::string, std::vector<std::uint8_t>> records;
+    for (const auto& did : kDids) {
+        Reply reply = Read(did);
+        if (reply.code != rin::com::someip::Return_code::E_OK) {
+            throw std::runtime_error("DID " + did + " answered " + rin::com::someip::ReturnCodeName(reply.code));
+        }
+        records[did] = std::move(reply.payload);
+    }
+    return records;
 }
 
 std::vector<unsigned> FlagsByCause(const DiagInterfaceImpl& diag) {

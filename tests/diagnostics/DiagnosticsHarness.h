@@ -22,6 +22,8 @@
 #include "platform/com/proxy/Proxy.h"
 #include "platform/com/proxy/Proxy_event.h"
 #include "platform/com/proxy/Proxy_method.h"
+#include "platform/com/proxy/Service_consumer.h"
+#include "platform/com/transport/Return_code.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/common/TemporaryDataDir.h"
 
@@ -71,6 +73,30 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<rin::dm::types::MonitorActionType>> m_actions;
     std::map<std::string, std::unique_ptr<Monitor_proxy>> m_proxies;
+};
+
+// The diagnostic tester: calls the data identifiers over the transport and
+// gives the raw replies.
+class DidTester {
+public:
+    struct Reply {
+        rin::com::someip::Return_code code;
+        std::vector<std::uint8_t> payload;
+    };
+
+    // The sixteen DIDs as four hex digits, lower case.
+    static const std::vector<std::string> kDids;
+
+    DidTester();
+    Reply Read(const std::string& did, const std::map<std::string, std::string>& meta = {});
+    Reply Cancel(const std::string& did);
+    // Every DID's Read payload (throws when one does not answer with one).
+    std::map<std::string, std::vector<std::uint8_t>> ReadAll();
+
+private:
+    Reply Call(const std::string& did, std::uint16_t method, const std::map<std::string, std::string>& meta);
+
+    std::map<std::string, std::shared_ptr<rin::com::someip::Service_consumer>> m_consumers;
 };
 
 // Every flag, by cause, and every counter, by counter index, read through the component's getters.

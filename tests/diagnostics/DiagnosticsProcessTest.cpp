@@ -1,12 +1,20 @@
-// The diagnostics in the real pnc-app, with pnc-someip as the diagnostic event manager.
+// The diagnostics in the real pnc-app, with pnc-someip as the diagnostic event
+// manager and as the diagnostic tester.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
+#include "platform/per/KeyValueStorage.h"
+#include "platform/per/KvsType.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/common/TemporaryDataDir.h"
@@ -49,6 +57,47 @@ TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
         released = lines[i].find("~ DiagInterfaceImpl") != std::string::npos ? i : released;
     }
     EXPECT_LT(stopped, released);
+}
+
+TEST(DiagnosticsProcess, TheTesterReadsTheStoredCountersAndNoFailureFlags) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::TemporaryDataDir data;
+    ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
+    {
+        ara::per::KeyValueStorage store("Key_Value_Port");
+        store.SetValue("ErrC27", ara::per::KvsType(std::uint16_t{300}));
+        store.SetValue("ErrC35", ara::per::KvsType(std::uint16_t{258}));
+    }
+    AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+
+    const std::map<std::string, std::string> reads{
+        {"0802", "Read counter0=300"},
+        {"15f1", "Read counter0=258,counter1=0,counter2=0,counter3=0"},
+        {"0807", "Read flag0=0"},
+        {"0808", "Read flag0=0,flag1=0,flag2=0,flag3=0,flag4=0,flag5=0"},
+        {"0809", "Read flag0=0,flag1=0,flag2=0,flag3=0,flag4=0"},
+        {"080a", "Read flag0=0,flag1=0,flag2=0,flag3=0,flag4=0,flag5=0"},
+        {"080b", "Read flag0=0,flag1=0,flag2=0,flag3=0,flag4=0,flag5=0,flag6=0,flag7=0,flag8=0"},
+        {"080c", "Read flag0=0,flag1=0,flag2=0,flag3=0,flag4=0,flag5=0,flag6=0"},
+        {"080d", "Read flag0=0"},
+        {"15f0", "Read flag0=0,flag1=0,flag2=0,flag3=0"},
+    };
+    for (const auto& [did, line] : reads) {
+        const auto read = pnc::test::RunShellCommand(Tool("read-did " + did));
+        EXPECT_EQ(read.exit_code, 0) << did;
+        EXPECT_EQ(read.output, line + "\n") << did;
+    }
+    for (const char* did : {"0801", "0802", "0803", "0804", "0805", "0806", "0807", "0808", "0809", "080a", "080b",
+                            "080c", "080d", "080e", "15f0", "15f1"}) {
+        struct stat status {};
+        const std::string socket = data.Path().string() + "/run/did-" + did + ".sock";
+        ASSERT_EQ(::stat(socket.c_str(), &status), 0) << socket;
+        EXPECT_TRUE(S_ISSOCK(status.st_mode)) << socket;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << socket;
+    }
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(2s), std::optional<int>(0));
 }
 
 }  // namespace
