@@ -47,7 +47,7 @@ TEST_F(DiagnosticsTest, EveryCommandDoesWhatTheCatalogueSays) {
         if (row.call) {
             Apply([&] { row.call(*m_diag, ERROR_STATUS::ERROR_ACTIVE); });
         } else {
-            Apply([&] { m_diag->Queue(nullptr, static_cast<COMMAND_IDS>(row.command)); });
+            Apply([&] { m_diag->Queue(nullptr, static_cast<COMMAND_IDS>(row.command)); }, 1);
         }
         const auto texts = TextsSince(mark);
         EXPECT_EQ(std::count(texts.begin(), texts.end(), kInvalidCommand), row.command == 48 ? 2 : 1)

@@ -221,8 +221,8 @@ std::shared_ptr<TestableDiagInterface> DiagnosticsTest::Start(std::shared_ptr<Pe
     return m_diag;
 }
 
-void DiagnosticsTest::Apply(const std::function<void()>& queue) {
-    const std::size_t fences = m_log.Count(kInvalidCommand);
+void DiagnosticsTest::Apply(const std::function<void()>& queue, std::size_t invalidQueued) {
+    const std::size_t fences = m_log.Count(kInvalidCommand) + invalidQueued;
     queue();
     // Commands are applied in order: once the worker has got to this one, it has applied the others.
     m_diag->Queue(nullptr, kFence);

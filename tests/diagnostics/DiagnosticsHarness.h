@@ -117,7 +117,8 @@ protected:
     // A component handed `persistence` (none: empty) and initialised.
     std::shared_ptr<TestableDiagInterface> Start(std::shared_ptr<Persistence> persistence);
     // Runs `queue` and waits until the worker has applied what it queued, and kFence, and waits again.
-    void Apply(const std::function<void()>& queue);
+    // `invalidQueued`: how many commands that no operation queues `queue` queued itself.
+    void Apply(const std::function<void()>& queue, std::size_t invalidQueued = 0);
     // How many lines the log holds; the later ones are those after it.
     std::size_t Mark() const { return m_log.Lines().size(); }
     std::vector<std::string> TextsSince(std::size_t mark) const;
