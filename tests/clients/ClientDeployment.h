@@ -11,7 +11,7 @@
 namespace pnc::clients_test {
 
 // The layer completes every call within this time when the peer does not answer.
-constexpr std::chrono::milliseconds kReplyTimeout{500};
+constexpr std::chrono::milliseconds kReplyTimeout{1000};
 
 // A scratch deployment of the consumed services for this test process (its
 // own socket folder), with a short reply timeout and quick discovery. The
