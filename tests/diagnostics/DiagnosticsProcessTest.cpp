@@ -27,13 +27,27 @@ using pnc::test::AppProcess;
 
 std::string Tool(const std::string& arguments) { return std::string(PNC_SOMEIP_TOOL) + " " + arguments; }
 
+// The product's deployment, and the info lines the tests wait for.
+void UseProductSettings() {
+    ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
+    ::setenv("PNC_LOG_LEVEL", "info", 1);
+}
+
+// What the process wrote, for a failure message.
+std::string Output(const AppProcess& app) {
+    std::string text;
+    for (const auto& line : app.Lines()) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
     pnc::provisioning::FreshToken token;
     pnc::test::TemporaryDataDir data;
-    ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
-    ::setenv("PNC_LOG_LEVEL", "info", 1);
+    UseProductSettings();
     AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true")) << Output(app);
     EXPECT_TRUE(app.WaitForLine("[DIAG]DiagInterfaceImpl::initialize end", 1, 0s));
     EXPECT_FALSE(app.WaitForLine("component type 6 not part of this build", 1, 0s));
 
@@ -62,14 +76,14 @@ TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
 TEST(DiagnosticsProcess, TheTesterReadsTheStoredCountersAndNoFailureFlags) {
     pnc::provisioning::FreshToken token;
     pnc::test::TemporaryDataDir data;
-    ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
+    UseProductSettings();
     {
         ara::per::KeyValueStorage store("Key_Value_Port");
         store.SetValue("ErrC27", ara::per::KvsType(std::uint16_t{300}));
         store.SetValue("ErrC35", ara::per::KvsType(std::uint16_t{258}));
     }
     AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true")) << Output(app);
 
     const std::map<std::string, std::string> reads{
         {"0802", "Read counter0=300"},
