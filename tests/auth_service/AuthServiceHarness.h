@@ -11,6 +11,7 @@
 #include "generated/plugandchargeauth/PlugAndChargeAuthProxy.h"
 #include "generated/plugandchargeauth/PlugAndChargeAuthSkeleton.h"
 #include "platform/com/binding/Event_cache_update_policy.h"
+#include "platform/com/proxy/Service_consumer.h"
 #include "platform/com/transport/Deployment.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
@@ -33,6 +34,25 @@ inline void DeployAuthService(const std::vector<std::string>& others = {}) {
     pnc::test_service::Test_deployment::Write(services);
 }
 
+inline rin::com::someip::Service_handle AuthServiceHandle() {
+    const auto deployment = rin::com::someip::Deployment::Load();
+    return rin::com::someip::Service_handle(*deployment.Find(PlugAndChargeAuth::service_name, kInstance));
+}
+
+// The answer of one method as the bytes on the wire; empty when it failed.
+inline std::vector<std::uint8_t> CallRaw(std::uint16_t methodId, std::vector<std::uint8_t> payload = {}) {
+    auto consumer = rin::com::someip::Service_consumer::Create(AuthServiceHandle());
+    std::promise<rin::com::someip::Call_result> result;
+    auto answer = result.get_future();
+    consumer->Call(methodId, std::move(payload),
+                   [&result](rin::com::someip::Call_result outcome) { result.set_value(std::move(outcome)); });
+    if (answer.wait_for(kBound) != std::future_status::ready) {
+        throw std::runtime_error("no answer");
+    }
+    const auto outcome = answer.get();
+    return outcome.code == rin::com::someip::Return_code::E_OK ? outcome.payload : std::vector<std::uint8_t>{};
+}
+
 // A PlugAndChargeAuth skeleton whose fields start with placeholder values, and a proxy of it once
 // offered. The fields under test are built on its members before Offer().
 class Auth_service {
@@ -51,9 +71,7 @@ public:
 
     proxy::PlugAndChargeAuthProxy& Offer() {
         skeleton.OfferService();
-        const auto deployment = rin::com::someip::Deployment::Load();
-        m_proxy = std::make_unique<proxy::PlugAndChargeAuthProxy>(
-            rin::com::someip::Service_handle(*deployment.Find(PlugAndChargeAuth::service_name, kInstance)));
+        m_proxy = std::make_unique<proxy::PlugAndChargeAuthProxy>(AuthServiceHandle());
         return *m_proxy;
     }
     proxy::PlugAndChargeAuthProxy& Proxy() { return *m_proxy; }

@@ -39,14 +39,7 @@ std::string OpensslSubjectKeyIdentifier(const std::vector<std::uint8_t>& der) {
 // digest, with the key of a certificate.
 bool OpensslVerifies(const std::vector<std::uint8_t>& certificate_der, const std::vector<std::uint8_t>& challenge,
                      const std::vector<std::uint8_t>& r_s) {
-    const pnc::pnc_common::OpensslCli openssl;
-    openssl.Write("certificate.der", certificate_der);
-    openssl.Write("challenge.bin", challenge);
-    openssl.Write("signature.der", pnc::pnc_common::DerSignature(r_s));
-    return openssl
-               .Run("pkeyutl -verify -certin -keyform DER -inkey certificate.der -in challenge.bin -sigfile "
-                    "signature.der")
-               .exit_code == 0;
+    return pnc::pnc_common::OpensslCli().VerifiesChallenge(certificate_der, challenge, r_s);
 }
 
 TEST_F(ContractsCertificatesHandlerTest, IndexesAndContractTexts) {

@@ -56,4 +56,14 @@ bool OpensslCli::VerifiesMessage(const std::vector<std::uint8_t>& certificate_de
            Run("dgst -sha256 -verify signer.pem -signature signature.der message.bin").exit_code == 0;
 }
 
+bool OpensslCli::VerifiesChallenge(const std::vector<std::uint8_t>& certificate_der,
+                                   const std::vector<std::uint8_t>& challenge,
+                                   const std::vector<std::uint8_t>& r_s) const {
+    Write("signer.der", certificate_der);
+    Write("challenge.bin", challenge);
+    Write("signature.der", DerSignature(r_s));
+    return Run("pkeyutl -verify -certin -keyform DER -inkey signer.der -in challenge.bin -sigfile signature.der")
+               .exit_code == 0;
+}
+
 }  // namespace pnc::pnc_common

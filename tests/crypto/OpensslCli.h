@@ -31,6 +31,10 @@ public:
     // certificate.
     bool VerifiesMessage(const std::vector<std::uint8_t>& certificate_der, const std::vector<std::uint8_t>& message,
                          const std::vector<std::uint8_t>& r_s) const;
+    // Whether `openssl pkeyutl -verify` accepts `r_s` as a signature of `challenge` itself (not hashed
+    // first: the challenge is taken as the digest) by the key of the DER certificate.
+    bool VerifiesChallenge(const std::vector<std::uint8_t>& certificate_der, const std::vector<std::uint8_t>& challenge,
+                           const std::vector<std::uint8_t>& r_s) const;
 
 private:
     std::string m_directory;
