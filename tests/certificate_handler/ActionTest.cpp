@@ -2,10 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <botan/system_rng.h>
+
 #include <cstdlib>
 #include <fstream>
 
+#include "crypto/TeeConnectionScope.h"
+
 namespace pnc::action_test {
+
+std::string DerOctets(const Botan::X509_Certificate& certificate) {
+    const auto der = certificate.BER_encode();
+    return std::string(der.begin(), der.end());
+}
 
 ActionTest::ActionTest() {
     Proxy::instance().ResetResources();
@@ -22,6 +31,20 @@ void ActionTest::UseWrongPin() {
     ::chmod(path.c_str(), 0600);
     // FreshToken restores the variable when it ends.
     ::setenv("PNC_TOKEN_PIN_FILE", path.c_str(), 1);
+}
+
+bool ActionTest::KeySignsFor(const std::string& label, const std::vector<std::uint8_t>& certificate_der) {
+    std::vector<std::uint8_t> message(100);
+    Botan::System_RNG().randomize(message.data(), message.size());
+    std::vector<std::uint8_t> signature = message;
+    {
+        const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
+            journaling_wrapper);
+        if (!connection.Connected() || !journaling_wrapper->SignData(signature, label, true)) {
+            return false;
+        }
+    }
+    return openssl.VerifiesMessage(certificate_der, message, signature);
 }
 
 }  // namespace pnc::action_test

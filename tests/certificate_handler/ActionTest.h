@@ -1,15 +1,23 @@
 #pragma once
 
+#include <botan/x509cert.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "tests/certificate_handler/JournalingWrapper.h"
+#include "tests/crypto/OpensslCli.h"
 #include "tests/crypto/store/CredentialStoreTest.h"
 
 namespace pnc::action_test {
 
 using Proxy = pnc_service::pnc_contr_certif::pnc_contr_certif_vis::CCHProxyActionsVisitor;
+
+// The DER octets of a certificate in a text, as the zorn side hands them on.
+std::string DerOctets(const Botan::X509_Certificate& certificate);
 
 // A fresh token with the trust anchor and the test PKI, a real crypto wrapper
 // (which notes its connection uses) and a credential store over it, handed to
@@ -26,9 +34,13 @@ protected:
     void StartUpStore() { StartUp(*credential_store); }
     // Every later Connect_tee fails to log in.
     void UseWrongPin();
+    // Signs a fresh message with the token key under the label; OpenSSL
+    // checks the signature with the certificate.
+    bool KeySignsFor(const std::string& label, const std::vector<std::uint8_t>& certificate_der);
 
     test::Journal journal;
     std::shared_ptr<JournalingWrapper> journaling_wrapper = std::make_shared<JournalingWrapper>(journal, "token");
+    pnc_common::OpensslCli openssl;
     std::shared_ptr<store_test::Store> credential_store = std::make_shared<store_test::Store>(journaling_wrapper);
 };
 

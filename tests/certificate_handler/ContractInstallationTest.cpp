@@ -30,11 +30,6 @@ using provisioning::TestPki;
 using provisioning::TokenLabels;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Octets(const Botan::X509_Certificate& certificate) {
-    const auto der = certificate.BER_encode();
-    return std::string(der.begin(), der.end());
-}
-
 // What a backend sends for one contract.
 struct ContractResponse {
     std::vector<std::string> chain;  // contract, MO Sub-CA 2, MO Sub-CA 1
@@ -56,8 +51,8 @@ protected:
                                  const std::string& emaid) const {
         const auto encrypted = pnc_common::EncryptContractKey(
             openssl, *token.Pki().Certificate(PkiRole::Vehicle).load_subject_public_key(), key);
-        return {{Octets(contract), Octets(token.Pki().Certificate(PkiRole::MoSubCa2)),
-                 Octets(token.Pki().Certificate(PkiRole::MoSubCa1))},
+        return {{DerOctets(contract), DerOctets(token.Pki().Certificate(PkiRole::MoSubCa2)),
+                 DerOctets(token.Pki().Certificate(PkiRole::MoSubCa1))},
                 std::string(encrypted.encrypted_key.begin(), encrypted.encrypted_key.end()),
                 std::string(encrypted.peer_point.begin(), encrypted.peer_point.end()),
                 emaid};
@@ -85,22 +80,6 @@ protected:
         return action;
     }
 
-    // Signs a fresh message with the token key under the label; OpenSSL
-    // checks it with the certificate.
-    bool KeySignsFor(const std::string& label, const Botan::X509_Certificate& certificate) {
-        Bytes message(100);
-        Botan::System_RNG().randomize(message.data(), message.size());
-        Bytes signature = message;
-        {
-            const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
-                journaling_wrapper);
-            if (!connection.Connected() || !journaling_wrapper->SignData(signature, label, true)) {
-                return false;
-            }
-        }
-        return openssl.VerifiesMessage(certificate.BER_encode(), message, signature);
-    }
-
     // The EMAID of a valid contract in the store's view; empty for none.
     std::string ViewEmaid(std::uint8_t slot) const {
         std::string emaid;
@@ -126,8 +105,6 @@ protected:
                 {"Certificate", TokenLabels::ContractElement(5, slot), emaid},
                 {"Private Key", TokenLabels::ContractElement(6, slot), ""}};
     }
-
-    pnc_common::OpensslCli openssl;
 };
 
 TEST_F(ContractInstallationTest, EmptySlotsReceiveTheContractWithItsKeyUnwrappedInTheToken) {
@@ -136,7 +113,8 @@ TEST_F(ContractInstallationTest, EmptySlotsReceiveTheContractWithItsKeyUnwrapped
         const auto action = Install(slot, TestPkiResponse());
         EXPECT_EQ(action->GetErrorType(), 0);
         EXPECT_EQ(SlotObjects(slot), ExpectedSlot(slot, TestPki::kContractEmaid));
-        EXPECT_TRUE(KeySignsFor(TokenLabels::ContractElement(6, slot), token.Pki().Certificate(PkiRole::Contract)));
+        EXPECT_TRUE(KeySignsFor(TokenLabels::ContractElement(6, slot),
+                                token.Pki().Certificate(PkiRole::Contract).BER_encode()));
         EXPECT_EQ(ViewEmaid(slot), TestPki::kContractEmaid);
     }
     EXPECT_TRUE(credential_store->SM_PNC_AtLeastOneContractCertificatesValid_impl());
@@ -159,9 +137,9 @@ TEST_F(ContractInstallationTest, ABadResponseLeavesTheInstalledContractAsItWasAn
     ContractResponse short_key = good;
     short_key.encrypted_key.pop_back();
     ContractResponse other_certificate = good;
-    other_certificate.chain[0] = Octets(other.certificate);
+    other_certificate.chain[0] = DerOctets(other.certificate);
     ContractResponse expired = good;
-    expired.chain[2] = Octets(ExpiredCertificate("MO Sub-CA 1"));
+    expired.chain[2] = DerOctets(ExpiredCertificate("MO Sub-CA 1"));
     struct Case {
         const char* name;
         ContractResponse response;
@@ -193,14 +171,14 @@ TEST_F(ContractInstallationTest, ABadResponseLeavesTheInstalledContractAsItWasAn
         EXPECT_EQ(ViewEmaid(3), TestPki::kContractEmaid);
         EXPECT_EQ(ListedLabels(Pkcs11ToolObjects(token), "Private Key", "5_1"), std::vector<std::string>{})
             << "no staging key is left";
-        EXPECT_TRUE(KeySignsFor("5_63", token.Pki().Certificate(PkiRole::Contract)));
+        EXPECT_TRUE(KeySignsFor("5_63", token.Pki().Certificate(PkiRole::Contract).BER_encode()));
     }
 
     const auto replaced = Install(3, ResponseFor(other.certificate, *other.key, "DEABCC123ABC56"));
     EXPECT_EQ(replaced->GetErrorType(), 0);
     EXPECT_EQ(SlotObjects(3), ExpectedSlot(3, "DEABCC123ABC56"));
     EXPECT_EQ(ViewEmaid(3), "DEABCC123ABC56");
-    EXPECT_TRUE(KeySignsFor("5_63", other.certificate));
+    EXPECT_TRUE(KeySignsFor("5_63", other.certificate.BER_encode()));
 }
 
 TEST_F(ContractInstallationTest, AnOldCertificateTheTokenWillNotRemoveFailsTheReplacementAndTheViewShowsTheToken) {
@@ -254,7 +232,7 @@ TEST_F(ContractInstallationTest, TheCapturedResponsePassesItsChecksAndInstallsFo
         Install(3, {response.contract_chain, response.encrypted_private_key, response.dh_public_key, response.emaid});
     EXPECT_EQ(install->GetErrorType(), 0);
     EXPECT_EQ(SlotObjects(3), ExpectedSlot(3, "UKSWI123456789A"));
-    EXPECT_TRUE(KeySignsFor("5_63", Botan::X509_Certificate(pnc_common::EverestFile("CONTRACT.der"))));
+    EXPECT_TRUE(KeySignsFor("5_63", Botan::X509_Certificate(pnc_common::EverestFile("CONTRACT.der")).BER_encode()));
     EXPECT_EQ(ViewEmaid(3), "UKSWI123456789A");
 }
 

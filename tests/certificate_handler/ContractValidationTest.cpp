@@ -27,8 +27,6 @@ using ActionInterface = pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CC
 
 std::string Octets(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string DerText(const Botan::X509_Certificate& certificate) { return Octets(certificate.BER_encode()); }
-
 class ContractValidationTest : public ActionTest {
 protected:
     static std::unique_ptr<CCHAct_ContrValidateFragments> FragmentsAction(const Fragments& fragments) {
@@ -115,12 +113,12 @@ TEST_F(ContractValidationTest, ChainRefusals) {
     const auto expired_leaf =
         certificates.Issue(PkiRole::CpsSubCa2, provisioning::CertificateIssuer::Subject("CPS Leaf", "CPS"), false,
                            CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("211231235959Z"));
-    const std::vector<std::string> expired_chain = {DerText(expired_leaf.certificate),
-                                                    DerText(token.Pki().Certificate(PkiRole::CpsSubCa2)),
-                                                    DerText(token.Pki().Certificate(PkiRole::CpsSubCa1))};
-    const std::vector<std::string> test_pki_chain = {DerText(token.Pki().Certificate(PkiRole::CpsLeaf)),
-                                                     DerText(token.Pki().Certificate(PkiRole::CpsSubCa2)),
-                                                     DerText(token.Pki().Certificate(PkiRole::CpsSubCa1))};
+    const std::vector<std::string> expired_chain = {DerOctets(expired_leaf.certificate),
+                                                    DerOctets(token.Pki().Certificate(PkiRole::CpsSubCa2)),
+                                                    DerOctets(token.Pki().Certificate(PkiRole::CpsSubCa1))};
+    const std::vector<std::string> test_pki_chain = {DerOctets(token.Pki().Certificate(PkiRole::CpsLeaf)),
+                                                     DerOctets(token.Pki().Certificate(PkiRole::CpsSubCa2)),
+                                                     DerOctets(token.Pki().Certificate(PkiRole::CpsSubCa1))};
     // No V2G root yet: the search ends before a certificate is decoded (a
     // decoded one would fail with 12).
     StartUpStore();

@@ -23,11 +23,6 @@ using provisioning::CertificateIssuer;
 using provisioning::PkiRole;
 using Strings = std::vector<std::string>;
 
-std::string Octets(const Botan::X509_Certificate& certificate) {
-    const auto der = certificate.BER_encode();
-    return std::string(der.begin(), der.end());
-}
-
 // What the zorn side takes out of a signed root CA container.
 struct Container {
     Strings leaves;  // the signer, then the CA that issued it
@@ -51,7 +46,7 @@ protected:
         openssl.Write("message.txt", message);
         EXPECT_EQ(openssl.Run("dgst -sha256 -sign signer.pem -out signature.der message.txt").exit_code, 0);
         const auto signature = pnc_common::RawSignature(openssl.Read("signature.der"));
-        return {{Octets(signer.certificate), Octets(token.Pki().Certificate(signer_ca))},
+        return {{DerOctets(signer.certificate), DerOctets(token.Pki().Certificate(signer_ca))},
                 v2g_roots,
                 pe_roots,
                 std::string(signature.begin(), signature.end()),
@@ -59,10 +54,11 @@ protected:
     }
     // A self-signed root valid like the test PKI.
     std::string NewRoot(const std::string& name) const {
-        return Octets(certificates
-                          .SelfSigned(CertificateIssuer::Subject(name, "V2G"), CertificateFactory::Utc("200101000000Z"),
-                                      CertificateFactory::Utc("491231235959Z"))
-                          .certificate);
+        return DerOctets(certificates
+                             .SelfSigned(CertificateIssuer::Subject(name, "V2G"),
+                                         CertificateFactory::Utc("200101000000Z"),
+                                         CertificateFactory::Utc("491231235959Z"))
+                             .certificate);
     }
     static std::unique_ptr<CCHAct_InstallRootCACrtContainer> Install(const Container& container) {
         auto action = CCHAct_InstallRootCACrtContainer::make()
@@ -88,8 +84,6 @@ protected:
     std::uint8_t ValidSlots(pnc_utilities::ECertificateEnvironmetType environment) const {
         return credential_store->GetSlotBitIndexes_UInt8_impl(std::move(environment));
     }
-
-    pnc_common::OpensslCli openssl;
 };
 
 TEST_F(RootCaContainerTest, AContainerOfTwoPeRootsReplacesEveryInstalledRoot) {

@@ -92,24 +92,8 @@ protected:
         credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, element, label, 0);
         return label;
     }
-    // Signs a fresh message with the token key under the label; OpenSSL
-    // checks it with the certificate.
-    bool KeySignsFor(const std::string& label, const Bytes& certificate_der) {
-        Bytes message(64);
-        Botan::System_RNG().randomize(message.data(), message.size());
-        Bytes signature = message;
-        {
-            const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
-                journaling_wrapper);
-            if (!connection.Connected() || !journaling_wrapper->SignData(signature, label, true)) {
-                return false;
-            }
-        }
-        return openssl.VerifiesMessage(certificate_der, message, signature);
-    }
 
     std::shared_ptr<FixedVin> vin;
-    pnc_common::OpensslCli openssl;
 };
 
 TEST_F(VehicleCredentialsTest, TheRequestNamesTheVehicleInTheSystemsOrderAndIsSignedByItsNewKey) {
