@@ -80,6 +80,11 @@ BaseType::PreTransactionCommitCallback BaseType::GetPreTransactionCommitCallback
     return m_preCommit;
 }
 
+bool BaseType::RunsTransaction() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return OwnsTransactionLocked();
+}
+
 BaseType::WriteTarget BaseType::WriteField(const std::string& name, const Value& value, bool force) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (OwnsTransactionLocked()) {

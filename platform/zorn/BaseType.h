@@ -57,6 +57,8 @@ protected:
     BaseType() = default;
 
     enum class WriteTarget { kModel, kTransaction };
+    // True on the thread that runs the client update in progress.
+    bool RunsTransaction() const;
     // Where a write went: into the model, or into the transaction of the
     // update that the calling thread runs.
     WriteTarget WriteField(const std::string& name, const ara::rest::ogm::Value& value, bool force);

@@ -60,7 +60,9 @@ bool BaseXObject::RemoveField(const std::string& name) {
 bool BaseXObject::SetFieldValue(const std::string& name, const Value& value, bool force) {
     const auto current = GetFieldCopy(name);
     const bool changed = !current || !current->Equals(value);
-    if (!changed && !force) {
+    // During a client update even an equal write is kept: the body, applied
+    // at commit, may carry another value, and the program's write wins.
+    if (!changed && !force && !RunsTransaction()) {
         return false;
     }
     if (changed) {

@@ -56,7 +56,8 @@ public:
     // Adds the field when missing, else changes its value. True when a changed
     // value was stored. The post-property-change callback runs for a changed
     // value, and with `force` also for an equal one. During a client update,
-    // a write on the thread that runs it goes into the update (Transaction).
+    // a write on the thread that runs it goes into the update (Transaction),
+    // also when it equals the stored value, and wins over the update's body.
     bool SetFieldValue(const std::string& name, const ara::rest::ogm::Value& value, bool force = false);
     bool SetFieldValue(const std::string& name, const std::string& value, bool force = false);
     bool SetFieldValue(const std::string& name, const char* value, bool force = false);

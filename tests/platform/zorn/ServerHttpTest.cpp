@@ -282,6 +282,24 @@ TEST_F(ServerHttpTest, UpdateRunsAsATransaction) {
     EXPECT_FALSE(door->GetLatestActiveTransaction());
 }
 
+TEST_F(ServerHttpTest, AProgramWriteOfTheStoredValueWinsOverTheBody) {
+    const std::string path = CreateDoor("garage", "Main door");
+    const auto door = m_garage->Doors()->GetElements().front();
+    const auto generatedCheck = door->GetPreUpdateCallback();
+    bool reportedChange = true;
+    door->SetPreUpdateCallback([&, generatedCheck](std::shared_ptr<zorn::BaseXObject> object,
+                                                   const ara::rest::ogm::Object& body, zorn::ServerReply& reply) {
+        reportedChange = object->SetFieldValue("label", "Main door");
+        return generatedCheck(object, body, reply);
+    });
+    const auto result = PostJson(path, {{"label", "Sent by the client"}, {"state", "open"}});
+    ASSERT_EQ(result->status, 200);
+    EXPECT_FALSE(reportedChange) << "the value equals the stored one";
+    EXPECT_EQ(Body(result)["label"], "Main door");
+    EXPECT_EQ(Body(result)["state"], "open");
+    EXPECT_EQ(door->GetFieldText("label"), "Main door");
+}
+
 TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
     const std::string big(70000, 'x');
     const auto result = PostJson("/garage/doors", {{"label", big}});
