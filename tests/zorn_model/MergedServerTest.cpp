@@ -88,6 +88,18 @@ TEST(MergedServerTest, AddThenRemoveLeavesTheResourceAsItWas) {
     zorn.Remove(ZornServer::PncContractObject::Make("3", ara::rest::Uuid::MakeV4(), ara::rest::Uri()));
     EXPECT_EQ(contracts->GetElements().size(), 1u);
 
+    EXPECT_TRUE(merged.GetSwitchControlsRef()->GetSwitchControlObjects().empty());
+    const auto control =
+        ZornServer::SwitchControlObject::Make("activationState", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
+    zorn.Add(control);
+    EXPECT_EQ(merged.GetSwitchControlsRef()->GetSwitchControlObjects(),
+              std::vector<std::shared_ptr<ZornServer::SwitchControlObject>>{control});
+    const auto vehicle =
+        ZornServer::PncVehicleCertificateObject::Make("v", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
+    zorn.Add(vehicle);
+    EXPECT_EQ(merged.GetVehicleCertsContainer()->GetPncVehicleCertificateObjects(),
+              std::vector<std::shared_ptr<ZornServer::PncVehicleCertificateObject>>{vehicle});
+
     const auto reset = ZornServer::ResetObject::Make("ResetObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
     zorn.Add(reset);
     EXPECT_EQ(merged.GetFactoryResetsResource()->GetElements().size(), 1u);

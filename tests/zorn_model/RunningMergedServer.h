@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/common/ShellCommand.h"
 #include "tests/common/ScratchEtcDir.h"
+#include "tests/common/ShellCommand.h"
 #include "zorn_model/MergedServer.h"
 
 namespace pnc::test {
@@ -21,13 +21,14 @@ public:
 
     RunningMergedServer() {
         m_etc.Write("pnc_zorn_conf.json", R"({"port":0,"heartbeatMs":100})");
-        m_merged = std::make_unique<pnc::pnc_zorn::merged_zorn::MergedServer>();
+        m_merged = std::make_shared<pnc::pnc_zorn::merged_zorn::MergedServer>();
         m_merged->StartServer();
         m_base = m_merged->GetZorn()->GetAbsoluteUri().ToString();
     }
     ~RunningMergedServer() { m_merged->StopServer(); }
 
     pnc::pnc_zorn::merged_zorn::MergedServer& Merged() { return *m_merged; }
+    std::shared_ptr<pnc::pnc_zorn::merged_zorn::MergedServer> SharedMerged() const { return m_merged; }
     ZornServer& Zorn() { return *m_merged->GetZorn(); }
     const std::string& Base() const { return m_base; }
 
@@ -50,7 +51,7 @@ public:
 
 private:
     pnc::test::ScratchEtcDir m_etc;
-    std::unique_ptr<pnc::pnc_zorn::merged_zorn::MergedServer> m_merged;
+    std::shared_ptr<pnc::pnc_zorn::merged_zorn::MergedServer> m_merged;
     std::string m_base;
 };
 

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/Persistence.h"
+#include "platform/log/CaptureSink.h"
+#include "tests/common/Journal.h"
+#include "tests/common/TemporaryDataDir.h"
+#include "tests/zorn_manager/FakeCertificateHandler.h"
+#include "tests/zorn_manager/ServerManager.h"
+#include "tests/zorn_model/RunningMergedServer.h"
+#include "zorn_manager/FactoryResetsHandler.h"
+
+namespace {
+
+using pnc::pnc_service::pnc_service_persistence::Persistence;
+using pnc::pnc_zorn::resource_handlers::FactoryResetsHandler;
+
+// Seconds between the date-time's text and now, both read as UTC.
+long long SecondsFromNow(const std::string& text) {
+    const auto value = zorn::format::DateTime::FromString(text);
+    std::tm calendar{};
+    calendar.tm_year = value.GetYear() - 1900;
+    calendar.tm_mon = value.GetMonth() - 1;
+    calendar.tm_mday = value.GetDay();
+    calendar.tm_hour = value.GetHour();
+    calendar.tm_min = value.GetMinute();
+    calendar.tm_sec = value.GetSecond();
+    return std::llabs(static_cast<long long>(::timegm(&calendar) - std::time(nullptr)));
+}
+
+class FactoryResetsHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_persistence->InitComponentsFactory(); }
+
+    void StartHandler() {
+        m_handler = std::make_shared<FactoryResetsHandler>();
+        m_handler->SetCCHInterface(m_cch);
+        m_handler->SetPersistence(m_persistence);
+        m_handler->SetManager(m_manager);
+        m_handler->SetZornRefs(m_server.Merged().GetFactoryResetsResource());
+        m_handler->Init();
+    }
+
+    std::shared_ptr<ZornServer::ResetObject> Reset() {
+        const auto elements = m_server.Merged().GetFactoryResetsResource()->GetElements();
+        return elements.size() == 1 ? std::dynamic_pointer_cast<ZornServer::ResetObject>(elements.front()) : nullptr;
+    }
+
+    std::string StoreText() const {
+        std::ifstream in(m_data.Path() / "Key_Value_Port.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The contract elements "0", "4" and "x" and a vehicle element, as their
+    // handlers would add them.
+    void AddCredentialElements() {
+        const ara::rest::Uri none;
+        for (const char* name : {"0", "4", "x"}) {
+            const auto contract = ZornServer::PncContractObject::Make(name, ara::rest::Uuid::MakeV4(), none);
+            contract->SetContractCertificateState("present");
+            m_server.Zorn().Add(contract);
+        }
+        m_vehicle = ZornServer::PncVehicleCertificateObject::Make("vehicle", ara::rest::Uuid::MakeV4(), none);
+        m_vehicle->SetPncVehicleCertificateState("successful");
+        m_vehicle->SetVehicleCertificateId("1234");
+        m_vehicle->SetStartDate(zorn::format::DateTime(2026, 1, 1, 0, 0, 0, 0, "+00:00"));
+        m_vehicle->SetExpirationDate(zorn::format::DateTime(2028, 1, 1, 0, 0, 0, 0, "+00:00"));
+        m_server.Zorn().Add(m_vehicle);
+    }
+
+    std::vector<std::string> ContractNames() {
+        std::vector<std::string> names;
+        for (const auto& element : m_server.Merged().GetContractsContainer()->GetElements()) {
+            names.push_back(element->GetName());
+        }
+        return names;
+    }
+
+    pnc::test::TemporaryDataDir m_data;
+    std::shared_ptr<Persistence> m_persistence = std::make_shared<Persistence>();
+    pnc::test::RunningMergedServer m_server;
+    std::shared_ptr<pnc::test::FakeCertificateHandler> m_cch = std::make_shared<pnc::test::FakeCertificateHandler>();
+    std::shared_ptr<pnc::test::Journal> m_journal = std::make_shared<pnc::test::Journal>();
+    std::shared_ptr<pnc::test::ServerManager> m_manager =
+        std::make_shared<pnc::test::ServerManager>(m_server.Merged().GetZorn(), m_journal);
+    std::shared_ptr<FactoryResetsHandler> m_handler;
+    std::shared_ptr<ZornServer::PncVehicleCertificateObject> m_vehicle;
+};
+
+TEST_F(FactoryResetsHandlerTest, FirstStartShowsTheFactoryState) {
+    StartHandler();
+    const auto reset = Reset();
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->GetName(), "PlugAndChargeCertificateAdministration");
+    EXPECT_EQ(reset->GetCategory(), "eCharging");
+    EXPECT_EQ(reset->GetIsFactoryDefault(), "true");
+    EXPECT_FALSE(reset->HasField("lastReset"));
+    EXPECT_FALSE(reset->HasField("restrictionReason"));
+    EXPECT_EQ(reset->GetUri().ToString(), "/FactoryReset/resets/" + reset->GetUuid().ToString());
+}
+
+TEST_F(FactoryResetsHandlerTest, AStoredResetTimeAndInstalledCredentialsShowFromTheStart) {
+    zorn::format::DateTime stored(2026, 3, 4, 5, 6, 7, 0, "+00:00");
+    m_persistence->StoreLastFactoryReset(stored);
+    m_cch->vehicleData = true;
+    StartHandler();
+    EXPECT_EQ(Reset()->GetLastReset(), "2026-03-04T05:06:07.000+00:00");
+    EXPECT_EQ(Reset()->GetIsFactoryDefault(), "false");
+}
+
+TEST_F(FactoryResetsHandlerTest, AFalseRequestRunsNoReset) {
+    m_cch->contractSlots = {0};
+    StartHandler();
+    AddCredentialElements();
+    ara::log::CaptureSink capture;
+    const auto answer = m_server.Request("POST", Reset()->GetUri().ToString(), R"({"isFactoryDefault":false})");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(capture.Contains("[FacR] fact_def field from payload is false."));
+    EXPECT_EQ(m_cch->factoryResets, 0);
+    EXPECT_EQ(ContractNames().size(), 3u);
+    EXPECT_EQ(m_server.Request("POST", Reset()->GetUri().ToString(), R"({"restrictionReason":"speed"})").status, 409);
+    EXPECT_EQ(m_cch->factoryResets, 0);
+}
+
+TEST_F(FactoryResetsHandlerTest, AFailedRevocationLeavesInstalledCredentialsOnTheServer) {
+    m_cch->contractSlots = {0, 4};
+    m_cch->vehicleData = true;
+    m_cch->revocationSucceeds = false;
+    StartHandler();
+    AddCredentialElements();
+    const auto answer = m_server.Request("POST", Reset()->GetUri().ToString(), R"({"isFactoryDefault":true})");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body["isFactoryDefault"], false);
+    EXPECT_FALSE(answer.body.contains("lastReset"));
+    EXPECT_EQ(m_cch->factoryResets, 1);
+    EXPECT_EQ(ContractNames(), (std::vector<std::string>{"0", "4"})) << "\"x\" names no slot";
+    EXPECT_EQ(m_vehicle->GetPncVehicleCertificateState(), "successful");
+    EXPECT_EQ(m_vehicle->GetVehicleCertificateId(), "1234");
+    EXPECT_EQ(StoreText().find("fct_rst"), std::string::npos);
+}
+
+TEST_F(FactoryResetsHandlerTest, AResetRecordsItsTimeInUtc) {
+    for (const char* zone : {"UTC", "Europe/Berlin"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        m_cch->contractSlots = {0, 4};
+        m_cch->vehicleData = true;
+        StartHandler();
+        AddCredentialElements();
+        const auto answer = m_server.Request("POST", Reset()->GetUri().ToString(), R"({"isFactoryDefault":true})");
+        EXPECT_EQ(answer.status, 200) << zone;
+        EXPECT_EQ(answer.body["isFactoryDefault"], true) << zone;
+        const std::string lastReset = answer.body.value("lastReset", "");
+        EXPECT_EQ(Reset()->GetLastReset(), lastReset);
+        EXPECT_EQ(lastReset.substr(lastReset.size() - 10), ".000+00:00") << lastReset;
+        EXPECT_LE(SecondsFromNow(lastReset), 5) << zone << " " << lastReset;
+        EXPECT_TRUE(ContractNames().empty()) << zone;
+        EXPECT_EQ(m_vehicle->GetPncVehicleCertificateState(), "notAvailable");
+        for (const char* removed : {"startDate", "expirationDate", "vehicleCertificateId"}) {
+            EXPECT_FALSE(m_vehicle->HasField(removed)) << removed;
+        }
+        EXPECT_NE(StoreText().find(lastReset), std::string::npos) << StoreText();
+        zorn::format::DateTime stored;
+        ASSERT_TRUE(m_persistence->GetLastFactoryReset(stored));
+        EXPECT_EQ(stored.GetValue(), lastReset);
+        m_server.Zorn().Remove(Reset());
+        m_server.Zorn().Remove(m_vehicle);
+    }
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+}  // namespace

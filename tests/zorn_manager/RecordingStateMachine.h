@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CPnCFacadeComponent.h"
+#include "pnc_state/CStateMachinePnCIntf.h"
+#include "tests/common/Journal.h"
+
+namespace pnc::test {
+
+// Stands for the PnC state machine: notes "SetPnCActive <value>", answers
+// GetCurrentState with the state a test sets, and runs the registered state
+// and activation callbacks the way the real one does, synchronously.
+class RecordingStateMachine : public CPnCFacadeComponent, public pnc_service::pnc_sm_pnc::CStateMachinePnCIntf {
+public:
+    explicit RecordingStateMachine(std::shared_ptr<Journal> journal) : m_journal(std::move(journal)) {}
+
+    void InitComponentsFactory() override {}
+
+    // A new current state, told to the state callbacks.
+    void ChangeState(ESMPncStateType state) {
+        m_state = state;
+        for (const auto& callback : m_stateCallbacks) {
+            callback(state);
+        }
+    }
+    void ChangeActivation(ESMPncActivationTypeAttribute activation) {
+        m_activation = activation;
+        for (const auto& callback : m_activationCallbacks) {
+            callback(activation);
+        }
+    }
+    std::size_t StateCallbacks() const { return m_stateCallbacks.size(); }
+    std::size_t ActivationCallbacks() const { return m_activationCallbacks.size(); }
+
+    void RegisterCallBackFncFor_PncActiveChanged(const PncActiveChangedCallback&) override {}
+    void RegisterCallBackFncFor_CurrentStateChanged(const CurrentStateChangedCallback& callback) override {
+        m_journal->Add("state machine: register state callback");
+        m_stateCallbacks.push_back(callback);
+    }
+    void RegisterCallBackFncFor_AvailabilityTypeAtrbChanged(const AvailabilityTypeAtrbChangedCallback&) override {}
+    void RegisterCallBackFncFor_ActiveTypeAtrbChanged(const ActiveTypeAtrbChangedCallback& callback) override {
+        m_journal->Add("state machine: register activation callback");
+        m_activationCallbacks.push_back(callback);
+    }
+    void RegisterCallBackFncFor_AvailabilityOrActiveTypeAtrbChanged(
+        const AvailabilityOrActiveTypeAtrbChangedCallback&) override {}
+
+    void SetPnCActive(bool&& active) override {
+        m_journal->Add(std::string("SetPnCActive ") + (active ? "true" : "false"));
+        const auto activation = active ? ESMPncActivationTypeAttribute::ESMPncActivationTypeAtrb_active
+                                       : ESMPncActivationTypeAttribute::ESMPncActivationTypeAtrb_inactive;
+        if (activation != m_activation) {
+            ChangeActivation(activation);
+        }
+    }
+    ESMPncStateType GetCurrentState() override { return m_state; }
+    bool PnCIsActive() override {
+        return m_activation == ESMPncActivationTypeAttribute::ESMPncActivationTypeAtrb_active;
+    }
+    void ProcessEvent(std::unique_ptr<pnc_service::pnc_sm_pnc::pnc_sm_events::CStateMachinePnCEventIntf>&&) override {}
+    std::string ESMPNC_ST_names(const ESMPncStateType&) const override { return ""; }
+    std::string ESMPNC_AvailTypeAtrb_names(const ESMPncAvailabilityTypeAttribute&) const override { return ""; }
+    std::string ESMPNC_ActivTypeAtrb_names(const ESMPncActivationTypeAttribute&) const override { return ""; }
+    ESMPncAvailabilityTypeAttribute GetAvailabilityTypeAttributeValue() const override {
+        return ESMPncAvailabilityTypeAttribute::ESMPncAvailabilityTypeAtrb_avail_none;
+    }
+    ESMPncActivationTypeAttribute GetActivationTypeAttributeValue() const override { return m_activation; }
+    void GetAvailAndActivTypeAttributeValue(ESMPncAvailabilityTypeAttribute& availability,
+                                            ESMPncActivationTypeAttribute& activation) const override {
+        availability = GetAvailabilityTypeAttributeValue();
+        activation = m_activation;
+    }
+
+private:
+    std::shared_ptr<Journal> m_journal;
+    ESMPncStateType m_state = ESMPncStateType::ESMPncStatus_Unknown;
+    ESMPncActivationTypeAttribute m_activation = ESMPncActivationTypeAttribute::ESMPncActivationTypeAtrb_inactive;
+    std::vector<CurrentStateChangedCallback> m_stateCallbacks;
+    std::vector<ActiveTypeAtrbChangedCallback> m_activationCallbacks;
+};
+
+}  // namespace pnc::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/common/Journal.h"
+#include "zorn_manager/ZornMngrIntf_FRH.h"
+#include "zorn_manager/ZornMngrIntf_GEN.h"
+
+namespace pnc::test {
+
+// Stands for the zorn manager as the general and factory reset handlers see
+// it: gives the server it is built with and notes "save <key> <value>".
+class ServerManager : public pnc_zorn::mngr::ZornMngrIntf_GEN, public pnc_zorn::mngr::ZornMngrIntf_FRH {
+public:
+    ServerManager(std::shared_ptr<ZornServer> server, std::shared_ptr<Journal> journal)
+        : m_server(std::move(server)), m_journal(std::move(journal)) {}
+
+    void SaveData(std::string key, std::string value) override { m_journal->Add("save " + key + " " + value); }
+    std::shared_ptr<ZornServer> GetZornServer() override { return m_server; }
+
+private:
+    std::shared_ptr<ZornServer> m_server;
+    std::shared_ptr<Journal> m_journal;
+};
+
+}  // namespace pnc::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "app/PersistenceIntf_FRH.h"
+#include "certificate_handler/CCH_ManagerInterface.h"
+#include "zorn_manager/ZornMngrIntf_FRH.h"
+#include "zorn_model/ZornServer.h"
+
+namespace pnc::pnc_zorn::resource_handlers {
+
+// The reset element of the FactoryReset service as the zorn manager sets it up
+// and keeps "isFactoryDefault" up to date.
+class FactoryResetHandlerInterface {
+public:
+    virtual ~FactoryResetHandlerInterface() = default;
+
+    virtual void SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_FRH> manager) = 0;
+    virtual void SetZornRefs(std::shared_ptr<ZornServer::Resets> resets) = 0;
+    virtual void SetIsFactoryDefault(bool isFactoryDefault) = 0;
+    virtual void SetCCHInterface(
+        std::shared_ptr<pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface> cch) = 0;
+    virtual void SetPersistence(
+        std::shared_ptr<pnc::pnc_service::pnc_service_persistence::PersistenceIntf_FRH> persistence) = 0;
+    // Prepares and publishes the reset element; failures are logged.
+    virtual void Init() = 0;
+};
+
+}  // namespace pnc::pnc_zorn::resource_handlers

@@ -1,0 +1,216 @@
+#include "zorn_manager/FactoryResetsHandler.h"
+
+#include <exception>
+
+#include "platform/log/Logging.h"
+#include "platform/zorn/rest/ogm/Scalar.h"
+#include "zorn_manager/UtcDateTime.h"
+
+namespace pnc::pnc_zorn::resource_handlers {
+namespace {
+
+using ara::rest::ogm::Object;
+
+// A contract element is named by its slot, one digit.
+bool IsSlotName(const std::string& name) { return name.size() == 1 && name[0] >= '0' && name[0] <= '9'; }
+
+}  // namespace
+
+FactoryResetsHandler::FactoryResetsHandler()
+    : m_logger(ara::log::CreateLogger("FHND", "Plug and charge Factory reset resource handler")) {}
+
+FactoryResetsHandler::~FactoryResetsHandler() { m_logger.LogInfo() << "~FactoryResetsHandler()"; }
+
+void FactoryResetsHandler::SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_FRH> manager) {
+    m_manager = manager;
+}
+
+void FactoryResetsHandler::SetZornRefs(std::shared_ptr<ZornServer::Resets> resets) { m_resets = std::move(resets); }
+
+void FactoryResetsHandler::SetCCHInterface(
+    std::shared_ptr<pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface> cch) {
+    m_cch_mng = std::move(cch);
+}
+
+void FactoryResetsHandler::SetPersistence(
+    std::shared_ptr<pnc::pnc_service::pnc_service_persistence::PersistenceIntf_FRH> persistence) {
+    m_persistence = std::move(persistence);
+}
+
+std::shared_ptr<ZornServer> FactoryResetsHandler::Server() const {
+    const auto manager = m_manager.lock();
+    return manager ? manager->GetZornServer() : nullptr;
+}
+
+std::shared_ptr<ZornServer::ResetObject> FactoryResetsHandler::getResetObject() {
+    if (!m_resets) {
+        m_logger.LogError() << " [FacR] Server ptr is NULL";
+        return nullptr;
+    }
+    const auto elements = m_resets->GetElements();
+    if (!elements.empty()) {
+        return std::dynamic_pointer_cast<ZornServer::ResetObject>(elements.front());
+    }
+    const auto reset = ZornServer::ResetObject::Make("ResetObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
+    if (const auto server = Server()) {
+        server->Add(reset);
+    }
+    return reset;
+}
+
+void FactoryResetsHandler::Init() {
+    if (!m_resets) {
+        m_logger.LogInfo() << " [FacR] Starting factory reset failed, NULL ptr";
+        return;
+    }
+    try {
+        const auto reset = getResetObject();
+        if (reset->HasField("restrictionReason")) {
+            reset->RemoveRestrictionReason();
+        }
+        reset->SetCategory("eCharging");
+        reset->SetName("PlugAndChargeCertificateAdministration");
+        if (m_persistence) {
+            zorn::format::DateTime lastReset(1970, 1, 1, 0, 0, 0, 0, "+00:00");
+            if (m_persistence->GetLastFactoryReset(lastReset)) {
+                reset->SetLastReset(lastReset);
+                m_logger.LogInfo() << "[FacR] Set last reset" << lastReset.GetValue();
+            } else {
+                reset->RemoveLastReset();
+                m_logger.LogInfo() << "[FacR] Remove last reset";
+            }
+        } else {
+            reset->RemoveLastReset();
+            m_logger.LogError() << "[FacR] Persistance is NULL";
+        }
+        CheckCertAndVehicleData(reset);
+        SetPreUpdateCallback(reset);
+        if (const auto server = Server()) {
+            server->Add(reset);
+        }
+    } catch (const std::exception& error) {
+        m_logger.LogError() << " [FacR] Failed to start server:" << error.what();
+    } catch (...) {
+        m_logger.LogError() << " [FacR] Failed to start server: reason unknown";
+    }
+}
+
+bool FactoryResetsHandler::InFactoryState() const {
+    return !m_cch_mng->TEEExist_AtLeastOneInstalledContract() && !m_cch_mng->TEEExist_InstalledVehicleData();
+}
+
+void FactoryResetsHandler::CheckCertAndVehicleData(const std::shared_ptr<ZornServer::ResetObject>& reset) {
+    if (!m_cch_mng || !reset) {
+        m_logger.LogError() << "[FacR] Init cch manager and reset object is NULL";
+        return;
+    }
+    const bool factoryDefault = InFactoryState();
+    reset->SetIsFactoryDefault(factoryDefault);
+    if (factoryDefault) {
+        m_logger.LogInfo() << "[FacR] Init cch manager isFactoryDefault state " << factoryDefault;
+    } else {
+        m_logger.LogInfo() << "[FacR] Init cch manager has certificates, isFactoryDefault state " << factoryDefault;
+    }
+}
+
+void FactoryResetsHandler::SetPreUpdateCallback(const std::shared_ptr<ZornServer::ResetObject>& reset) {
+    reset->SetPreUpdateCallback(
+        [handler = weak_from_this(), old = reset->GetPreUpdateCallback()](
+            std::shared_ptr<zorn::BaseXObject> object, const Object& request, zorn::ServerReply& reply) {
+            if (old && !old(object, request, reply)) {
+                return false;
+            }
+            if (const auto self = handler.lock()) {
+                self->FactRes_POSTPHandler(request);
+            }
+            return true;
+        });
+}
+
+void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
+    const auto* field = request.GetField("isFactoryDefault");
+    if (field == nullptr) {
+        return;
+    }
+    const auto* value = ara::rest::ogm::Cast<ara::rest::ogm::Bool>(&field->GetValue());
+    if (value == nullptr || !value->GetValue()) {
+        m_logger.LogError() << "[FacR] fact_def field from payload is false.";
+        return;
+    }
+    m_logger.LogInfo() << "[FacR] isFactory default is true";
+    if (!m_cch_mng) {
+        m_logger.LogError() << "[FacR] cch manager is NULL";
+        return;
+    }
+    getResetObject();
+    m_logger.LogInfo() << "[FacR] Try to delete contracts and vehicle certificate";
+    // What the revocation reports does not matter here: the elements follow
+    // what the credential store holds afterwards.
+    m_cch_mng->FactoryResetData();
+    if (const auto server = Server()) {
+        RemoveRevokedContracts(*server);
+        MarkVehicleCertificateNotAvailable(*server);
+    }
+    if (!InFactoryState()) {
+        SetIsFactoryDefault(false);
+        m_logger.LogInfo() << "[FacR] cch manager has certificates, isFactoryDefault state " << false;
+        return;
+    }
+    SetIsFactoryDefault(true);
+    m_logger.LogInfo() << "[FacR] cch manager default state isFactoryDefault state " << true;
+    auto time = UtcDateTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    if (!time) {
+        m_logger.LogError() << "FactoryResetsHandler::FactRes_POSTPHandler retrieving localtime FAILED!";
+        time = zorn::format::DateTime(1970, 1, 1, 0, 0, 0, 0, "+00:00");
+    }
+    if (m_persistence) {
+        m_persistence->StoreLastFactoryReset(*time);
+    } else {
+        m_logger.LogError() << "FactoryResetsHandler::FactRes_POSTPHandler: Persistence pointer is NULL";
+    }
+    SetLastReset(*time);
+    m_logger.LogInfo() << "[FacR] Save time  " << time->GetValue();
+}
+
+void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
+    const auto contracts = server.GetPlugAndChargeCertificateAdministrationPncContracts();
+    for (const auto& element : contracts->GetElements()) {
+        const auto contract = std::dynamic_pointer_cast<ZornServer::PncContractObject>(element);
+        if (!contract) {
+            continue;
+        }
+        const std::string name = contract->GetName();
+        std::string emaid;
+        if (!IsSlotName(name) || !m_cch_mng->GetContract_Emaid(static_cast<std::uint8_t>(name[0] - '0'), emaid)) {
+            server.Remove(contract);
+        }
+    }
+}
+
+void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server) {
+    const auto vehicles =
+        server.GetPlugAndChargeCertificateAdministrationPncVehicleCertificates()->GetPncVehicleCertificateObjects();
+    if (vehicles.empty() || m_cch_mng->TEEExist_InstalledVehicleData()) {
+        return;
+    }
+    const auto& vehicle = vehicles.front();
+    vehicle->SetPncVehicleCertificateState("notAvailable");
+    vehicle->RemoveExpirationDate();
+    vehicle->RemoveStartDate();
+    vehicle->RemoveVehicleCertificateId();
+    server.Notify(vehicle);
+}
+
+void FactoryResetsHandler::SetIsFactoryDefault(bool isFactoryDefault) {
+    if (const auto reset = getResetObject()) {
+        reset->SetIsFactoryDefault(isFactoryDefault);
+    }
+}
+
+void FactoryResetsHandler::SetLastReset(zorn::format::DateTime& time) {
+    if (const auto reset = getResetObject()) {
+        reset->SetLastReset(time);
+    }
+}
+
+}  // namespace pnc::pnc_zorn::resource_handlers

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "diagnostics/DiagInterface.h"
+#include "pnc_state/CStateMachinePnCIntf.h"
+#include "zorn_manager/ZornMngrIntf_VEH.h"
+#include "zorn_model/ZornServer.h"
+
+namespace zorn::server::cdn {
+class Certificates;
+}
+
+namespace pnc::pnc_zorn::resource_handlers {
+
+// The pncVehicleCertificates resource: the vehicle certificate from its request to its renewal.
+class VehCertsHandlerInterface {
+public:
+    virtual ~VehCertsHandlerInterface() = default;
+
+    virtual void SetDiagRef(std::shared_ptr<pnc::diag::DiagInterface> diagnostics) = 0;
+    virtual void SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_VEH> manager) = 0;
+    virtual void SetPNCStateMachineRef(
+        std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> stateMachine) = 0;
+    virtual void SetCdnCertsRef(std::shared_ptr<zorn::server::cdn::Certificates> certificates) = 0;
+    virtual void SetVehicleCertsRef(std::shared_ptr<ZornServer::PncVehicleCertificates> vehicleCertificates) = 0;
+    // The daily validity check.
+    virtual void Update() = 0;
+    virtual void Init() = 0;
+    // A state change of the system's side.
+    virtual void UpdatePNCVehCertifState(std::string& state) = 0;
+    // Publishes the reference of a new CSR container.
+    virtual void UpdatePNCVehCertifSigningRequestRef(std::string& reference) = 0;
+};
+
+}  // namespace pnc::pnc_zorn::resource_handlers
