@@ -13,6 +13,7 @@
 #include "pnc_state/CStateMachinePnC.h"
 #include "pnc_state/PrivacyModeMediator.h"
 #include "pnc_state/ValidityCheckTimerSubject.h"
+#include "zorn_manager/CZornManager.h"
 
 namespace pnc {
 
@@ -53,8 +54,9 @@ CComponentsFactory::Component CComponentsFactory::StateMachinePnC() {
     return std::make_shared<pnc_service::pnc_sm_pnc::CStateMachinePnC>();
 }
 
-// TODO: CZornManager (zorn manager subsystem).
-CComponentsFactory::Component CComponentsFactory::ZornManager() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::ZornManager() {
+    return std::make_shared<pnc_zorn::mngr::CZornManager>();
+}
 
 CComponentsFactory::Component CComponentsFactory::DiagInterface() {
     return std::make_shared<diag::DiagInterfaceImpl>();

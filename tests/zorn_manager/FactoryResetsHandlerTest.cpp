@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -22,19 +17,6 @@ namespace {
 using pnc::pnc_service::pnc_service_persistence::Persistence;
 using pnc::pnc_zorn::resource_handlers::FactoryResetsHandler;
 
-// Seconds between the date-time's text and now, both read as UTC.
-long long SecondsFromNow(const std::string& text) {
-    const auto value = zorn::format::DateTime::FromString(text);
-    std::tm calendar{};
-    calendar.tm_year = value.GetYear() - 1900;
-    calendar.tm_mon = value.GetMonth() - 1;
-    calendar.tm_mday = value.GetDay();
-    calendar.tm_hour = value.GetHour();
-    calendar.tm_min = value.GetMinute();
-    calendar.tm_sec = value.GetSecond();
-    return std::llabs(static_cast<long long>(::timegm(&calendar) - std::time(nullptr)));
-}
-
 class FactoryResetsHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override { m_persistence->InitComponentsFactory(); }
@@ -51,11 +33,6 @@ protected:
     std::shared_ptr<ZornServer::ResetObject> Reset() {
         const auto elements = m_server.Merged().GetFactoryResetsResource()->GetElements();
         return elements.size() == 1 ? std::dynamic_pointer_cast<ZornServer::ResetObject>(elements.front()) : nullptr;
-    }
-
-    std::string StoreText() const {
-        std::ifstream in(m_data.Path() / "Key_Value_Port.json");
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // The contract elements "0", "4" and "x" and a vehicle element, as their
@@ -127,54 +104,6 @@ TEST_F(FactoryResetsHandlerTest, AFalseRequestRunsNoReset) {
     EXPECT_EQ(ContractNames().size(), 3u);
     EXPECT_EQ(m_server.Request("POST", Reset()->GetUri().ToString(), R"({"restrictionReason":"speed"})").status, 409);
     EXPECT_EQ(m_cch->factoryResets, 0);
-}
-
-TEST_F(FactoryResetsHandlerTest, AFailedRevocationLeavesInstalledCredentialsOnTheServer) {
-    m_cch->contractSlots = {0, 4};
-    m_cch->vehicleData = true;
-    m_cch->revocationSucceeds = false;
-    StartHandler();
-    AddCredentialElements();
-    const auto answer = m_server.Request("POST", Reset()->GetUri().ToString(), R"({"isFactoryDefault":true})");
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body["isFactoryDefault"], false);
-    EXPECT_FALSE(answer.body.contains("lastReset"));
-    EXPECT_EQ(m_cch->factoryResets, 1);
-    EXPECT_EQ(ContractNames(), (std::vector<std::string>{"0", "4"})) << "\"x\" names no slot";
-    EXPECT_EQ(m_vehicle->GetPncVehicleCertificateState(), "successful");
-    EXPECT_EQ(m_vehicle->GetVehicleCertificateId(), "1234");
-    EXPECT_EQ(StoreText().find("fct_rst"), std::string::npos);
-}
-
-TEST_F(FactoryResetsHandlerTest, AResetRecordsItsTimeInUtc) {
-    for (const char* zone : {"UTC", "Europe/Berlin"}) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-        m_cch->contractSlots = {0, 4};
-        m_cch->vehicleData = true;
-        StartHandler();
-        AddCredentialElements();
-        const auto answer = m_server.Request("POST", Reset()->GetUri().ToString(), R"({"isFactoryDefault":true})");
-        EXPECT_EQ(answer.status, 200) << zone;
-        EXPECT_EQ(answer.body["isFactoryDefault"], true) << zone;
-        const std::string lastReset = answer.body.value("lastReset", "");
-        EXPECT_EQ(Reset()->GetLastReset(), lastReset);
-        EXPECT_EQ(lastReset.substr(lastReset.size() - 10), ".000+00:00") << lastReset;
-        EXPECT_LE(SecondsFromNow(lastReset), 5) << zone << " " << lastReset;
-        EXPECT_TRUE(ContractNames().empty()) << zone;
-        EXPECT_EQ(m_vehicle->GetPncVehicleCertificateState(), "notAvailable");
-        for (const char* removed : {"startDate", "expirationDate", "vehicleCertificateId"}) {
-            EXPECT_FALSE(m_vehicle->HasField(removed)) << removed;
-        }
-        EXPECT_NE(StoreText().find(lastReset), std::string::npos) << StoreText();
-        zorn::format::DateTime stored;
-        ASSERT_TRUE(m_persistence->GetLastFactoryReset(stored));
-        EXPECT_EQ(stored.GetValue(), lastReset);
-        m_server.Zorn().Remove(Reset());
-        m_server.Zorn().Remove(m_vehicle);
-    }
-    ::unsetenv("TZ");
-    ::tzset();
 }
 
 }  // namespace

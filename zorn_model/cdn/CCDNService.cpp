@@ -51,7 +51,7 @@ std::shared_ptr<zorn::server::cdn::Certificates> CCDNService::GetCertificatesRes
 }
 
 void CCDNService::SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CDN> manager) {
-    m_manager = std::move(manager);
+    m_manager = manager;
 }
 
 void CCDNService::StartServer() {

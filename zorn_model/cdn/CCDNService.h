@@ -47,7 +47,8 @@ private:
 
     std::shared_ptr<CdnServer> m_cdnZornServer;
     ara::log::Logger& m_logger;
-    std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CDN> m_manager;
+    // Held weakly: the manager owns this service.
+    std::weak_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CDN> m_manager;
     std::string m_absolutePath;
 };
 

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/CPnCFacadeComponent.h"
+#include "app/Persistence_Privacy_Interface.h"
+#include "app/Persistence_ZornMngr_Interface.h"
+#include "certificate_handler/CCH_ManagerInterface.h"
+#include "diagnostics/DiagInterface.h"
+#include "platform/log/Logger.h"
+#include "platform/zorn/format/DateTime.h"
+#include "pnc_state/CStateMachinePnCIntf.h"
+#include "pnc_state/IValidityTimerObserver.h"
+#include "pnc_state/PrivacyModeObserverIntf.h"
+#include "pnc_state/ValidityCheckTimerSubjectInterface.h"
+#include "zorn_manager/ContractHandlerInterface.h"
+#include "zorn_manager/FactoryResetHandlerInterface.h"
+#include "zorn_manager/GeneralHandlerInterface.h"
+#include "zorn_manager/RootCaHandlerInterface.h"
+#include "zorn_manager/StatusHandlerInterface.h"
+#include "zorn_manager/UnknownRootcaHandlerInterface.h"
+#include "zorn_manager/VehCertsHandlerInterface.h"
+#include "zorn_manager/ZornMngrIntf_CDN.h"
+#include "zorn_manager/ZornMngrIntf_CNTR.h"
+#include "zorn_manager/ZornMngrIntf_FRH.h"
+#include "zorn_manager/ZornMngrIntf_GEN.h"
+#include "zorn_manager/ZornMngrIntf_MRGDSV.h"
+#include "zorn_manager/ZornMngrIntf_RCA.h"
+#include "zorn_manager/ZornMngrIntf_UNKN.h"
+#include "zorn_manager/ZornMngrIntf_VEH.h"
+#include "zorn_model/MergedServerInterface.h"
+#include "zorn_model/cdn/CCDNServiceInterface.h"
+
+namespace pnc::pnc_zorn::mngr {
+
+// The zorn manager (component kind 4): owns the certificate store "cdn", the
+// main server "pnc_zorn" and the resource handlers, hands every handler what
+// it needs, starts both servers during its initialisation and offers each
+// handler, and each server, a narrow interface of its own.
+//
+// Start order: "cdn" first, with its path taken before any handler runs its
+// Init (handlers read it); then every handler's Init; only then "pnc_zorn",
+// so that no client request meets an element without its handler.
+//
+// The handlers, the store and the callbacks the manager installs elsewhere
+// hold it weakly, so that it and everything it owns go when the component map
+// lets go of it.
+//
+// No lock of its own: the references are written on the main thread before the
+// servers start and only read afterwards.
+class CZornManager : public pnc::CPnCFacadeComponent,
+                     public std::enable_shared_from_this<CZornManager>,
+                     public pnc::pnc_service::pnc_validity_check_timer::IValidityTimerObserver,
+                     public ZornMngrIntf_FRH,
+                     public ZornMngrIntf_RCA,
+                     public ZornMngrIntf_CNTR,
+                     public ZornMngrIntf_UNKN,
+                     public ZornMngrIntf_VEH,
+                     public ZornMngrIntf_CDN,
+                     public ZornMngrIntf_GEN,
+                     public ZornMngrIntf_MRGDSV,
+                     public pnc::pnc_service::pnc_privacy_mode_mdt::PrivacyModeObserverIntf {
+public:
+    using CCH_ManagerInterface = pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface;
+    using PNC_VEHICLE_CERTIFICATE_STATUS = pnc::pnc_diag_utilities::PNC_VEHICLE_CERTIFICATE_STATUS;
+
+    CZornManager();
+    // For tests: the manager over the given store, server and handlers.
+    struct Parts {
+        std::shared_ptr<pnc::pnc_zorn::cdn::CCDNServiceInterface> cdn;
+        std::shared_ptr<pnc::pnc_zorn::merged_zorn::MergedServerInterface> mergedServer;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::RootCaHandlerInterface> rootCaHandler;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::ContractHandlerInterface> contractsHandler;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::VehCertsHandlerInterface> vehCertsHandler;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::GeneralHandlerInterface> generalHandler;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::UnknownRootcaHandlerInterface> unknownRootcaHandler;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::FactoryResetHandlerInterface> factoryResetHandler;
+        std::shared_ptr<pnc::pnc_zorn::resource_handlers::StatusHandlerInterface> statusHandler;
+    };
+    explicit CZornManager(Parts parts);
+
+    void Run() override;
+    void Stop() override;
+    void InitComponentsFactory() override;
+    void SetElementRef(pnc::pnc_utilities::PNC_ELEMENT_TYPE& kind, std::shared_ptr<CPnCFacadeElement> element) override;
+    void SetComponentRef(pnc::pnc_utilities::PNC_COMPONENT_TYPE& kind,
+                         std::shared_ptr<CPnCFacadeComponent> component) override;
+
+    // Contract, root CA, CSR-container and vehicle-certificate operations; not
+    // part of this build yet: each logs that and gives false or nothing.
+    bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
+    bool ProcessContract(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
+    std::string DeleteContract(std::string name) override;
+    std::string CreateCSRBrant(bool& ok) override;
+    void RemoveCSRBrantContainerFromPersistency() override;
+    void InstallvehicleCertificate(const std::string& chain, bool& ok) override;
+    PNC_VEHICLE_CERTIFICATE_STATUS GetVehicleCertificateStatus() override;
+    void SetVehicleCertificateStatus(PNC_VEHICLE_CERTIFICATE_STATUS status) override;
+    void GetCSRBrantContainer(std::string& container) override;
+    void StoreCSRBrantContainerToCdnPersistence(const std::string& container, std::string& location,
+                                                bool persist) override;
+    void DeleteVehicleKeyPair(bool& ok) override;
+    bool GetVehicleCertifStartExpirationDate(CalendarTime& start, CalendarTime& end) override;
+    bool GetVehicleCertificateSerialNumber(std::string& serialNumber) override;
+    bool TEEVehicleCertificateStatus() override;
+    // The report of an unknown root CA certificate (routine 2 of the adapter
+    // client).
+    bool ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g);
+
+    // Key-value store; without the persistence an error line and the default.
+    void SaveData(std::string key, std::string value) override;
+    bool GetData(const std::string& key, std::string& value) const override;
+    void RemovePersistencyKeyValue(const std::string& key) override;
+
+    // Certificate store and server.
+    std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate> GetCertificateFromCdn(const std::string& uri) override;
+    std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate> GetCertificate(const std::string& uri) override;
+    std::string StoreCertificateToCdn(const std::string& bytes) override;
+    void DeleteCertificateFromCdn(ara::rest::Uuid uuid) override;
+    std::shared_ptr<ZornServer> GetZornServer() override;
+    void GetCDNAbsolutePath(std::string& path) const override;
+
+    // Diagnosis; without the diagnostics an error line.
+    void RootCa_DiagErr_Reset() override;
+    void Contract_DiagErr_InvalidContractMemoryIndex(bool active) override;
+    void Contract_DiagErr_Reset() override;
+
+    // The validity-check timer's period: the vehicle certificate handler checks.
+    void Update() override;
+    bool RootCA_PresentInTEE(std::string& containerId) override;
+    void PrivacyModeUpdate(bool pr_mode) override;
+
+    // "isFactoryDefault" of the reset element follows whether no contract and
+    // no vehicle data are installed.
+    void FactoryResetCheck();
+    bool VerifyFactoryResetConditions() const;
+
+    // The UTC calendar fields of the time point with its milliseconds and the
+    // offset "+00:00"; 1900-01-01 00:00:00 when it cannot be converted.
+    static zorn::format::DateTime timePoint_To_ZornDateTime(
+        const std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>& time);
+
+private:
+    void LogMissing(const char* operation) const;
+    // A shared pointer to one of the manager's interfaces that shares its
+    // ownership.
+    template <class Interface>
+    std::shared_ptr<Interface> As() {
+        return std::static_pointer_cast<Interface>(shared_from_this());
+    }
+    void RegisterAuthentictimeObservers(const std::shared_ptr<CPnCFacadeComponent>& monitor);
+    bool AllReferencesPresent() const;
+
+    ara::log::Logger& m_logger;
+    std::shared_ptr<pnc::diag::DiagInterface> m_diagnostics;
+    std::shared_ptr<pnc::pnc_zorn::cdn::CCDNServiceInterface> m_cdn;
+    std::shared_ptr<pnc::pnc_zorn::merged_zorn::MergedServerInterface> m_merged_server;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::RootCaHandlerInterface> m_rootca_handler;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::ContractHandlerInterface> m_contracts_handler;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::VehCertsHandlerInterface> m_vehcerts_handler;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::GeneralHandlerInterface> m_general_handler;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::UnknownRootcaHandlerInterface> m_unknown_rootca_handler;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::FactoryResetHandlerInterface> m_factory_reset_handler;
+    std::shared_ptr<pnc::pnc_zorn::resource_handlers::StatusHandlerInterface> m_status_handler;
+    std::shared_ptr<pnc::pnc_service::pnc_service_persistence::Persistence_ZornMngr_Interface> m_persistence;
+    std::shared_ptr<pnc::pnc_service::pnc_service_persistence::Persistence_Privacy_Interface> m_privacy_persistence;
+    std::shared_ptr<CCH_ManagerInterface> m_cch_mng;
+    std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> m_state_machine;
+    PNC_VEHICLE_CERTIFICATE_STATUS m_vehicle_certificate_status = PNC_VEHICLE_CERTIFICATE_STATUS::INVALID;
+    std::shared_ptr<pnc::pnc_service::pnc_validity_check_timer::ValidityCheckTimerSubjectInterface> m_validity_timer;
+    std::string m_cdn_path;
+};
+
+}  // namespace pnc::pnc_zorn::mngr
