@@ -55,7 +55,7 @@ protected:
         m_handler->Init();
         // The handlers of the contracts and the vehicle certificate are not
         // part of this build: the test adds their elements itself.
-        for (const char* slot : {"0", "4"}) {
+        for (const char* slot : {"0", "4", "x"}) {
             const auto contract =
                 ZornServer::PncContractObject::Make(slot, ara::rest::Uuid::MakeV4(), ara::rest::Uri());
             contract->SetContractCertificateState("present");
@@ -127,7 +127,7 @@ TEST_F(FactoryResetRoadTest, AFailedRevocationLeavesTheElements) {
     ASSERT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body["isFactoryDefault"], false);
     EXPECT_FALSE(answer.body.contains("lastReset"));
-    EXPECT_EQ(ContractNames(), (std::vector<std::string>{"0", "4"}));
+    EXPECT_EQ(ContractNames(), (std::vector<std::string>{"0", "4"})) << "\"x\" names no slot";
     EXPECT_EQ(m_vehicle->GetPncVehicleCertificateState(), "successful");
     EXPECT_EQ(StoreText().find("fct_rst"), std::string::npos);
 }
