@@ -1,0 +1,106 @@
+// The subjects that drive re-evaluation in the real pnc-app, with the real
+// peers: pnc-someip serving AuthenticTime and pnc-privacysetup serving the
+// privacy groups.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "tests/common/AppProcess.h"
+#include "tests/common/ScratchEtcDir.h"
+#include "tests/common/TemporaryDataDir.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+#include "tools/pnc-provision/FreshToken.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pnc::someip_tool_test::Tool_process;
+using pnc::test::AppProcess;
+
+const std::string kState = "CStateMachinePnC::Notify_CurrentStateChanged - m_currentStateMachine = ESMPncStateType::";
+const std::string kPrivacy = "CStateMachinePnC::RecomputeAttributes PrivacyMode is ";
+// Authentic time inside the test PKI's validity.
+const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
+// The monitor checks every 10 s while authentic time is missing.
+constexpr auto kMonitorBound = 25s;
+// The privacy-setup client tries to subscribe every 5 s.
+constexpr auto kSubscriptionBound = 30s;
+
+// The product's configuration with ports of this test's own, so that other
+// processes on the machine do not meet it.
+class ProcessConfiguration {
+public:
+    ProcessConfiguration() {
+        std::ifstream deployment(std::string(PNC_ETC_SOURCE_DIR) + "/someip_deployment.json");
+        std::stringstream text;
+        text << deployment.rdbuf();
+        m_etc.Write("someip_deployment.json", text.str());
+        std::mt19937 random(std::random_device{}());
+        const int base = 20000 + static_cast<int>(random() % 4000) * 3;
+        m_etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":)" + std::to_string(base) + "}");
+        m_etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":)" + std::to_string(base + 1) + "}");
+        m_etc.Write("pnc-privacysetup_conf.json", R"({"port": )" + std::to_string(base + 2) + "}");
+        m_etc.Write("privacysetup_conf.json",
+                    R"({"registries": ["http://127.0.0.1:)" + std::to_string(base + 2) + R"("]})");
+        ::setenv("PNC_LOG_LEVEL", "info", 1);
+    }
+
+private:
+    pnc::test::ScratchEtcDir m_etc;
+};
+
+std::size_t Count(const AppProcess::Strings& lines, const std::string& fragment) {
+    std::size_t count = 0;
+    for (const auto& line : lines) {
+        count += line.find(fragment) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// Waits for a line of the peer that begins with `prefix`.
+bool PeerSays(Tool_process& peer, const std::string& prefix) {
+    while (const auto line = peer.ReadLine()) {
+        if (line->rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::TemporaryDataDir data;
+    const ProcessConfiguration configuration;
+    AppProcess app;
+    ASSERT_TRUE(app.WaitForLine(kState + "ESMPncStatus_InitialTrustAnchorNotReady"))
+        << "without authentic time the trust anchor cannot be judged";
+
+    Tool_process time_peer({"serve", "AuthenticTime", "--value", "times", kTime});
+    ASSERT_TRUE(time_peer.WaitForLine("offered AuthenticTime 1"));
+    EXPECT_TRUE(app.WaitForLine(kState + "ESMPncStatus_PnC_NotReady", 1, kMonitorBound));
+    EXPECT_TRUE(app.WaitForLine("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev ESMPncExtEvent_CrtAvailabilityCyclicCheck", 1, 0s));
+
+    Tool_process privacy_peer(PNC_PRIVACYSETUP_TOOL, {"--location-data", "true"});
+    ASSERT_TRUE(PeerSays(privacy_peer, "offered privacysetup "));
+    EXPECT_TRUE(app.WaitForLine(kPrivacy + "false", 1, kSubscriptionBound)) << "location data shared: privacy off";
+    const auto privacy_on_lines = Count(app.Lines(), kPrivacy + "true");
+    privacy_peer.WriteLine("location-data false");
+    EXPECT_TRUE(app.WaitForLine(kPrivacy + "true", privacy_on_lines + 1, kSubscriptionBound));
+
+    app.Signal(SIGTERM);
+    const auto status = app.WaitForExit(2s);
+    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s with both peers up";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!", 1, 1s));
+}
+
+}  // namespace
