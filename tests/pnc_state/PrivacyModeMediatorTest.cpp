@@ -134,6 +134,14 @@ TEST_F(PrivacyModeMediatorTest, StopDuringTheIntervalReturnsAtOnceAndRefusesWhat
     EXPECT_TRUE(m_observer->journal.Entries().empty());
 }
 
+TEST_F(PrivacyModeMediatorTest, DestroyingItDuringTheIntervalJoinsItsThread) {
+    auto mediator = Wired(false, PrivacyModeMediator::kStartUpInterval);
+    mediator->Run();
+    BoundedThread destroyer([&] { mediator.reset(); });
+    destroyer.Join(10s);
+    EXPECT_FALSE(m_log.ContainsFragment("UpdatePrModeConnStatusTimeoutEvent call"));
+}
+
 TEST_F(PrivacyModeMediatorTest, MissingPartsOtherKindsAndRegistration) {
     auto mediator = std::make_unique<PrivacyModeMediator>(200ms);
     auto client_kind = PNC_COMPONENT_TYPE::E_PNC_CT_PrivacysetupClient;
