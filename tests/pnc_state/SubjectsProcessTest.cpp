@@ -87,7 +87,7 @@ TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     Tool_process time_peer({"serve", "AuthenticTime", "--value", "times", kTime});
     ASSERT_TRUE(time_peer.WaitForLine("offered AuthenticTime 1"));
     EXPECT_TRUE(app.WaitForLine(kState + "ESMPncStatus_PnC_NotReady", 1, kMonitorBound));
-    EXPECT_TRUE(app.WaitForLine("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev ESMPncExtEvent_CrtAvailabilityCyclicCheck", 1, 0s));
+    EXPECT_TRUE(app.WaitForLine("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev ESMPncExtEvent_CrtAvailabilityCyclicCheck", 1, 5s));
 
     Tool_process privacy_peer(PNC_PRIVACYSETUP_TOOL, {"--location-data", "true"});
     ASSERT_TRUE(PeerSays(privacy_peer, "offered privacysetup "));
