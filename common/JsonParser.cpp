@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/log/Logging.h"
+#include "platform/per/detail/Utf8.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -44,6 +45,23 @@ std::string Quoted(const std::string& text) {
     return quoted + "\"";
 }
 
+// The key of the first value written that is not UTF-8; null when all are.
+const char* FirstNotUtf8(const std::string& algorithm, const std::string& ecuId,
+                         const std::vector<std::string>& certificates) {
+    if (!ara::per::detail::IsValidUtf8(algorithm)) {
+        return "alg";
+    }
+    if (!ara::per::detail::IsValidUtf8(ecuId)) {
+        return "ecuid";
+    }
+    for (const auto& certificate : certificates) {
+        if (!ara::per::detail::IsValidUtf8(certificate)) {
+            return "x5c";
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 JsonParser::JsonParser(std::shared_ptr<NlohmannInterface> wrapper)
@@ -61,6 +79,9 @@ std::string JsonParser::CreateJson(std::map<std::string, std::vector<std::string
         m_logger.LogInfo() << "[JSON_Parser] No alg data";
     } else if (const auto& ecuId = values["ecuid"]; ecuId.empty()) {
         m_logger.LogInfo() << "[JSON_Parser] No ecuid data";
+    } else if (const char* key = FirstNotUtf8(algorithm.front(), ecuId.front(), values["x5c"])) {
+        // JSON text is UTF-8: such a value would make a header that no reader takes.
+        m_logger.LogError() << "[JSON_Parser] CreateJson refused: a value of " << key << " is not UTF-8";
     } else {
         result = "{\"alg\":" + Quoted(algorithm.front()) + ",\"ecuid\":" + Quoted(ecuId.front()) + ",\"x5c\":[" +
                  certificates + "]}";

@@ -22,7 +22,8 @@ public:
     // Uses only "alg" (first value), "ecuid" (first value) and "x5c" (all
     // values); each of them that is looked up and missing is added to
     // `values` with no value. Writes {"alg":..,"ecuid":..,"x5c":[..]} without
-    // whitespace, every value JSON-escaped.
+    // whitespace, every value JSON-escaped. A value that is not UTF-8 cannot
+    // be JSON text: the result is then empty and an error is logged.
     std::string CreateJson(std::map<std::string, std::vector<std::string>>& values) override;
     std::vector<std::vector<std::string>> GetValues(const std::string& json,
                                                     const std::vector<std::string>& keys) override;

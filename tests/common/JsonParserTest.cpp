@@ -126,6 +126,32 @@ TEST(JsonParserCreateJson, EscapesValuesAndWritesAnEmptyCertificateList) {
     EXPECT_EQ(values.count("x5c"), 1u);
 }
 
+// The parser's own GetValues must be able to read back whatever it wrote.
+TEST(JsonParserCreateJson, AValueThatIsNotUtf8IsRefused) {
+    struct Case {
+        const char* key;
+        std::map<std::string, std::vector<std::string>> values;
+    };
+    const Case cases[] = {
+        {"alg", {{"alg", {"ES\xff"}}, {"ecuid", {"ECU-0815"}}}},
+        {"ecuid", {{"alg", {"ES256"}}, {"ecuid", {"ECU\xc3"}}}},
+        {"ecuid", {{"alg", {"ES256"}}, {"ecuid", {"\xed\xa0\x80"}}}},
+        {"x5c", {{"alg", {"ES256"}}, {"ecuid", {"ECU-0815"}}, {"x5c", {"MIIB1", "MII\xc0\xaf"}}}},
+    };
+    for (auto c : cases) {
+        ara::log::CaptureSink capture;
+        EXPECT_EQ(MakeParser().CreateJson(c.values), "") << c.key;
+        EXPECT_TRUE(capture.Contains(std::string("[JSON_Parser] CreateJson refused: a value of ") + c.key +
+                                     " is not UTF-8"))
+            << c.key;
+    }
+    std::map<std::string, std::vector<std::string>> utf8 = {{"alg", {"ES256"}}, {"ecuid", {"Steuergerät-€"}}};
+    auto parser = MakeParser();
+    const auto read = parser.GetValues(parser.CreateJson(utf8), {"ecuid"});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], std::vector<std::string>{"Steuergerät-€"});
+}
+
 TEST(JsonParserCreateJson, MissingAlgOrEcuidGivesEmptyTextAndAddsTheKeys) {
     {
         ara::log::CaptureSink capture;

@@ -1,5 +1,8 @@
 #include "platform/com/runtime/Thread_pool.h"
 
+#include <string>
+#include <system_error>
+
 #include "platform/com/Com_log.h"
 
 namespace rin::com::someip {
@@ -22,7 +25,17 @@ void Thread_pool::Submit(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_tasks.push_back(std::move(task));
     if (m_idle < m_tasks.size() && m_threads.size() < m_maxThreads) {
-        m_threads.emplace_back([this] { Work(); });
+        try {
+            m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error& error) {
+            // The task waits for a worker that is there or a later one.
+            if (const auto heldBack = m_startFailures.Admit()) {
+                ComLog().LogError() << "Thread_pool: no worker thread could start: " << error.what() << " ("
+                                    << m_threads.size() << " running"
+                                    << (*heldBack > 0 ? ", " + std::to_string(*heldBack) + " more failed before" : "")
+                                    << ")";
+            }
+        }
     }
     m_taskAdded.notify_one();
 }

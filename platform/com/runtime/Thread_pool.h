@@ -8,11 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/LogThrottle.h"
+
 namespace rin::com::someip {
 
 // The runtime's worker threads. A thread is added whenever a task comes and
 // none is idle, up to the maximum, so a handler that waits for another call
-// of the process does not starve it.
+// of the process does not starve it. When no thread can start (the process
+// is out of threads or memory), the task waits in the queue.
 class Thread_pool {
 public:
     explicit Thread_pool(std::size_t maxThreads);
@@ -33,6 +36,7 @@ private:
     std::vector<std::thread> m_threads;
     std::size_t m_idle = 0;
     bool m_stopping = false;
+    ara::log::LogThrottle m_startFailures;
 };
 
 }  // namespace rin::com::someip

@@ -47,4 +47,12 @@ void Reply_channel::Send(Message_type type, Return_code code, std::vector<std::u
     connection->Send(reply);
 }
 
+void Reply_channel::ReportPeerFault(const std::string& fault) const {
+    if (const auto connection = m_state->connection.lock()) {
+        connection->ReportPeerFault(fault);
+    } else {
+        ComLog().LogWarn() << "Service_provider " << m_state->label << ": " << fault;
+    }
+}
+
 }  // namespace rin::com::someip

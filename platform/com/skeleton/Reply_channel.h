@@ -53,6 +53,8 @@ private:
     };
 
     void Send(Message_type type, Return_code code, std::vector<std::uint8_t> payload) const;
+    // Through the connection's throttle while it exists.
+    void ReportPeerFault(const std::string& fault) const;
     template <typename T>
     void SendOutcome(nuva::com::Future<T>& future) const;
 
@@ -66,8 +68,8 @@ bool Reply_channel::DecodeRequest(const std::vector<std::uint8_t>& payload, Argu
         (reader.Read(arguments), ...);
         return true;
     } catch (const std::exception& error) {
-        ComLog().LogWarn() << "Service_provider " << m_state->label << ": request to method "
-                           << m_state->request.methodId << " does not decode: " << error.what();
+        ReportPeerFault("request to method " + std::to_string(m_state->request.methodId) +
+                        " does not decode: " + error.what());
         SendError(Return_code::E_MALFORMED_MESSAGE);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/com/skeleton/Service_provider.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "platform/com/Com_log.h"
 #include "platform/com/runtime/Parallel_method_processor.h"
@@ -42,7 +43,10 @@ Service_provider::Service_provider(std::string service, const nuva::com::runtime
     : m_deployment(LookUp(service, instance)),
       m_label(m_deployment.service + " instance " + m_deployment.instance),
       m_processor(MakeProcessor(mode)),
-      m_gate(std::make_shared<Call_gate>()) {}
+      m_gate(std::make_shared<Call_gate>()),
+      m_budget(std::make_shared<Call_budget>(m_deployment.limits.maxQueuedCalls,
+                                             m_deployment.limits.maxQueuedCallBytes)),
+      m_peerFaults(std::make_shared<ara::log::LogThrottle>()) {}
 
 Service_provider::~Service_provider() { StopOffer(); }
 
@@ -228,13 +232,24 @@ void Service_provider::Accept(Socket socket) {
     if (!m_offered) {
         return;
     }
+    if (m_connections.size() >= m_deployment.limits.maxConnections) {
+        if (const auto heldBack = m_peerFaults->Admit()) {
+            ComLog().LogWarn() << "Service_provider " << m_label << ": refused a connection beyond "
+                               << m_deployment.limits.maxConnections << " open ones"
+                               << (*heldBack > 0 ? " (" + std::to_string(*heldBack) +
+                                                       " faults of peers before it were not logged)"
+                                                 : std::string());
+        }
+        return;
+    }
     Connection::Callbacks callbacks;
     callbacks.onMessage = [this](Connection& connection, Message&& request) {
         Receive(connection.shared_from_this(), std::move(request));
     };
     callbacks.onClosed = [this](Connection& connection) { Forget(&connection); };
     auto connection = Connection::Start(std::move(socket), m_deployment.maxPayloadSize, std::move(callbacks),
-                                        m_label + " peer " + std::to_string(++m_connectionCount));
+                                        m_label + " peer " + std::to_string(++m_connectionCount),
+                                        m_deployment.limits.readTimeout, m_peerFaults);
     m_connections.emplace(connection.get(), connection);
 }
 
@@ -248,8 +263,7 @@ void Service_provider::Forget(Connection* connection) {
 
 void Service_provider::Receive(const std::shared_ptr<Connection>& connection, Message&& request) {
     if (request.type != Message_type::REQUEST && request.type != Message_type::REQUEST_NO_RETURN) {
-        ComLog().LogWarn() << "Service_provider " << m_label << ": ignored a message of type "
-                           << static_cast<unsigned>(request.type) << " from " << connection->Name();
+        connection->ReportPeerFault("ignored a message of type " + std::to_string(static_cast<unsigned>(request.type)));
         return;
     }
     const Reply_channel reply(connection, request, m_deployment.maxPayloadSize, m_label);
@@ -273,8 +287,7 @@ void Service_provider::Receive(const std::shared_ptr<Connection>& connection, Me
     const auto found = m_methods.find(request.methodId);
     if (found == m_methods.end()) {
         lock.unlock();
-        ComLog().LogWarn() << "Service_provider " << m_label << ": call of unknown method " << request.methodId
-                           << " from " << connection->Name();
+        connection->ReportPeerFault("call of unknown method " + std::to_string(request.methodId));
         reply.SendError(Return_code::E_UNKNOWN_METHOD);
         return;
     }
@@ -295,12 +308,21 @@ void Service_provider::Receive(const std::shared_ptr<Connection>& connection, Me
         reply.SendResponse(*current);
         return;
     }
+    auto share = m_budget->Take(request.payload.size());
+    if (!share) {
+        lock.unlock();
+        connection->ReportPeerFault("busy: " + std::to_string(m_deployment.limits.maxQueuedCalls) +
+                                    " calls or their bytes are queued; answered a call of method " +
+                                    std::to_string(request.methodId) + " E_NOT_READY");
+        reply.SendError(Return_code::E_NOT_READY);
+        return;
+    }
     // The ticket is taken while the offer is known to stand, so StopOffer's wait covers this call.
     const std::uint64_t ticket = m_gate->Ticket();
     Method_handler handler = found->second.handler;
     lock.unlock();
     m_processor->Dispatch([gate = m_gate, ticket, handler = std::move(handler), payload = std::move(request.payload),
-                           reply, label = m_label, methodId = request.methodId] {
+                           reply, label = m_label, methodId = request.methodId, share = std::move(share)] {
         if (!gate->Enter(ticket)) {
             reply.SendError(Return_code::E_NOT_READY);
             return;

@@ -14,11 +14,13 @@
 #include "platform/com/binding/Method_call_processing_mode.h"
 #include "platform/com/runtime/Instance_id.h"
 #include "platform/com/runtime/Method_processor.h"
+#include "platform/com/skeleton/Call_budget.h"
 #include "platform/com/skeleton/Call_gate.h"
 #include "platform/com/skeleton/Reply_channel.h"
 #include "platform/com/transport/Acceptor.h"
 #include "platform/com/transport/Connection.h"
 #include "platform/com/transport/Service_deployment.h"
+#include "platform/log/LogThrottle.h"
 
 namespace rin::com::someip {
 
@@ -30,6 +32,11 @@ namespace rin::com::someip {
 //
 // Method ids are the interface's method numbers; an event number n goes on
 // the wire as event id 0x8000 + n.
+//
+// Against broken or hostile peers (limits from the deployment): a connection
+// beyond the endpoint's cap is closed at once; a call beyond the service's
+// budget of queued calls is answered E_NOT_READY and the connection stays;
+// faults of peers are logged through one throttle of the service.
 class Service_provider {
 public:
     using Method_handler = std::function<void(const std::vector<std::uint8_t>& payload, const Reply_channel& reply)>;
@@ -92,6 +99,8 @@ private:
     std::string m_label;
     std::unique_ptr<Method_processor> m_processor;
     std::shared_ptr<Call_gate> m_gate;
+    std::shared_ptr<Call_budget> m_budget;
+    std::shared_ptr<ara::log::LogThrottle> m_peerFaults;
 
     mutable std::mutex m_mutex;
     std::map<std::uint16_t, Method_entry> m_methods;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "platform/com/Com_log.h"
 
@@ -23,21 +24,25 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 std::shared_ptr<Connection> Connection::Start(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks,
-                                              std::string name) {
-    std::shared_ptr<Connection> connection(
-        new Connection(std::move(socket), maxPayloadSize, std::move(callbacks), std::move(name)));
+                                              std::string name, std::chrono::milliseconds readTimeout,
+                                              std::shared_ptr<ara::log::LogThrottle> faults) {
+    std::shared_ptr<Connection> connection(new Connection(std::move(socket), maxPayloadSize, std::move(callbacks),
+                                                          std::move(name), readTimeout, std::move(faults)));
     // The thread keeps the connection alive until it has finished, so it never runs on a destroyed object;
     // owners wait for it through Close instead of joining.
     std::thread([connection] { connection->Run(); }).detach();
     return connection;
 }
 
-Connection::Connection(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks, std::string name)
+Connection::Connection(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks, std::string name,
+                       std::chrono::milliseconds readTimeout, std::shared_ptr<ara::log::LogThrottle> faults)
     : m_socket(std::move(socket)),
       m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_callbacks(std::move(callbacks)),
       m_name(std::move(name)),
       m_framer(maxPayloadSize),
+      m_readTimeout(readTimeout),
+      m_faults(faults ? std::move(faults) : std::make_shared<ara::log::LogThrottle>()),
       m_maxQueuedBytes(kQueuedMessagesCap * (maxPayloadSize + Message::kHeaderSize)) {}
 
 Connection::~Connection() {
@@ -54,8 +59,7 @@ bool Connection::SendEncoded(std::vector<std::uint8_t> bytes) {
         return false;
     }
     if (m_queuedBytes + bytes.size() > m_maxQueuedBytes) {
-        ComLog().LogWarn() << "Connection " << m_name << ": the peer does not read, " << m_queuedBytes
-                           << " bytes are queued; closing";
+        ReportPeerFault("the peer does not read, " + std::to_string(m_queuedBytes) + " bytes are queued; closing");
         m_closeRequested = true;
         m_flushOnClose = false;
         Wake();
@@ -78,6 +82,26 @@ void Connection::Close(bool flush) {
         return;
     }
     m_finishedChanged.wait(lock, [this] { return m_finished; });
+}
+
+void Connection::ReportPeerFault(const std::string& fault) const {
+    if (const auto heldBack = m_faults->Admit()) {
+        ComLog().LogWarn() << "Connection " << m_name << ": " << fault
+                           << (*heldBack > 0 ? " (" + std::to_string(*heldBack) +
+                                                   " faults of peers before it were not logged)"
+                                             : std::string());
+    }
+}
+
+int Connection::ReadTimeoutLeft(bool& expired) const {
+    expired = false;
+    if (!m_partialSince) {
+        return -1;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_partialSince + m_readTimeout -
+                                                                            std::chrono::steady_clock::now());
+    expired = left.count() <= 0;
+    return expired ? 0 : static_cast<int>(left.count()) + 1;
 }
 
 bool Connection::IsOpen() const {
@@ -107,7 +131,12 @@ void Connection::Run() {
                 break;
             }
         }
-        int timeout = -1;
+        bool expired = false;
+        int timeout = closing ? -1 : ReadTimeoutLeft(expired);
+        if (expired) {
+            ReportPeerFault("no complete message within " + std::to_string(m_readTimeout.count()) + " ms; closing");
+            break;
+        }
         if (closing) {
             const auto now = std::chrono::steady_clock::now();
             if (flushDeadline == std::chrono::steady_clock::time_point{}) {
@@ -186,8 +215,13 @@ bool Connection::ReadAvailable() {
             }
         }
         if (!intact) {
-            ComLog().LogWarn() << "Connection " << m_name << ": " << error << "; closing";
+            ReportPeerFault(error + "; closing");
             return false;
+        }
+        if (!m_framer.HasPartial()) {
+            m_partialSince.reset();
+        } else if (!m_partialSince) {
+            m_partialSince = std::chrono::steady_clock::now();
         }
     }
 }

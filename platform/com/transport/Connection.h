@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -7,20 +8,26 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/com/transport/Message.h"
 #include "platform/com/transport/Message_framer.h"
+#include "platform/com/transport/Peer_limits.h"
 #include "platform/com/transport/Socket.h"
+#include "platform/log/LogThrottle.h"
 
 namespace rin::com::someip {
 
 // One stream connection with its own I/O thread. Send only queues the bytes,
 // so a caller never waits for a slow or dead peer; a peer that lets its queue
-// grow past the cap is disconnected. Received messages and the end of the
-// connection are reported on the I/O thread, one after the other.
+// grow past the cap is disconnected, and so is one that begins a message and
+// does not complete it within the read timeout. Received messages and the end
+// of the connection are reported on the I/O thread, one after the other.
+// Faults of the peer are logged through a throttle, which the connections of
+// one service share, so that a flood of bad input cannot flood the log.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     struct Callbacks {
@@ -29,9 +36,12 @@ public:
         std::function<void(Connection&)> onClosed;
     };
 
-    // Starts the I/O thread. `name` appears in log lines.
+    // Starts the I/O thread; throws std::system_error when it cannot (the socket is then closed). `name`
+    // appears in log lines; without a throttle the connection has one of its own.
     static std::shared_ptr<Connection> Start(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks,
-                                             std::string name);
+                                             std::string name,
+                                             std::chrono::milliseconds readTimeout = Peer_limits{}.readTimeout,
+                                             std::shared_ptr<ara::log::LogThrottle> faults = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -48,8 +58,15 @@ public:
     bool IsOpen() const;
     const std::string& Name() const { return m_name; }
 
+    // Logs a fault of the peer (a message it should not have sent) as a warning naming the connection,
+    // through the throttle.
+    void ReportPeerFault(const std::string& fault) const;
+
 private:
-    Connection(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks, std::string name);
+    Connection(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks, std::string name,
+               std::chrono::milliseconds readTimeout, std::shared_ptr<ara::log::LogThrottle> faults);
+    // How long poll may wait before the read timeout of a begun message runs out; -1 without one.
+    int ReadTimeoutLeft(bool& expired) const;
     void Run();
     bool ReadAvailable();
     bool WriteQueued();
@@ -60,6 +77,10 @@ private:
     Callbacks m_callbacks;
     std::string m_name;
     Message_framer m_framer;
+    std::chrono::milliseconds m_readTimeout;
+    std::shared_ptr<ara::log::LogThrottle> m_faults;
+    // When the bytes of the message not yet complete began to come; on the I/O thread only.
+    std::optional<std::chrono::steady_clock::time_point> m_partialSince;
     std::size_t m_maxQueuedBytes;
     std::thread::id m_ioThread;
 

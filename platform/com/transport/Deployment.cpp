@@ -63,8 +63,21 @@ Endpoint ParseEndpoint(const std::string& text, const std::string& runtimeDir, c
     }
 }
 
+Peer_limits ParseLimits(const json& document, const std::string& where) {
+    const Peer_limits defaults;
+    Peer_limits limits;
+    limits.maxConnections = Unsigned(document, "max_connections", defaults.maxConnections, 1, 65536, where);
+    limits.readTimeout = std::chrono::milliseconds(
+        Unsigned(document, "read_timeout_ms", defaults.readTimeout.count(), 1, 3600000, where));
+    limits.maxQueuedCalls = Unsigned(document, "max_queued_calls", defaults.maxQueuedCalls, 1, 65536, where);
+    limits.maxQueuedCallBytes =
+        Unsigned(document, "max_queued_call_bytes", defaults.maxQueuedCallBytes, 1, 1ULL << 32, where);
+    return limits;
+}
+
 Service_deployment ParseService(const json& entry, const std::string& runtimeDir, std::size_t maxPayloadSize,
-                                std::chrono::milliseconds retryInterval, const std::string& where) {
+                                std::chrono::milliseconds retryInterval, const Peer_limits& limits,
+                                const std::string& where) {
     if (!entry.is_object()) {
         throw std::invalid_argument(where + ": must be an object");
     }
@@ -87,7 +100,8 @@ Service_deployment ParseService(const json& entry, const std::string& runtimeDir
                                                                  Deployment::kDefaultTimeout.count(), 1, 3600000, where)),
                               SocketMode(entry, where),
                               maxPayloadSize,
-                              retryInterval};
+                              retryInterval,
+                              limits};
 }
 
 }  // namespace
@@ -113,20 +127,24 @@ Deployment Deployment::Parse(const std::string& text, const std::string& runtime
     if (!document.is_object()) {
         throw std::invalid_argument(where + ": must be an object");
     }
-    RefuseUnknownKeys(document, {"max_message_size", "discovery_interval_ms", "services"}, where);
+    RefuseUnknownKeys(document,
+                      {"max_message_size", "discovery_interval_ms", "max_connections", "read_timeout_ms",
+                       "max_queued_calls", "max_queued_call_bytes", "services"},
+                      where);
     Deployment deployment;
     deployment.m_origin = origin;
     const std::size_t maxMessageSize =
         Unsigned(document, "max_message_size", kDefaultMaxMessageSize, 64, 0xFFFFFFFFu - Message::kLengthCoveredHeader, where);
     const std::chrono::milliseconds discoveryInterval(
         Unsigned(document, "discovery_interval_ms", kDefaultDiscoveryInterval.count(), 1, 60000, where));
+    const Peer_limits limits = ParseLimits(document, where);
     if (!document.contains("services") || !document.at("services").is_array()) {
         throw std::invalid_argument(where + ": \"services\" must be a list");
     }
     const json& services = document.at("services");
     for (std::size_t index = 0; index < services.size(); ++index) {
         const std::string entryWhere = where + ", service entry " + std::to_string(index);
-        Service_deployment service = ParseService(services[index], runtimeDir, maxMessageSize, discoveryInterval, entryWhere);
+        Service_deployment service = ParseService(services[index], runtimeDir, maxMessageSize, discoveryInterval, limits, entryWhere);
         for (const auto& earlier : deployment.m_services) {
             if (earlier.SameInstance(service)) {
                 throw std::invalid_argument(entryWhere + ": " + service.service + " instance " + service.instance +

@@ -16,6 +16,10 @@ namespace rin::com::someip {
 //   {
 //     "max_message_size": 1048576,          optional, payload bytes a message may carry
 //     "discovery_interval_ms": 100,         optional, how often an absent endpoint is tried again
+//     "max_connections": 64,                optional, open connections of an endpoint
+//     "read_timeout_ms": 5000,              optional, time a peer has to complete a begun message
+//     "max_queued_calls": 64,               optional, calls of a service waiting for or in their handler
+//     "max_queued_call_bytes": 16777216,    optional, and their payload bytes
 //     "services": [
 //       { "service": "orvel::services::authentictime::AuthenticTime", "instance": "1",
 //         "service_id": 4660, "endpoint": "unix:authentictime.sock",

@@ -19,6 +19,8 @@ public:
     // Adds received bytes and appends every message they complete to `messages`.
     // False, with the reason in `error`, when the stream is broken.
     bool Feed(const std::uint8_t* data, std::size_t size, std::vector<Message>& messages, std::string& error);
+    // Bytes of a message that has not come whole yet are held.
+    bool HasPartial() const { return m_consumed < m_buffer.size(); }
 
 private:
     std::size_t m_maxPayloadSize;

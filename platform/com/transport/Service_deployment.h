@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/com/transport/Endpoint.h"
+#include "platform/com/transport/Peer_limits.h"
 
 namespace rin::com::someip {
 
@@ -28,6 +29,8 @@ struct Service_deployment {
     std::size_t maxPayloadSize;
     // How often an endpoint that is not reachable is tried again (the deployment's discovery interval).
     std::chrono::milliseconds retryInterval;
+    // What peers may hold of the instance (the deployment's limits).
+    Peer_limits limits;
 
     bool SameInstance(const Service_deployment& other) const {
         return service == other.service && instance == other.instance;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <future>
 #include <string>
@@ -11,10 +8,9 @@
 #include "platform/com/proxy/Service_consumer.h"
 #include "platform/com/serialization/Serializer.h"
 #include "platform/com/transport/Message.h"
-#include "platform/com/transport/Message_framer.h"
-#include "platform/com/transport/Socket.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/Latch.h"
+#include "tests/platform/com/Raw_peer.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/platform/com/TestSkeleton.h"
 
@@ -26,7 +22,6 @@ using rin::com::someip::Message;
 using rin::com::someip::Message_type;
 using rin::com::someip::Return_code;
 using rin::com::someip::Service_consumer;
-using rin::com::someip::Socket;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kServiceId = 0x4003;
@@ -42,39 +37,6 @@ Call_result CallRaw(Service_consumer& consumer, std::uint16_t methodId, Bytes pa
     }
     return future.get();
 }
-
-// Writes raw bytes to the service and reads what comes back.
-class Raw_peer {
-public:
-    explicit Raw_peer(const rin::com::someip::Endpoint& endpoint) : m_socket(Socket::Connect(endpoint)) {}
-
-    void Write(const Bytes& bytes) {
-        ASSERT_EQ(::send(m_socket.Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    }
-    // The next message; nothing when the service closed the connection.
-    std::optional<Message> Read() {
-        rin::com::someip::Message_framer framer(1 << 20);
-        std::vector<Message> messages;
-        while (messages.empty()) {
-            pollfd fd{m_socket.Fd(), POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(Latch::kBound.count() * 1000)) != 1) {
-                ADD_FAILURE() << "nothing came";
-                return std::nullopt;
-            }
-            std::uint8_t buffer[4096];
-            const ssize_t received = ::recv(m_socket.Fd(), buffer, sizeof buffer, 0);
-            if (received <= 0) {
-                return std::nullopt;
-            }
-            std::string error;
-            framer.Feed(buffer, static_cast<std::size_t>(received), messages, error);
-        }
-        return messages.front();
-    }
-
-private:
-    Socket m_socket;
-};
 
 Message Request(std::uint16_t methodId, Bytes payload = {}) {
     Message request;
@@ -164,7 +126,7 @@ TEST_F(MalformedRequests, HeaderErrorsAreAnsweredAndBrokenStreamsClosed) {
 
     Raw_peer peer(HandleOf("1").Deployment().endpoint);
     for (const Case& item : cases) {
-        peer.Write(item.request.Encode());
+        ASSERT_TRUE(peer.Write(item.request.Encode())) << item.name;
         const auto reply = peer.Read();
         ASSERT_TRUE(reply.has_value()) << item.name;
         EXPECT_EQ(reply->returnCode, item.expected) << item.name;
@@ -178,7 +140,7 @@ TEST_F(MalformedRequests, HeaderErrorsAreAnsweredAndBrokenStreamsClosed) {
     for (const char* header : {"40 03 00 00 | 00 00 00 04 | 00 01 00 01 | 01 01 00 00",
                                "40 03 00 00 | 00 00 10 09 | 00 01 00 01 | 01 01 00 00"}) {
         Raw_peer broken(HandleOf("1").Deployment().endpoint);
-        broken.Write(Hex(header));
+        ASSERT_TRUE(broken.Write(Hex(header))) << header;
         EXPECT_FALSE(broken.Read().has_value()) << header;
     }
     EXPECT_EQ(m_sets.load(), 0);

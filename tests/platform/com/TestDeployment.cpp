@@ -1,6 +1,10 @@
 #include "tests/platform/com/TestDeployment.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +61,20 @@ std::string Test_deployment::Service(const std::string& service, const std::stri
     return "{\"service\":\"" + service + "\",\"instance\":\"" + instance + "\",\"service_id\":" +
            std::to_string(serviceId) + ",\"endpoint\":\"" + endpoint + "\",\"timeout_ms\":" + std::to_string(timeoutMs) +
            "}";
+}
+
+int Test_deployment::FreeTcpPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no free TCP port");
+    }
+    ::close(probe);
+    return ntohs(address.sin_port);
 }
 
 }  // namespace pnc::test_service

@@ -16,6 +16,8 @@ public:
     // One service entry; `endpoint` is "unix:NAME" or "tcp:127.0.0.1:PORT".
     static std::string Service(const std::string& service, const std::string& instance, int serviceId,
                                const std::string& endpoint, int timeoutMs = 3000);
+    // A loopback TCP port that the kernel had free a moment ago.
+    static int FreeTcpPort();
 };
 
 }  // namespace pnc::test_service

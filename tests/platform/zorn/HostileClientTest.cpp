@@ -214,7 +214,7 @@ TEST_F(HostileClientTest, SlowClientsStarveNoOneAndEndAtTheirDeadline) {
         std::this_thread::sleep_for(200ms);
         const auto [status, took] = Probe();
         EXPECT_EQ(status, 200) << c.name;
-        EXPECT_LT(took, 2000ms) << c.name;
+        EXPECT_LT(took.count(), 2000) << c.name << ": ms until the probe was answered";
 
         const auto start = Clock::now();
         for (auto& client : slow) {
@@ -222,7 +222,9 @@ TEST_F(HostileClientTest, SlowClientsStarveNoOneAndEndAtTheirDeadline) {
             client->ReadUntilClosed(closed);
             EXPECT_TRUE(closed) << c.name;
         }
-        EXPECT_LT(Clock::now() - start, kRequestTimeout + 2s) << c.name;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+                  (kRequestTimeout + 2s).count())
+            << c.name << ": ms until every slow client was closed";
         stop = true;
         trickle.join();
     }
@@ -245,7 +247,9 @@ TEST_F(HostileClientTest, IdleConnectionsAreCappedAndClosedAfterTheKeepAliveWait
         refused += RawHttpClient::Status(answer) == 503 ? 1 : 0;
     }
     EXPECT_GE(refused, 2 * kMaxConnections);
-    EXPECT_LT(Clock::now() - start, kKeepAlive + 2s);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+              (kKeepAlive + 2s).count())
+        << "ms until every idle connection was closed";
     EXPECT_EQ(Probe().first, 200);
 }
 

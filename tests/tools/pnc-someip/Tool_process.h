@@ -32,6 +32,7 @@ public:
     void Kill(int signal);
     // The exit status; -1 when the tool did not end within the bound or ended by a signal.
     int Wait();
+    pid_t Pid() const { return m_pid; }
 
     // Runs the program to its end and gives its exit status and standard output lines.
     static int Run(const std::vector<std::string>& arguments, std::vector<std::string>& lines) {

@@ -18,8 +18,6 @@ namespace {
 using pnc::someip_tool_test::Tool_process;
 using pnc::test_service::Test_deployment;
 
-constexpr const char* kPort = "30519";
-
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> fields;
     std::stringstream stream(line);
@@ -35,23 +33,24 @@ TEST(TsharkCapture, SomeipDissectorReadsTheHeadersOfATcpExchange) {
     if (::access("/usr/bin/tshark", X_OK) != 0) {
         GTEST_SKIP() << "tshark is not installed";
     }
+    const std::string port = std::to_string(Test_deployment::FreeTcpPort());
     Test_deployment::Write({Test_deployment::Service("orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter",
-                                                     "1", 0x4201, std::string("tcp:127.0.0.1:") + kPort)});
+                                                     "1", 0x4201, std::string("tcp:127.0.0.1:") + port)});
     const std::string capture = Test_deployment::Root() + "/someip.pcapng";
     Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
     ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
     // -P prints a line per packet as the capture sees it: the capture stands once a probe connection
     // shows up, and has everything once the four messages of the exchange have shown up.
-    const std::string decodeAs = std::string("tcp.port==") + kPort + ",someip";
+    const std::string decodeAs = std::string("tcp.port==") + port + ",someip";
     Tool_process tshark("/usr/bin/tshark",
-                        {"-l", "-P", "-d", decodeAs, "-i", "lo", "-f", std::string("tcp port ") + kPort, "-w", capture},
+                        {"-l", "-P", "-d", decodeAs, "-i", "lo", "-f", std::string("tcp port ") + port, "-w", capture},
                         true);
-    const auto endpoint = rin::com::someip::Endpoint::Parse(std::string("tcp:127.0.0.1:") + kPort, "");
+    const auto endpoint = rin::com::someip::Endpoint::Parse(std::string("tcp:127.0.0.1:") + port, "");
     bool capturing = false;
     for (int attempt = 0; attempt < 200 && !capturing; ++attempt) {
         rin::com::someip::Socket::Connect(endpoint);
         while (const auto line = tshark.ReadLine(std::chrono::milliseconds(100))) {
-            capturing = capturing || line->find(kPort) != std::string::npos;
+            capturing = capturing || line->find(port) != std::string::npos;
         }
     }
     if (!capturing) {

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/com/transport/Message.h"
+#include "tests/platform/com/Raw_peer.h"
+#include "tests/platform/com/TestDeployment.h"
+#include "tests/platform/com/TestSkeleton.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+
+namespace {
+
+using namespace pnc::test_service;
+using namespace std::chrono_literals;
+using pnc::someip_tool_test::Tool_process;
+using rin::com::someip::Message;
+
+const std::string kSchema = PNC_TEST_SCHEMA;
+constexpr std::uint16_t kServiceId = 0x4301;
+constexpr uid_t kNobody = 65534;
+
+// utime + stime of a process.
+std::chrono::milliseconds CpuTimeOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) {
+            ticks += std::stoll(field);
+        }
+    }
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+int ThreadsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string word; status >> word;) {
+        if (word == "Threads:") {
+            int threads = 0;
+            status >> threads;
+            return threads;
+        }
+    }
+    return 0;
+}
+
+// Tasks (threads) of the user across the system: what RLIMIT_NPROC counts.
+int TasksOfUser(uid_t uid) {
+    int tasks = 0;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc != nullptr ? ::readdir(proc) : nullptr) {
+        struct stat info {};
+        const std::string path = std::string("/proc/") + entry->d_name;
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && ::stat(path.c_str(), &info) == 0 &&
+            info.st_uid == uid) {
+            tasks += ThreadsOf(std::stoi(entry->d_name));
+        }
+    }
+    if (proc != nullptr) {
+        ::closedir(proc);
+    }
+    return tasks;
+}
+
+std::vector<std::string> Serve(const std::vector<std::string>& before) {
+    std::vector<std::string> arguments = before;
+    for (const char* argument : {PNC_SOMEIP_TOOL, "--schema", kSchema.c_str(), "serve", "TestService", "--instance",
+                                 "1", "--value", "records", "count=1", "--value", "status", "7"}) {
+        arguments.emplace_back(argument);
+    }
+    return arguments;
+}
+
+// A status get on a raw connection of its own: whether it was answered.
+bool AnsweredOnANewConnection() {
+    Raw_peer peer(HandleOf("1").Deployment().endpoint);
+    Message get;
+    get.serviceId = kServiceId;
+    get.methodId = TestService::status::Get::method_id;
+    get.clientId = 0x77;
+    get.sessionId = 1;
+    return peer.Connected() && peer.Write(get.Encode()) && peer.Read().has_value();
+}
+
+class ResourceLimits : public testing::Test {
+protected:
+    void SetUp() override {
+        m_endpoint = "tcp:127.0.0.1:" + std::to_string(Test_deployment::FreeTcpPort());
+        Test_deployment::Write({Test_deployment::Service(TestService::service_name, "1", kServiceId, m_endpoint)});
+    }
+
+    std::string m_endpoint;
+};
+
+// Out of descriptors, the server pauses accepting instead of spinning on the
+// connections that wait, and serves again once descriptors are free.
+TEST_F(ResourceLimits, NoDescriptorLeftDoesNotSpinACore) {
+    Tool_process server("prlimit", Serve({"--nofile=48"}));
+    ASSERT_TRUE(server.WaitForLine("offered TestService 1"));
+    std::vector<std::unique_ptr<Raw_peer>> held;
+    for (int index = 0; index < 60; ++index) {
+        held.push_back(std::make_unique<Raw_peer>(HandleOf("1").Deployment().endpoint));
+    }
+    std::this_thread::sleep_for(300ms);
+    const auto before = CpuTimeOf(server.Pid());
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT((CpuTimeOf(server.Pid()) - before).count(), 500) << "ms of CPU time in 2 s";
+    held.clear();
+    bool answered = false;
+    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+        answered = AnsweredOnANewConnection();
+    }
+    EXPECT_TRUE(answered);
+    server.WriteLine("quit");
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+// A connection whose thread cannot start is refused; the server lives on and
+// answers on the connections it has.
+TEST_F(ResourceLimits, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the thread limit binds only a user of its own, and switching users needs root";
+    }
+    // The user nobody runs the server and reads the deployment.
+    ::chmod(Test_deployment::Root().c_str(), 0755);
+    ::chmod((Test_deployment::Root() + "/etc").c_str(), 0755);
+    int threadsServing = 0;
+    {
+        Tool_process server("setpriv", Serve({"--reuid=65534", "--regid=65534", "--clear-groups", "--"}));
+        if (!server.WaitForLine("offered TestService 1")) {
+            GTEST_SKIP() << "the user nobody cannot run the tool from this folder";
+        }
+        ASSERT_TRUE(AnsweredOnANewConnection());
+        threadsServing = ThreadsOf(server.Pid());
+        server.WriteLine("quit");
+        server.Wait();
+    }
+    // Threads for two more connections, not for more.
+    const std::string limit = "--nproc=" + std::to_string(TasksOfUser(kNobody) + threadsServing + 2);
+    Tool_process server("prlimit", Serve({limit, "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}));
+    ASSERT_TRUE(server.WaitForLine("offered TestService 1"));
+    Raw_peer first(HandleOf("1").Deployment().endpoint);
+    Message get;
+    get.serviceId = kServiceId;
+    get.methodId = TestService::status::Get::method_id;
+    get.sessionId = 1;
+    ASSERT_TRUE(first.Write(get.Encode()));
+    ASSERT_TRUE(first.Read().has_value());
+
+    int refused = 0;
+    std::vector<std::unique_ptr<Raw_peer>> more;
+    for (int index = 0; index < 8; ++index) {
+        more.push_back(std::make_unique<Raw_peer>(HandleOf("1").Deployment().endpoint));
+        refused += more.back()->Write(get.Encode()) && more.back()->Read().has_value() ? 0 : 1;
+    }
+    EXPECT_GE(refused, 1) << "the thread limit did not bind";
+    ++get.sessionId;
+    ASSERT_TRUE(first.Write(get.Encode()));
+    EXPECT_TRUE(first.Read().has_value()) << "the server no longer answers";
+    EXPECT_EQ(::kill(server.Pid(), 0), 0) << "the server ended";
+    server.Kill(SIGKILL);
+}
+
+}  // namespace
