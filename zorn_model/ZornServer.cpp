@@ -1,5 +1,7 @@
 #include "zorn_model/ZornServer.h"
 
+#include <vector>
+
 #include "platform/zorn/rest/Allocator.h"
 
 ZornServer::ZornServer(std::string name, std::string configurationPath)
@@ -31,13 +33,10 @@ void ZornServer::InitServices() {
     m_unknownRootCa = MakeShared<UnknownRootCaCertificates>();
     m_status = MakeShared<PncStatus>();
     m_contracts = MakeShared<PncContracts>();
-    for (const std::shared_ptr<zorn::ServerResource>& resource :
-         {std::shared_ptr<zorn::ServerResource>(m_vehicleCertificates),
-          std::shared_ptr<zorn::ServerResource>(m_switchControls),
-          std::shared_ptr<zorn::ServerResource>(m_rootCaContainers),
-          std::shared_ptr<zorn::ServerResource>(m_switchIndications),
-          std::shared_ptr<zorn::ServerResource>(m_unknownRootCa), std::shared_ptr<zorn::ServerResource>(m_status),
-          std::shared_ptr<zorn::ServerResource>(m_contracts)}) {
+    const std::vector<std::shared_ptr<zorn::ServerResource>> resources{
+        m_vehicleCertificates, m_switchControls, m_rootCaContainers, m_switchIndications,
+        m_unknownRootCa,       m_status,         m_contracts};
+    for (const auto& resource : resources) {
         m_certificateAdministration->Add(resource);
         zorn::Server::Add(m_certificateAdministration);
     }
