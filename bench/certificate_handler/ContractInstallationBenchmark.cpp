@@ -1,8 +1,9 @@
 // The contract installation end to end through the process-wide proxy
 // visitor, beside its parts: the key agreement and unwrap (one token object
 // created, as in the crypto wrapper's benchmarks), the three certificate
-// writes and the contract refresh, all on one file-backed SoftHSM2 token of
-// its own (in TMPDIR), so that the figures of one run compare.
+// writes, the removal of a slot's four objects and the contract refresh, all
+// on one file-backed SoftHSM2 token of its own (in TMPDIR), so that the
+// figures of one run compare.
 #include <benchmark/benchmark.h>
 
 #include <botan/auto_rng.h>
@@ -160,6 +161,22 @@ void ContractCertificateWrites(benchmark::State& state) {
     }
 }
 BENCHMARK(ContractCertificateWrites)->Unit(benchmark::kMillisecond);
+
+// The slot's four objects removed (and written again untimed).
+void ContractSlotRemoval(benchmark::State& state) {
+    auto& bench = Shared();
+    const pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(bench.wrapper);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.token.SeedContract(0);
+        state.ResumeTiming();
+        if (!bench.wrapper->RemoveListOfCrtX509FromStore_ByLabel({"5_30", "5_40", "5_50"}) ||
+            !bench.wrapper->RemoveListOfPrivateKeyFromStore_ByLabel({"5_60"})) {
+            state.SkipWithError("removal failed");
+        }
+    }
+}
+BENCHMARK(ContractSlotRemoval)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void ContractRefresh(benchmark::State& state) {
     auto& bench = Shared();
