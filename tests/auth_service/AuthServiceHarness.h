@@ -27,11 +27,11 @@ inline constexpr const char* kInstance = "PlugAndChargeAuth_ProvidedSomeipServic
 inline constexpr std::chrono::seconds kBound{10};
 
 // Writes a scratch deployment of PlugAndChargeAuth (and of further services given) for this process.
-inline void DeployAuthService(const std::vector<std::string>& others = {}) {
+inline void DeployAuthService(const std::vector<std::string>& others = {}, const std::string& topLevel = "") {
     std::vector<std::string> services{pnc::test_service::Test_deployment::Service(
         PlugAndChargeAuth::service_name, kInstance, 0x6301, "unix:plugandchargeauth.sock")};
     services.insert(services.end(), others.begin(), others.end());
-    pnc::test_service::Test_deployment::Write(services);
+    pnc::test_service::Test_deployment::Write(services, topLevel);
 }
 
 inline rin::com::someip::Service_handle AuthServiceHandle() {
@@ -65,7 +65,8 @@ public:
         ~Skeleton() override { StopOfferService(); }
     };
 
-    explicit Auth_service(const std::vector<std::string>& otherServices = {}) : m_deployed(otherServices) {
+    explicit Auth_service(const std::vector<std::string>& otherServices = {}, const std::string& topLevel = "")
+        : m_deployed(otherServices, topLevel) {
         pnc::test::GivePlaceholders(skeleton);
     }
 
@@ -78,7 +79,9 @@ public:
 
 private:
     struct Deployed {
-        explicit Deployed(const std::vector<std::string>& others) { DeployAuthService(others); }
+        Deployed(const std::vector<std::string>& others, const std::string& topLevel) {
+            DeployAuthService(others, topLevel);
+        }
     };
     Deployed m_deployed;
 

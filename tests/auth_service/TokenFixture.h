@@ -25,10 +25,10 @@ protected:
     using Handler = pnc_service::pnc_contr_certif::CContractsCertificatesHandler;
 
     explicit Token_fixture(std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                           const std::vector<std::string>& otherServices = {})
+                           const std::vector<std::string>& otherServices = {}, const std::string& topLevel = "")
         : timer(std::make_shared<pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>(timeout)),
           machine(std::make_shared<test::SMA>(timer)),
-          service(otherServices) {}
+          service(otherServices, topLevel) {}
     // The timer holds both observers without owning them.
     ~Token_fixture() override { timer->EndAllStuff(); }
 
