@@ -33,7 +33,8 @@ protected:
                         {pnc::test_service::Test_deployment::Service(Adapter::service_name, "1", 25346,
                                                                      "unix:plugandchargetreladapter.sock",
                                                                      static_cast<int>(kReplyTimeout.count()))},
-                        "\"discovery_interval_ms\":20") {}
+                        // Calls are let through to the fields, whose own bounds are under test.
+                        "\"discovery_interval_ms\":20,\"max_queued_calls\":512") {}
 
     void SetUp() override {
         token.SeedVehicle(0);

@@ -102,9 +102,16 @@ TEST_F(SettersBounds, ABurstAgainstASlowAdapter) {
     for (int i = 0; i < kBurst; ++i) {
         answers.push_back(proxy.signChallenges.Set(VehicleChallenge()));
     }
+    int answered = 0;
     for (auto& answer : answers) {
-        EXPECT_EQ(GetWithin(std::move(answer)), VehicleChallenge());
+        if (answer.wait_for(kBound) == std::future_status::ready) {
+            try {
+                answered += answer.get() == VehicleChallenge() ? 1 : 0;
+            } catch (const std::exception&) {
+            }
+        }
     }
+    EXPECT_EQ(answered, kBurst) << "every set is answered with its request";
     const int refused = static_cast<int>(capture.Count(kExceptions));
     EXPECT_GT(refused, 0) << "the burst outran the queue";
     EXPECT_TRUE(Eventually([&] { return pushes.Count() == 1 + kBurst - refused; }, 60s))
