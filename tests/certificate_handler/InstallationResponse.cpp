@@ -7,7 +7,7 @@
 
 #include "exi/ExiDecoder.h"
 #include "exi/V2GGrammar.h"
-#include "tools/pnc-exi/SignedParts.h"
+#include "exi/SignedParts.h"
 
 namespace pnc::action_test {
 
@@ -57,7 +57,7 @@ InstallationResponse InstallationResponse::Decode(const Bytes& exi) {
 
     InstallationResponse decoded;
     std::size_t index = 0;
-    for (const auto& [name, octets] : tools::SignedParts::encode(message)) {
+    for (const auto& [name, octets] : pnc_common::SignedParts::encode(message)) {
         if (name == "SignedInfo") {
             decoded.signed_info = octets;
             continue;

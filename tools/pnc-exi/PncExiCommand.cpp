@@ -11,7 +11,7 @@
 
 #include "exi/ExiDecoder.h"
 #include "exi/V2GGrammar.h"
-#include "tools/pnc-exi/SignedParts.h"
+#include "exi/SignedParts.h"
 
 namespace pnc::tools {
 namespace {
@@ -65,7 +65,7 @@ std::string PncExiCommand::decode_to_xml(const std::string& file) {
 
 std::string PncExiCommand::fragment_lines(const std::string& file) {
     std::string lines;
-    for (const SignedParts::Part& part : SignedParts::encode(decode_file(file))) {
+    for (const pnc_common::SignedParts::Part& part : pnc_common::SignedParts::encode(decode_file(file))) {
         lines += part.first + " " + Botan::hex_encode(part.second, false) + "\n";
     }
     return lines;

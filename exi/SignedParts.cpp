@@ -1,4 +1,4 @@
-#include "tools/pnc-exi/SignedParts.h"
+#include "exi/SignedParts.h"
 
 #include <stdexcept>
 
@@ -6,7 +6,7 @@
 #include "exi/V2GFragmentGrammar.h"
 #include "exi/V2GXmldsigGrammar.h"
 
-namespace pnc::tools {
+namespace pnc::pnc_common {
 namespace {
 
 using boost::property_tree::ptree;
@@ -31,29 +31,37 @@ std::vector<std::uint8_t> encode_alone(const std::string& key, const ptree& elem
     grammar.initialize();
     ptree root;
     root.push_back(ptree::value_type(key, element));
-    return pnc_common::ExiEncoder().encode(root, grammar);
+    return ExiEncoder().encode(root, grammar);
 }
 
 }  // namespace
 
+std::vector<std::uint8_t> SignedParts::encode_fragment(const std::string& key, const ptree& element) {
+    return encode_alone<V2GFragmentGrammar>(key, element);
+}
+
+std::vector<std::uint8_t> SignedParts::encode_signed_info(const ptree& signed_info) {
+    return encode_alone<V2GXmldsigGrammar>("ns4:SignedInfo", signed_info);
+}
+
 std::vector<SignedParts::Part> SignedParts::encode(const ptree& message) {
     const auto response = message.get_child_optional(ptree::path_type(kResponsePath, '.'));
     if (!response) {
-        throw std::runtime_error("pnc-exi: the message holds no CertificateInstallationRes");
+        throw std::runtime_error("SignedParts: the message holds no CertificateInstallationRes");
     }
     const auto signed_info = message.get_child_optional(ptree::path_type(kSignedInfoPath, '.'));
     if (!signed_info) {
-        throw std::runtime_error("pnc-exi: the message holds no SignedInfo");
+        throw std::runtime_error("SignedParts: the message holds no SignedInfo");
     }
     std::vector<Part> parts;
     for (const auto& child : *response) {
         const std::string name = local_name(child.first);
         if (!is_unsigned(name)) {
-            parts.emplace_back(name, encode_alone<pnc_common::V2GFragmentGrammar>(child.first, child.second));
+            parts.emplace_back(name, encode_fragment(child.first, child.second));
         }
     }
-    parts.emplace_back("SignedInfo", encode_alone<pnc_common::V2GXmldsigGrammar>("ns4:SignedInfo", *signed_info));
+    parts.emplace_back("SignedInfo", encode_signed_info(*signed_info));
     return parts;
 }
 
-}  // namespace pnc::tools
+}  // namespace pnc::pnc_common
