@@ -106,6 +106,11 @@ void FreshToken::SeedVehicle(int set_digit) const {
                [&](const TokenSeeder& seeder, std::ostream& report) { seeder.SeedVehicle(set_digit, report); });
 }
 
+void FreshToken::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key) const {
+    WithSeeder(m_provisioner.Folder(), Pki(),
+               [&](const TokenSeeder& seeder, std::ostream& report) { seeder.SeedVehicleKey(key, report); });
+}
+
 Botan::ECDSA_PrivateKey FreshToken::SeedTemporaryKeyPair(int set_digit) const {
     Botan::System_RNG rng;
     Botan::ECDSA_PrivateKey key(rng, Botan::EC_Group("secp256r1"));

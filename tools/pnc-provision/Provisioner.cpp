@@ -65,6 +65,12 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, std::ostream& report)
     }
 }
 
+void Provisioner::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const {
+    TokenSession session(kTokenLabel, m_folder.ReadPin());
+    const TokenWriter writer(session.Get());
+    TokenSeeder(writer, m_pki).SeedVehicleKey(key, report);
+}
+
 void Provisioner::EnsurePki(std::ostream& report) {
     const std::string directory = m_folder.PkiDirectory();
     struct stat info {};

@@ -24,6 +24,8 @@ public:
     void Run(std::ostream& report);
     // After Run: puts the items' test credentials into the token, leaving objects already there alone.
     void Seed(const std::vector<SeedItem>& items, std::ostream& report) const;
+    // After Run: the vehicle certificate where absent, and `key` as the vehicle private key (TokenSeeder).
+    void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const;
 
     const ProvisioningFolder& Folder() const { return m_folder; }
     // Valid after Run.

@@ -51,6 +51,15 @@ void TokenSeeder::SeedVehicle(int set_digit, std::ostream& report) const {
                      report);
 }
 
+void TokenSeeder::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const {
+    EnsureCertificate(TokenLabels::VehicleElement(7, 0), m_pki.Certificate(PkiRole::Vehicle), "",
+                      "vehicle certificate", report);
+    const std::string label = TokenLabels::VehicleElement(8, 0);
+    const bool replaced = m_writer.Remove(label, ObjectClass::PrivateKey) > 0;
+    m_writer.AddPrivateKey(label, key);
+    report << (replaced ? "replaced " : "created ") << "seed object " << label << " (vehicle private key from file)\n";
+}
+
 void TokenSeeder::EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
                                     const std::string& emaid, const char* what, std::ostream& report) const {
     const bool present = m_writer.Contains(label, ObjectClass::Certificate);

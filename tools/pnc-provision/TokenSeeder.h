@@ -27,6 +27,9 @@ public:
     void SeedContract(int slot_index, std::ostream& report) const;
     // The vehicle certificate (5_7d) and key (5_8d) in label set 0 or 1.
     void SeedVehicle(int set_digit, std::ostream& report) const;
+    // The vehicle certificate in label set 0 where absent, and `key` as its private key, replacing the
+    // one there: the layout of SeedVehicle(0) with a key from outside.
+    void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const;
 
 private:
     void EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,

@@ -1,6 +1,7 @@
-// pnc-provision DIR [--seed ITEM]...: a SoftHSM2 token folder with a test PKI
-// and the initial trust anchor installed, and test credentials seeded for
-// demos; run again, it changes nothing.
+// pnc-provision DIR [--seed ITEM]... [--vehicle-key KEY.pem]: a SoftHSM2 token
+// folder with a test PKI and the initial trust anchor installed, and test
+// credentials seeded for demos; run again, it changes nothing but the
+// vehicle key it is given.
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -9,11 +10,12 @@
 
 #include "tools/pnc-provision/Provisioner.h"
 #include "tools/pnc-provision/SeedItem.h"
+#include "tools/pnc-provision/VehicleKeyFile.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: pnc-provision DIR [--seed ITEM]...\n"
+    "usage: pnc-provision DIR [--seed ITEM]... [--vehicle-key KEY.pem]\n"
     "  creates, where absent, DIR/softhsm2.conf (tokens in DIR/tokens), DIR/pin (mode 0600),\n"
     "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
     "  anchor objects 1_10 to 1_15 in the token\n"
@@ -21,18 +23,24 @@ const char* const kUsage =
     "    vehicle       the vehicle certificate and key (5_70, 5_80)\n"
     "    contract:N    the contract chain and key in contract slot N, 0 to 9 (5_3N .. 5_6N)\n"
     "    v2g-root:N    the V2G Root CA in V2G root slot N, 1 to 5 (5_2N)\n"
-    "    pe-root:N     the MO Root CA in PE root slot N, 1 to 5 (5_1N)\n";
+    "    pe-root:N     the MO Root CA in PE root slot N, 1 to 5 (5_1N)\n"
+    "  --vehicle-key KEY.pem  the test PKI's vehicle certificate where absent (5_70) and the\n"
+    "    unencrypted PKCS#8 P-256 key of the file as the vehicle private key (5_80), replacing\n"
+    "    the one there, such as the key a backend encrypted its contract keys for\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string directory;
     std::vector<pnc::provisioning::SeedItem> items;
+    std::string vehicle_key_file;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
             if (argument == "--seed" && i + 1 < argc) {
                 items.push_back(pnc::provisioning::SeedItem::Parse(argv[++i]));
+            } else if (argument == "--vehicle-key" && i + 1 < argc && vehicle_key_file.empty()) {
+                vehicle_key_file = argv[++i];
             } else if (directory.empty() && !argument.empty() && argument[0] != '-') {
                 directory = argument;
             } else {
@@ -47,9 +55,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        // Read before anything is made, so that a bad key file leaves the folder as it was.
+        const auto vehicle_key =
+            vehicle_key_file.empty() ? nullptr : pnc::provisioning::VehicleKeyFile::Load(vehicle_key_file);
         pnc::provisioning::Provisioner provisioner(directory);
         provisioner.Run(std::cout);
         provisioner.Seed(items, std::cout);
+        if (vehicle_key) {
+            provisioner.SeedVehicleKey(*vehicle_key, std::cout);
+        }
         std::cout << "use it with: SOFTHSM2_CONF=" << provisioner.Folder().ConfigPath()
                   << " PNC_TOKEN_PIN_FILE=" << provisioner.Folder().PinPath() << '\n';
         return 0;

@@ -4,10 +4,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <botan/pubkey.h>
+#include <botan/system_rng.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/pkcs11/ObjectFinder.h"
+#include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "tests/common/ShellCommand.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
@@ -19,6 +26,26 @@ using RunResult = pnc::test::ShellResult;
 
 // Standard error is part of what the tool says.
 RunResult RunCommand(const std::string& command) { return pnc::test::RunShellCommand(command + " 2>&1"); }
+
+// The token key under the label signs the message (ECDSA, SHA-256, DER).
+std::vector<std::uint8_t> SignWithTokenKey(const std::string& dir, const std::string& pin, const std::string& label,
+                                           const std::string& message) {
+    ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+    pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+    std::vector<CK_OBJECT_HANDLE> handles;
+    {
+        Botan::PKCS11::AttributeContainer search(Botan::PKCS11::ObjectClass::PrivateKey);
+        search.add_label(label);
+        handles = Botan::PKCS11::ObjectFinder(session.Get(), search).find(2);
+    }
+    if (handles.size() != 1) {
+        return {};
+    }
+    const Botan::PKCS11::PKCS11_ECDSA_PrivateKey key(session.Get(), handles[0]);
+    Botan::System_RNG rng;
+    Botan::PK_Signer signer(key, rng, "EMSA1(SHA-256)", Botan::DER_SEQUENCE);
+    return signer.sign_message(reinterpret_cast<const std::uint8_t*>(message.data()), message.size(), rng);
+}
 
 class ProvisionToolTest : public ::testing::Test {
 protected:
@@ -142,6 +169,68 @@ TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
                   std::string::npos)
             << refused.output;
         EXPECT_FALSE(std::filesystem::exists(fresh)) << "nothing is made before the arguments are checked";
+    }
+}
+
+TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyAndNothingElseChanges) {
+    const std::string key = root + "/oem.pem";
+    ASSERT_EQ(RunCommand("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + key + "'").exit_code,
+              0);
+    const RunResult fresh = RunCommand(tool + " '" + root + "/fresh' --vehicle-key '" + key + "'");
+    ASSERT_EQ(fresh.exit_code, 0) << fresh.output;
+    EXPECT_NE(fresh.output.find("created seed object 5_70 (vehicle certificate)"), std::string::npos) << fresh.output;
+    EXPECT_NE(fresh.output.find("created seed object 5_80 (vehicle private key from file)"), std::string::npos)
+        << fresh.output;
+
+    ASSERT_EQ(RunCommand(tool + " '" + dir + "' --seed vehicle --seed contract:1").exit_code, 0);
+    const RunResult replaced = RunCommand(tool + " '" + dir + "' --vehicle-key '" + key + "'");
+    ASSERT_EQ(replaced.exit_code, 0) << replaced.output;
+    EXPECT_NE(replaced.output.find("kept seed object 5_70 (vehicle certificate)"), std::string::npos)
+        << replaced.output;
+    EXPECT_NE(replaced.output.find("replaced seed object 5_80 (vehicle private key from file)"), std::string::npos)
+        << replaced.output;
+    EXPECT_EQ(CountOccurrences(replaced.output, "created"), 0u) << replaced.output;
+
+    const std::string pin = ReadFile(dir + "/pin");
+    const RunResult listing = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
+                                         "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login "
+                                         "--pin " + pin);
+    ASSERT_EQ(listing.exit_code, 0) << listing.output;
+    EXPECT_EQ(CountOccurrences(listing.output, "  label:      "), 12u) << "trust anchor, vehicle, contract 1";
+    EXPECT_EQ(CountOccurrences(listing.output, "  label:      \x05P\n"), 1u) << "one 5_80";
+
+    // OpenSSL checks the token's 5_80 against the file's public key.
+    const std::string message = "the vehicle key from the file";
+    const auto signature = SignWithTokenKey(dir, pin, "5_80", message);
+    ASSERT_FALSE(signature.empty());
+    std::ofstream(root + "/message") << message;
+    std::ofstream(root + "/signature", std::ios::binary)
+        .write(reinterpret_cast<const char*>(signature.data()), static_cast<std::streamsize>(signature.size()));
+    const RunResult verified = RunCommand("openssl pkey -in '" + key + "' -pubout -out '" + root +
+                                          "/oem.pub.pem' && openssl dgst -sha256 -verify '" + root +
+                                          "/oem.pub.pem' -signature '" + root + "/signature' '" + root + "/message'");
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
+    EXPECT_NE(verified.output.find("Verified OK"), std::string::npos) << verified.output;
+}
+
+TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnythingIsMade) {
+    const std::string encrypted = root + "/encrypted.pem";
+    const std::string p384 = root + "/p384.pem";
+    ASSERT_EQ(RunCommand("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes128 -pass pass:secret "
+                         "-out '" + encrypted + "' && openssl genpkey -algorithm EC -pkeyopt "
+                         "ec_paramgen_curve:P-384 -out '" + p384 + "'")
+                  .exit_code,
+              0);
+    const std::pair<std::string, std::string> refused[] = {
+        {encrypted, "pnc-provision: cannot read the vehicle key " + encrypted + " as an unencrypted PKCS#8 PEM key"},
+        {p384, "pnc-provision: the vehicle key " + p384 + " is no P-256 key"},
+        {root + "/missing.pem", "pnc-provision: cannot read the vehicle key " + root + "/missing.pem"},
+    };
+    for (const auto& [file, text] : refused) {
+        const RunResult run = RunCommand(tool + " '" + dir + "' --vehicle-key '" + file + "'");
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir));
     }
 }
 
