@@ -1,6 +1,7 @@
 #include "app/pnc-app/CComponentsFactory.h"
 
 #include "app/Persistence.h"
+#include "auth_service/CPnCAuthenticationService.h"
 #include "clients/CPnCTrelAdapterClient.h"
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
@@ -43,8 +44,9 @@ CComponentsFactory::Component CComponentsFactory::PrivacyModeMediator() {
     return std::make_shared<pnc_service::pnc_privacy_mode_mdt::PrivacyModeMediator>();
 }
 
-// TODO: CPnCAuthenticationService (PlugAndChargeAuth service provider).
-CComponentsFactory::Component CComponentsFactory::AuthenticationService() { return nullptr; }
+CComponentsFactory::Component CComponentsFactory::AuthenticationService() {
+    return std::make_shared<pnc_service::pnc_auth::CPnCAuthenticationService>();
+}
 
 CComponentsFactory::Component CComponentsFactory::TrelAdapterClient() {
     return std::make_shared<pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient>();

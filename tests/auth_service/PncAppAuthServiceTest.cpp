@@ -1,0 +1,164 @@
+// The real pnc-app on a fresh data folder and a token seeded with the vehicle
+// credentials, with pnc-someip playing AuthenticTime and the charging
+// communication adapter beside it, and the charging side's requests made with
+// pnc-someip as well.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "generated/plugandchargetreladapter/PlugAndChargeTrelAdapter.h"
+#include "platform/com/serialization/Deserializer.h"
+#include "tests/common/AppProcess.h"
+#include "tests/common/BoundedThread.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/common/TemporaryDataDir.h"
+#include "tests/crypto/OpensslCli.h"
+#include "tests/platform/com/Bytes.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pnc::someip_tool_test::Tool_process;
+using pnc::test_service::Hex;
+using pnc::test_service::ToHex;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
+const char* const kFields[] = {"availabilities",
+                               "contractCertificates",
+                               "moSub1CaCertificates",
+                               "moSub2CaCertificates",
+                               "reportUnknownRootCertificates",
+                               "signChallenges",
+                               "tlsRootCaCertificateInformations",
+                               "tlsRootCaCertificates",
+                               "udpDataLinkAcknowledgments",
+                               "vehicleCertificates"};
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Compact(const Bytes& bytes) {
+    std::string text = ToHex(bytes);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+// The value of `name=` in a printed element, up to the next comma.
+std::string Member(const std::string& line, const std::string& name) {
+    const auto at = line.find(name + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = at + name.size() + 1;
+    return line.substr(start, line.find(',', start) - start);
+}
+
+// A token made by the tool, the process's own deployment and a data folder of the test's own.
+class PncAppAuthService : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string tokenDir = data.Path().string() + "/token";
+        const auto provisioned = pnc::test::RunShellCommand(kProvision + " '" + tokenDir + "' --seed vehicle 2>&1");
+        ASSERT_EQ(provisioned.exit_code, 0) << provisioned.output;
+        vehicleDer = ReadFile(tokenDir + "/pki/vehicle.der");
+        ::setenv("SOFTHSM2_CONF", (tokenDir + "/softhsm2.conf").c_str(), 1);
+        ::setenv("PNC_TOKEN_PIN_FILE", (tokenDir + "/pin").c_str(), 1);
+        ::setenv("PNC_TOKEN_LABEL", "pnc", 1);
+        ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
+        ::unsetenv("PNC_RUNTIME_DIR");
+        ::setenv("PNC_LOG_LEVEL", "info", 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"SOFTHSM2_CONF", "PNC_TOKEN_PIN_FILE", "PNC_TOKEN_LABEL", "PNC_ETC_DIR"}) {
+            ::unsetenv(name);
+        }
+    }
+
+    pnc::test::TemporaryDataDir data;
+    Bytes vehicleDer;
+};
+
+TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
+    Tool_process authenticTime(
+        {"serve", "AuthenticTime", "--value", "times", "m0=1,year=2026,month=6,day=1,hour=12,minute=0,second=0,m9=4"});
+    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
+    ASSERT_TRUE(authenticTime.WaitForLine("offered AuthenticTime 1"));
+    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("CPnCAuthenticationService - Start Offering Service - OFFERING SUCCESSFULLY"));
+
+    for (const char* field : kFields) {
+        SCOPED_TRACE(field);
+        std::vector<std::string> lines;
+        EXPECT_EQ(Tool_process::Run({"get", "PlugAndChargeAuth", field}, lines), 0);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.front().rfind(std::string(field) + "[0] ", 0), 0u) << lines.front();
+    }
+
+    // Authentic time reaches the store's validity checks through the monitor.
+    std::string vehicle;
+    EXPECT_TRUE(pnc::test::Eventually(
+        [&] {
+            std::vector<std::string> lines;
+            Tool_process::Run({"get", "PlugAndChargeAuth", "vehicleCertificates"}, lines);
+            vehicle = lines.empty() ? std::string() : lines.front();
+            return Member(vehicle, "errorCode") == "0";
+        },
+        60s));
+    EXPECT_EQ(Member(vehicle, "certificate"), Compact(vehicleDer));
+
+    Bytes challenge(32);
+    for (std::size_t i = 0; i < challenge.size(); ++i) {
+        challenge[i] = static_cast<std::uint8_t>(0xc0 + i);
+    }
+    const std::string request = "signatureType=0,data=" + Compact(challenge);
+    std::vector<std::string> lines;
+    EXPECT_EQ(Tool_process::Run({"set", "PlugAndChargeAuth", "signChallenges", request}, lines), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"signChallenges[0] " + request});
+    const auto pushed = adapter.ReadLine();
+    ASSERT_TRUE(pushed.has_value());
+    const std::string prefix = "set signChallenges ";
+    ASSERT_EQ(pushed->rfind(prefix, 0), 0u) << *pushed;
+    const Bytes payload = Hex(pushed->substr(prefix.size()));
+    rin::com::someip::serialization::Deserializer reader(payload);
+    orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter::signChallenges::FieldType value;
+    reader.Read(value);
+    ASSERT_TRUE(value.size() == 1 && value.front().data.has_value());
+    const Bytes signature(value.front().data->begin(), value.front().data->end());
+    EXPECT_TRUE(pnc::pnc_common::OpensslCli().VerifiesChallenge(vehicleDer, challenge, signature));
+
+    struct stat socket {};
+    ASSERT_EQ(::stat((data.Path() / "run" / "plugandchargeauth.sock").c_str(), &socket), 0);
+    EXPECT_EQ(socket.st_mode & 0777, 0600u);
+
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(2s), 0);
+    ASSERT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!"));
+    const auto all = app.Lines();
+    const auto stopped = std::find_if(all.begin(), all.end(), [](const std::string& line) {
+        return line.find("CPnCAuthenticationService - Working process STOPPED!") != std::string::npos;
+    });
+    const auto ended = std::find_if(all.begin(), all.end(), [](const std::string& line) {
+        return line.find(" STOPPED SUCCESSFULLY!") != std::string::npos;
+    });
+    EXPECT_LT(stopped, ended);
+    EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const std::string& line) {
+        return line.find("component type 1 not part of this build") != std::string::npos;
+    }));
+}
+
+}  // namespace
