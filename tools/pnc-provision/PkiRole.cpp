@@ -20,6 +20,7 @@ std::string PkiRoleName(PkiRole role) {
         case PkiRole::OemSubCa2: return "oem-sub-ca-2";
         case PkiRole::EcuBase: return "ecu-base";
         case PkiRole::Vehicle: return "vehicle";
+        case PkiRole::ContainerSigner: return "container-signer";
     }
     return "unknown";
 }

@@ -74,15 +74,19 @@ void Provisioner::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostrea
 void Provisioner::EnsurePki(std::ostream& report) {
     const std::string directory = m_folder.PkiDirectory();
     struct stat info {};
+    Botan::System_RNG rng;
     if (::stat(directory.c_str(), &info) == 0) {
-        m_pki = TestPki::Load(directory);
+        std::vector<PkiRole> issued;
+        m_pki = TestPki::LoadCompleting(directory, rng, issued);
+        for (const PkiRole role : issued) {
+            report << "created " << directory << '/' << PkiRoleName(role) << ".der and .key.pem (a role this folder lacked)\n";
+        }
         report << "kept " << directory << '\n';
         return;
     }
     if (::mkdir(directory.c_str(), 0700) != 0) {
         throw std::runtime_error("cannot create " + directory + ": " + std::strerror(errno));
     }
-    Botan::System_RNG rng;
     m_pki = TestPki::Generate(rng);
     m_pki.Save(directory);
     report << "created " << directory << " (test PKI: keys as PEM, certificates as DER)\n";

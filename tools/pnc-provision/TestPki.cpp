@@ -1,6 +1,7 @@
 #include "tools/pnc-provision/TestPki.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <botan/data_src.h>
@@ -26,6 +27,8 @@ struct RoleProfile {
     bool is_ca;
     std::size_t path_limit;
     Botan::Key_Constraints usage;
+    // Token folders made before the role existed lack it.
+    bool added_later = false;
 };
 
 const Botan::Key_Constraints kCaUsage = Botan::Key_Constraints(Botan::KEY_CERT_SIGN | Botan::CRL_SIGN);
@@ -51,6 +54,9 @@ const RoleProfile kProfiles[] = {
     {PkiRole::OemSubCa2, PkiRole::OemSubCa1, "OEM Sub-CA 2", "OEM", true, 0, kCaUsage},
     {PkiRole::EcuBase, PkiRole::OemSubCa2, "ECU Base", "OEM", false, 0, kLeafUsage},
     {PkiRole::Vehicle, PkiRole::OemSubCa2, "WPNC0000000000001", "OEM", false, 0, kLeafUsage},
+    // Under trust anchor root 1_12 through OEM Sub-CA 1, as the backend's signer is.
+    {PkiRole::ContainerSigner, PkiRole::OemSubCa1, "Root CA Container Signer", "OEM", false, 0,
+     Botan::DIGITAL_SIGNATURE, true},
 };
 
 std::string PathOf(const std::string& directory, PkiRole role, const char* suffix) {
@@ -69,36 +75,68 @@ void WriteFile(const std::string& path, const std::string& content, mode_t mode)
     }
 }
 
+TestPki::Entry Issue(const RoleProfile& profile, const TestPki& pki, Botan::RandomNumberGenerator& rng) {
+    const Botan::EC_Group group("secp256r1");
+    const CertificateIssuer issuer(rng);
+    auto key = std::make_shared<Botan::ECDSA_PrivateKey>(rng, group);
+    CertificateProfile wanted;
+    wanted.subject = CertificateIssuer::Subject(
+        profile.common_name != nullptr ? profile.common_name : TestPki::kContractEmaid, profile.domain_component);
+    wanted.is_ca = profile.is_ca;
+    wanted.path_limit = profile.path_limit;
+    wanted.usage = profile.usage;
+    wanted.not_before = Botan::X509_Time("200101000000Z", Botan::UTC_TIME);
+    wanted.not_after = Botan::X509_Time("491231235959Z", Botan::UTC_TIME);
+    Botan::X509_Certificate certificate =
+        profile.issuer == profile.role
+            ? issuer.SelfSign(wanted, *key)
+            : issuer.Issue(wanted, *key, pki.Certificate(profile.issuer), pki.Key(profile.issuer));
+    return TestPki::Entry{std::move(certificate), std::move(key)};
+}
+
+void SaveEntry(const std::string& directory, PkiRole role, const TestPki::Entry& entry) {
+    const auto der = entry.certificate.BER_encode();
+    WriteFile(PathOf(directory, role, ".der"), std::string(der.begin(), der.end()), 0644);
+    WriteFile(PathOf(directory, role, ".key.pem"), Botan::PKCS8::PEM_encode(*entry.key), 0600);
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
 
 const std::string TestPki::kContractEmaid = "DEPNCC123456789";
 
 TestPki TestPki::Generate(Botan::RandomNumberGenerator& rng) {
-    const Botan::EC_Group group("secp256r1");
-    const CertificateIssuer issuer(rng);
     TestPki pki;
     for (const auto& profile : kProfiles) {
-        auto key = std::make_shared<Botan::ECDSA_PrivateKey>(rng, group);
-        CertificateProfile wanted;
-        wanted.subject = CertificateIssuer::Subject(
-            profile.common_name != nullptr ? profile.common_name : kContractEmaid, profile.domain_component);
-        wanted.is_ca = profile.is_ca;
-        wanted.path_limit = profile.path_limit;
-        wanted.usage = profile.usage;
-        wanted.not_before = Botan::X509_Time("200101000000Z", Botan::UTC_TIME);
-        wanted.not_after = Botan::X509_Time("491231235959Z", Botan::UTC_TIME);
-        Botan::X509_Certificate certificate =
-            profile.issuer == profile.role
-                ? issuer.SelfSign(wanted, *key)
-                : issuer.Issue(wanted, *key, pki.Certificate(profile.issuer), pki.Key(profile.issuer));
-        pki.m_entries.emplace(profile.role, Entry{std::move(certificate), std::move(key)});
+        pki.m_entries.emplace(profile.role, Issue(profile, pki, rng));
     }
     return pki;
 }
 
-TestPki TestPki::Load(const std::string& directory) {
+TestPki TestPki::Load(const std::string& directory) { return Read(directory, nullptr, nullptr); }
+
+TestPki TestPki::LoadCompleting(const std::string& directory, Botan::RandomNumberGenerator& rng,
+                                std::vector<PkiRole>& issued) {
+    return Read(directory, &rng, &issued);
+}
+
+TestPki TestPki::Read(const std::string& directory, Botan::RandomNumberGenerator* rng, std::vector<PkiRole>* issued) {
     TestPki pki;
-    for (PkiRole role : kAllPkiRoles) {
+    for (const auto& profile : kProfiles) {
+        const PkiRole role = profile.role;
+        const bool absent =
+            !Exists(PathOf(directory, role, ".der")) && !Exists(PathOf(directory, role, ".key.pem"));
+        if (rng != nullptr && profile.added_later && absent) {
+            Entry entry = Issue(profile, pki, *rng);
+            SaveEntry(directory, role, entry);
+            pki.m_entries.emplace(role, std::move(entry));
+            issued->push_back(role);
+            continue;
+        }
         try {
             Botan::X509_Certificate certificate(PathOf(directory, role, ".der"));
             Botan::DataSource_Stream source(PathOf(directory, role, ".key.pem"));
@@ -118,9 +156,7 @@ TestPki TestPki::Load(const std::string& directory) {
 
 void TestPki::Save(const std::string& directory) const {
     for (const auto& [role, entry] : m_entries) {
-        const auto der = entry.certificate.BER_encode();
-        WriteFile(PathOf(directory, role, ".der"), std::string(der.begin(), der.end()), 0644);
-        WriteFile(PathOf(directory, role, ".key.pem"), Botan::PKCS8::PEM_encode(*entry.key), 0600);
+        SaveEntry(directory, role, entry);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/pnc-provision/PkiRole.h"
 
@@ -28,6 +29,12 @@ public:
     static TestPki Generate(Botan::RandomNumberGenerator& rng);
     // Reads what Save wrote: <role>.der and <role>.key.pem per role.
     static TestPki Load(const std::string& directory);
+    // Load, except that a role added to the test PKI after `directory` was
+    // made (the container signer; both its files absent) is issued from the
+    // stored key of its issuer and saved there. Appends the roles so issued to
+    // `issued`; every other file stays as it was.
+    static TestPki LoadCompleting(const std::string& directory, Botan::RandomNumberGenerator& rng,
+                                  std::vector<PkiRole>& issued);
     // Writes certificates as DER and keys as unencrypted PKCS#8 PEM (mode 0600).
     void Save(const std::string& directory) const;
 
@@ -36,6 +43,8 @@ public:
     const Botan::ECDSA_PrivateKey& Key(PkiRole role) const { return *Get(role).key; }
 
 private:
+    static TestPki Read(const std::string& directory, Botan::RandomNumberGenerator* rng, std::vector<PkiRole>* issued);
+
     std::map<PkiRole, Entry> m_entries;
 };
 

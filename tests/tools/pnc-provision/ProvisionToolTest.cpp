@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     EXPECT_EQ(pin.size(), 8u);
     EXPECT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
     for (const char* file : {"v2g-root-ca.der", "cpo-sub-ca-2.der", "cps-leaf.der", "contract.der",
-                             "contract.key.pem", "ecu-base.key.pem", "vehicle.der", "oem-root-ca-2.der"}) {
+                             "contract.key.pem", "ecu-base.key.pem", "vehicle.der", "oem-root-ca-2.der",
+                             "container-signer.der", "container-signer.key.pem"}) {
         EXPECT_TRUE(std::filesystem::exists(dir + "/pki/" + file)) << file;
     }
     ASSERT_EQ(::stat((dir + "/pki/ecu-base.key.pem").c_str(), &info), 0);
@@ -128,6 +130,43 @@ TEST_F(ProvisionToolTest, AMissingTrustAnchorObjectIsInstalledAgain) {
     ASSERT_EQ(again.exit_code, 0) << again.output;
     EXPECT_NE(again.output.find("created trust anchor object 1_15"), std::string::npos) << again.output;
     EXPECT_EQ(CountOccurrences(again.output, "created"), 1u) << again.output;
+}
+
+TEST_F(ProvisionToolTest, AFolderWithoutTheContainerSignerGetsJustThatRoleUnderItsOemSubCa1) {
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    const std::string pki = dir + "/pki";
+    ASSERT_TRUE(std::filesystem::remove(pki + "/container-signer.der"));
+    ASSERT_TRUE(std::filesystem::remove(pki + "/container-signer.key.pem"));
+    // The token's own files change at every login; its objects are reported as kept.
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().parent_path().parent_path() != dir + "/tokens") {
+            before[entry.path().string()] = ReadFile(entry.path().string());
+        }
+    }
+
+    const RunResult again = Provision(dir);
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find("created " + pki + "/container-signer.der and .key.pem (a role this folder lacked)"),
+              std::string::npos)
+        << again.output;
+    EXPECT_EQ(CountOccurrences(again.output, "created"), 1u) << again.output;
+    for (const auto& [path, content] : before) {
+        EXPECT_EQ(ReadFile(path), content) << path << " stays as it was";
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((pki + "/container-signer.key.pem").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+
+    // OpenSSL finds the new signer issued by the stored OEM Sub-CA 1, under OEM root 1.
+    std::string pems;
+    for (const char* role : {"oem-root-ca", "oem-sub-ca-1", "container-signer"}) {
+        pems += "openssl x509 -inform DER -in '" + pki + "/" + role + ".der' -out '" + root + "/" + role + ".pem' && ";
+    }
+    const RunResult verified = RunCommand(pems + "openssl verify -CAfile '" + root + "/oem-root-ca.pem' -untrusted '" +
+                                          root + "/oem-sub-ca-1.pem' '" + root + "/container-signer.pem'");
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
+    EXPECT_NE(verified.output.find(": OK"), std::string::npos) << verified.output;
 }
 
 TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
