@@ -111,6 +111,10 @@ void CZornManager::SetComponentRef(PNC_COMPONENT_TYPE& kind, std::shared_ptr<CPn
                     m_unknown_rootca_handler->SetDiagRef(m_diagnostics);
                 }
                 break;
+            case PNC_COMPONENT_TYPE::E_PNC_CT_ContainerHandler:
+                m_container_handler = std::dynamic_pointer_cast<
+                    pnc::pnc_service::pnc_service_container_handler::ContainerHandlerInterface>(component);
+                break;
             case PNC_COMPONENT_TYPE::E_PNC_CT_ValidityCheckTimer:
                 m_validity_timer = std::dynamic_pointer_cast<
                     pnc::pnc_service::pnc_validity_check_timer::ValidityCheckTimerSubjectInterface>(component);

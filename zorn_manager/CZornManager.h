@@ -16,6 +16,7 @@
 #include "pnc_state/IValidityTimerObserver.h"
 #include "pnc_state/PrivacyModeObserverIntf.h"
 #include "pnc_state/ValidityCheckTimerSubjectInterface.h"
+#include "zorn_manager/ContainerHandlerInterface.h"
 #include "zorn_manager/ContractHandlerInterface.h"
 #include "zorn_manager/FactoryResetHandlerInterface.h"
 #include "zorn_manager/GeneralHandlerInterface.h"
@@ -156,6 +157,7 @@ private:
 
     ara::log::Logger& m_logger;
     std::shared_ptr<pnc::diag::DiagInterface> m_diagnostics;
+    std::shared_ptr<pnc::pnc_service::pnc_service_container_handler::ContainerHandlerInterface> m_container_handler;
     std::shared_ptr<pnc::pnc_zorn::cdn::CCDNServiceInterface> m_cdn;
     std::shared_ptr<pnc::pnc_zorn::merged_zorn::MergedServerInterface> m_merged_server;
     std::shared_ptr<pnc::pnc_zorn::resource_handlers::RootCaHandlerInterface> m_rootca_handler;

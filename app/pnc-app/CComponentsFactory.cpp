@@ -14,6 +14,7 @@
 #include "pnc_state/CStateMachinePnC.h"
 #include "pnc_state/PrivacyModeMediator.h"
 #include "pnc_state/ValidityCheckTimerSubject.h"
+#include "zorn_manager/ContainerHandler.h"
 #include "zorn_manager/CZornManager.h"
 
 namespace pnc {
@@ -64,11 +65,10 @@ CComponentsFactory::Component CComponentsFactory::DiagInterface() {
     return std::make_shared<diag::DiagInterfaceImpl>();
 }
 
-// TODO: ContainerHandler over the Base64 coder and the JSON parser (zorn manager subsystem).
 CComponentsFactory::Component CComponentsFactory::ContainerHandler(
-    std::shared_ptr<pnc_common::Base64Interface> /*base64*/,
-    std::shared_ptr<pnc_common::JsonParserInterface> /*jsonParser*/) {
-    return nullptr;
+    std::shared_ptr<pnc_common::Base64Interface> base64, std::shared_ptr<pnc_common::JsonParserInterface> jsonParser) {
+    return std::make_shared<pnc_service::pnc_service_container_handler::ContainerHandler>(std::move(base64),
+                                                                                         std::move(jsonParser));
 }
 
 CComponentsFactory::Component CComponentsFactory::ValidityCheckTimer(std::chrono::seconds period) {
