@@ -14,7 +14,7 @@ public:
     Attribute(std::uint32_t id, std::string name, const ElementType* type, bool required);
 
     std::uint32_t get_id() const { return id; }
-    std::string get_name() const { return name; }
+    const std::string& get_name() const { return name; }
     bool is_required() const { return required; }
     // The type of the attribute's value, owned by the grammar; null for a placeholder.
     const ElementType* get_type() const { return type; }

@@ -7,9 +7,13 @@
 
 namespace pnc::pnc_common {
 
-BitReader::BitReader(const std::vector<std::uint8_t>& buffer) : m_buffer(buffer) {}
+BitReader::BitReader(const std::vector<std::uint8_t>& buffer)
+    : m_buffer(buffer), m_data(m_buffer.data()), m_size(m_buffer.size()) {}
 
-BitReader::BitReader(std::vector<std::uint8_t>&& buffer) : m_buffer(std::move(buffer)) {}
+BitReader::BitReader(std::vector<std::uint8_t>&& buffer)
+    : m_buffer(std::move(buffer)), m_data(m_buffer.data()), m_size(m_buffer.size()) {}
+
+BitReader::BitReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
 std::uint32_t BitReader::read_bits(unsigned n) {
     validate_requested_uint32(n);
@@ -18,13 +22,19 @@ std::uint32_t BitReader::read_bits(unsigned n) {
     while (wanted > 0) {
         const unsigned left_in_byte = 8u - m_bit_offset;
         const auto take = static_cast<std::uint8_t>(std::min(left_in_byte, wanted));
-        result = (result << take) | read_byte(m_buffer[m_byte_pos], take, m_bit_offset);
+        result = (result << take) | read_byte(m_data[m_byte_pos], take, m_bit_offset);
         wanted -= take;
     }
     return result;
 }
 
 std::string BitReader::read_bytes(unsigned n, bool printable) {
+    std::string result;
+    read_bytes(n, printable, result);
+    return result;
+}
+
+void BitReader::read_bytes(unsigned n, bool printable, std::string& result) {
     // 64 bits: a length prefix near 2^32 must not wrap into a small count and
     // make us reserve gigabytes for a stream that cannot hold them.
     const std::uint64_t bits = std::uint64_t{n} * 8u;
@@ -32,12 +42,20 @@ std::string BitReader::read_bytes(unsigned n, bool printable) {
     if (bits == 0 || remaining < bits) {
         throw_bit_count(bits, remaining);
     }
-    std::string result(n, '\0');
-    const std::uint8_t* from = m_buffer.data() + m_byte_pos;
+    const std::uint8_t* from = m_data + m_byte_pos;
     const unsigned k = m_bit_offset;
-    // At offset k a byte is the low 8 - k bits of one byte and the top k bits of the next.
-    for (unsigned i = 0; i < n; ++i) {
-        result[i] = static_cast<char>(k == 0 ? from[i] : (from[i] << k) | (from[i + 1] >> (8u - k)));
+    if (k == 0) {
+        result.assign(reinterpret_cast<const char*>(from), n);
+    } else {
+        // At offset k a byte is the low 8 - k bits of one byte and the top k bits of the next.
+        result.resize(n);
+        const unsigned rest = 8u - k;
+        // Distinct buffers: told so, the compiler handles many bytes per step.
+        char* __restrict to = result.data();
+        const std::uint8_t* __restrict in = from;
+        for (unsigned i = 0; i < n; ++i) {
+            to[i] = static_cast<char>((in[i] << k) | (in[i + 1] >> rest));
+        }
     }
     for (unsigned i = 0; printable && i < n; ++i) {
         const auto byte = static_cast<std::uint8_t>(result[i]);
@@ -47,7 +65,6 @@ std::string BitReader::read_bytes(unsigned n, bool printable) {
         }
     }
     m_byte_pos += n;
-    return result;
 }
 
 std::uint8_t BitReader::read_byte(std::uint8_t byte, std::uint8_t n, std::uint8_t offset) {
@@ -85,7 +102,7 @@ void BitReader::update_offsets(std::uint8_t n) {
 std::uint64_t BitReader::get_pos() const { return std::uint64_t{m_byte_pos} * 8u + m_bit_offset; }
 
 std::uint64_t BitReader::remaining_bits() const {
-    const std::uint64_t total = std::uint64_t{m_buffer.size()} * 8u;
+    const std::uint64_t total = std::uint64_t{m_size} * 8u;
     const std::uint64_t pos = get_pos();
     return pos < total ? total - pos : 0;
 }

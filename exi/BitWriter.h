@@ -23,8 +23,15 @@ public:
     // octets. Throws ValueWriterException (the length octets may already be
     // written then); true when anything was written.
     bool write(const std::string& value, const ElementType* type);
+    // Whole octets, 8 bits each, copied at once where the stream stands on a
+    // byte boundary.
+    void write_octets(const char* octets, std::size_t count);
+    // Room for `bytes` bytes before the buffer grows.
+    void reserve(std::size_t bytes);
 
-    std::vector<std::uint8_t> get_buffer() const;
+    std::vector<std::uint8_t> get_buffer() const&;
+    // Hands the bytes over without a copy.
+    std::vector<std::uint8_t> get_buffer() &&;
 
 private:
     void append_bits(std::uint32_t value, unsigned n);

@@ -53,6 +53,8 @@ public:
     const std::string& get_name() const { return name; }
     const std::vector<std::string>& get_enumeration() const { return enumeration; }
     const std::vector<Attribute>& get_attributes() const { return attributes; }
+    // The child references; null stands for a placeholder.
+    const std::vector<const Element*>& get_elements() const { return elements; }
 
     // Throws ValueReaderException "ElementType::get_enum_value FAILED" for an
     // index beyond the values.

@@ -20,10 +20,19 @@ std::string local_name(const std::string& key) {
 
 bool is_namespace_declaration(const std::string& key) { return key.rfind("xmlns:", 0) == 0; }
 
+// An upper bound of the encoding's size: every value at most its text's
+// length, plus a few octets of codes and lengths per node.
+std::size_t size_bound(const boost::property_tree::ptree& tree) {
+    std::size_t bound = 8 + tree.data().size();
+    for (const auto& child : tree) {
+        bound += size_bound(child.second);
+    }
+    return bound;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ExiEncoder::encode(const boost::property_tree::ptree& tree, const Grammar& grammar) {
-    encode_header();
     if (tree.empty()) {
         throw ExiEncoderException("Invalid tree. No child in root");
     }
@@ -31,22 +40,28 @@ std::vector<std::uint8_t> ExiEncoder::encode(const boost::property_tree::ptree& 
         throw ExiEncoderException("Invalid tree. Too much children in root: tree.size() = " +
                                   std::to_string(tree.size()));
     }
-    encode_root_el(tree, grammar);
+    return encode(tree.front().first, tree.front().second, grammar);
+}
+
+std::vector<std::uint8_t> ExiEncoder::encode(const std::string& key, const boost::property_tree::ptree& element,
+                                             const Grammar& grammar) {
+    m_writer.reserve(size_bound(element));
+    encode_header();
+    encode_root_el(key, element, grammar);
     encode_node(grammar);
     encode_root_ed(grammar);
-    return m_writer.get_buffer();
+    return std::move(m_writer).get_buffer();
 }
 
 void ExiEncoder::encode_header() { m_writer.write(kExiHeader, 8); }
 
-void ExiEncoder::encode_root_el(const Tree& tree, const Grammar& grammar) {
-    const Tree::value_type& root = tree.front();
-    std::unique_ptr<GrammarNode> node = grammar.find_element(local_name(root.first));
+void ExiEncoder::encode_root_el(const std::string& key, const Tree& element, const Grammar& grammar) {
+    std::unique_ptr<GrammarNode> node = grammar.find_element(local_name(key));
     if (node->index == Element::kNoIndex) {
         throw ExiEncoderException("Root element not found in global table");
     }
     m_writer.write(EventCode{node->index, code_width(grammar.get_elements_size())});
-    push(std::move(node), root.second);
+    push(std::move(node), element);
 }
 
 void ExiEncoder::encode_node(const Grammar& grammar) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "exi/BitWriter.h"
@@ -27,6 +28,10 @@ public:
     // the grammar does not allow where it stands, ValueWriterException for a
     // value that cannot be written; no bytes are returned then.
     std::vector<std::uint8_t> encode(const boost::property_tree::ptree& tree, const Grammar& grammar);
+    // The same for a tree whose one root element is `element` under `key`,
+    // without building that tree (which would copy the element).
+    std::vector<std::uint8_t> encode(const std::string& key, const boost::property_tree::ptree& element,
+                                     const Grammar& grammar);
 
 private:
     using Tree = boost::property_tree::ptree;
@@ -39,7 +44,7 @@ private:
     };
 
     void encode_header();
-    void encode_root_el(const Tree& tree, const Grammar& grammar);
+    void encode_root_el(const std::string& key, const Tree& element, const Grammar& grammar);
     void encode_node(const Grammar& grammar);
     void encode_root_ed(const Grammar& grammar);
     ProductionType get_next_element();

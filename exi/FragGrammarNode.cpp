@@ -6,11 +6,11 @@ FragGrammarNode::FragGrammarNode(const Element& element) : GrammarNode(element) 
 
 void FragGrammarNode::update_productions() {
     m_productions.clear();
-    for (const Attribute& attribute : m_attributes) {
-        m_productions.emplace_back(find_attribute_index(attribute.get_name()), ProductionType::AT);
+    for (std::size_t position = m_first_attribute; position < attribute_count(); ++position) {
+        m_productions.emplace_back(find_attribute_index(attribute_at(position).get_name()), ProductionType::AT);
     }
-    for (const Element& child : m_elements) {
-        m_productions.emplace_back(child.index, ProductionType::SE);
+    for (std::size_t position = m_first_child; position < child_count(); ++position) {
+        m_productions.emplace_back(child_at(position).index, ProductionType::SE);
     }
     m_productions.emplace_back(kNotFound, ProductionType::EE);
     m_productions.emplace_back(kNotFound, ProductionType::CH);
@@ -18,7 +18,7 @@ void FragGrammarNode::update_productions() {
 
 void FragGrammarNode::remove_unused_productions(const Production& production) {
     if (production.get_type() == ProductionType::SE || production.get_type() == ProductionType::CH) {
-        m_attributes.clear();
+        drop_attributes();
     }
 }
 

@@ -5,6 +5,30 @@
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common {
+namespace {
+
+// xsi and the schema namespace first, then the message namespaces.
+const std::vector<std::uint32_t> kDeclarationOrder{5, 6, 0, 1, 2, 3, 4};
+
+// The node at a dotted path, made where missing, as a put through the path would.
+boost::property_tree::ptree& node_at(boost::property_tree::ptree& tree, const std::string& path) {
+    boost::property_tree::ptree* node = &tree;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = path.find('.', begin);
+        const std::string key = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        auto found = node->find(key);
+        node = found != node->not_found()
+                   ? &found->second
+                   : &node->push_back(boost::property_tree::ptree::value_type(key, {}))->second;
+        if (end == std::string::npos) {
+            return *node;
+        }
+        begin = end + 1;
+    }
+}
+
+}  // namespace
 
 Grammar::Grammar(std::size_t element_count, std::size_t type_count)
     : m_elements(element_count), m_types(type_count), m_logger(ara::log::CreateLogger("GMGM", "Grammar")) {}
@@ -13,6 +37,7 @@ void Grammar::initialize() {
     generate_elements();
     generate_types();
     generate_namespaces();
+    m_tree_entries.build(m_elements, namespaces, kDeclarationOrder);
 }
 
 const Element& Grammar::operator[](std::uint32_t index) const {
@@ -48,17 +73,33 @@ const std::string& Grammar::get_namespace(std::uint32_t index) const {
 }
 
 void Grammar::add_all_namespaces(boost::property_tree::ptree& tree, const std::string& path) const {
-    using Path = boost::property_tree::ptree::path_type;
-    // xsi and the schema namespace first, then the message namespaces.
-    for (const std::uint32_t index : {5u, 6u, 0u, 1u, 2u, 3u, 4u}) {
-        const std::string& declaration = get_namespace(index);
-        const std::size_t equals = declaration.find('=');
-        if (equals == std::string::npos || declaration.size() < equals + 3) {
-            continue;
+    const TreeEntryTable::Entry& declarations = m_tree_entries.namespace_declarations();
+    if (m_tree_entries.declarations_complete()) {
+        boost::property_tree::ptree& node = node_at(tree, path);
+        const auto attributes = node.find(declarations.first);
+        if (attributes == node.not_found()) {
+            node.push_back(declarations);
+            return;
         }
-        const std::string attribute = declaration.substr(0, equals);
-        const std::string value = declaration.substr(equals + 2, declaration.size() - equals - 3);
-        tree.put(Path(path + ".<xmlattr>." + attribute, '.'), value);
+        for (const auto& declaration : declarations.second) {
+            const auto found = attributes->second.find(declaration.first);
+            if (found != attributes->second.not_found()) {
+                found->second.data() = declaration.second.data();
+            } else {
+                attributes->second.push_back(declaration);
+            }
+        }
+        return;
+    }
+    // A grammar with a short or malformed table: each declaration on its own,
+    // so that a missing one logs and throws where it stands.
+    using Path = boost::property_tree::ptree::path_type;
+    for (const std::uint32_t index : kDeclarationOrder) {
+        std::string attribute;
+        std::string value;
+        if (TreeEntryTable::split_declaration(get_namespace(index), attribute, value)) {
+            tree.put(Path(path + ".<xmlattr>." + attribute, '.'), value);
+        }
     }
 }
 

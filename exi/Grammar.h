@@ -10,6 +10,7 @@
 #include "exi/Element.h"
 #include "exi/ElementType.h"
 #include "exi/GrammarNode.h"
+#include "exi/TreeEntryTable.h"
 
 namespace ara::log {
 class Logger;
@@ -34,7 +35,9 @@ public:
     // The end-document event code.
     virtual std::uint32_t get_ed_idx() const = 0;
 
-    // Elements, then types, then namespaces; once, before any use.
+    // Elements, then types, then namespaces, then the tree entries; once,
+    // before any use. Afterwards nothing changes a grammar, so one grammar
+    // serves any number of decodes and encodes at once.
     void initialize();
 
     // The element table entry; logs and throws ExiEncoderException past the end.
@@ -47,6 +50,8 @@ public:
     const std::string& get_namespace(std::uint32_t index) const;
     // Writes the declarations as "<xmlattr>" entries of the node at `path`.
     void add_all_namespaces(boost::property_tree::ptree& tree, const std::string& path) const;
+    // The entries a decoded tree is made of.
+    const TreeEntryTable& tree_entries() const { return m_tree_entries; }
 
 protected:
     Grammar(std::size_t element_count, std::size_t type_count);
@@ -63,6 +68,7 @@ protected:
 
 private:
     ara::log::Logger& m_logger;
+    TreeEntryTable m_tree_entries;
 };
 
 }  // namespace pnc::pnc_common

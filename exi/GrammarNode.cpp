@@ -8,12 +8,17 @@
 
 namespace pnc::pnc_common {
 
+namespace {
+
+// What a null child reference stands for.
+const Element kPlaceholder{};
+
+}  // namespace
+
 GrammarNode::GrammarNode(const Element& element) : Element(element) {
     if (type == nullptr) {
         throw GrammarNodeException("GrammarNode: element without type: '" + name + "'");
     }
-    m_attributes = type->get_attributes();
-    m_elements = type->get_elements_copy();
     build_element_productions();
 }
 
@@ -64,9 +69,9 @@ std::uint32_t GrammarNode::find_attribute_index(const std::string& attribute_nam
 }
 
 std::uint32_t GrammarNode::find_element_index(const std::string& element_name) const {
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        if (m_elements[i].name == element_name) {
-            return static_cast<std::uint32_t>(i + m_attributes.size());
+    for (std::size_t position = m_first_child; position < child_count(); ++position) {
+        if (child_at(position).name == element_name) {
+            return static_cast<std::uint32_t>(position - m_first_child + remaining_attribute_count());
         }
     }
     return kNotFound;
@@ -100,16 +105,17 @@ void GrammarNode::build_element_productions() {
     }
     // A list ends at the first required attribute or child: nothing after it
     // can come before it has.
-    for (const Attribute& attribute : m_attributes) {
+    for (std::size_t position = m_first_attribute; position < attribute_count(); ++position) {
+        const Attribute& attribute = attribute_at(position);
         m_productions.emplace_back(find_attribute_index(attribute.get_name()), ProductionType::AT);
         if (attribute.is_required()) {
             m_productions.emplace_back();
             return;
         }
     }
-    for (const Element& child : m_elements) {
-        m_productions.emplace_back(child.index, ProductionType::SE);
-        if (child.min_occurs != 0) {
+    for (std::size_t position = m_first_child; position < child_count(); ++position) {
+        m_productions.emplace_back(child_at(position).index, ProductionType::SE);
+        if (occurrences_at(position).min_occurs != 0) {
             if (type->get_is_mixed() && !m_characters_handled) {
                 m_productions.emplace_back(kNotFound, ProductionType::CH);
                 m_characters_handled = true;
@@ -140,14 +146,14 @@ void GrammarNode::remove_unused_productions(const Production& production) {
             break;
         case ProductionType::CH:
             m_characters_handled = true;
-            m_attributes.clear();
+            drop_attributes();
             break;
         case ProductionType::SE:
             take_child(production);
             break;
         case ProductionType::EE:
-            m_elements.clear();
-            m_attributes.clear();
+            drop_children();
+            drop_attributes();
             m_ended = true;
             break;
         default:
@@ -177,7 +183,7 @@ std::uint32_t GrammarNode::find_element_production(const std::string& element_na
     // behind a missing required attribute or child must fail, not take
     // whatever production stands there.
     const Production& production = m_productions[code];
-    const Element& child = m_elements[code - m_attributes.size()];
+    const Element& child = child_at(m_first_child + code - remaining_attribute_count());
     if (production.get_type() != ProductionType::SE || production.get_index() != child.index) {
         return kNotFound;
     }
@@ -185,39 +191,67 @@ std::uint32_t GrammarNode::find_element_production(const std::string& element_na
 }
 
 void GrammarNode::take_attribute(const Production& production) {
-    const std::string taken = type->get_attributes().at(production.get_index()).get_name();
-    const auto found = std::find_if(m_attributes.begin(), m_attributes.end(),
-                                    [&taken](const Attribute& attribute) { return attribute.get_name() == taken; });
-    if (found == m_attributes.end()) {
-        throw GrammarNodeException("GrammarNode::remove_unused_productions pos == m_attributes.end()");
+    const std::string& taken = type->get_attributes().at(production.get_index()).get_name();
+    for (std::size_t position = m_first_attribute; position < attribute_count(); ++position) {
+        if (attribute_at(position).get_name() == taken) {
+            m_first_attribute = position + 1;
+            return;
+        }
     }
-    m_attributes.erase(m_attributes.begin(), found + 1);
+    throw GrammarNodeException("GrammarNode::remove_unused_productions pos == m_attributes.end()");
 }
 
 void GrammarNode::take_child(const Production& production) {
     m_characters_handled = false;
-    m_attributes.clear();
+    drop_attributes();
     if (type->get_name() == "BodyType") {
         // A message body holds exactly one message.
-        m_elements.clear();
+        drop_children();
         return;
     }
-    const auto found = std::find_if(m_elements.begin(), m_elements.end(), [&production](const Element& child) {
-        return child.index == production.get_index();
-    });
-    if (found == m_elements.end()) {
+    std::size_t position = m_first_child;
+    while (position < child_count() && child_at(position).index != production.get_index()) {
+        ++position;
+    }
+    if (position == child_count()) {
         throw GrammarNodeException("GrammarNode::remove_unused_productions pos == m_elements.end()");
     }
-    const std::uint32_t max_before = found->max_occurs;
-    if (found->min_occurs != 0) {
-        --found->min_occurs;
+    if (occurrences_at(position).max_occurs == 1) {
+        // Its last occurrence: the list goes on behind it.
+        m_first_child = position + 1;
+        return;
     }
-    if (found->max_occurs != 0) {
-        --found->max_occurs;
+    const auto taken = std::find_if(m_taken.begin(), m_taken.end(),
+                                    [position](const TakenChild& child) { return child.position == position; });
+    if (taken != m_taken.end()) {
+        ++taken->count;
+    } else {
+        m_taken.push_back(TakenChild{position, 1});
     }
-    if (max_before == 1) {
-        m_elements.erase(m_elements.begin(), found + 1);
+}
+
+std::size_t GrammarNode::attribute_count() const { return type->get_attributes().size(); }
+
+std::size_t GrammarNode::child_count() const { return type->get_elements().size(); }
+
+const Attribute& GrammarNode::attribute_at(std::size_t position) const { return type->get_attributes()[position]; }
+
+const Element& GrammarNode::child_at(std::size_t position) const {
+    const Element* child = type->get_elements()[position];
+    return child != nullptr ? *child : kPlaceholder;
+}
+
+GrammarNode::Occurrences GrammarNode::occurrences_at(std::size_t position) const {
+    const Element& child = child_at(position);
+    std::uint32_t taken = 0;
+    for (const TakenChild& entry : m_taken) {
+        if (entry.position == position) {
+            taken = entry.count;
+        }
     }
+    // Each take counts both bounds down, neither below 0.
+    const auto less = [taken](std::uint32_t bound) { return bound > taken ? bound - taken : 0u; };
+    return Occurrences{less(child.min_occurs), less(child.max_occurs)};
 }
 
 }  // namespace pnc::pnc_common

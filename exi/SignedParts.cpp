@@ -3,8 +3,7 @@
 #include <stdexcept>
 
 #include "exi/ExiEncoder.h"
-#include "exi/V2GFragmentGrammar.h"
-#include "exi/V2GXmldsigGrammar.h"
+#include "exi/SharedGrammars.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -24,24 +23,14 @@ bool is_unsigned(const std::string& name) {
     return name == "ResponseCode" || name == "SAProvisioningCertificateChain" || name == "<xmlattr>";
 }
 
-// A fresh grammar and encoder for each part: a grammar serves one encode.
-template <typename Grammar>
-std::vector<std::uint8_t> encode_alone(const std::string& key, const ptree& element) {
-    Grammar grammar;
-    grammar.initialize();
-    ptree root;
-    root.push_back(ptree::value_type(key, element));
-    return ExiEncoder().encode(root, grammar);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> SignedParts::encode_fragment(const std::string& key, const ptree& element) {
-    return encode_alone<V2GFragmentGrammar>(key, element);
+    return ExiEncoder().encode(key, element, SharedGrammars::fragment());
 }
 
 std::vector<std::uint8_t> SignedParts::encode_signed_info(const ptree& signed_info) {
-    return encode_alone<V2GXmldsigGrammar>("ns4:SignedInfo", signed_info);
+    return ExiEncoder().encode("ns4:SignedInfo", signed_info, SharedGrammars::xmldsig());
 }
 
 std::vector<SignedParts::Part> SignedParts::encode(const ptree& message) {

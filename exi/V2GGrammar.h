@@ -11,8 +11,8 @@ namespace pnc::pnc_common {
 
 // The ISO 15118-2 message grammar, reduced to a V2G_Message whose header holds
 // SessionID, Notification and the XML signature and whose body holds a
-// CertificateInstallationRes. Build one per operation: construct, initialize,
-// decode or encode, destroy.
+// CertificateInstallationRes. Construct, initialize once, then only read:
+// SharedGrammars holds the one the process uses.
 class V2GGrammar : public Grammar {
 public:
     V2GGrammar();

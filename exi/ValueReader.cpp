@@ -15,6 +15,13 @@ constexpr unsigned kMaxLastGroup = 0x0F;
 const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// Room made once, so that a message's values rarely grow the buffers again:
+// a certificate has at most 800 octets, a message's algorithm texts a few
+// hundred characters.
+constexpr std::size_t kOctetsRoom = 1024;
+constexpr std::size_t kTableTextRoom = 512;
+constexpr std::size_t kTableEntriesRoom = 16;
+
 }  // namespace
 
 std::string ValueReader::read(BitReader& reader, const ElementType* type) {
@@ -68,9 +75,7 @@ std::uint32_t ValueReader::readLength(BitReader& reader) const {
 }
 
 std::string ValueReader::typeBinary(BitReader& reader, const ElementType* type, unsigned n) const {
-    const ElementType& checked = require(type);
-    const std::string octets = reader.read_bytes(n, false);
-    checked.validate_value(octets);
+    const std::string& octets = read_octets(reader, require(type), n);
     std::string text;
     text.reserve(octets.size() * 2);
     for (const char octet : octets) {
@@ -98,28 +103,33 @@ std::string ValueReader::typeStringWithLookup(BitReader& reader, const ElementTy
     if (prefix >= 3) {
         std::string text = reader.read_bytes(prefix - 2, true);
         checked.validate_value(text);
-        m_string_table.push_back(text);
+        remember(text);
         return text;
     }
-    if (m_string_table.empty()) {
+    const std::size_t size = m_table_ends.size();
+    if (size == 0) {
         throw ValueReaderException("ValueReader::typeStringWithLookup FAILED - string table hit on an empty table");
     }
-    if (m_string_table.size() == 1) {
-        return m_string_table.front();
-    }
-    const std::uint32_t index = reader.read_bits(code_width(m_string_table.size()));
-    if (index >= m_string_table.size()) {
+    const std::uint32_t index = size == 1 ? 0 : reader.read_bits(code_width(size));
+    if (index >= size) {
         throw ValueReaderException("ValueReader::typeStringWithLookup FAILED - string table index " +
-                                   std::to_string(index) + " beyond table size " +
-                                   std::to_string(m_string_table.size()));
+                                   std::to_string(index) + " beyond table size " + std::to_string(size));
     }
-    return m_string_table[index];
+    const std::size_t begin = index == 0 ? 0 : m_table_ends[index - 1];
+    return m_table_text.substr(begin, m_table_ends[index] - begin);
+}
+
+void ValueReader::remember(const std::string& text) {
+    if (m_table_ends.empty()) {
+        m_table_text.reserve(kTableTextRoom);
+        m_table_ends.reserve(kTableEntriesRoom);
+    }
+    m_table_text += text;
+    m_table_ends.push_back(m_table_text.size());
 }
 
 std::string ValueReader::typeBase64Binary(BitReader& reader, const ElementType* type, unsigned n) const {
-    const ElementType& checked = require(type);
-    const std::string octets = reader.read_bytes(n, false);
-    checked.validate_value(octets);
+    const std::string& octets = read_octets(reader, require(type), n);
     std::string text((octets.size() + 2) / 3 * 4, '=');
     const auto octet = [&octets](std::size_t i) { return std::uint32_t{static_cast<std::uint8_t>(octets[i])}; };
     std::size_t in = 0;
@@ -152,6 +162,15 @@ std::string ValueReader::typeEnumLookup(BitReader& reader, const ElementType* ty
     const std::uint32_t index = width == 0 ? 0 : reader.read_bits(width);
     type->validate_value(index);
     return type->get_enum_value(index);
+}
+
+const std::string& ValueReader::read_octets(BitReader& reader, const ElementType& type, unsigned n) const {
+    if (m_octets.capacity() < kOctetsRoom && n <= kOctetsRoom) {
+        m_octets.reserve(kOctetsRoom);
+    }
+    reader.read_bytes(n, false, m_octets);
+    type.validate_value(m_octets);
+    return m_octets;
 }
 
 const ElementType& ValueReader::require(const ElementType* type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,8 +37,17 @@ public:
 
 private:
     static const ElementType& require(const ElementType* type);
+    // The octets of a binary value, read into m_octets and checked.
+    const std::string& read_octets(BitReader& reader, const ElementType& type, unsigned n) const;
+    // Adds a new string to the string table.
+    void remember(const std::string& text);
 
-    std::vector<std::string> m_string_table;
+    // The string table: every new string of the stream, one after another in
+    // one text, and where each ends.
+    std::string m_table_text;
+    std::vector<std::size_t> m_table_ends;
+    // Scratch storage that every binary value of the stream reuses.
+    mutable std::string m_octets;
 };
 
 }  // namespace pnc::pnc_common

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "exi/BitWriter.h"
 #include "exi/ChType.h"
 #include "exi/ElementType.h"
 #include "exi/ValueWriterException.h"
@@ -72,10 +73,7 @@ std::vector<std::uint8_t> ValueWriter::write_length(const std::string& value, co
         default:
             throw ValueWriterException(not_handled(kOperation, kind));
     }
-    if (length > std::numeric_limits<std::uint32_t>::max()) {
-        throw ValueWriterException(std::string(kOperation) + "value too long");
-    }
-    return write_length_to_buffer(static_cast<std::uint32_t>(length));
+    return write_length_to_buffer(checked_length(length, kOperation));
 }
 
 std::vector<std::uint8_t> ValueWriter::write(const std::string& value, const ElementType* type) const {
@@ -93,6 +91,42 @@ std::vector<std::uint8_t> ValueWriter::write(const std::string& value, const Ele
         default:
             throw ValueWriterException(not_handled(kOperation, kind));
     }
+}
+
+void ValueWriter::write_value(const std::string& value, const ElementType* type, BitWriter& writer) const {
+    static const char* const kLengthOperation = "ValueWriter::write_length Error: ";
+    const ChType kind = require(type, kLengthOperation).get_CH();
+    std::string decoded;
+    const std::string* content = &decoded;
+    std::size_t length = 0;
+    switch (kind) {
+        case ChType::CH_STRING:
+        case ChType::CH_STRING_LOOKUP:
+            content = &value;
+            length = value.size() + 2;
+            break;
+        case ChType::CH_HEX_BINARY:
+            decoded = hex_decode(value, kLengthOperation);
+            length = decoded.size();
+            break;
+        case ChType::CH_BASE64_BINARY:
+            decoded = base64_decode(value);
+            length = decoded.size();
+            break;
+        case ChType::CH_ENUMERATION:
+            length = value.size();
+            break;
+        default:
+            throw ValueWriterException(not_handled(kLengthOperation, kind));
+    }
+    for (const std::uint8_t octet : write_length_to_buffer(checked_length(length, kLengthOperation))) {
+        writer.write(octet, 8);
+    }
+    if (kind == ChType::CH_ENUMERATION) {
+        // Its length is written, its content never is.
+        throw ValueWriterException(not_handled("ValueWriter::write Error: ", kind));
+    }
+    writer.write_octets(content->data(), content->size());
 }
 
 std::vector<std::uint8_t> ValueWriter::write_length_to_buffer(std::uint32_t number) const {
@@ -113,8 +147,8 @@ std::vector<std::uint8_t> ValueWriter::write_to_buffer(const std::string& octets
 
 std::string ValueWriter::base64_decode(const std::string& text) const {
     const auto& table = base64_table();
-    std::string octets;
-    octets.reserve(text.size() / 4 * 3 + 2);
+    std::string octets(text.size() / 4 * 3 + 2, '\0');
+    char* out = octets.data();
     std::uint32_t group = 0;
     unsigned sextets = 0;
     for (const char character : text) {
@@ -124,20 +158,28 @@ std::string ValueWriter::base64_decode(const std::string& text) const {
         }
         group = (group << 6) | value;
         if (++sextets == 4) {
-            octets.push_back(static_cast<char>((group >> 16) & 0xFF));
-            octets.push_back(static_cast<char>((group >> 8) & 0xFF));
-            octets.push_back(static_cast<char>(group & 0xFF));
+            *out++ = static_cast<char>((group >> 16) & 0xFF);
+            *out++ = static_cast<char>((group >> 8) & 0xFF);
+            *out++ = static_cast<char>(group & 0xFF);
             group = 0;
             sextets = 0;
         }
     }
     if (sextets == 2) {
-        octets.push_back(static_cast<char>((group >> 4) & 0xFF));
+        *out++ = static_cast<char>((group >> 4) & 0xFF);
     } else if (sextets == 3) {
-        octets.push_back(static_cast<char>((group >> 10) & 0xFF));
-        octets.push_back(static_cast<char>((group >> 2) & 0xFF));
+        *out++ = static_cast<char>((group >> 10) & 0xFF);
+        *out++ = static_cast<char>((group >> 2) & 0xFF);
     }
+    octets.resize(static_cast<std::size_t>(out - octets.data()));
     return octets;
+}
+
+std::uint32_t ValueWriter::checked_length(std::size_t length, const char* operation) {
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
+        throw ValueWriterException(std::string(operation) + "value too long");
+    }
+    return static_cast<std::uint32_t>(length);
 }
 
 std::string ValueWriter::hex_decode(const std::string& text, const char* operation) {

@@ -6,6 +6,7 @@
 
 namespace pnc::pnc_common {
 
+class BitWriter;
 class ElementType;
 
 // Turns a text of the message tree into the octets of its EXI character
@@ -16,6 +17,9 @@ class ValueWriter {
 public:
     std::vector<std::uint8_t> write_length(const std::string& value, const ElementType* type) const;
     std::vector<std::uint8_t> write(const std::string& value, const ElementType* type) const;
+    // The length prefix and the content into `writer`, a binary value decoded
+    // once; the same failures, in the same order, as write_length then write.
+    void write_value(const std::string& value, const ElementType* type, BitWriter& writer) const;
 
     // One EXI unsigned integer, 7 bits an octet, least significant first.
     std::vector<std::uint8_t> write_length_to_buffer(std::uint32_t number) const;
@@ -25,6 +29,7 @@ public:
 
 private:
     static std::string hex_decode(const std::string& text, const char* operation);
+    static std::uint32_t checked_length(std::size_t length, const char* operation);
 };
 
 }  // namespace pnc::pnc_common

@@ -1,5 +1,6 @@
-// Time per message of the codec as its callers use it: every operation builds
-// its own grammar, so grammar construction is part of each figure.
+// Time and heap allocations per message of the codec as the product uses it:
+// the three grammars are built once per process and shared, so grammar
+// construction is a figure of its own.
 #include <benchmark/benchmark.h>
 
 #include <boost/property_tree/ptree.hpp>
@@ -10,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/exi/AllocationCounter.h"
 #include "exi/ExiDecoder.h"
 #include "exi/ExiEncoder.h"
-#include "exi/V2GFragmentGrammar.h"
-#include "exi/V2GGrammar.h"
-#include "exi/V2GXmldsigGrammar.h"
+#include "exi/SharedGrammars.h"
 #include "platform/log/Logging.h"
 
 namespace {
@@ -24,6 +24,8 @@ using namespace pnc::pnc_common;
 
 const char* const kResponsePath = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes";
 const char* const kSignedInfoPath = "ns7:V2G_Message.ns7:Header.ns4:Signature.ns4:SignedInfo";
+const char* const kSignedFragments[] = {"ns5:ContractSignatureCertChain", "ns5:ContractSignatureEncryptedPrivateKey",
+                                        "ns5:DHpublickey", "ns5:eMAID"};
 
 // Each grammar logs one info line when built; keep the figures free of it
 // unless PNC_LOG_LEVEL asks otherwise.
@@ -41,29 +43,42 @@ std::vector<std::uint8_t> capture() {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-ptree decode(const std::vector<std::uint8_t>& bytes) {
-    V2GGrammar grammar;
-    grammar.initialize();
-    return ExiDecoder().decode(bytes, grammar);
-}
+ptree decode(const std::vector<std::uint8_t>& bytes) { return ExiDecoder().decode(bytes, SharedGrammars::message()); }
 
-template <typename Grammar>
-std::vector<std::uint8_t> encode_alone(const std::string& key, const ptree& element) {
-    Grammar grammar;
-    grammar.initialize();
-    ptree root;
-    root.push_back(ptree::value_type(key, element));
-    return ExiEncoder().encode(root, grammar);
+std::vector<std::uint8_t> encode_alone(const std::string& key, const ptree& element, const Grammar& grammar) {
+    return ExiEncoder().encode(key, element, grammar);
 }
 
 void BM_DecodeCapture(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = capture();
+    decode(bytes);  // the shared grammar is built before the loop, as in a running process
+    const pnc::bench::AllocationCounter counter;
     for (auto _ : state) {
         benchmark::DoNotOptimize(decode(bytes));
     }
+    counter.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_DecodeCapture);
+
+// What checking an installation response takes: the decode, then the four
+// signed body elements and SignedInfo re-encoded for their digests and the signature.
+void BM_DecodeAndReencodeSignedParts(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = capture();
+    decode(bytes);
+    const pnc::bench::AllocationCounter counter;
+    for (auto _ : state) {
+        const ptree message = decode(bytes);
+        const ptree& response = message.get_child(kResponsePath);
+        for (const char* key : kSignedFragments) {
+            benchmark::DoNotOptimize(encode_alone(key, response.get_child(key), SharedGrammars::fragment()));
+        }
+        benchmark::DoNotOptimize(
+            encode_alone("ns4:SignedInfo", message.get_child(kSignedInfoPath), SharedGrammars::xmldsig()));
+    }
+    counter.Report(state);
+}
+BENCHMARK(BM_DecodeAndReencodeSignedParts);
 
 void BM_BuildMessageGrammar(benchmark::State& state) {
     for (auto _ : state) {
@@ -77,9 +92,8 @@ BENCHMARK(BM_BuildMessageGrammar);
 void BM_EncodeFourFragments(benchmark::State& state) {
     const ptree response = decode(capture()).get_child(kResponsePath);
     for (auto _ : state) {
-        for (const char* key : {"ns5:ContractSignatureCertChain", "ns5:ContractSignatureEncryptedPrivateKey",
-                                "ns5:DHpublickey", "ns5:eMAID"}) {
-            benchmark::DoNotOptimize(encode_alone<V2GFragmentGrammar>(key, response.get_child(key)));
+        for (const char* key : kSignedFragments) {
+            benchmark::DoNotOptimize(encode_alone(key, response.get_child(key), SharedGrammars::fragment()));
         }
     }
 }
@@ -88,7 +102,7 @@ BENCHMARK(BM_EncodeFourFragments);
 void BM_EncodeFragment(benchmark::State& state, const char* key) {
     const ptree element = decode(capture()).get_child(kResponsePath).get_child(key);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encode_alone<V2GFragmentGrammar>(key, element));
+        benchmark::DoNotOptimize(encode_alone(key, element, SharedGrammars::fragment()));
     }
 }
 BENCHMARK_CAPTURE(BM_EncodeFragment, ContractSignatureCertChain, "ns5:ContractSignatureCertChain");
@@ -97,7 +111,7 @@ BENCHMARK_CAPTURE(BM_EncodeFragment, eMAID, "ns5:eMAID");
 void BM_EncodeSignedInfo(benchmark::State& state) {
     const ptree signed_info = decode(capture()).get_child(kSignedInfoPath);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encode_alone<V2GXmldsigGrammar>("ns4:SignedInfo", signed_info));
+        benchmark::DoNotOptimize(encode_alone("ns4:SignedInfo", signed_info, SharedGrammars::xmldsig()));
     }
 }
 BENCHMARK(BM_EncodeSignedInfo);

@@ -12,9 +12,7 @@
 #include "exi/Exception.h"
 #include "exi/ExiDecoder.h"
 #include "exi/ExiEncoder.h"
-#include "exi/V2GFragmentGrammar.h"
-#include "exi/V2GGrammar.h"
-#include "exi/V2GXmldsigGrammar.h"
+#include "exi/SharedGrammars.h"
 #include "platform/log/Logging.h"
 
 namespace {
@@ -22,14 +20,9 @@ namespace {
 using boost::property_tree::ptree;
 using namespace pnc::pnc_common;
 
-template <typename Grammar>
-void encode_alone(const ptree::value_type& element) {
-    Grammar grammar;
-    grammar.initialize();
-    ptree root;
-    root.push_back(element);
+void encode_alone(const ptree::value_type& element, const Grammar& grammar) {
     try {
-        ExiEncoder().encode(root, grammar);
+        ExiEncoder().encode(element.first, element.second, grammar);
     } catch (const Exception&) {
         // A decoded tree the grammar cannot re-encode is refused, not a fault.
     }
@@ -48,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> bytes(data, data + size);
     ptree message;
     try {
-        V2GGrammar grammar;
-        grammar.initialize();
-        message = ExiDecoder().decode(bytes, grammar);
+        message = ExiDecoder().decode(bytes, SharedGrammars::message());
     } catch (const Exception&) {
         return 0;
     } catch (const std::invalid_argument&) {
@@ -58,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const auto response = message.get_child_optional("ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes")) {
         for (const auto& child : *response) {
-            encode_alone<V2GFragmentGrammar>(child);
+            encode_alone(child, SharedGrammars::fragment());
         }
     }
     if (const auto header = message.get_child_optional("ns7:V2G_Message.ns7:Header.ns4:Signature")) {
         for (const auto& child : *header) {
             if (child.first == "ns4:SignedInfo") {
-                encode_alone<V2GXmldsigGrammar>(child);
+                encode_alone(child, SharedGrammars::xmldsig());
             }
         }
     }

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "exi/ExiDecoder.h"
-#include "exi/V2GGrammar.h"
+#include "exi/SharedGrammars.h"
 #include "exi/SignedParts.h"
 
 namespace pnc::tools {
@@ -31,9 +31,7 @@ std::vector<std::uint8_t> read_file(const std::string& file) {
 }
 
 boost::property_tree::ptree decode_file(const std::string& file) {
-    pnc_common::V2GGrammar grammar;
-    grammar.initialize();
-    return pnc_common::ExiDecoder().decode(read_file(file), grammar);
+    return pnc_common::ExiDecoder().decode(read_file(file), pnc_common::SharedGrammars::message());
 }
 
 }  // namespace
