@@ -275,6 +275,7 @@ void CZornManager::Stop() {
     }
     m_cdn->StopServer();
     m_merged_server->StopServer();
+    m_vehcerts_handler->Stop();
     if (m_validity_timer) {
         m_validity_timer->UnregisterObs(As<pnc::pnc_service::pnc_validity_check_timer::IValidityTimerObserver>());
     } else {
@@ -307,49 +308,6 @@ std::string CZornManager::CreateCSRBrant(bool& ok) {
     LogMissing("CreateCSRBrant");
     ok = false;
     return "";
-}
-
-void CZornManager::RemoveCSRBrantContainerFromPersistency() { LogMissing("RemoveCSRBrantContainerFromPersistency"); }
-
-void CZornManager::InstallvehicleCertificate(const std::string& /*chain*/, bool& ok) {
-    LogMissing("InstallvehicleCertificate");
-    ok = false;
-}
-
-CZornManager::PNC_VEHICLE_CERTIFICATE_STATUS CZornManager::GetVehicleCertificateStatus() {
-    LogMissing("GetVehicleCertificateStatus");
-    return m_vehicle_certificate_status;
-}
-
-void CZornManager::SetVehicleCertificateStatus(PNC_VEHICLE_CERTIFICATE_STATUS /*status*/) {
-    LogMissing("SetVehicleCertificateStatus");
-}
-
-void CZornManager::GetCSRBrantContainer(std::string& /*container*/) { LogMissing("GetCSRBrantContainer"); }
-
-void CZornManager::StoreCSRBrantContainerToCdnPersistence(const std::string& /*container*/, std::string& /*location*/,
-                                                          bool /*persist*/) {
-    LogMissing("StoreCSRBrantContainerToCdnPersistence");
-}
-
-void CZornManager::DeleteVehicleKeyPair(bool& ok) {
-    LogMissing("DeleteVehicleKeyPair");
-    ok = false;
-}
-
-bool CZornManager::GetVehicleCertifStartExpirationDate(CalendarTime& /*start*/, CalendarTime& /*end*/) {
-    LogMissing("GetVehicleCertifStartExpirationDate");
-    return false;
-}
-
-bool CZornManager::GetVehicleCertificateSerialNumber(std::string& /*serialNumber*/) {
-    LogMissing("GetVehicleCertificateSerialNumber");
-    return false;
-}
-
-bool CZornManager::TEEVehicleCertificateStatus() {
-    LogMissing("TEEVehicleCertificateStatus");
-    return false;
 }
 
 bool CZornManager::ProcessUnknownRootCertificate(std::string&& /*evseId*/, std::string&& /*certificate*/,

@@ -90,12 +90,16 @@ public:
     void SetComponentRef(pnc::pnc_utilities::PNC_COMPONENT_TYPE& kind,
                          std::shared_ptr<CPnCFacadeComponent> component) override;
 
-    // Contract, root CA, CSR-container and vehicle-certificate operations; not
-    // part of this build yet: each logs that and gives false or nothing.
+    // Contract, root CA and CSR-container operations; not part of this build
+    // yet: each logs that and gives false or nothing.
     bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
     bool ProcessContract(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
     std::string DeleteContract(std::string name) override;
     std::string CreateCSRBrant(bool& ok) override;
+
+    // Vehicle certificate: the status (kept here and persisted), the stored
+    // CSR container and its publication, the installed certificate.
+    static std::string GetPncVehicleCertificateStatusStr(PNC_VEHICLE_CERTIFICATE_STATUS status);
     void RemoveCSRBrantContainerFromPersistency() override;
     void InstallvehicleCertificate(const std::string& chain, bool& ok) override;
     PNC_VEHICLE_CERTIFICATE_STATUS GetVehicleCertificateStatus() override;

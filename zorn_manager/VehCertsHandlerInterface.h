@@ -32,6 +32,8 @@ public:
     virtual void UpdatePNCVehCertifState(std::string& state) = 0;
     // Publishes the reference of a new CSR container.
     virtual void UpdatePNCVehCertifSigningRequestRef(std::string& reference) = 0;
+    // Ends the handler's timers (the manager's Stop); nothing starts afterwards.
+    virtual void Stop() = 0;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -181,6 +181,7 @@ public:
     void UpdatePNCVehCertifSigningRequestRef(std::string& reference) override {
         Note("UpdatePNCVehCertifSigningRequestRef " + reference);
     }
+    void Stop() override { Note("Stop"); }
 };
 
 class RecordingGeneralHandler : public pnc_zorn::resource_handlers::GeneralHandlerInterface, RecordingHandler {

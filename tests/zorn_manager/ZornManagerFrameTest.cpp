@@ -157,8 +157,8 @@ TEST_F(ZornManagerFrameTest, InitialisationStartsTheStoreThenTheHandlersThenTheM
     m_manager->Stop();
     m_manager->Stop();
     const auto entries = m_journal->Entries();
-    EXPECT_EQ(Strings(entries.end() - 3, entries.end()),
-              (Strings{"cdn StopServer", "merged StopServer", "timer UnregisterObs"}));
+    EXPECT_EQ(Strings(entries.end() - 4, entries.end()),
+              (Strings{"cdn StopServer", "merged StopServer", "VEH Stop", "timer UnregisterObs"}));
 }
 
 TEST_F(ZornManagerFrameTest, WithoutTheValidityTimerNothingStartsAndNothingRetries) {
