@@ -276,6 +276,8 @@ void CZornManager::Stop() {
     m_cdn->StopServer();
     m_merged_server->StopServer();
     m_vehcerts_handler->Stop();
+    // After the servers: no client update starts a follow-up any more.
+    m_unknown_rootca_handler->Stop();
     if (m_validity_timer) {
         m_validity_timer->UnregisterObs(As<pnc::pnc_service::pnc_validity_check_timer::IValidityTimerObserver>());
     } else {
@@ -310,10 +312,15 @@ std::string CZornManager::CreateCSRBrant(bool& ok) {
     return "";
 }
 
-bool CZornManager::ProcessUnknownRootCertificate(std::string&& /*evseId*/, std::string&& /*certificate*/,
-                                                 bool /*isV2g*/) {
-    LogMissing("ProcessUnknownRootCertificate");
-    return false;
+bool CZornManager::ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g) {
+    m_logger.LogInfo() << "[Zorn_Mngr] UCR: START callback";
+    if (!m_unknown_rootca_handler) {
+        return false;
+    }
+    pnc::pnc_service::ucr::CertificateData data{
+        std::move(evseId), std::move(certificate),
+        isV2g ? pnc::pnc_service::ucr::CertificateType::V2G_ROOT : pnc::pnc_service::ucr::CertificateType::PE_ROOT};
+    return m_unknown_rootca_handler->report_unknown_root_cert(data);
 }
 
 void CZornManager::SaveData(std::string key, std::string value) {

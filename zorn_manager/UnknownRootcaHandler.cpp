@@ -1,11 +1,18 @@
 #include "zorn_manager/UnknownRootcaHandler.h"
 
 #include "platform/log/Logging.h"
+#include "zorn_manager/CertificatesResource.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 
-UnknownRootcaHandler::UnknownRootcaHandler()
-    : m_logger(ara::log::CreateLogger("UHND", "Plug and charge Contracts handler")) {}
+using pnc::pnc_service::ucr::CertificatesResource;
+using pnc::pnc_service::ucr::UnknownRootCaCertReporter;
+
+UnknownRootcaHandler::UnknownRootcaHandler(std::chrono::milliseconds pendingTimeout,
+                                           std::chrono::milliseconds idleTime)
+    : m_logger(ara::log::CreateLogger("UHND", "Plug and charge Contracts handler")),
+      m_pending_timeout(pendingTimeout),
+      m_idle_time(idleTime) {}
 
 void UnknownRootcaHandler::SetDiagRef(std::shared_ptr<pnc::diag::DiagInterface> diagnostics) {
     m_diagnostics = std::move(diagnostics);
@@ -19,10 +26,36 @@ void UnknownRootcaHandler::SetUnknownRootCaRef(std::shared_ptr<ZornServer::Unkno
     m_unknownRootCa = std::move(unknownRootCa);
 }
 
-void UnknownRootcaHandler::Init() { LogMissing("Init"); }
+void UnknownRootcaHandler::Init() {
+    const auto manager = m_manager.lock();
+    const auto server = manager ? manager->GetZornServer() : nullptr;
+    if (!server || !m_diagnostics) {
+        m_logger.LogError() << "Failed to make UnknownRootCACertReporter";
+        return;
+    }
+    m_logger.LogInfo() << "Initialize UnknownRootCACertReporter";
+    std::string baseUri;
+    manager->GetCDNAbsolutePath(baseUri);
+    m_reporter = std::make_unique<UnknownRootCaCertReporter>(
+        std::make_unique<CertificatesResource>(*server, manager, m_logger), *m_diagnostics, m_logger, baseUri,
+        m_pending_timeout, m_idle_time);
+}
 
-void UnknownRootcaHandler::LogMissing(const char* operation) const {
-    m_logger.LogInfo() << "UnknownRootcaHandler::" << operation << " not part of this build";
+bool UnknownRootcaHandler::report_unknown_root_cert(pnc::pnc_service::ucr::CertificateData& data) {
+    if (!m_reporter) {
+        m_logger.LogError() << "UnknownRootCaCertReporter null ptr";
+        return false;
+    }
+    m_logger.LogInfo() << "START: UCR Reporting";
+    const bool reported = m_reporter->report(data);
+    m_logger.LogInfo() << "END: UCR Reporting";
+    return reported;
+}
+
+void UnknownRootcaHandler::Stop() {
+    if (m_reporter) {
+        m_reporter->stop();
+    }
 }
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "diagnostics/DiagInterface.h"
+#include "zorn_manager/CertificateData.h"
 #include "zorn_manager/ZornMngrIntf_UNKN.h"
 #include "zorn_model/ZornServer.h"
 
@@ -18,6 +19,12 @@ public:
     virtual void SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_UNKN> manager) = 0;
     virtual void SetUnknownRootCaRef(std::shared_ptr<ZornServer::UnknownRootCaCertificates> unknownRootCa) = 0;
     virtual void Init() = 0;
+    // True when the report was published; false when it was discarded or the
+    // handler has no reporter.
+    virtual bool report_unknown_root_cert(pnc::pnc_service::ucr::CertificateData& data) = 0;
+    // Ends the follow-ups of client updates and every wait; later reports are
+    // discarded.
+    virtual void Stop() = 0;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

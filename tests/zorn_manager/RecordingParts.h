@@ -224,6 +224,11 @@ public:
         Note("SetUnknownRootCaRef");
     }
     void Init() override { Note("Init"); }
+    bool report_unknown_root_cert(pnc_service::ucr::CertificateData& data) override {
+        Note("report " + data.evseid + " " + data.cert + " " + std::to_string(static_cast<int>(data.type)));
+        return true;
+    }
+    void Stop() override { Note("Stop"); }
 };
 
 class RecordingStatusHandler : public pnc_zorn::resource_handlers::StatusHandlerInterface,
@@ -233,6 +238,12 @@ public:
     explicit RecordingStatusHandler(std::shared_ptr<Journal> journal) : RecordingHandler("STATUS", journal) {}
     void SetCCHManagerHandler(std::shared_ptr<Manager::CCH_ManagerInterface>) override { Note("SetCCHManagerHandler"); }
     void Init() override { Note("Init"); }
+};
+
+// An adapter client stands for any component that takes routines.
+class RoutineHolder : public CPnCFacadeComponent {
+public:
+    void InitComponentsFactory() override {}
 };
 
 // The validity-check timer: RegisterObs answers `accepts`.

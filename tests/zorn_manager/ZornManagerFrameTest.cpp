@@ -19,13 +19,8 @@ using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
 using pnc::test::Journal;
 using pnc::test::Manager;
+using pnc::test::RoutineHolder;
 using Strings = std::vector<std::string>;
-
-// An adapter client stands for any component that takes routines.
-class RoutineHolder : public pnc::CPnCFacadeComponent {
-public:
-    void InitComponentsFactory() override {}
-};
 
 class ZornManagerFrameTest : public ::testing::Test {
 protected:
@@ -157,8 +152,8 @@ TEST_F(ZornManagerFrameTest, InitialisationStartsTheStoreThenTheHandlersThenTheM
     m_manager->Stop();
     m_manager->Stop();
     const auto entries = m_journal->Entries();
-    EXPECT_EQ(Strings(entries.end() - 4, entries.end()),
-              (Strings{"cdn StopServer", "merged StopServer", "VEH Stop", "timer UnregisterObs"}));
+    EXPECT_EQ(Strings(entries.end() - 5, entries.end()),
+              (Strings{"cdn StopServer", "merged StopServer", "VEH Stop", "UNKN Stop", "timer UnregisterObs"}));
 }
 
 TEST_F(ZornManagerFrameTest, WithoutTheValidityTimerNothingStartsAndNothingRetries) {
@@ -220,20 +215,27 @@ TEST_F(ZornManagerFrameTest, ComponentsOfAnotherClassAreNotTaken) {
 }
 
 TEST_F(ZornManagerFrameTest, TheUnknownRootRoutineOfTheLastHandOverIsKept) {
-    const auto earlier = std::make_shared<Manager>(pnc::test::RecordingManagerParts(m_journal));
+    const auto earlierJournal = std::make_shared<Journal>();
+    const auto earlier = std::make_shared<Manager>(pnc::test::RecordingManagerParts(earlierJournal));
     PNC_COMPONENT_TYPE adapter = PNC_COMPONENT_TYPE::E_PNC_CT_TrelAdapterClient;
     earlier->SetComponentRef(adapter, m_adapter);
     Hand(PNC_COMPONENT_TYPE::E_PNC_CT_TrelAdapterClient, m_adapter);
     ara::log::CaptureSink capture;
-    EXPECT_FALSE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-                                                   "DE*ABC*E1", "certificate", true));
-    EXPECT_EQ(capture.Count("CZornManager::ProcessUnknownRootCertificate not part of this build"), 1u);
+    const auto before = m_journal->Entries().size();
+    EXPECT_TRUE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
+                                                  "DE*ABC*E1", "certificate", true));
+    EXPECT_TRUE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
+                                                  "DE*ABC*E2", "other", false));
+    EXPECT_EQ(JournalSince(before), (Strings{"UNKN report DE*ABC*E1 certificate 0", "UNKN report DE*ABC*E2 other 1"}));
+    EXPECT_EQ(capture.Count("[Zorn_Mngr] UCR: START callback"), 2u);
+    EXPECT_TRUE(earlierJournal->Entries().empty());
     // Once the manager it leads to is gone, the routine answers false and does nothing.
     m_manager.reset();
     capture.Clear();
     EXPECT_FALSE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
                                                    "DE*ABC*E1", "certificate", true));
-    EXPECT_FALSE(capture.ContainsFragment("ProcessUnknownRootCertificate"));
+    EXPECT_FALSE(capture.ContainsFragment("UCR"));
+    EXPECT_EQ(m_journal->Entries().size(), before + 2);
 }
 
 }  // namespace

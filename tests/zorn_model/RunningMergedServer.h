@@ -1,11 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/common/JsonRequest.h"
 #include "tests/common/ScratchEtcDir.h"
-#include "tests/common/ShellCommand.h"
 #include "zorn_model/MergedServer.h"
 
 namespace pnc::test {
@@ -14,10 +13,7 @@ namespace pnc::test {
 // scratch PNC_ETC_DIR, with curl as the client.
 class RunningMergedServer {
 public:
-    struct Answer {
-        int status;
-        nlohmann::json body;  // null when the body is no JSON
-    };
+    using Answer = JsonAnswer;
 
     RunningMergedServer() {
         m_etc.Write("pnc_zorn_conf.json", R"({"port":0,"heartbeatMs":100})");
@@ -34,19 +30,7 @@ public:
 
     // A request with curl; `path` is a path or an absolute URI.
     Answer Request(const std::string& method, const std::string& path, const std::string& jsonBody = "") const {
-        std::string command = "curl --silent --max-time 10 -w '\\n%{http_code}' -X " + method;
-        if (!jsonBody.empty()) {
-            command += " -H 'Content-Type: application/json' --data-binary '" + jsonBody + "'";
-        }
-        command += " '" + (path.rfind("http", 0) == 0 ? path : m_base + path) + "'";
-        const std::string output = RunShellCommand(command).output;
-        const auto split = output.rfind('\n');
-        Answer answer{std::stoi(output.substr(split + 1)), nullptr};
-        answer.body = nlohmann::json::parse(output.substr(0, split), nullptr, false);
-        if (answer.body.is_discarded()) {
-            answer.body = nullptr;
-        }
-        return answer;
+        return JsonRequest(method, path.rfind("http", 0) == 0 ? path : m_base + path, jsonBody);
     }
 
 private:
