@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_auth_timer {
@@ -132,7 +133,10 @@ void CAuthenticationTimerSubject::StartTimer() {
                        << " [milliseconds] timeout...)";
     CAuthenticationTimer* timer = m_timer.get();
     timer->Arm();
-    m_timer_thread = std::thread([this, timer] { timer->Start(m_timeout, [this] { TimeoutEventCallback(); }); });
+    m_timer_thread = std::thread([this, timer] {
+        pnc::platform::NameThisThread("pnc-auth-timer");
+        timer->Start(m_timeout, [this] { TimeoutEventCallback(); });
+    });
     m_timer_running = true;
     scope.Unlocked([&] { NotifyEvent(EventType::E_AuthTimerEvent_Start); });
 }

@@ -1,5 +1,6 @@
 #include "app/CommonInfoDispatcher.h"
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common::info_dispatcher {
@@ -160,7 +161,10 @@ void CommonInfoDispatcher::Start_thread_and_cash_timer() const {
     Write_value_use_authentictime_info_cash(true);
     CTimer* timer = m_cache_timer.get();
     timer->Arm();
-    m_cache_thread = std::thread([this, timer] { timer->Start(m_cache_period, ResetUseOfAuthentictimeCash); });
+    m_cache_thread = std::thread([this, timer] {
+        pnc::platform::NameThisThread("pnc-info-cache");
+        timer->Start(m_cache_period, ResetUseOfAuthentictimeCash);
+    });
 }
 
 void CommonInfoDispatcher::Stop_thread_and_cash_timer() const {

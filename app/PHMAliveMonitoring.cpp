@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/SleepResumingAfterSignals.h"
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc {
@@ -48,7 +49,10 @@ void PHMAliveMonitoring::Init() {
         m_health_channel = std::make_shared<ara::phm::HealthChannel>(m_phm_client);
     }
     if (m_supervision_entity && m_health_channel && !m_alive_thread.joinable()) {
-        m_alive_thread = std::thread(&PHMAliveMonitoring::PhmAliveThread, this);
+        m_alive_thread = std::thread([this] {
+            pnc::platform::NameThisThread("pnc-phm-alive");
+            PhmAliveThread();
+        });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/log/Logging.h"
 #include "platform/per/ExceptionLogicError.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
+#include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
 
 namespace pnc::pnc_service::pnc_service_persistence {
@@ -42,11 +43,11 @@ void LogStorageUnavailable(ara::log::Logger& logger, const std::exception_ptr& f
     try {
         std::rethrow_exception(failure);
     } catch (const ara::per::ExceptionStorageLocationNotFound& error) {
-        logger.LogInfo() << "[KVS] No storage file available (StorageLocation - " << error.what() << ").";
+        logger.LogError() << "[KVS] No storage file available (StorageLocation - " << error.what() << ").";
     } catch (const ara::per::ExceptionPhysicalStorageError& error) {
-        logger.LogInfo() << "[KVS] Persistency not available (PhysicalStorage - " << error.what() << ").";
+        logger.LogError() << "[KVS] Persistency not available (PhysicalStorage - " << error.what() << ").";
     } catch (...) {
-        logger.LogInfo() << "[KVS] Persistency not available (Unknown).";
+        logger.LogError() << "[KVS] Persistency not available (Unknown).";
     }
 }
 
@@ -174,6 +175,18 @@ Persistence::Persistence() : m_logger(ara::log::CreateLogger("KVSD", "Persistenc
     } catch (...) {
         LogStorageUnavailable(m_logger, std::current_exception());
     }
+}
+
+bool Persistence::StorageInUseElsewhere(std::string& reason) {
+    try {
+        ara::per::KeyValueStorage probe(kStorageInstance);
+    } catch (const ara::per::ExceptionStorageInUse& error) {
+        reason = error.what();
+        return true;
+    } catch (...) {
+        // Any other failure is the component's to report; the process runs without storage.
+    }
+    return false;
 }
 
 Persistence::Persistence(std::unique_ptr<ara::per::KeyValueStorage> storage)

@@ -45,9 +45,13 @@ public:
 
     static constexpr const char* kStorageInstance = "Key_Value_Port";
 
-    // Opens "Key_Value_Port"; a failure is logged and leaves the component
-    // without storage for the whole run (a corrupt file stays as it is).
+    // Opens "Key_Value_Port"; a failure is logged as an error and leaves the
+    // component without storage for the whole run (a corrupt file stays as
+    // it is).
     Persistence();
+    // Whether another process has "Key_Value_Port" open (then with the
+    // reason): checked before start-up, which a second process must not pass.
+    static bool StorageInUseElsewhere(std::string& reason);
     // Takes an opened storage over.
     explicit Persistence(std::unique_ptr<ara::per::KeyValueStorage> storage);
     // Closes the storage; every write has reached it already.

@@ -1,6 +1,7 @@
 // The PnC application process: brings up the platform services, lets the
 // component manager build and start every component, idles until SIGINT,
-// SIGABRT or SIGTERM, and takes everything down in a fixed order.
+// SIGABRT, SIGTERM or SIGHUP, and takes everything down in a fixed order.
+// A second process on the same data folder ends at once with status 1.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/MainComponentsManager.h"
+#include "app/Persistence.h"
 #include "app/PHMAliveMonitoring.h"
 #include "app/SleepResumingAfterSignals.h"
 #include "diagnostics/DiagInterfaceImpl.h"
@@ -46,11 +48,19 @@ void StopStep(Step step) {
 }  // namespace
 
 int main() {
+    // A peer or a log reader that goes away is an error of that write, never the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (std::string reason; pnc::pnc_service::pnc_service_persistence::Persistence::StorageInUseElsewhere(reason)) {
+        MainLogger().LogError() << "PnC Main: " << reason << ": another process runs on this data folder; not starting";
+        return 1;
+    }
     auto healthMonitoring = std::make_shared<pnc::PHMAliveMonitoring>();
     auto manager = std::make_shared<pnc::MainComponentsManager>();
     std::signal(SIGINT, RequestStop);
     std::signal(SIGABRT, RequestStop);
     std::signal(SIGTERM, RequestStop);
+    // A closed terminal stops the process in order, as SIGTERM does.
+    std::signal(SIGHUP, RequestStop);
     std::unique_ptr<ara::exec::ApplicationClient> executionClient;
     std::unique_ptr<rin::com::runtime::Component_singleton> middlewareRuntime;
 

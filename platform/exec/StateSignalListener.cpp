@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "platform/exec/ComponentClient.h"
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace ara::stm {
@@ -83,7 +84,10 @@ StateSignalListener::StateSignalListener(const ComponentClient& client) : m_clie
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGUSR1, &action, &m_previous_usr1);
     ::sigaction(SIGUSR2, &action, &m_previous_usr2);
-    m_thread = std::thread([this] { Listen(); });
+    m_thread = std::thread([this] {
+        pnc::platform::NameThisThread("pnc-state-sig");
+        Listen();
+    });
 }
 
 StateSignalListener::~StateSignalListener() {

@@ -12,8 +12,11 @@ enum class LogMode : std::uint8_t { kRemote = 1, kFile = 2, kConsole = 4 };
 // The word a log line carries for a level ("error", "warn", "info", "debug").
 const char* LevelName(LogLevel level);
 
-// Reads "error", "warn", "info", "debug" (and "off", "fatal", "verbose");
-// anything else gives `fallback`.
+// Reads "error", "warn", "info", "debug" (and "off", "fatal", "verbose") in
+// any letter case; anything else gives `fallback`.
 LogLevel ParseLevel(const std::string& text, LogLevel fallback);
+// The level that PNC_LOG_LEVEL names, `fallback` when it is not set. An
+// unknown name also gives `fallback`, and says so once on standard error.
+LogLevel ConfiguredLevel(LogLevel fallback);
 
 }  // namespace ara::log

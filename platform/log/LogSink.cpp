@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "platform/log/CaptureSink.h"
-#include "platform/settings/Settings.h"
 
 namespace ara::log {
 namespace {
@@ -57,7 +56,7 @@ LogSink& LogSink::Instance() {
     return *sink;
 }
 
-LogSink::LogSink() : m_threshold(ParseLevel(pnc::platform::Settings::LogLevel(), LogLevel::kInfo)) {}
+LogSink::LogSink() : m_threshold(ConfiguredLevel(LogLevel::kInfo)) {}
 
 void LogSink::Write(const std::string& context, LogLevel level, const std::string& text) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "platform/log/LogSink.h"
-#include "platform/settings/Settings.h"
 
 namespace ara::log {
 namespace {
@@ -27,7 +26,7 @@ void InitLogging(const std::string& applicationId, const std::string& /*descript
                  LogMode /*mode*/, const std::string& /*directoryPath*/) {
     LogSink& sink = LogSink::Instance();
     sink.SetApplicationId(applicationId);
-    sink.SetThreshold(ParseLevel(pnc::platform::Settings::LogLevel(), level));
+    sink.SetThreshold(ConfiguredLevel(level));
 }
 
 Logger& CreateLogger(const std::string& context, const std::string& description) {

@@ -27,8 +27,9 @@ public:
     // Throws ExceptionLogicError for an instance name that is not letters,
     // digits, '_' or '-'; ExceptionStorageLocationNotFound when the data folder
     // does not exist; ExceptionPhysicalStorageError when the file cannot be
-    // read, is corrupt or not a storage file (it is then left as it is), or
-    // another process has the instance open.
+    // read, is corrupt or not a storage file (it is then left as it is);
+    // ExceptionStorageInUse (a physical storage error) when another process
+    // has the instance open.
     explicit KeyValueStorage(const std::string& instance);
 
     std::vector<std::string> GetAllKeys() const;

@@ -7,9 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/per/KeyValueStorage.h"
@@ -160,6 +164,104 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
             EXPECT_EQ(store.GetValue(CounterKey(7)).GetUInt(), 5u);
         }
     }
+}
+
+// A process started on the same data folder would fight the first one for
+// the store, the token and the sockets: it ends at once, before any socket.
+TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
+    pnc::provisioning::FreshToken token;
+    TemporaryFolder data;
+    ScopedEnvironment environment;
+    environment.Set("PNC_DATA_DIR", data.Path());
+    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
+    environment.Set("PNC_LOG_LEVEL", "info");
+    AppProcess first;
+    ASSERT_TRUE(first.WaitForLine(kStartLines.back()));
+
+    AppProcess second;
+    const auto status = second.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    second.WaitForClosedOutput();
+    const Strings lines = second.Lines();
+    EXPECT_LT(FirstLineWith(lines, " MAIN error PnC Main: the storage " + data.Path() +
+                                       "/Key_Value_Port.json is in use by another process: another process runs on "
+                                       "this data folder; not starting"),
+              lines.size());
+    EXPECT_EQ(FirstLineWith(lines, "STARTED"), lines.size());
+    EXPECT_EQ(FirstLineWith(lines, "offered"), lines.size());
+
+    // The first one's long-lived threads of the frame and the platform layers say who they are.
+    std::set<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(first.Pid()) + "/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    for (const char* name : {"pnc-phm-alive", "pnc-state-sig", "pnc-someip-acc", "pnc-someip-tmr", "pnc-http-accept"}) {
+        EXPECT_EQ(names.count(name), 1u) << name;
+    }
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitForExit(kStopBound), std::optional<int>(0));
+}
+
+// A missing data folder or a corrupt store still runs, without storage, and
+// says so at error level.
+TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
+    pnc::provisioning::FreshToken token;
+    TemporaryFolder data;
+    ScopedEnvironment environment;
+    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
+    environment.Set("PNC_LOG_LEVEL", "info");
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"missing folder", data.Path() + "/absent", " KVSD error [KVS] No storage file available (StorageLocation - "},
+        {"corrupt store", data.Path(), " KVSD error [KVS] Persistency not available (PhysicalStorage - "},
+    };
+    std::ofstream(data.Path() + "/Key_Value_Port.json") << "{ not a store";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        environment.Set("PNC_DATA_DIR", c.folder);
+        AppProcess app;
+        ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
+        EXPECT_LT(FirstLineWith(app.Lines(), c.line), app.Lines().size());
+        app.Signal(SIGTERM);
+        EXPECT_EQ(app.WaitForExit(kStopBound), std::optional<int>(0));
+    }
+}
+
+// `pnc-app 2>&1 | head -1`: the reader of the log goes away after one line;
+// the process goes on, and stops in order (its store synced) on SIGHUP.
+TEST(PncAppProcess, AClosedLogReaderAndAHangUpEndNothingButInOrder) {
+    pnc::provisioning::FreshToken token;
+    TemporaryFolder data;
+    ScopedEnvironment environment;
+    environment.Set("PNC_DATA_DIR", data.Path());
+    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
+    environment.Set("PNC_LOG_LEVEL", "info");
+    AppProcess app(1);
+    ASSERT_TRUE(app.WaitForClosedOutput());
+    // Start-up goes on writing log lines into the closed pipe; it has ended once every counter is stored.
+    const auto storeHolds = [&](const std::string& key) {
+        std::ifstream in(data.Path() + "/Key_Value_Port.json");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("\"" + key + "\"") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + AppProcess::kStartBound;
+    while (!storeHolds(CounterKey(38)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(storeHolds(CounterKey(38)));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(::kill(app.Pid(), 0), 0) << "the process ended when its log reader went away";
+    app.Signal(SIGHUP);
+    EXPECT_EQ(app.WaitForExit(kStopBound), std::optional<int>(0)) << "no orderly stop on SIGHUP";
 }
 
 }  // namespace

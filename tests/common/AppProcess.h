@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -29,7 +30,9 @@ public:
     static constexpr std::chrono::seconds kStartBound{60};
     static inline const std::string kBinary = std::string(PNC_BINARY_DIR) + "/app/pnc-app";
 
-    AppProcess() {
+    // With `linesToRead`, the output is read for that many lines and then
+    // closed, as `pnc-app 2>&1 | head -N` does.
+    explicit AppProcess(std::size_t linesToRead = SIZE_MAX) : m_lines_to_read(linesToRead) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2 failed");
@@ -44,7 +47,7 @@ public:
         sigemptyset(&none);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGUSR2}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGUSR2, SIGHUP, SIGPIPE}) {
             sigaddset(&defaults, signal);
         }
         posix_spawnattr_setsigmask(&attributes, &none);
@@ -69,7 +72,9 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
         m_reader.join();  // ends at EOF, which the exit of the process brings
-        close(m_output);
+        if (m_output >= 0) {
+            close(m_output);
+        }
     }
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
@@ -83,6 +88,14 @@ public:
         return m_changed.wait_for(lock, limit, [&] { return CountLocked(fragment) >= occurrence || m_closed; }) &&
                CountLocked(fragment) >= occurrence;
     }
+
+    // Whether the output was closed (at its end, or after the lines to read).
+    bool WaitForClosedOutput(std::chrono::steady_clock::duration limit = kStartBound) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_closed; });
+    }
+
+    pid_t Pid() const { return m_pid; }
 
     // The exit status, or nothing when the process still runs after `limit`
     // or ended by a signal.
@@ -123,11 +136,16 @@ private:
             }
             pending.append(buffer, static_cast<std::size_t>(count));
             std::size_t end;
-            while ((end = pending.find('\n')) != std::string::npos) {
+            while ((end = pending.find('\n')) != std::string::npos && m_lines.size() < m_lines_to_read) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_lines.push_back(pending.substr(0, end));
                 pending.erase(0, end + 1);
                 m_changed.notify_all();
+            }
+            if (m_lines.size() >= m_lines_to_read) {
+                close(m_output);
+                m_output = -1;
+                break;
             }
         }
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -143,6 +161,7 @@ private:
         return count;
     }
 
+    const std::size_t m_lines_to_read;
     pid_t m_pid = -1;
     int m_output = -1;
     std::optional<int> m_exit_status;

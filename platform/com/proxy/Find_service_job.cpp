@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/com/Com_log.h"
+#include "platform/exec/ThreadName.h"
 
 namespace rin::com::someip {
 
@@ -18,7 +19,10 @@ std::shared_ptr<Find_service_job> Find_service_job::Start(std::vector<Service_de
     // The thread keeps the job alive until it ends, so a Stop from inside the handler cannot pull the
     // job away under it.
     std::lock_guard<std::mutex> lock(job->m_mutex);
-    job->m_thread = std::thread([job] { job->Run(); });
+    job->m_thread = std::thread([job] {
+        pnc::platform::NameThisThread("pnc-someip-find");
+        job->Run();
+    });
     return job;
 }
 

@@ -1,10 +1,15 @@
 #include "platform/com/runtime/Deadline_timer.h"
 
 #include "platform/com/Com_log.h"
+#include "platform/exec/ThreadName.h"
 
 namespace rin::com::someip {
 
-Deadline_timer::Deadline_timer() : m_thread([this] { Run(); }) {}
+Deadline_timer::Deadline_timer()
+    : m_thread([this] {
+          pnc::platform::NameThisThread("pnc-someip-tmr");
+          Run();
+      }) {}
 
 Deadline_timer::~Deadline_timer() {
     {

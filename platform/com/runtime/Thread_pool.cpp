@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/com/Com_log.h"
+#include "platform/exec/ThreadName.h"
 
 namespace rin::com::someip {
 
@@ -26,7 +27,10 @@ void Thread_pool::Submit(std::function<void()> task) {
     m_tasks.push_back(std::move(task));
     if (m_idle < m_tasks.size() && m_threads.size() < m_maxThreads) {
         try {
-            m_threads.emplace_back([this] { Work(); });
+            m_threads.emplace_back([this] {
+                pnc::platform::NameThisThread("pnc-someip-work");
+                Work();
+            });
         } catch (const std::system_error& error) {
             // The task waits for a worker that is there or a later one.
             if (const auto heldBack = m_startFailures.Admit()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Com_log.h"
+#include "platform/exec/ThreadName.h"
 
 namespace rin::com::someip {
 
@@ -23,7 +24,10 @@ Acceptor::Acceptor(const Endpoint& endpoint, mode_t mode, On_accept onAccept, st
     if (m_wakeFd < 0) {
         throw std::runtime_error("eventfd failed");
     }
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        pnc::platform::NameThisThread("pnc-someip-acc");
+        Run();
+    });
 }
 
 Acceptor::~Acceptor() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Com_log.h"
+#include "platform/exec/ThreadName.h"
 
 namespace rin::com::someip {
 namespace {
@@ -30,7 +31,10 @@ std::shared_ptr<Connection> Connection::Start(Socket socket, std::size_t maxPayl
                                                           std::move(name), readTimeout, std::move(faults)));
     // The thread keeps the connection alive until it has finished, so it never runs on a destroyed object;
     // owners wait for it through Close instead of joining.
-    std::thread([connection] { connection->Run(); }).detach();
+    std::thread([connection] {
+        pnc::platform::NameThisThread("pnc-someip-io");
+        connection->Run();
+    }).detach();
     return connection;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/per/ExceptionPhysicalStorageError.h"
+#include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
 
 namespace ara::per::detail {
@@ -70,9 +71,12 @@ StoreFile::StoreFile(const std::string& folder, const std::string& name)
         throw ExceptionPhysicalStorageError(Reason("cannot open the lock", lockPath));
     }
     if (::flock(m_lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        const std::string reason = errno == EWOULDBLOCK ? "the storage " + m_path + " is in use by another process"
-                                                        : Reason("cannot lock", lockPath);
+        const bool inUse = errno == EWOULDBLOCK;
+        const std::string reason = Reason("cannot lock", lockPath);
         ::close(m_lock_fd);
+        if (inUse) {
+            throw ExceptionStorageInUse("the storage " + m_path + " is in use by another process");
+        }
         throw ExceptionPhysicalStorageError(reason);
     }
 }

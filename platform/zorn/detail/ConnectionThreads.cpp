@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 
 namespace zorn::detail {
@@ -48,6 +49,7 @@ void ConnectionThreads::enqueue(std::function<void()> connection) {
 }
 
 void ConnectionThreads::Work(std::function<void()> connection, bool kept) {
+    pnc::platform::NameThisThread("pnc-http-conn");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         lock.unlock();

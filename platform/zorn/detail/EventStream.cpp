@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/EventStreamParser.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/rest/serialize/JSONSerializer.h"
@@ -27,7 +28,10 @@ SubscriptionState EventStream::Start() {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_running && !m_stopping) {
         m_running = true;
-        m_thread = std::thread([self = shared_from_this()] { self->Run(); });
+        m_thread = std::thread([self = shared_from_this()] {
+            pnc::platform::NameThisThread("pnc-zorn-events");
+            self->Run();
+        });
     }
     return WaitForOutcome(lock, 1);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/ConnectionStream.h"
 #include "platform/zorn/detail/HttpServer.h"
 #include "platform/zorn/detail/LibraryLogger.h"
@@ -158,6 +159,7 @@ void HttpBinding::Listen(Handler handler) {
     }
     auto ended = std::make_shared<std::atomic<bool>>(false);
     m_listener = std::thread([this, ended] {
+        pnc::platform::NameThisThread("pnc-http-accept");
         m_http->listen_after_bind();
         *ended = true;
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,24 @@
 #include "platform/log/Logging.h"
 
 namespace {
+
+TEST(Logging, LevelNamesAreReadInAnyCaseAndAnUnknownOneIsSaidOnce) {
+    using ara::log::LogLevel;
+    struct Case {
+        const char* setting;
+        LogLevel level;
+    };
+    const Case cases[] = {{"ERROR", LogLevel::kError}, {"Warn", LogLevel::kWarn}, {"debug", LogLevel::kDebug},
+                          {"", LogLevel::kInfo},       {"bogus", LogLevel::kInfo}, {"verbose!", LogLevel::kInfo}};
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        ::setenv("PNC_LOG_LEVEL", c.setting, 1);
+        EXPECT_EQ(ara::log::ConfiguredLevel(LogLevel::kInfo), c.level) << c.setting;
+    }
+    ::unsetenv("PNC_LOG_LEVEL");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "PNC_LOG_LEVEL \"bogus\" is no log level (error, warn, info, debug); using info\n");
+}
 
 TEST(Logging, CaptureSeesExactTextsWithContextAndLevel) {
     ara::log::CaptureSink capture;
