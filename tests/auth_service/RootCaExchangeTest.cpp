@@ -184,6 +184,32 @@ TEST_F(RootCaExchange, TheWalkThroughEveryValidRootCa) {
     EXPECT_EQ(StepNow(), Step::ESMAuthStep_waiting_any_msg);
 }
 
+TEST_F(RootCaExchange, TheDumpWritesTheRecordMemberByMember) {
+    SeedRoots();
+    Start();
+    Information();
+    capture.Clear();
+    information->Dump_data_sent_unit_test();
+    std::vector<std::string> lines;
+    for (const auto& line : capture.Lines()) {
+        lines.push_back(line.text);
+    }
+    const std::string prefix = "CField_tlsRootCaCertificateInformations::Dump: ";
+    ASSERT_EQ(lines.size(), 15u) << "two rules, id, two masks and ten hashes";
+    EXPECT_EQ(lines.front(), std::string(85, '.'));
+    EXPECT_EQ(lines[1], prefix + "id = " + std::string("\x06 ") + [] {
+        std::string zeros;
+        for (int i = 0; i < 15; ++i) {
+            zeros += std::string(1, '\0') + " ";
+        }
+        return zeros;
+    }());
+    EXPECT_EQ(lines[2], prefix + "bitIndexOfValidV2gRootCaCertificates = 5");
+    EXPECT_EQ(lines[3], prefix + "bitIndexOfValidPeRootCaCertificates = 2");
+    EXPECT_EQ(lines[5], prefix + "tlsv2gRootCaCertificateHash02 = ");
+    EXPECT_EQ(lines.back(), std::string(85, '.'));
+}
+
 TEST_F(RootCaExchange, AcknowledgmentsOnlyOfTheMarkedCertificateInItsStep) {
     SeedRoots();
     Start();
