@@ -296,15 +296,6 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> /
     return false;
 }
 
-bool CZornManager::ProcessContract(std::shared_ptr<zorn::BaseXObject> /*element*/, const std::string& /*reference*/) {
-    LogMissing("ProcessContract");
-    return false;
-}
-
-std::string CZornManager::DeleteContract(std::string /*name*/) {
-    LogMissing("DeleteContract");
-    return "";
-}
 
 std::string CZornManager::CreateCSRBrant(bool& ok) {
     LogMissing("CreateCSRBrant");

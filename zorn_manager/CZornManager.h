@@ -9,6 +9,7 @@
 #include "app/Persistence_Privacy_Interface.h"
 #include "app/Persistence_ZornMngr_Interface.h"
 #include "certificate_handler/CCH_ManagerInterface.h"
+#include "common/PncContractInstalZornMngType.h"
 #include "diagnostics/DiagInterface.h"
 #include "platform/log/Logger.h"
 #include "platform/zorn/format/DateTime.h"
@@ -34,6 +35,10 @@
 #include "zorn_manager/ZornMngrIntf_VEH.h"
 #include "zorn_model/MergedServerInterface.h"
 #include "zorn_model/cdn/CCDNServiceInterface.h"
+
+namespace pnc::pnc_zorn::pnc_certificate_administration {
+class CertificateInstallationResData;
+}
 
 namespace pnc::pnc_zorn::mngr {
 
@@ -90,11 +95,17 @@ public:
     void SetComponentRef(pnc::pnc_utilities::PNC_COMPONENT_TYPE& kind,
                          std::shared_ptr<CPnCFacadeComponent> component) override;
 
-    // Contract, root CA and CSR-container operations; not part of this build
-    // yet: each logs that and gives false or nothing.
-    bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
+    // Installs the contract whose installation response the store holds at
+    // the reference into the slot the element's name gives, shows the outcome
+    // in the element and removes the store's object; true when installed.
     bool ProcessContract(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
+    // Revokes the contract of the slot the name gives: "successful" (also for
+    // a name that is no slot) or "failedDeletionContr".
     std::string DeleteContract(std::string name) override;
+
+    // Root CA and CSR-container operations; not part of this build yet: each
+    // logs that and gives false or nothing.
+    bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
     std::string CreateCSRBrant(bool& ok) override;
 
     // Vehicle certificate: the status (kept here and persisted), the stored
@@ -149,6 +160,19 @@ public:
         const std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>& time);
 
 private:
+    using PncContractObject = ZornServer::PncContractObject;
+
+    // The three checks of the response: true when all pass; else false, with
+    // the element's failure state set and `ok` false.
+    bool verifyContractData(bool& ok,
+                            const pnc::pnc_zorn::pnc_certificate_administration::CertificateInstallationResData& data,
+                            std::shared_ptr<PncContractObject> contract, const std::uint8_t& memoryIndex);
+    // The element's state and the diagnosis of the outcome; true only for an
+    // installed contract whose state was set.
+    bool Contract_SuccessfulInstallationCheck(pnc::pnc_utilities::PNC_CONTRACT_INSTAL_ZORN_MNG_TYPE outcome,
+                                              std::shared_ptr<PncContractObject> contract);
+    void updateZornContractsFields(const std::string& emaid, const std::uint8_t& memoryIndex,
+                                   std::shared_ptr<PncContractObject> contract);
     void LogMissing(const char* operation) const;
     // A shared pointer to one of the manager's interfaces that shares its
     // ownership.

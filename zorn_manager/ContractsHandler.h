@@ -1,40 +1,93 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/log/Logger.h"
 #include "pnc_state/AuthentictimeMonitorObserverIntf.h"
 #include "zorn_manager/ContractHandlerInterface.h"
+#include "zorn_manager/PendingCreation.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 
-// The pncContracts resource: installs the contracts that clients post and revokes them on request.
-// Not part of this build yet: it keeps what it is handed, and every other
-// operation only logs that it is missing.
+// The pncContracts resource: one element per contract slot, named by its
+// memory index. A client creates one with the "cdn" reference of an uploaded
+// installation response, which the manager installs into that slot; setting
+// "deleteContract" revokes it. The contracts already installed are added
+// once authentic time is available.
+//
+// Creations are matched to their references by PendingCreation. Every element
+// of the resource, created or added here, admits a client's change only as
+// "deleteContract" from "present" or "failedDeletionContr", so an element never
+// shows a state the token does not hold. Once a creation has changed the
+// token's slot, the older elements of that slot that still claim a contract are
+// removed: their deletion would revoke the new one.
+//
+// Callbacks hold the handler weakly (the manager and the resource hold it).
+// No lock of its own: the flags are atomic, everything else is set on the
+// main thread before the servers serve.
 class ContractsHandler : public ContractHandlerInterface,
-                         public pnc::pnc_service::authentictime_monitor::AuthentictimeMonitorObserverIntf {
+                         public pnc::pnc_service::authentictime_monitor::AuthentictimeMonitorObserverIntf,
+                         public std::enable_shared_from_this<ContractsHandler> {
 public:
+    using PncContractObject = ZornServer::PncContractObject;
+
     ContractsHandler();
+    ~ContractsHandler() override;
 
     void SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CNTR> manager) override;
     void SetContractsRef(std::shared_ptr<ZornServer::PncContracts> contracts) override;
     void SetCchManagerHandler(
         std::shared_ptr<pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface> cch) override;
+    // Installs the callbacks, then adds the installed contracts when authentic
+    // time is available.
     void Init() override;
     void SetCdnCertsRef(std::shared_ptr<zorn::server::cdn::Certificates> certificates) override;
     void SetPncStateMachine(std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> stateMachine) override;
+    // The first availability of authentic time adds the installed contracts,
+    // unless Init did.
     void AuthentictimeMonitorUpdate(pnc::pnc_service::authentictime_monitor::EAuthentictimeEventType event) override;
 
-private:
-    void LogMissing(const char* operation) const;
+    // A creation passes when its "contractCertificateRef" names an object of the store.
+    bool Contracts_POSTPreAddCallback(const std::shared_ptr<zorn::BaseXObject>& element);
+    // A change passes only as "deleteContract" from "present" or "failedDeletionContr".
+    bool Contracts_POSTPreUpdateCallback(const ara::rest::ogm::Object& request,
+                                         const std::shared_ptr<PncContractObject>& element);
+    // A memory index is exactly one digit.
+    static bool ValidateContractId(const std::shared_ptr<PncContractObject>& element);
+    void AddPreExistingContractsToServer();
 
+private:
+    void SetPreCallbacks();
+    void SetPostCallbacks();
+    void PostAdd(const std::shared_ptr<zorn::BaseXObject>& element);
+    void PostUpdate(const std::shared_ptr<zorn::BaseXObject>& element);
+    void InstallContract(const std::shared_ptr<PncContractObject>& contract, const std::string& reference,
+                         const std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CNTR>& manager);
+    void InstallTransitionCheck(const std::shared_ptr<PncContractObject>& contract);
+    void RemoveReplacedElements(const std::shared_ptr<PncContractObject>& contract);
+    void VerifyAuthenticTimeValidity();
+    void SendEvent(pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf::ESMPncExternalEvent event,
+                   const char* line) const;
+    // The EMAID of the slot in the store's view; empty when it holds no contract.
+    std::string SlotEmaid(std::uint8_t slot) const;
+    // The reference object that replaces the client's text in the element.
+    std::shared_ptr<PncContractObject> ConvertStringToJsonAfterPostFromClient(const std::string& reference,
+                                                                              const ara::rest::Uuid& uuid,
+                                                                              const std::string& field) const;
+
+    std::atomic<bool> m_addedOnAvailability{false};
+    std::atomic<bool> m_authenticTime{false};
     ara::log::Logger& m_logger;
+    std::shared_ptr<ZornServer::PncContracts> m_contracts;
     // Held weakly: the manager holds this handler.
     std::weak_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CNTR> m_manager;
-    std::shared_ptr<ZornServer::PncContracts> m_contracts;
     std::shared_ptr<pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface> m_cch_mng;
     std::shared_ptr<zorn::server::cdn::Certificates> m_cdnCertificates;
     std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> m_stateMachine;
+    PendingCreation m_pending;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

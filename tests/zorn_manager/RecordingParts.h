@@ -303,9 +303,16 @@ public:
     PNC_RECORD_RESET(ResetPncCauseFailureInstallationContract)
     PNC_RECORD_RESET(ResetPncCauseFailureInstallationRootCertificateContainerErrors)
 #undef PNC_RECORD_RESET
-    void SetFailureInstallationContractFailedInvalidContractMemoryIndex(ERROR_STATUS status) override {
-        m_journal->Add("diag InvalidContractMemoryIndex " + std::to_string(static_cast<int>(status)));
-    }
+#define PNC_RECORD_SET(Name, Note) \
+    void Name(ERROR_STATUS status) override { m_journal->Add("diag " Note " " + std::to_string(static_cast<int>(status))); }
+    PNC_RECORD_SET(SetFailureInstallationContractFailedInvalidContractMemoryIndex, "InvalidContractMemoryIndex")
+    PNC_RECORD_SET(SetFailureInstallationContractFailedInstallationGeneric, "InstallationGeneric")
+    PNC_RECORD_SET(SetFailureInstallationContractFailedInvalidSignature, "InvalidSignature")
+    PNC_RECORD_SET(SetFailureInstallationContractFailedInvalidCPSChain, "InvalidCPSChain")
+    PNC_RECORD_SET(SetFailureInstallationContractFailedDecryptPrivateKey, "DecryptPrivateKey")
+    PNC_RECORD_SET(SetFailureInstallationContractFailedInvalidContractCertificateChain, "InvalidContractCertificateChain")
+    PNC_RECORD_SET(SetFailureCommunicationErrorRevocationContractInvalidContractMemoryIndex, "RevocationContract")
+#undef PNC_RECORD_SET
 
 private:
     std::shared_ptr<Journal> m_journal;

@@ -10,7 +10,8 @@
 
 namespace pnc::test {
 
-// Stands for the PnC state machine: notes "SetPnCActive <value>", answers
+// Stands for the PnC state machine: notes "SetPnCActive <value>" and
+// "event <id>" for an event handed to ProcessEvent, answers
 // GetCurrentState with the state a test sets, and runs the registered state
 // and activation callbacks the way the real one does, synchronously.
 class RecordingStateMachine : public CPnCFacadeComponent, public pnc_service::pnc_sm_pnc::CStateMachinePnCIntf {
@@ -60,7 +61,9 @@ public:
     bool PnCIsActive() override {
         return m_activation == ESMPncActivationTypeAttribute::ESMPncActivationTypeAtrb_active;
     }
-    void ProcessEvent(std::unique_ptr<pnc_service::pnc_sm_pnc::pnc_sm_events::CStateMachinePnCEventIntf>&&) override {}
+    void ProcessEvent(std::unique_ptr<pnc_service::pnc_sm_pnc::pnc_sm_events::CStateMachinePnCEventIntf>&& event) override {
+        m_journal->Add("event " + std::to_string(event->GetEventTypeT()));
+    }
     std::string ESMPNC_ST_names(const ESMPncStateType&) const override { return ""; }
     std::string ESMPNC_AvailTypeAtrb_names(const ESMPncAvailabilityTypeAttribute&) const override { return ""; }
     std::string ESMPNC_ActivTypeAtrb_names(const ESMPncActivationTypeAttribute&) const override { return ""; }

@@ -1,0 +1,138 @@
+// ProcessContract on a file-backed SoftHSM2 token of its own (in TMPDIR),
+// for information: the EVerest capture stored in "cdn", decoded, checked by
+// the three validation actions and installed into contract slot 3, which it
+// occupies from the second round on. Wall time: the token works in its own
+// process state, not on this thread alone.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <boost/any.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "app/CAuthenticationTimerSubject.h"
+#include "app/CommonInfoDispatcher.h"
+#include "certificate_handler/CCHProxyActionsVisitor.h"
+#include "certificate_handler/CContractsCertificatesHandler.h"
+#include "crypto/CCH_ImplementationApi_BotanNUVA.h"
+#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+#include "diagnostics/DiagInterfaceImpl.h"
+#include "tests/common/DataFile.h"
+#include "tools/pnc-provision/FreshToken.h"
+#include "tools/pnc-provision/VehicleKeyFile.h"
+#include "zorn_manager/CZornManager.h"
+#include "zorn_manager/ContractsHandler.h"
+#include "zorn_manager/FactoryResetsHandler.h"
+#include "zorn_manager/GeneralHandler.h"
+#include "zorn_manager/RootCaHandler.h"
+#include "zorn_manager/StatusHandler.h"
+#include "zorn_manager/StatusHandlerWrapper.h"
+#include "zorn_manager/UnknownRootcaHandler.h"
+#include "zorn_manager/VehCertsHandler.h"
+#include "zorn_model/MergedServer.h"
+#include "zorn_model/cdn/CCDNService.h"
+
+namespace {
+
+using namespace pnc::pnc_service::pnc_contr_certif;
+using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
+using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
+using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
+using Store = pnc_contr_certif_impl_botan_nuva::CCH_ImplementationApi_BotanNUVA;
+namespace handlers = pnc::pnc_zorn::resource_handlers;
+
+const std::string kCapture = std::string(PNC_TEST_DATA) + "/exi/everest-capture/";
+
+class FixedTime : public pnc::pnc_common::info_dispatcher::CommonInfoDispatcherIntf {
+public:
+    bool GetInfo(boost::any& out, COMMON_INFO_DATA_TYPE_DISPATCHER&&) const override {
+        out = std::make_tuple(2030u, 6u, 15u, 12u, 0u, 0u);
+        return true;
+    }
+};
+
+std::shared_ptr<FixedTime> Registered(std::shared_ptr<FixedTime> time) {
+    pnc::pnc_common::info_dispatcher::CommonInfoDispatcher::instance().AddInfo(
+        COMMON_INFO_DATA_TYPE_DISPATCHER::E_CIDT_AuthenticTime, time);
+    return time;
+}
+
+// The capture's OEM key, decrypted by the OpenSSL command line as a user
+// would before `pnc-provision --vehicle-key`.
+std::unique_ptr<Botan::ECDSA_PrivateKey> CaptureVehicleKey(const std::string& folder) {
+    const std::string pem = folder + "/oem.pem";
+    const std::string command = "openssl pkey -in '" + std::string(PNC_TEST_DATA) +
+                                "/crypto/everest-capture/OEM_LEAF.key' -passin pass:123456 -out '" + pem + "'";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("openssl cannot read the capture's OEM key");
+    }
+    return pnc::provisioning::VehicleKeyFile::Load(pem);
+}
+
+// The token seeded for the capture, the credential store and the contract
+// certificate handler as at start-up, and a manager with a serving store.
+struct Bench {
+    Bench() {
+        ::setenv("PNC_ETC_DIR", token.Directory().c_str(), 1);
+        std::ofstream(token.Directory() + "/cdn_conf.json") << R"({"port":0})";
+        token.SeedVehicle(0);
+        token.SeedVehicleKey(*CaptureVehicleKey(token.Directory()));
+        token.SeedRootCertificate(true, 0, Botan::X509_Certificate(kCapture + "V2G_ROOT_CA.der"));
+        store->BuildAndCheck_InitTrustAnchor();
+        store->BuildAndCheck_CertificatesX();
+        store->BuildAndCheck_ContractsX();
+        store->BuildAndCheck_VehicleData();
+        store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_All);
+        pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().SetResourcesRef(wrapper, store);
+
+        const auto merged = std::make_shared<pnc::pnc_zorn::merged_zorn::MergedServer>();
+        cdn->StartServer();
+        manager = std::make_shared<pnc::pnc_zorn::mngr::CZornManager>(pnc::pnc_zorn::mngr::CZornManager::Parts{
+            cdn, merged, std::make_shared<handlers::RootCaHandler>(), std::make_shared<handlers::ContractsHandler>(),
+            std::make_shared<handlers::VehCertsHandler>(), std::make_shared<handlers::GeneralHandler>(),
+            std::make_shared<handlers::UnknownRootcaHandler>(), std::make_shared<handlers::FactoryResetsHandler>(),
+            std::make_shared<handlers::StatusHandler>(std::make_shared<handlers::StatusHandlerWrapper>(merged))});
+        PNC_ELEMENT_TYPE element = PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler;
+        manager->SetElementRef(element, handler);
+        PNC_COMPONENT_TYPE kind = PNC_COMPONENT_TYPE::E_PNC_CT_DiagInterface;
+        manager->SetComponentRef(kind, std::make_shared<pnc::diag::DiagInterfaceImpl>());
+    }
+    ~Bench() { cdn->StopServer(); }
+
+    bool quiet = ::setenv("PNC_LOG_LEVEL", "error", 0) == 0;
+    pnc::provisioning::FreshToken token;
+    // Registered before anything reads the time: the dispatcher keeps its first reading for a while.
+    std::shared_ptr<FixedTime> time = Registered(std::make_shared<FixedTime>());
+    std::shared_ptr<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA> wrapper =
+        std::make_shared<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA>();
+    std::shared_ptr<Store> store = std::make_shared<Store>(wrapper);
+    std::shared_ptr<CContractsCertificatesHandler> handler = std::make_shared<CContractsCertificatesHandler>(
+        wrapper, store, std::make_shared<pnc::pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>());
+    std::shared_ptr<pnc::pnc_zorn::cdn::CCDNService> cdn = std::make_shared<pnc::pnc_zorn::cdn::CCDNService>();
+    std::shared_ptr<pnc::pnc_zorn::mngr::CZornManager> manager;
+};
+
+void ProcessContract(benchmark::State& state) {
+    Bench bench;
+    const auto capture = pnc::test::ReadDataFile("exi/everest-capture/CertificateInstallationRes.exi");
+    const std::string bytes(capture.begin(), capture.end());
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string location = bench.manager->StoreCertificateToCdn(bytes);
+        const auto contract = ZornServer::PncContractObject::Make("3", ara::rest::Uuid::MakeV4(),
+                                                                                ara::rest::Uri());
+        state.ResumeTiming();
+        if (!bench.manager->ProcessContract(contract, location)) {
+            state.SkipWithError("the capture was not installed");
+        }
+    }
+}
+BENCHMARK(ProcessContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+}  // namespace

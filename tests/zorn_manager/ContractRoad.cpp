@@ -1,0 +1,232 @@
+#include "tests/zorn_manager/ContractRoad.h"
+
+#include <botan/x509cert.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/certificate_handler/TokenListing.h"
+#include "tests/common/DataFile.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/crypto/ContractKeyVectors.h"
+#include "zorn_manager/FactoryResetsHandler.h"
+#include "zorn_manager/GeneralHandler.h"
+#include "zorn_manager/RootCaHandler.h"
+#include "zorn_manager/StatusHandler.h"
+#include "zorn_manager/StatusHandlerWrapper.h"
+#include "zorn_manager/UnknownRootcaHandler.h"
+#include "zorn_manager/VehCertsHandler.h"
+#include "zorn_model/cdn/CCDNService.h"
+
+namespace pnc::test {
+namespace {
+
+using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
+using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
+namespace handlers = pnc::pnc_zorn::resource_handlers;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ContractRoad::ContractRoad() {
+    etc.Write("pnc_zorn_conf.json", R"({"port":0,"heartbeatMs":100})");
+    etc.Write("cdn_conf.json", R"({"port":0})");
+    persistence->InitComponentsFactory();
+}
+
+ContractRoad::~ContractRoad() {
+    if (manager) {
+        manager->Stop();
+    }
+}
+
+void ContractRoad::SeedCaptureCredentials(bool v2gRoot) {
+    token.SeedVehicle(0);
+    token.SeedVehicleKey(*pnc_common::EverestOemKey(openssl));
+    if (v2gRoot) {
+        token.SeedRootCertificate(true, 0, Botan::X509_Certificate(std::string(PNC_TEST_DATA) +
+                                                                   "/exi/everest-capture/V2G_ROOT_CA.der"));
+    }
+}
+
+void ContractRoad::Start() {
+    StartUpStore();
+    merged = std::make_shared<pnc_zorn::merged_zorn::MergedServer>();
+    contractsHandler = std::make_shared<handlers::ContractsHandler>();
+    pnc_zorn::mngr::CZornManager::Parts parts{std::make_shared<pnc_zorn::cdn::CCDNService>(),
+                                              merged,
+                                              std::make_shared<handlers::RootCaHandler>(),
+                                              contractsHandler,
+                                              std::make_shared<handlers::VehCertsHandler>(),
+                                              std::make_shared<handlers::GeneralHandler>(),
+                                              std::make_shared<handlers::UnknownRootcaHandler>(),
+                                              std::make_shared<handlers::FactoryResetsHandler>(),
+                                              std::make_shared<handlers::StatusHandler>(
+                                                  std::make_shared<handlers::StatusHandlerWrapper>(merged))};
+    manager = std::make_shared<pnc_zorn::mngr::CZornManager>(std::move(parts));
+    PNC_ELEMENT_TYPE element = PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler;
+    cch = MakeHandler();
+    manager->SetElementRef(element, cch);
+    const std::pair<PNC_COMPONENT_TYPE, std::shared_ptr<CPnCFacadeComponent>> components[] = {
+        {PNC_COMPONENT_TYPE::E_PNC_CT_DiagInterface, diagnostics},
+        {PNC_COMPONENT_TYPE::E_PNC_CT_Persistence, persistence},
+        {PNC_COMPONENT_TYPE::E_PNC_CT_StateMachinePnC, stateMachine},
+        {PNC_COMPONENT_TYPE::E_PNC_CT_ValidityCheckTimer, std::make_shared<RecordingValidityTimer>(journal)},
+        {PNC_COMPONENT_TYPE::E_PNC_CT_AuthentictimeMonitor, std::make_shared<RecordingAuthentictimeMonitor>(journal)},
+    };
+    for (auto [kind, component] : components) {
+        manager->SetComponentRef(kind, component);
+    }
+    manager->InitComponentsFactory();
+    manager->Run();
+    startEntries = journal->Entries().size();
+    base = merged->GetZorn()->GetAbsoluteUri().ToString();
+    if (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+}
+
+std::string CaptureBytes() {
+    const auto bytes = ReadDataFile("exi/everest-capture/CertificateInstallationRes.exi");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ContractRoad::Upload(const std::string& bytes) const {
+    std::string path;
+    manager->GetCDNAbsolutePath(path);
+    const std::string file = etc.Path() + "/upload-" + std::to_string(std::hash<std::string>()(bytes));
+    std::ofstream(file, std::ios::binary) << bytes;
+    const std::string headers = file + ".headers";
+    const auto result =
+        RunShellCommand("curl --silent --max-time 20 -o /dev/null -D '" + headers +
+                        "' -w '%{http_code}' -X POST -H 'Content-Type: application/x-pnc' --data-binary @'" + file +
+                        "' '" + path + "cdn/certificates'");
+    std::ifstream lines(headers);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Location: ", 0) == 0 || line.rfind("location: ", 0) == 0) {
+            return line.substr(10, line.find_last_not_of("\r\n") - 9);
+        }
+    }
+    return "";
+}
+
+ContractRoad::Answer ContractRoad::PostContract(const std::string& name, const std::string& reference) const {
+    return Request("POST", "/PlugAndChargeCertificateAdministration/pncContracts",
+                   nlohmann::json{{"name", name}, {"contractCertificateRef", reference}}.dump());
+}
+
+ContractRoad::Answer ContractRoad::Request(const std::string& method, const std::string& path,
+                                           const std::string& jsonBody) const {
+    const std::string stem = etc.Path() + "/request-" + std::to_string(std::hash<std::string>()(method + path + jsonBody));
+    std::string command = "curl --silent --max-time 30 -D '" + stem + ".headers' -o '" + stem +
+                          ".body' -w '%{http_code}' -X " + method;
+    if (!jsonBody.empty()) {
+        std::ofstream(stem + ".json") << jsonBody;
+        command += " -H 'Content-Type: application/json' --data-binary @'" + stem + ".json'";
+    }
+    command += " '" + (path.rfind("http", 0) == 0 ? path : base + path) + "'";
+    const auto result = RunShellCommand(command);
+    Answer answer;
+    answer.status = result.output.empty() ? 0 : std::stoi(result.output);
+    answer.body = nlohmann::json::parse(ReadFile(stem + ".body"), nullptr, false);
+    if (answer.body.is_discarded()) {
+        answer.body = nullptr;
+    }
+    std::ifstream lines(stem + ".headers");
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        std::string header = line.substr(0, colon);
+        for (auto& c : header) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of("\r\n") + 1);
+        answer.headers[header] = value;
+    }
+    return answer;
+}
+
+std::vector<std::shared_ptr<ContractRoad::PncContractObject>> ContractRoad::ContractElements() const {
+    std::vector<std::shared_ptr<PncContractObject>> contracts;
+    for (const auto& element : merged->GetContractsContainer()->GetElements()) {
+        contracts.push_back(std::dynamic_pointer_cast<PncContractObject>(element));
+    }
+    return contracts;
+}
+
+std::shared_ptr<ContractRoad::PncContractObject> ContractRoad::ContractElement(const std::string& uri) const {
+    for (const auto& contract : ContractElements()) {
+        if (uri.size() >= contract->GetUri().ToString().size() &&
+            uri.compare(uri.size() - contract->GetUri().ToString().size(), std::string::npos,
+                        contract->GetUri().ToString()) == 0) {
+            return contract;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ContractRoad::ContractNames() const {
+    std::vector<std::string> names;
+    for (const auto& contract : ContractElements()) {
+        names.push_back(contract->GetName());
+    }
+    return names;
+}
+
+std::vector<std::string> ContractRoad::SlotObjects(int slot) const {
+    std::vector<std::string> labels;
+    for (const auto& object : action_test::Pkcs11ToolObjects(token)) {
+        if (object.label.size() == 4 && object.label.rfind("5_", 0) == 0 && object.label[2] >= '3' &&
+            object.label[2] <= '6' && object.label[3] == static_cast<char>('0' + slot)) {
+            labels.push_back(object.label);
+        }
+    }
+    return labels;
+}
+
+std::vector<std::string> ContractRoad::Noted(const std::string& prefix) const {
+    std::vector<std::string> noted;
+    const auto entries = journal->Entries();
+    for (auto entry = entries.begin() + static_cast<long>(startEntries); entry != entries.end(); ++entry) {
+        if (entry->rfind(prefix, 0) == 0) {
+            noted.push_back(*entry);
+        }
+    }
+    return noted;
+}
+
+std::string ContractRoad::StoredValue(const std::string& key) const {
+    std::string value;
+    persistence->GetKeyValue(key, value);
+    return value;
+}
+
+bool FlipBitOfValue(std::string& stream, const std::string& value) {
+    const auto bit = [](const std::string& octets, std::size_t index) {
+        return (static_cast<unsigned char>(octets[index / 8]) >> (7 - index % 8)) & 1u;
+    };
+    const std::size_t streamBits = stream.size() * 8;
+    const std::size_t valueBits = value.size() * 8;
+    for (std::size_t start = 0; valueBits > 0 && start + valueBits <= streamBits; ++start) {
+        std::size_t matched = 0;
+        while (matched < valueBits && bit(stream, start + matched) == bit(value, matched)) {
+            ++matched;
+        }
+        if (matched == valueBits) {
+            const std::size_t flipped = start + valueBits / 2;
+            stream[flipped / 8] = static_cast<char>(stream[flipped / 8] ^ (0x80u >> (flipped % 8)));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace pnc::test
