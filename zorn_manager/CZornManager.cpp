@@ -297,12 +297,6 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> /
 }
 
 
-std::string CZornManager::CreateCSRBrant(bool& ok) {
-    LogMissing("CreateCSRBrant");
-    ok = false;
-    return "";
-}
-
 bool CZornManager::ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g) {
     m_logger.LogInfo() << "[Zorn_Mngr] UCR: START callback";
     if (!m_unknown_rootca_handler) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CPnCFacadeComponent.h"
 #include "app/Persistence_Privacy_Interface.h"
@@ -103,10 +104,24 @@ public:
     // a name that is no slot) or "failedDeletionContr".
     std::string DeleteContract(std::string name) override;
 
-    // Root CA and CSR-container operations; not part of this build yet: each
-    // logs that and gives false or nothing.
+    // Root CA operation; not part of this build yet: it logs that and gives
+    // false.
     bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
+
+    // The vehicle CSR container: made, signed with the ECU key, stored in
+    // "cdn" and under "csr", and published on the vehicle certificate element.
     std::string CreateCSRBrant(bool& ok) override;
+    // The header and payload parts joined by "."; empty, with `ok` cleared,
+    // when a trust anchor certificate is missing or the ECU id is invalid.
+    std::string build_CSR_ContainerHeaderAndBody(bool& ok, const std::string& request);
+    // The ECU base, PKI CUID and PKI CUIM certificates, while `ok` holds.
+    void get_ORTA_InitialTrustAnchor(bool& ok, std::vector<std::uint8_t>& ecuBase, std::vector<std::uint8_t>& pkiCuid,
+                                     std::vector<std::uint8_t>& pkiCuim);
+    // The file's whole content, a final line feed included; empty when it
+    // cannot be read.
+    std::string GetECUId(const std::string& path) const;
+    // No byte of 0x80 or above.
+    static bool ValidateECUID(const std::string& ecuId);
 
     // Vehicle certificate: the status (kept here and persisted), the stored
     // CSR container and its publication, the installed certificate.

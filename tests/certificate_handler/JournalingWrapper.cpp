@@ -20,4 +20,8 @@ bool JournalingWrapper::ValidateFragmentsWithDigest(const FragmentData_& fragmen
     return CCryptoLibraryWrapperBotan_new_NUVA::ValidateFragmentsWithDigest(fragment);
 }
 
+bool JournalingWrapper::CreateNewPKeyPair(const std::string& private_key_label, const std::string& public_key_label) {
+    return !refuse_key_pairs && CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(private_key_label, public_key_label);
+}
+
 }  // namespace pnc::action_test

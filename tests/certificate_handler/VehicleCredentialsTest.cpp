@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <botan/pkcs10.h>
-#include <botan/pkcs8.h>
 #include <botan/system_rng.h>
 
 #include <string>
@@ -14,6 +13,7 @@
 #include "tests/certificate_handler/ActionTest.h"
 #include "tests/certificate_handler/FixedVin.h"
 #include "tests/certificate_handler/TokenListing.h"
+#include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tools/pnc-provision/CertificateIssuer.h"
@@ -38,39 +38,15 @@ protected:
         action->Execute();
         return action;
     }
-    // The backend's side, by the OpenSSL command line: a certificate for the
-    // request issued by OEM Sub-CA 2 (or the certificate given), sent as
-    // PKCS#7 with the two OEM Sub-CAs (crl2pkcs7 keeps the file's order).
     std::string IssuedChain(const Bytes& request, const Strings& extra_certificates = {}) {
-        openssl.Write("request.der", request);
-        openssl.Write("ca.pem", token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode());
-        openssl.Write("ca.key", Botan::PKCS8::PEM_encode(token.Pki().Key(PkiRole::OemSubCa2)));
-        EXPECT_EQ(openssl
-                      .Run("x509 -req -inform DER -in request.der -CA ca.pem -CAkey ca.key -set_serial 4711 "
-                           "-days 3650 -sha256 -out vehicle.pem")
-                      .exit_code,
-                  0);
-        return Pkcs7({openssl.Read("vehicle.pem")}, extra_certificates);
+        return backend.IssueChain(request, extra_certificates);
     }
     std::string Pkcs7(const std::vector<Bytes>& leading_pem, const Strings& extra_certificates = {}) {
-        std::string chain;
-        for (const auto& pem : leading_pem) {
-            chain += std::string(pem.begin(), pem.end());
+        std::vector<std::string> pem;
+        for (const auto& certificate : leading_pem) {
+            pem.emplace_back(certificate.begin(), certificate.end());
         }
-        chain += token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode();
-        chain += token.Pki().Certificate(PkiRole::OemSubCa1).PEM_encode();
-        for (const auto& pem : extra_certificates) {
-            chain += pem;
-        }
-        openssl.Write("chain.pem", chain);
-        EXPECT_EQ(openssl.Run("crl2pkcs7 -nocrl -certfile chain.pem -outform DER -out chain.p7b").exit_code, 0);
-        const auto der = openssl.Read("chain.p7b");
-        return std::string(der.begin(), der.end());
-    }
-    // The certificate the last IssuedChain made.
-    Bytes IssuedCertificateDer() const {
-        EXPECT_EQ(openssl.Run("x509 -in vehicle.pem -outform DER -out vehicle.der").exit_code, 0);
-        return openssl.Read("vehicle.der");
+        return backend.Chain(pem, extra_certificates);
     }
     static std::unique_ptr<CCHAct_InstallVehicleCertificate> InstallCertificate(const std::string& pkcs7) {
         auto action = CCHAct_InstallVehicleCertificate::make()->crt_leaf_data(pkcs7).TakeAction();
@@ -94,6 +70,7 @@ protected:
     }
 
     std::shared_ptr<FixedVin> vin;
+    VehicleCertificateBackend backend{openssl, token.Pki()};
 };
 
 TEST_F(VehicleCredentialsTest, TheRequestNamesTheVehicleInTheSystemsOrderAndIsSignedByItsNewKey) {
@@ -183,7 +160,7 @@ TEST_F(VehicleCredentialsTest, TheIssuedCertificateMakesThePendingSetTheCurrentO
     EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_71", ""}, {"Private Key", "5_81", ""}}));
     EXPECT_EQ(ViewLabel(1), "5_71");
     EXPECT_EQ(ViewLabel(4), "5_80") << "the next request uses set 0";
-    EXPECT_TRUE(KeySignsFor("5_81", IssuedCertificateDer()));
+    EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer()));
 }
 
 TEST_F(VehicleCredentialsTest, AFirstInstallationRemovesOnlyThePublicKey) {
