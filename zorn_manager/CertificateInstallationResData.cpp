@@ -11,14 +11,10 @@ namespace {
 
 using boost::property_tree::ptree;
 
-const std::string kChainPrefix = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:";
-const std::string kSignatureValuePath = "ns7:V2G_Message.ns7:Header.ns4:Signature.ns4:SignatureValue";
-const std::string kSignedInfoPath = "ns7:V2G_Message.ns7:Header.ns4:Signature.ns4:SignedInfo";
-const std::string kEncryptedKeyPath =
-    "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:ContractSignatureEncryptedPrivateKey";
-const std::string kDhPublicKeyPath = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:DHpublickey";
-const std::string kEmaidPath = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:eMAID";
+// The two subtrees everything is read from, each looked up once: a path is
+// parsed and walked key by key at every lookup.
 const std::string kResponsePath = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes";
+const std::string kSignaturePath = "ns7:V2G_Message.ns7:Header.ns4:Signature";
 const std::size_t kSignedElementCount = 4;
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -43,27 +39,29 @@ CertificateInstallationResData::get_cert_inst_res_data() const {
     }
     CertInstResData record;
     try {
-        record.contract_cert_chain = build_certificate_chain_binary("ContractSignatureCertChain");
-        record.sa_prov_cert_chain = build_certificate_chain_binary("SAProvisioningCertificateChain");
+        const ptree& response = m_tree.get_child(kResponsePath);
+        const ptree& signature = m_tree.get_child(kSignaturePath);
+        record.contract_cert_chain = build_certificate_chain_binary(response, "ContractSignatureCertChain");
+        record.sa_prov_cert_chain = build_certificate_chain_binary(response, "SAProvisioningCertificateChain");
 
-        const std::string signature_value = m_tree.get<std::string>(kSignatureValuePath);
+        const std::string signature_value = signature.get<std::string>("ns4:SignatureValue");
         m_logger.LogInfo() << "[Zorn_Mngr] b64_signature_value: " << signature_value;
         record.signature_value = m_base64.Decode(signature_value);
 
-        const ptree& signed_info = m_tree.get_child(kSignedInfoPath);
+        const ptree& signed_info = signature.get_child("ns4:SignedInfo");
         m_logger.LogInfo() << "[Zorn_Mngr] SignedInfo child elements: " << signed_info.size();
         record.signed_info_exi = AsText(pnc::pnc_common::SignedParts::encode_signed_info(signed_info));
 
         // The key is encrypted, but it is still the contract's secret: kept out of the usual log.
-        const std::string encrypted_key = m_tree.get<std::string>(kEncryptedKeyPath);
+        const std::string encrypted_key = response.get<std::string>("ns5:ContractSignatureEncryptedPrivateKey");
         m_logger.LogDebug() << "[Zorn_Mngr] b64_contract_signature_enc_private_key: " << encrypted_key;
         record.encrypted_private_key = m_base64.Decode(encrypted_key);
 
-        const std::string dh_public_key = m_tree.get<std::string>(kDhPublicKeyPath);
+        const std::string dh_public_key = response.get<std::string>("ns5:DHpublickey");
         m_logger.LogInfo() << "[Zorn_Mngr] b64_dh_pub_key: " << dh_public_key;
         record.dh_pub_key = m_base64.Decode(dh_public_key);
 
-        record.contract_emaid = m_tree.get<std::string>(kEmaidPath);
+        record.contract_emaid = response.get<std::string>("ns5:eMAID");
         m_logger.LogInfo() << "[Zorn_Mngr] emaid: " << record.contract_emaid;
     } catch (const boost::property_tree::ptree_bad_path& error) {
         m_logger.LogWarn() << "[Zorn_Mngr] exception: " << error.what();
@@ -78,11 +76,12 @@ CertificateInstallationResData::get_cert_inst_res_data() const {
 
 CertificateInstallationResData::FragmentsData CertificateInstallationResData::build_fragments_data() const {
     try {
-        const std::vector<SignedElement> elements = signed_elements();
+        const std::vector<SignedElement> elements = signed_elements(m_tree.get_child(kResponsePath));
         if (elements.empty()) {
             return {};
         }
-        const std::vector<std::string> digests = build_digests(elements);
+        const std::vector<std::string> digests =
+            build_digests(m_tree.get_child(kSignaturePath).get_child("ns4:SignedInfo"), elements);
         if (digests.empty()) {
             return {};
         }
@@ -101,10 +100,10 @@ CertificateInstallationResData::FragmentsData CertificateInstallationResData::bu
 }
 
 std::vector<std::string> CertificateInstallationResData::build_certificate_chain_binary(
-    const std::string& chain_name) const {
-    const std::string chain_path = kChainPrefix + chain_name;
-    std::vector<std::string> chain = {m_base64.Decode(m_tree.get<std::string>(chain_path + ".ns6:Certificate"))};
-    const ptree& sub_certificates = m_tree.get_child(chain_path + ".ns6:SubCertificates");
+    const ptree& response, const std::string& chain_name) const {
+    const ptree& certificates = response.get_child("ns5:" + chain_name);
+    std::vector<std::string> chain = {m_base64.Decode(certificates.get<std::string>("ns6:Certificate"))};
+    const ptree& sub_certificates = certificates.get_child("ns6:SubCertificates");
     chain.reserve(sub_certificates.size() + 1);
     for (const auto& certificate : sub_certificates) {
         chain.push_back(m_base64.Decode(certificate.second.data()));
@@ -112,9 +111,10 @@ std::vector<std::string> CertificateInstallationResData::build_certificate_chain
     return chain;
 }
 
-std::vector<CertificateInstallationResData::SignedElement> CertificateInstallationResData::signed_elements() const {
+std::vector<CertificateInstallationResData::SignedElement> CertificateInstallationResData::signed_elements(
+    const ptree& response) {
     std::vector<SignedElement> elements;
-    for (const auto& [key, element] : m_tree.get_child(kResponsePath)) {
+    for (const auto& [key, element] : response) {
         if (IsUnsigned(key)) {
             continue;
         }
@@ -135,7 +135,8 @@ std::vector<CertificateInstallationResData::SignedElement> CertificateInstallati
     return elements;
 }
 
-std::vector<std::string> CertificateInstallationResData::build_digests(const std::vector<SignedElement>& elements) const {
+std::vector<std::string> CertificateInstallationResData::build_digests(const ptree& signed_info,
+                                                                       const std::vector<SignedElement>& elements) const {
     std::vector<std::string> digests(kSignedElementCount);
     std::array<bool, kSignedElementCount> referenced{};
     const auto refuse = [this] {
@@ -143,7 +144,7 @@ std::vector<std::string> CertificateInstallationResData::build_digests(const std
         m_logger.LogInfo() << "[Zorn_Mngr] Digests size:" << 0;
         return std::vector<std::string>();
     };
-    for (const auto& [key, reference] : m_tree.get_child(kSignedInfoPath)) {
+    for (const auto& [key, reference] : signed_info) {
         if (key != "ns4:Reference") {
             continue;
         }

@@ -38,12 +38,15 @@ private:
         const boost::property_tree::ptree* element;
     };
 
-    std::vector<std::string> build_certificate_chain_binary(const std::string& chain_name) const;
+    // Certificate, then the SubCertificates, of the response's chain.
+    std::vector<std::string> build_certificate_chain_binary(const boost::property_tree::ptree& response,
+                                                            const std::string& chain_name) const;
     // Four elements with four distinct Ids, or none.
-    std::vector<SignedElement> signed_elements() const;
+    static std::vector<SignedElement> signed_elements(const boost::property_tree::ptree& response);
     // The digests for the Ids, in their order: one Reference for each Id and
     // no other Reference, or none.
-    std::vector<std::string> build_digests(const std::vector<SignedElement>& elements) const;
+    std::vector<std::string> build_digests(const boost::property_tree::ptree& signed_info,
+                                           const std::vector<SignedElement>& elements) const;
     std::vector<std::string> build_exi_fragments(const std::vector<SignedElement>& elements) const;
     // The value of the element's only attribute when it has that name.
     static std::optional<std::string> only_attribute(const boost::property_tree::ptree& element,
