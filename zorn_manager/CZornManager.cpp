@@ -286,17 +286,6 @@ void CZornManager::Stop() {
     m_running = false;
 }
 
-void CZornManager::LogMissing(const char* operation) const {
-    m_logger.LogInfo() << "CZornManager::" << operation << " not part of this build";
-}
-
-bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> /*element*/,
-                                            const std::string& /*reference*/) {
-    LogMissing("ProcessRootCACertificate");
-    return false;
-}
-
-
 bool CZornManager::ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g) {
     m_logger.LogInfo() << "[Zorn_Mngr] UCR: START callback";
     if (!m_unknown_rootca_handler) {

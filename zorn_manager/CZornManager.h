@@ -96,6 +96,15 @@ public:
     void SetComponentRef(pnc::pnc_utilities::PNC_COMPONENT_TYPE& kind,
                          std::shared_ptr<CPnCFacadeComponent> component) override;
 
+    // Installs the root CA container that the store holds at the reference,
+    // shows the outcome in the element (a PncRootCaCertificateContainerObject),
+    // keeps its id under "rootcaCID" once installed and removes the store's
+    // object; true when installed.
+    bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
+    // The element's status and diagnosis cause of a failed installation's error code.
+    void RootCa_ErrorInstallationCheck(std::uint8_t error,
+                                       std::shared_ptr<ZornServer::PncRootCaCertificateContainerObject> element);
+
     // Installs the contract whose installation response the store holds at
     // the reference into the slot the element's name gives, shows the outcome
     // in the element and removes the store's object; true when installed.
@@ -103,10 +112,6 @@ public:
     // Revokes the contract of the slot the name gives: "successful" (also for
     // a name that is no slot) or "failedDeletionContr".
     std::string DeleteContract(std::string name) override;
-
-    // Root CA operation; not part of this build yet: it logs that and gives
-    // false.
-    bool ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> element, const std::string& reference) override;
 
     // The vehicle CSR container: made, signed with the ECU key, stored in
     // "cdn" and under "csr", and published on the vehicle certificate element.
@@ -188,7 +193,9 @@ private:
                                               std::shared_ptr<PncContractObject> contract);
     void updateZornContractsFields(const std::string& emaid, const std::uint8_t& memoryIndex,
                                    std::shared_ptr<PncContractObject> contract);
-    void LogMissing(const char* operation) const;
+    // The container handler's extraction; an invalid container without the handler.
+    pnc::pnc_service::pnc_service_container_handler::RootCaContainerData ExtractRootCaContainer(
+        const std::string& container);
     // A shared pointer to one of the manager's interfaces that shares its
     // ownership.
     template <class Interface>

@@ -134,8 +134,8 @@ ContainerHandler::Status ContainerHandler::CheckHeaderContents(const ValueLists&
     m_logger.LogInfo() << "[CTHANDLER] Container size = " << header.size();
     Status status = Status::E_RBC_PS_Ok;
     const bool passed = HeaderExists(header, status) && AlgIsES256(header, status) &&
-                        X5CHas2Certificates(header, status) && CIDExists(header, status) &&
-                        TSExists(header, status) && CTYExists(header, status);
+                        X5CHas2Certificates(header, status) && CIDExists(header, status) && TSExists(header, status) &&
+                        CTYExists(header, status);
     if (!passed) {
         m_logger.LogError() << "[CTHANDLER] Header validation failed";
         return status;

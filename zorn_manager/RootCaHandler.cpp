@@ -1,10 +1,24 @@
 #include "zorn_manager/RootCaHandler.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/log/Logging.h"
+#include "zorn_model/cdn/Certificates.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
+namespace {
+
+using pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf;
+
+constexpr const char* kReferenceField = "rootCertificateContainerRef";
+constexpr const char* kIdField = "rootCertificateContainerId";
+
+}  // namespace
 
 RootCaHandler::RootCaHandler() : m_logger(ara::log::CreateLogger("RHND", "Plug and charge RootCA handler")) {}
+
+RootCaHandler::~RootCaHandler() { m_logger.LogInfo() << "~RootCaHandler()"; }
 
 void RootCaHandler::SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_RCA> manager) { m_manager = manager; }
 
@@ -16,15 +30,128 @@ void RootCaHandler::SetCdnCertsRef(std::shared_ptr<zorn::server::cdn::Certificat
     m_cdnCertificates = std::move(certificates);
 }
 
-void RootCaHandler::SetPncStateMachine(
-    std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> stateMachine) {
+void RootCaHandler::SetPncStateMachine(std::shared_ptr<CStateMachinePnCIntf> stateMachine) {
     m_stateMachine = std::move(stateMachine);
 }
 
-void RootCaHandler::Init() { LogMissing("Init"); }
+void RootCaHandler::Init() {
+    if (!m_rootCaContainers) {
+        return;
+    }
+    SetPreCallbacks();
+    SetPostCallbacks();
+    AddInstalledContainer();
+}
 
-void RootCaHandler::LogMissing(const char* operation) const {
-    m_logger.LogInfo() << "RootCaHandler::" << operation << " not part of this build";
+void RootCaHandler::SetPreCallbacks() {
+    m_rootCaContainers->SetPreAddCallback([handler = weak_from_this(), old = m_rootCaContainers->GetPreAddCallback()](
+                                              std::shared_ptr<zorn::BaseXObject> element,
+                                              const ara::rest::ogm::Object& request, zorn::ServerReply& reply) {
+        const auto self = handler.lock();
+        if (!self) {
+            return false;
+        }
+        self->m_logger.LogInfo() << "[RootCaHandler][PreAdd] Running initial callback...";
+        if (old && !old(element, request, reply)) {
+            return false;
+        }
+        return self->RootCA_POSTPreAddCallback(element);
+    });
+}
+
+void RootCaHandler::SetPostCallbacks() {
+    m_rootCaContainers->SetPostAddCallback([handler = weak_from_this()](std::shared_ptr<zorn::BaseXObject> element) {
+        if (const auto self = handler.lock()) {
+            self->PostAdd(element);
+        }
+    });
+}
+
+bool RootCaHandler::RootCA_POSTPreAddCallback(const std::shared_ptr<zorn::BaseXObject>& element) {
+    m_logger.LogInfo() << "[RootCaHandler][PreAdd] Checking if reference exists in cdn...";
+    const auto container = std::dynamic_pointer_cast<PncRootCaCertificateContainerObject>(element);
+    if (!container || !container->HasField(kReferenceField)) {
+        m_logger.LogError() << "[RootCaHandler][PreAdd] No rootCertificateContainerRef field found.";
+        return false;
+    }
+    const std::string reference = container->GetFieldText(kReferenceField);
+    const auto stored = m_cdnCertificates ? m_cdnCertificates->FindByUriRecursive(reference) : nullptr;
+    if (!stored) {
+        m_logger.LogInfo() << "[RootCaHandler][PreAdd] Reference to cdn not found.";
+        return false;
+    }
+    container->SetRootCertificateContainerRef(
+        ConvertStringToJsonAfterPostFromClient(reference, stored->GetUuid(), kReferenceField));
+    m_pending.Record(element, reference);
+    return true;
+}
+
+std::shared_ptr<RootCaHandler::PncRootCaCertificateContainerObject>
+RootCaHandler::ConvertStringToJsonAfterPostFromClient(const std::string& reference, const ara::rest::Uuid& uuid,
+                                                      const std::string& field) const {
+    const ara::rest::Uri uri = ara::rest::Uri::Builder(reference).ToUri();
+    m_logger.LogInfo() << "[RootCaHandler] rootCA CDN absolute path = " << uri.ToString();
+    return PncRootCaCertificateContainerObject::Make(field, uuid, uri);
+}
+
+void RootCaHandler::PostAdd(const std::shared_ptr<zorn::BaseXObject>& element) {
+    // The start-up element is complete before it is added.
+    const std::optional<std::string> reference = m_pending.Take(element);
+    const auto container = std::dynamic_pointer_cast<PncRootCaCertificateContainerObject>(element);
+    if (!reference || !container) {
+        return;
+    }
+    m_logger.LogInfo() << "[RootCaHandler] PostAdd invoked. Sending root ca certificate to manager...";
+    const auto manager = m_manager.lock();
+    if (!manager) {
+        return;
+    }
+    if (!container->HasField(kReferenceField)) {
+        m_logger.LogError()
+            << "[RootCaHandler] No rootCertificateContainerRef field found. Returning from postaddcallback";
+    } else {
+        manager->RootCa_DiagErr_Reset();
+        if (manager->ProcessRootCACertificate(container, *reference)) {
+            KeepInstalled(container);
+        }
+    }
+    if (const auto server = manager->GetZornServer()) {
+        server->Notify(container, 0);
+    }
+}
+
+void RootCaHandler::KeepInstalled(const std::shared_ptr<PncRootCaCertificateContainerObject>& element) {
+    m_installed.push_back(element);
+    if (m_stateMachine) {
+        m_logger.LogInfo() << "[RootCaHandler] State machine updated with the rootca installed event.";
+        m_stateMachine->ProcessEvent(std::make_unique<CStateMachinePnCIntf::ExternalEvent>(
+            CStateMachinePnCIntf::ESMPncExternalEvent::ESMPncExtEvent_RootCaCertifInstalled));
+    }
+    while (m_installed.size() > 1) {
+        m_rootCaContainers->Remove(m_installed.front()->GetUuid());
+        m_installed.pop_front();
+    }
+}
+
+void RootCaHandler::AddInstalledContainer() {
+    const auto manager = m_manager.lock();
+    std::string containerId;
+    if (!manager || !manager->RootCA_PresentInTEE(containerId)) {
+        m_logger.LogInfo() << "[RootCaHandler] No pncRootCaCertificateContainer was found inside TEE";
+        return;
+    }
+    const auto element = PncRootCaCertificateContainerObject::Make("PncRootCaCertificateContainerObject",
+                                                                   ara::rest::Uuid::MakeV4(), ara::rest::Uri());
+    element->SetName("pncRootCaCertificateContainer");
+    element->SetRootCertificateContainerStatus("successful");
+    if (!containerId.empty()) {
+        const bool added = element->AddField(kIdField, zorn::FieldType::kString);
+        element->SetFieldValue(kIdField, containerId, added);
+    } else {
+        m_logger.LogInfo() << "[RootCaHandler] Value of rootCertificateContainerId was not saved to persistence";
+    }
+    m_installed.push_back(element);
+    m_rootCaContainers->Add(element);
 }
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -74,7 +74,8 @@ std::string Container(const std::string& header, const std::string& payload = kP
 // "_"; the header has a member no check reads; the last PE root is standard
 // Base64 with "+" and "/".
 const std::string kHandWritten =
-    "eyJhbGciOiJFUzI1NiIsIng1YyI6WyJBUUlEIiwiQkFVRyJdLCJjaWQiOiJDLTEiLCJ0cyI6IjIwMzAtMDYtMDFUMDA6MDA6MDBaIiwibm90ZSI6Ij8_"
+    "eyJhbGciOiJFUzI1NiIsIng1YyI6WyJBUUlEIiwiQkFVRyJdLCJjaWQiOiJDLTEiLCJ0cyI6IjIwMzAtMDYtMDFUMDA6MDA6MDBaIiwibm90ZSI6Ij"
+    "8_"
     "Pj4ifQ==.eyJWMmdUcnVzdEFuY2hvcnMiOlsiQndnSiJdLCJQZVRydXN0QW5jaG9ycyI6WyJDZ3NNIiwiKy8rLyJdfQ==.-_-_AAE=";
 
 TEST(ContainerHandlerExtract, AHandWrittenContainerGivesItsPartsAndTheSigningInputAsReceived) {
@@ -149,8 +150,7 @@ std::vector<Case> Cases() {
          kAlgText},
         {"alg missing", Container(HeaderJson({{"alg", ""}})), Status::E_RBC_PS_InvalidContainer, kAlgText},
         {"alg in an array", Container(HeaderJson({{"alg", R"(["ES256"])"}})), Status::E_RBC_PS_Ok, kPassed},
-        {"x5c with one", Container(HeaderJson({{"x5c", R"(["AQID"])"}})), Status::E_RBC_PS_InvalidContainer,
-         kX5cText},
+        {"x5c with one", Container(HeaderJson({{"x5c", R"(["AQID"])"}})), Status::E_RBC_PS_InvalidContainer, kX5cText},
         {"x5c with three", Container(HeaderJson({{"x5c", R"(["AQID","BAUG","BwgJ"])"}})),
          Status::E_RBC_PS_InvalidContainer, kX5cText},
         {"cid missing", Container(HeaderJson({{"cid", ""}})), Status::E_RBC_PS_InvalidContainer, kCidText},
@@ -162,22 +162,19 @@ std::vector<Case> Cases() {
         {"cty empty text", Container(HeaderJson({{"cty", R"("")"}})), Status::E_RBC_PS_InvalidContainer, kCtyText},
         {"cty null", Container(HeaderJson({{"cty", "null"}})), Status::E_RBC_PS_Ok, kPassed},
         {"cty []", Container(HeaderJson({{"cty", "[]"}})), Status::E_RBC_PS_Ok, kPassed},
-        {"+ in the header", HeaderPartWith('-', '+') + payload + signature, Status::E_RBC_PS_InvalidContainer,
-         kNoData},
-        {"/ in the header", HeaderPartWith('_', '/') + payload + signature, Status::E_RBC_PS_InvalidContainer,
-         kNoData},
+        {"+ in the header", HeaderPartWith('-', '+') + payload + signature, Status::E_RBC_PS_InvalidContainer, kNoData},
+        {"/ in the header", HeaderPartWith('_', '/') + payload + signature, Status::E_RBC_PS_InvalidContainer, kNoData},
         {"header not JSON", Container("alg=ES256"), Status::E_RBC_PS_InvalidContainer, kNoData},
         {"alg a number", Container(HeaderJson({{"alg", "5"}})), Status::E_RBC_PS_InvalidContainer, kHeaderFailed},
         {"x5c an object", Container(HeaderJson({{"x5c", R"({"a":"b"})"}})), Status::E_RBC_PS_InvalidContainer,
          kHeaderFailed},
-        {"x5c holding a number", Container(HeaderJson({{"x5c", R"(["AQID",7])"}})),
-         Status::E_RBC_PS_InvalidContainer, kHeaderFailed},
+        {"x5c holding a number", Container(HeaderJson({{"x5c", R"(["AQID",7])"}})), Status::E_RBC_PS_InvalidContainer,
+         kHeaderFailed},
         {"header an array", Container(R"(["ES256"])"), Status::E_RBC_PS_InvalidContainer, kHeaderFailed},
         {"header a text", Container(R"("ES256")"), Status::E_RBC_PS_InvalidContainer, kHeaderFailed},
         {"payload not JSON", Container(HeaderJson({}), "V2gTrustAnchors"), Status::E_RBC_PS_InvalidPayload,
          kPayloadText},
-        {"payload empty", EncodePart(HeaderJson({})) + ".." + signature, Status::E_RBC_PS_InvalidPayload,
-         kPayloadText},
+        {"payload empty", EncodePart(HeaderJson({})) + ".." + signature, Status::E_RBC_PS_InvalidPayload, kPayloadText},
         {"payload roots a number", Container(HeaderJson({}), R"({"V2gTrustAnchors":1})"),
          Status::E_RBC_PS_InvalidPayload, kPayloadText},
         {"payload an array", Container(HeaderJson({}), "[]"), Status::E_RBC_PS_InvalidPayload, kPayloadText},
@@ -215,8 +212,8 @@ TEST(ContainerHandlerExtract, APayloadWithoutRootsGivesEmptyListsAndAnUndecodabl
     EXPECT_TRUE(PeRoots(none).empty());
     EXPECT_EQ(Signers(none).size(), 2u);
 
-    const auto broken = handler->ExtractData(
-        Container(HeaderJson({{"x5c", R"(["AQID","!"])"}}), R"({"V2gTrustAnchors":["!","BwgJ"],"PeTrustAnchors":null})"));
+    const auto broken = handler->ExtractData(Container(HeaderJson({{"x5c", R"(["AQID","!"])"}}),
+                                                       R"({"V2gTrustAnchors":["!","BwgJ"],"PeTrustAnchors":null})"));
     EXPECT_EQ(StatusOf(broken), Status::E_RBC_PS_Ok);
     EXPECT_EQ(Signers(broken), (Strings{"\x01\x02\x03", ""}));
     EXPECT_EQ(V2gRoots(broken), (Strings{"", "\x07\x08\x09"}));
@@ -254,8 +251,9 @@ TEST(ContainerHandlerCsr, HeaderAndPayloadAreUrlSafeWithPaddingAndOnlyThreeHeade
     EXPECT_TRUE(capture.Contains("[CTHANDLER] Creating Header + Payload part of brant container..."));
     EXPECT_TRUE(capture.Contains("[CTHANDLER] Creating Header + Payload part of brant container... after create json" +
                                  std::to_string(expectedHeader.size())));
-    EXPECT_TRUE(capture.Contains("[CTHANDLER] Creating Header + Payload part of brant container after encoding "
-                                 "safeurl..."));
+    EXPECT_TRUE(
+        capture.Contains("[CTHANDLER] Creating Header + Payload part of brant container after encoding "
+                         "safeurl..."));
 
     std::map<std::string, Strings> withoutExtra = header;
     withoutExtra.erase("extra");

@@ -312,6 +312,11 @@ public:
     PNC_RECORD_SET(SetFailureInstallationContractFailedDecryptPrivateKey, "DecryptPrivateKey")
     PNC_RECORD_SET(SetFailureInstallationContractFailedInvalidContractCertificateChain, "InvalidContractCertificateChain")
     PNC_RECORD_SET(SetFailureCommunicationErrorRevocationContractInvalidContractMemoryIndex, "RevocationContract")
+    PNC_RECORD_SET(SetFailureInstallationRootCertificateContainerFailedInstallationGeneric, "RootCaInstallationGeneric")
+    PNC_RECORD_SET(SetFailureInstallationRootCertificateContainerFailedInvalidSignature, "RootCaInvalidSignature")
+    PNC_RECORD_SET(SetFailureInstallationRootCertificateContainerFailedDataMissing, "RootCaDataMissing")
+    PNC_RECORD_SET(SetFailureInstallationRootCertificateContainerFailedInvalidCertificate, "RootCaInvalidCertificate")
+    PNC_RECORD_SET(SetFailureInstallationRootCertificateContainerFailedInvalidSignerCert, "RootCaInvalidSignerCert")
 #undef PNC_RECORD_SET
 
 private:

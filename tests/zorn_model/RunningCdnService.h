@@ -28,13 +28,14 @@ public:
 
     RunningCdnService() {
         m_etc.Write("cdn_conf.json", R"({"port":0})");
-        m_service = std::make_unique<pnc::pnc_zorn::cdn::CCDNService>();
+        m_service = std::make_shared<pnc::pnc_zorn::cdn::CCDNService>();
         m_service->StartServer();
         m_service->GetServerAbsolutePath(m_absolutePath);
     }
     ~RunningCdnService() { m_service->StopServer(); }
 
     pnc::pnc_zorn::cdn::CCDNService& Service() { return *m_service; }
+    std::shared_ptr<pnc::pnc_zorn::cdn::CCDNService> SharedService() const { return m_service; }
     const ScratchEtcDir& Etc() const { return m_etc; }
     // The store's absolute path, with its trailing "/".
     const std::string& AbsolutePath() const { return m_absolutePath; }
@@ -90,7 +91,7 @@ private:
     }
 
     ScratchEtcDir m_etc;
-    std::unique_ptr<pnc::pnc_zorn::cdn::CCDNService> m_service;
+    std::shared_ptr<pnc::pnc_zorn::cdn::CCDNService> m_service;
     std::string m_absolutePath;
 };
 

@@ -74,8 +74,7 @@ std::string Sign(const std::string& signing_input, const Botan::Private_Key& key
 bool Verifies(const std::string& signing_input, const std::string& signature, const Botan::Public_Key& key) {
     try {
         Botan::PK_Verifier verifier(key, kSignatureScheme, Botan::IEEE_1363);
-        return verifier.verify_message(Bytes(signing_input), signing_input.size(), Bytes(signature),
-                                       signature.size());
+        return verifier.verify_message(Bytes(signing_input), signing_input.size(), Bytes(signature), signature.size());
     } catch (const std::exception&) {
         return false;  // a key of another algorithm
     }

@@ -79,7 +79,8 @@ void Provisioner::EnsurePki(std::ostream& report) {
         std::vector<PkiRole> issued;
         m_pki = TestPki::LoadCompleting(directory, rng, issued);
         for (const PkiRole role : issued) {
-            report << "created " << directory << '/' << PkiRoleName(role) << ".der and .key.pem (a role this folder lacked)\n";
+            report << "created " << directory << '/' << PkiRoleName(role)
+                   << ".der and .key.pem (a role this folder lacked)\n";
         }
         report << "kept " << directory << '\n';
         return;

@@ -42,7 +42,9 @@ Result Brant(const std::vector<std::string>& arguments) {
 }
 
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-std::string Base64(const Botan::X509_Certificate& certificate) { return Botan::base64_encode(certificate.BER_encode()); }
+std::string Base64(const Botan::X509_Certificate& certificate) {
+    return Botan::base64_encode(certificate.BER_encode());
+}
 
 // A test PKI on disk in OpenSSL's scratch folder, which goes with the test.
 class PncBrantTest : public ::testing::Test {
@@ -54,9 +56,7 @@ protected:
         m_pki.Save(Pki());
     }
     std::string Pki() const { return m_openssl.Path("pki"); }
-    std::string PkiFile(PkiRole role) const {
-        return Pki() + "/" + provisioning::PkiRoleName(role) + ".der";
-    }
+    std::string PkiFile(PkiRole role) const { return Pki() + "/" + provisioning::PkiRoleName(role) + ".der"; }
     std::string Write(const std::string& name, const std::string& content) const {
         m_openssl.Write(name, content);
         return m_openssl.Path(name);
@@ -67,9 +67,9 @@ protected:
 };
 
 TEST_F(PncBrantTest, ARootCaContainerIsSignedByTheContainerSignerOverItsFirstTwoParts) {
-    const Result result = Brant({"rootca", "--pki", Pki(), "--cid", "C1", "--ts", "2030-06-01T00:00:00Z", "--v2g",
-                               PkiFile(PkiRole::V2gRootCa), "--pe", PkiFile(PkiRole::MoRootCa), "--pe",
-                               PkiFile(PkiRole::OemRootCa2)});
+    const Result result =
+        Brant({"rootca", "--pki", Pki(), "--cid", "C1", "--ts", "2030-06-01T00:00:00Z", "--v2g",
+               PkiFile(PkiRole::V2gRootCa), "--pe", PkiFile(PkiRole::MoRootCa), "--pe", PkiFile(PkiRole::OemRootCa2)});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const auto parts = SplitParts(result.out);
@@ -103,9 +103,9 @@ TEST_F(PncBrantTest, WithoutIdAndTimeTheContainerGetsAUuidAndTheUtcTime) {
     ASSERT_EQ(result.status, 0) << result.err;
     const auto header = nlohmann::json::parse(DecodePart(SplitParts(result.out)[0]));
     EXPECT_EQ(header["alg"], "es256");
-    EXPECT_TRUE(std::regex_match(header["cid"].get<std::string>(),
-                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}",
-                                            std::regex::icase)))
+    EXPECT_TRUE(
+        std::regex_match(header["cid"].get<std::string>(),
+                         std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}", std::regex::icase)))
         << header["cid"];
     EXPECT_TRUE(std::regex_match(header["ts"].get<std::string>(),
                                  std::regex("20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")))
@@ -114,19 +114,17 @@ TEST_F(PncBrantTest, WithoutIdAndTimeTheContainerGetsAUuidAndTheUtcTime) {
 }
 
 TEST_F(PncBrantTest, ShowPrintsARootCaContainerAndChecksItsSignature) {
-    const Result written = Brant({"rootca", "--pki", Pki(), "--cid", "C1", "--ts", "T", "--v2g",
-                                PkiFile(PkiRole::V2gRootCa)});
+    const Result written =
+        Brant({"rootca", "--pki", Pki(), "--cid", "C1", "--ts", "T", "--v2g", PkiFile(PkiRole::V2gRootCa)});
     ASSERT_EQ(written.status, 0) << written.err;
     const auto parts = SplitParts(written.out);
 
     const Result shown = Brant({"show", Write("c.txt", written.out)});
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "header: " + DecodePart(parts[0]) + "\npayload: " + DecodePart(parts[1]) +
-                             "\nsignature ok\n");
+    EXPECT_EQ(shown.out, "header: " + DecodePart(parts[0]) + "\npayload: " + DecodePart(parts[1]) + "\nsignature ok\n");
 
     const std::string otherPayload = R"({"V2gTrustAnchors":[],"PeTrustAnchors":[]})";
-    const Result tampered =
-        Brant({"show", Write("t.txt", parts[0] + "." + EncodePart(otherPayload) + "." + parts[2])});
+    const Result tampered = Brant({"show", Write("t.txt", parts[0] + "." + EncodePart(otherPayload) + "." + parts[2])});
     EXPECT_EQ(tampered.status, 1);
     EXPECT_EQ(tampered.out, "header: " + DecodePart(parts[0]) + "\npayload: " + otherPayload + "\nsignature bad\n");
 }
@@ -135,8 +133,9 @@ TEST_F(PncBrantTest, ShowPrintsTheSubjectAndKeyOfAVehicleCsrContainer) {
     // The request made by OpenSSL for the vehicle key; the container signed with the ECU key, whose
     // certificate comes first in x5c.
     m_openssl.Write("vehicle.pem", Botan::PKCS8::PEM_encode(m_pki.Key(PkiRole::Vehicle)));
-    const auto made = m_openssl.Run("req -new -key vehicle.pem -subj /CN=WPNC0000000000001/C=DE -outform DER "
-                                    "-out request.der");
+    const auto made = m_openssl.Run(
+        "req -new -key vehicle.pem -subj /CN=WPNC0000000000001/C=DE -outform DER "
+        "-out request.der");
     ASSERT_EQ(made.exit_code, 0) << made.output;
     const Bytes request = m_openssl.Read("request.der");
     const std::string header = R"({"alg":"ES256","ecuid":"E1","x5c":[")" + Base64(m_pki.Certificate(PkiRole::EcuBase)) +
@@ -149,9 +148,9 @@ TEST_F(PncBrantTest, ShowPrintsTheSubjectAndKeyOfAVehicleCsrContainer) {
     EXPECT_EQ(shown.status, 0) << shown.err;
     const std::string point =
         Botan::hex_encode(m_pki.Key(PkiRole::Vehicle).public_point().encode(Botan::PointGFp::UNCOMPRESSED), false);
-    EXPECT_EQ(shown.out, "header: " + header + "\nrequest subject: " +
-                             Botan::PKCS10_Request(request).subject_dn().to_string() + "\nrequest key: ECDSA secp256r1 " +
-                             point + "\nsignature ok\n");
+    EXPECT_EQ(shown.out, "header: " + header +
+                             "\nrequest subject: " + Botan::PKCS10_Request(request).subject_dn().to_string() +
+                             "\nrequest key: ECDSA secp256r1 " + point + "\nsignature ok\n");
     EXPECT_NE(shown.out.find("WPNC0000000000001"), std::string::npos);
 
     const std::string otherSigner = Assemble(signingInput, Sign(signingInput, m_pki.Key(PkiRole::Vehicle)));
@@ -175,18 +174,18 @@ TEST_F(PncBrantTest, BadInputGetsAClearMessageAndExitOne) {
         {{"rootca", "--pki", m_openssl.Path("")}, "pnc-brant: cannot read the test PKI role"},
         {{"show"}, "pnc-brant: show needs exactly one FILE\nusage:"},
         {{"show", Pki() + "/absent.txt"}, "pnc-brant: cannot read " + Pki() + "/absent.txt"},
-        {{"show", Write("two.txt", "a.b")}, "pnc-brant: a container has three parts separated by \".\", this text has 2"},
-        {{"show", Write("plus.txt", "a+b." + signature + "." + signature)},
-         "pnc-brant: a part holds \"+\" or \"/\""},
+        {{"show", Write("two.txt", "a.b")},
+         "pnc-brant: a container has three parts separated by \".\", this text has 2"},
+        {{"show", Write("plus.txt", "a+b." + signature + "." + signature)}, "pnc-brant: a part holds \"+\" or \"/\""},
         {{"show", Write("nojson.txt", EncodePart("alg") + "." + signature + "." + signature)},
          "pnc-brant: the header is not a JSON object"},
         {{"show", Write("nox5c.txt", EncodePart(R"({"alg":"ES256"})") + "." + signature + "." + signature)},
          "pnc-brant: the header holds no \"x5c\" certificate"},
         {{"show", Write("badx5c.txt", EncodePart(R"({"x5c":["AQID"]})") + "." + signature + "." + signature)},
          "pnc-brant: the first \"x5c\" certificate cannot be read"},
-        {{"show", Write("payload.txt", EncodePart(R"({"x5c":[")" + Base64(m_pki.Certificate(PkiRole::EcuBase)) +
-                                                  R"("]})") +
-                                           "." + signature + "." + signature)},
+        {{"show",
+          Write("payload.txt", EncodePart(R"({"x5c":[")" + Base64(m_pki.Certificate(PkiRole::EcuBase)) + R"("]})") +
+                                   "." + signature + "." + signature)},
          "pnc-brant: the payload is neither JSON nor a certificate signing request"},
     };
     for (const auto& item : cases) {

@@ -1,0 +1,130 @@
+// The real pnc-app on a fresh token with pnc-someip serving AuthenticTime: a
+// container written by pnc-brant, uploaded to "cdn" and posted to
+// pncRootCaCertificateContainers, is installed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <strings.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "tests/common/AppProcess.h"
+#include "tests/common/BoundedThread.h"
+#include "tests/common/ScratchEtcDir.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/common/TemporaryDataDir.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+#include "tools/pnc-provision/FreshToken.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pnc::someip_tool_test::Tool_process;
+
+const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
+// Authentic time inside the test PKI's validity.
+const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
+
+// The base URI of the line "Zorn server <name> serves on <base>".
+std::string ServedBase(const pnc::test::AppProcess::Strings& lines, const std::string& name) {
+    const std::string marker = "Zorn server " + name + " serves on ";
+    for (const auto& line : lines) {
+        const auto at = line.find(marker);
+        if (at != std::string::npos) {
+            return line.substr(at + marker.size());
+        }
+    }
+    return "";
+}
+
+bool Contains(const pnc::test::AppProcess::Strings& lines, const std::string& fragment) {
+    for (const auto& line : lines) {
+        if (line.find(fragment) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value of a header line of curl's -D output; "" when absent.
+std::string Header(const std::string& headers, const std::string& name) {
+    std::istringstream lines(headers);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > name.size() && strncasecmp(line.c_str(), (name + ":").c_str(), name.size() + 1) == 0) {
+            const auto value = line.substr(name.size() + 1);
+            const auto start = value.find_first_not_of(' ');
+            const auto end = value.find_last_not_of("\r\n");
+            return start == std::string::npos ? "" : value.substr(start, end - start + 1);
+        }
+    }
+    return "";
+}
+
+TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::TemporaryDataDir data;
+    pnc::test::ScratchEtcDir etc;
+    std::ifstream deployment(std::string(PNC_ETC_SOURCE_DIR) + "/someip_deployment.json");
+    std::stringstream text;
+    text << deployment.rdbuf();
+    etc.Write("someip_deployment.json", text.str());
+    // Free ports, so that the test runs beside anything else on this machine.
+    etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":0})");
+    etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":0})");
+    ::setenv("PNC_LOG_LEVEL", "info", 1);
+
+    Tool_process authenticTime({"serve", "AuthenticTime", "--value", "times", kTime});
+    ASSERT_TRUE(authenticTime.WaitForLine("offered AuthenticTime 1"));
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY."));
+    // Known at start-up already, or told by the monitor once it comes.
+    EXPECT_TRUE(pnc::test::Eventually(
+        [&] {
+            return Contains(app.Lines(), "m_first_authentictime_availability = true") ||
+                   Contains(app.Lines(), "AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev");
+        },
+        25s))
+        << "authentic time reaches the process";
+    const std::string zorn = ServedBase(app.Lines(), "pnc_zorn");
+    const std::string cdn = ServedBase(app.Lines(), "cdn");
+    ASSERT_FALSE(zorn.empty());
+    ASSERT_FALSE(cdn.empty());
+
+    const std::string pki = (std::filesystem::path(token.ConfigFile()).parent_path() / "pki").string();
+    const std::string container = data.Path().string() + "/c.txt";
+    const auto written = pnc::test::RunShellCommand(kBrant + " rootca --pki '" + pki + "' --cid C1 --v2g '" + pki +
+                                                    "/v2g-root-ca.der' > '" + container + "'");
+    ASSERT_EQ(written.exit_code, 0);
+    const std::string headers = data.Path().string() + "/headers";
+    const auto uploaded = pnc::test::RunShellCommand("curl --silent --max-time 10 -o /dev/null -D '" + headers +
+                                                     "' -w '%{http_code}' -X POST "
+                                                     "-H 'Content-Type: application/x-pnc' --data-binary @'" +
+                                                     container + "' '" + cdn + "/cdn/certificates'");
+    ASSERT_EQ(uploaded.output, "201");
+    std::ifstream headerFile(headers);
+    const std::string location = Header(std::string(std::istreambuf_iterator<char>(headerFile), {}), "location");
+    ASSERT_FALSE(location.empty());
+
+    const auto posted = pnc::test::RunShellCommand(
+        "curl --silent --max-time 20 -X POST -H 'Content-Type: application/json' --data-binary "
+        "'{\"rootCertificateContainerRef\":\"" +
+        location + "\"}' '" + zorn + "/PlugAndChargeCertificateAdministration/pncRootCaCertificateContainers'");
+    const auto element = nlohmann::json::parse(posted.output, nullptr, false);
+    ASSERT_TRUE(element.is_object()) << posted.output;
+    EXPECT_EQ(element["rootCertificateContainerStatus"], "successful") << element.dump();
+    EXPECT_EQ(element["rootCertificateContainerId"], "C1");
+
+    app.Signal(SIGTERM);
+    const auto status = app.WaitForExit(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
