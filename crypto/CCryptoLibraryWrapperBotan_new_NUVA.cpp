@@ -85,6 +85,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::Connect_tee() const {
 bool CCryptoLibraryWrapperBotan_new_NUVA::Build_tee_connection() const {
     std::lock_guard<std::mutex> connection(m_mutex_connection);
     if (!m_tee_connected) {
+        // A new connection's handles are its own.
+        m_token_objects.Clear();
         m_tee_connection.reset();
         m_tee_connection = std::make_unique<TEEConnection>(true);
         m_tee_connected = m_tee_connection->m_ok;
@@ -115,6 +117,7 @@ void CCryptoLibraryWrapperBotan_new_NUVA::Destroy_tee_connection() {
         --m_connection_users;
     }
     if (m_connection_users == 0) {
+        m_token_objects.Clear();
         m_tee_connection.reset();
         m_tee_connected = false;
     }
@@ -147,6 +150,8 @@ std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabelText(
     const auto label_value = Botan::PKCS11::Object::parse_key_id(label, converted);
     return converted ? FindByLabel(object_class, label_value) : std::vector<unsigned long>{};
 }
+
+void CCryptoLibraryWrapperBotan_new_NUVA::TokenObjectsChanging() const { m_token_objects.Clear(); }
 
 std::string CCryptoLibraryWrapperBotan_new_NUVA::LabelTextOf(unsigned long handle) const {
     std::string text;

@@ -14,6 +14,8 @@
 #include <botan/secmem.h>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
+#include "crypto/CheckedPublicKeys.h"
+#include "crypto/TokenObjectCache.h"
 #include "platform/log/Logger.h"
 #include "platform/pkcs11/Module.h"
 #include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
@@ -27,10 +29,11 @@ namespace pnc::pnc_common {
 // The crypto wrapper over the PKCS#11 token. One instance per process.
 //
 // Locks: every interface operation holds m_mutex_operation for its whole run
-// (the key form of SignatureValidation excepted); m_mutex_connection guards
-// the connection, the connected flag and the user count. Order: operation
-// lock before connection lock. Internal functions never take the operation
-// lock: their caller holds it, and the lock is not recursive.
+// (the key form of SignatureValidation excepted); it also guards the cache of
+// token objects. m_mutex_connection guards the connection, the connected flag
+// and the user count. Order: operation lock before connection lock. Internal
+// functions never take the operation lock: their caller holds it, and the
+// lock is not recursive.
 class CCryptoLibraryWrapperBotan_new_NUVA : public CCryptoLibraryWrapperBotan_new_NUVA_Intf {
 public:
     // One logged-in connection to the token: module, slot, read-write
@@ -166,6 +169,8 @@ private:
     std::vector<unsigned long> FindByLabel(ObjectClass object_class, const std::vector<uint8_t>& label_value) const;
     // Nothing, without a token call, for a label text that does not convert.
     std::vector<unsigned long> FindByLabelText(ObjectClass object_class, const std::string& label) const;
+    // Every create, destroy and relabel of a token object calls this first.
+    void TokenObjectsChanging() const;
     std::string LabelTextOf(unsigned long handle) const;
     static const char* ObjectClassName(ObjectClass object_class);
 
@@ -184,8 +189,11 @@ private:
     // Signing and verification.
     bool SignData(std::vector<std::uint8_t>& data, const std::string& private_key_label,
                   CRYPTO_HASH_ALGORITHM&& padding, Botan::Signature_Format&& format) const;
+    // With `rethrow_invalid_handle`, a key handle the token calls invalid is
+    // thrown (PKCS11_ReturnError) instead of failing the signature.
     bool SignData(std::vector<std::uint8_t>& data, const Botan::PKCS11::PKCS11_ECDSA_PrivateKey& key,
-                  CRYPTO_HASH_ALGORITHM&& padding, Botan::Signature_Format&& format) const;
+                  CRYPTO_HASH_ALGORITHM&& padding, Botan::Signature_Format&& format,
+                  bool rethrow_invalid_handle = false) const;
     bool SignatureValidation(const Botan::Public_Key& key, const std::vector<std::uint8_t>& message,
                              const std::vector<std::uint8_t>& signature, bool&& with_hashing) const;
     bool CryptHashAlgoString(const CRYPTO_HASH_ALGORITHM& padding, std::string& output) const;
@@ -211,6 +219,8 @@ private:
 
     std::function<bool(const std::string&)> ConnectionReady;
     mutable std::unique_ptr<TEEConnection> m_tee_connection;
+    mutable TokenObjectCache m_token_objects;
+    mutable CheckedPublicKeys m_checked_public_keys;
     mutable bool m_tee_connected = false;
     ara::log::Logger& m_logger;
     mutable std::mutex m_mutex_operation;

@@ -29,6 +29,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByLabel(ObjectClass o
             if (!converted) {
                 m_logger.LogInfo() << name << " ret_parse ERROR for: " << " -> label = " << label;
             } else {
+                TokenObjectsChanging();
                 for (const auto handle : FindByLabel(object_class, label_value)) {
                     Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
                     ++removed;
@@ -106,6 +107,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(const std::st
     bool result = false;
     if (ConnectionReady(name)) {
         try {
+            TokenObjectsChanging();
             bool converted = false;
             const auto new_value = Botan::PKCS11::Object::parse_key_id(new_label, converted);
             const auto handles = converted ? FindByLabelText(ObjectClass::PrivateKey, label) : std::vector<unsigned long>{};
@@ -131,6 +133,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByObjType(ObjectClass
     bool result = ConnectionReady(name);
     if (result) {
         try {
+            TokenObjectsChanging();
             for (const auto handle : FindByClass(object_class)) {
                 std::string text;
                 const Botan::PKCS11::Object object(*m_tee_connection->m_session, handle);
@@ -202,6 +205,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA(Ob
     std::uint64_t removed = 0;
     bool result = true;
     try {
+        TokenObjectsChanging();
         const auto handles = FindByClass(object_class);
         found = handles.size();
         for (const auto handle : handles) {
@@ -271,6 +275,9 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportInstalledObjectsType(b
     bool result = ConnectionReady(name);
     if (result) {
         try {
+            if (remove) {
+                TokenObjectsChanging();
+            }
             for (const auto handle : FindByClass(object_class)) {
                 if (remove) {
                     Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();

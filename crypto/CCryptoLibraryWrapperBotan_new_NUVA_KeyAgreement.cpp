@@ -82,6 +82,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
         return false;
     }
     try {
+        TokenObjectsChanging();
         Botan::PKCS11::Session& session = *m_tee_connection->m_session;
         const Botan::PKCS11::PKCS11_Aes_Sym_Key aes_key(session, key_handle);
         // The derived key serves this one decryption; it goes whatever happens,

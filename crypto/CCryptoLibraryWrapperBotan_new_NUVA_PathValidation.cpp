@@ -45,7 +45,14 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CheckCrtX509PathValidation(
     bool success = false;
     if (ConnectionReady(name) && !root_label.empty()) {
         try {
-            const auto root = StoredCertificate(root_label);
+            auto root = m_token_objects.RootCertificateOf(root_label);
+            if (!root) {
+                // Parsing a self-signed root checks its signature: worth doing once.
+                root = StoredCertificate(root_label);
+                if (root) {
+                    m_token_objects.KeepRootCertificate(root_label, root);
+                }
+            }
             Botan::X509_Time now;
             if (root && GetCurrentTime_X509_Time(now)) {
                 Botan::Certificate_Store_In_Memory trusted;
@@ -116,6 +123,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::AddNewCrtX509ToStore_int(const Botan::
     }
     bool result = false;
     try {
+        TokenObjectsChanging();
         Botan::PKCS11::X509_CertificateProperties properties(certificate);
         properties.add_label(label);  // a label that does not convert throws before any token call
         properties.add_bool(CKA_PRIVATE, false);

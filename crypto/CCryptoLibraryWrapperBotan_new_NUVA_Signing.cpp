@@ -6,8 +6,11 @@
 #include <botan/system_rng.h>
 #include <botan/x509cert.h>
 
+#include <memory>
+
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/pkcs11/EC_KeyPairGenerator.h"
+#include "platform/pkcs11/PKCS11_ReturnError.h"
 
 namespace pnc::pnc_common {
 
@@ -42,6 +45,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(const std::string& p
     bool result = false;
     if (ready) {
         try {
+            TokenObjectsChanging();
             const auto curve = Botan::EC_Group("secp256r1").DER_encode(Botan::EC_DOMPAR_ENC_OID);
             Botan::PKCS11::AttributeContainer public_template(ObjectClass::PublicKey);
             public_template.add_numeric(CKA_KEY_TYPE, CKK_EC);
@@ -102,10 +106,24 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
     }
     bool result = false;
     try {
-        const auto handles = FindByLabelText(ObjectClass::PrivateKey, private_key_label);
-        if (!handles.empty()) {
-            const Botan::PKCS11::PKCS11_ECDSA_PrivateKey key(*m_tee_connection->m_session, handles.front());
-            result = SignData(data, key, std::move(padding), std::move(format));
+        bool signed_with_kept_key = false;
+        if (const auto kept = m_token_objects.SigningKeyOf(private_key_label)) {
+            try {
+                result = SignData(data, *kept, CRYPTO_HASH_ALGORITHM(padding), Botan::Signature_Format(format), true);
+                signed_with_kept_key = true;
+            } catch (const Botan::PKCS11::PKCS11_ReturnError&) {
+                // The token lost the object behind the kept handle: the label is looked up again.
+                m_token_objects.ForgetSigningKey(private_key_label);
+            }
+        }
+        if (!signed_with_kept_key) {
+            const auto handles = FindByLabelText(ObjectClass::PrivateKey, private_key_label);
+            if (!handles.empty()) {
+                const auto key = std::make_shared<const Botan::PKCS11::PKCS11_ECDSA_PrivateKey>(
+                    *m_tee_connection->m_session, handles.front());
+                m_token_objects.KeepSigningKey(private_key_label, key);
+                result = SignData(data, *key, std::move(padding), std::move(format));
+            }
         }
         m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 1 - " << Outcome(result)
                            << " on label = " << private_key_label;
@@ -120,7 +138,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
 bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& data,
                                                    const Botan::PKCS11::PKCS11_ECDSA_PrivateKey& key,
                                                    CRYPTO_HASH_ALGORITHM&& padding,
-                                                   Botan::Signature_Format&& format) const {
+                                                   Botan::Signature_Format&& format,
+                                                   bool rethrow_invalid_handle) const {
     std::string padding_text;
     if (!ConnectionReady("SignData") || !CryptHashAlgoString(padding, padding_text)) {
         return false;
@@ -136,6 +155,13 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
         }
         m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 2 - " << Outcome(result);
         return result;
+    } catch (const Botan::PKCS11::PKCS11_ReturnError& error) {
+        const auto code = error.get_return_value();
+        if (rethrow_invalid_handle && (code == CKR_KEY_HANDLE_INVALID || code == CKR_OBJECT_HANDLE_INVALID)) {
+            throw;
+        }
+        m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 2 EXCEPTION";
+        return false;
     } catch (...) {
         m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 2 EXCEPTION";
         return false;
@@ -153,7 +179,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignatureValidation(const Botan::Publi
     m_logger.LogInfo() << name << " 2 IN ";
     std::string padding_text;
     Botan::RandomNumberGenerator& rng = Botan::system_rng();
-    if (!ConnectionReady(name) || !CryptHashAlgoString(padding, padding_text) || !key.check_key(rng, false)) {
+    if (!ConnectionReady(name) || !CryptHashAlgoString(padding, padding_text) ||
+        !m_checked_public_keys.Check(key, rng)) {
         return false;
     }
     try {

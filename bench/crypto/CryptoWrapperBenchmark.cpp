@@ -1,5 +1,7 @@
 // The token and software costs of the crypto wrapper's main roads, on a
-// SoftHSM2 token of its own.
+// SoftHSM2 token of its own, each beside the bare call it is built on (the
+// token's C_Sign, Botan's verification and path validation), so that the
+// wrapper's share is read as a ratio of one run.
 #include <benchmark/benchmark.h>
 
 #include <botan/auto_rng.h>
@@ -7,17 +9,29 @@
 #include <botan/cipher_mode.h>
 #include <botan/ecdh.h>
 #include <botan/hash.h>
+#include <botan/certstor.h>
 #include <botan/pubkey.h>
+#include <botan/system_rng.h>
+#include <botan/x509path.h>
 
 #include <boost/any.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/CommonInfoDispatcher.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+#include "platform/pkcs11/Module.h"
+#include "platform/pkcs11/Object.h"
+#include "platform/pkcs11/ObjectFinder.h"
+#include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "platform/pkcs11/Session.h"
+#include "platform/pkcs11/Slot.h"
+#include "platform/pkcs11/UserType.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
@@ -58,6 +72,48 @@ Bench& Shared() {
     return bench;
 }
 
+// The chain and the path validation settings of the wrapper.
+std::vector<Botan::X509_Certificate> ProvisioningChain(const FreshToken& token) {
+    const auto& pki = token.Pki();
+    return {pki.Certificate(PkiRole::CpsLeaf), pki.Certificate(PkiRole::CpsSubCa2),
+            pki.Certificate(PkiRole::CpsSubCa1)};
+}
+const Botan::Path_Validation_Restrictions kRestrictions(false, 80, false, std::chrono::seconds(0));
+
+// A session of its own on the benchmark's token, logged in, with the handle
+// of the vehicle key found once: the token's signing without any wrapper.
+struct RawSigning {
+    explicit RawSigning(const FreshToken& token)
+        : slot(module, Botan::PKCS11::Slot::get_available_slots(module, true).at(0)), session(slot, false) {
+        const std::string pin = token.Pin();
+        session.login(Botan::PKCS11::UserType::User, Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+        bool converted = false;
+        Botan::PKCS11::AttributeContainer search(Botan::PKCS11::ObjectClass::PrivateKey);
+        search.add_binary(CKA_LABEL, Botan::PKCS11::Object::parse_key_id("5_80", converted));
+        Botan::PKCS11::ObjectFinder finder(session, search);
+        key = finder.find(1).at(0);
+        finder.finish();
+    }
+
+    Bytes Sign(Bytes digest) {
+        auto* functions = module.functions();
+        CK_MECHANISM mechanism{CKM_ECDSA, nullptr, 0};
+        Botan::PKCS11::PKCS11_ReturnError::check(functions->C_SignInit(session.handle(), &mechanism, key),
+                                                 "C_SignInit");
+        Bytes signature(64);
+        CK_ULONG size = signature.size();
+        Botan::PKCS11::PKCS11_ReturnError::check(
+            functions->C_Sign(session.handle(), digest.data(), digest.size(), signature.data(), &size), "C_Sign");
+        signature.resize(size);
+        return signature;
+    }
+
+    Botan::PKCS11::Module module{""};
+    Botan::PKCS11::Slot slot;
+    Botan::PKCS11::Session session;
+    CK_OBJECT_HANDLE key = CK_INVALID_HANDLE;
+};
+
 // The backend's side in software: the contract key encrypted for the vehicle
 // key with ECDH, the ISO 15118-2 KDF and AES-128-CBC. Gives the ephemeral
 // public point and IV || ciphertext.
@@ -94,6 +150,15 @@ void TokenSignatureOfA32OctetDigest(benchmark::State& state) {
 }
 BENCHMARK(TokenSignatureOfA32OctetDigest)->Unit(benchmark::kMicrosecond);
 
+void RawTokenSignatureWithTheHandleHeld(benchmark::State& state) {
+    RawSigning raw(Shared().token);
+    const Bytes digest(32, 0xA5);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(raw.Sign(digest));
+    }
+}
+BENCHMARK(RawTokenSignatureWithTheHandleHeld)->Unit(benchmark::kMicrosecond);
+
 void SoftwareVerification(benchmark::State& state) {
     auto& bench = Shared();
     const Bytes message(200, 0x5A);
@@ -109,12 +174,27 @@ void SoftwareVerification(benchmark::State& state) {
 }
 BENCHMARK(SoftwareVerification)->Unit(benchmark::kMicrosecond);
 
+void BotanVerificationWithTheKeyCheckedOnce(benchmark::State& state) {
+    auto& bench = Shared();
+    const Bytes message(200, 0x5A);
+    Bytes signature = message;
+    bench.wrapper.SignData(signature, "5_80", true);
+    const auto key = bench.token.Pki().Certificate(PkiRole::Vehicle).load_subject_public_key();
+    if (!key->check_key(Botan::system_rng(), false)) {
+        state.SkipWithError("key check failed");
+    }
+    for (auto _ : state) {
+        Botan::PK_Verifier verifier(*key, "EMSA1(SHA-256)", Botan::IEEE_1363);
+        if (!verifier.verify_message(message, signature)) {
+            state.SkipWithError("verification failed");
+        }
+    }
+}
+BENCHMARK(BotanVerificationWithTheKeyCheckedOnce)->Unit(benchmark::kMicrosecond);
+
 void PathValidationOfAThreeCertificateChain(benchmark::State& state) {
     auto& bench = Shared();
-    const auto& pki = bench.token.Pki();
-    const std::vector<Botan::X509_Certificate> chain = {pki.Certificate(PkiRole::CpsLeaf),
-                                                        pki.Certificate(PkiRole::CpsSubCa2),
-                                                        pki.Certificate(PkiRole::CpsSubCa1)};
+    const auto chain = ProvisioningChain(bench.token);
     for (auto _ : state) {
         if (!bench.wrapper.CheckCrtX509PathValidation("5_21", chain)) {
             state.SkipWithError("validation failed");
@@ -122,6 +202,22 @@ void PathValidationOfAThreeCertificateChain(benchmark::State& state) {
     }
 }
 BENCHMARK(PathValidationOfAThreeCertificateChain)->Unit(benchmark::kMicrosecond);
+
+void BotanPathValidationWithTheRootInMemory(benchmark::State& state) {
+    auto& bench = Shared();
+    const auto chain = ProvisioningChain(bench.token);
+    Botan::Certificate_Store_In_Memory trusted;
+    trusted.add_certificate(bench.token.Pki().Certificate(PkiRole::V2gRootCa));
+    const auto now = std::chrono::system_clock::from_time_t(1907755200);  // 2030-06-15 12:00:00 UTC
+    for (auto _ : state) {
+        const auto result = Botan::x509_path_validate(chain, kRestrictions, trusted, "", Botan::Usage_Type::UNSPECIFIED,
+                                                      now, std::chrono::milliseconds(0), {});
+        if (!result.successful_validation()) {
+            state.SkipWithError("validation failed");
+        }
+    }
+}
+BENCHMARK(BotanPathValidationWithTheRootInMemory)->Unit(benchmark::kMicrosecond);
 
 void ContractKeyAgreementAndUnwrap(benchmark::State& state) {
     auto& bench = Shared();

@@ -54,6 +54,23 @@ TEST_F(PathValidationTest, AChainUnderTheStoredRootIsValid) {
         << "the trust anchor's root, found by label";
 }
 
+TEST_F(PathValidationTest, AKeptRootReplacedByAnotherIsNotUsed) {
+    const Chain vehicle_chain = {Pki().Certificate(PkiRole::Vehicle), Pki().Certificate(PkiRole::OemSubCa2),
+                                 Pki().Certificate(PkiRole::OemSubCa1)};
+    ASSERT_TRUE(wrapper.CheckCrtX509PathValidation("5_21", ProvisioningChain()));
+    ASSERT_FALSE(wrapper.CheckCrtX509PathValidation("5_21", vehicle_chain));
+
+    // A root container puts another root into the slot.
+    ASSERT_TRUE(wrapper.RemoveCrtX509FromStore("5_21"));
+    ASSERT_TRUE(wrapper.InstallCARootCertififcates({Pki().Certificate(PkiRole::OemRootCa)}, {"5_21"}));
+    EXPECT_FALSE(wrapper.CheckCrtX509PathValidation("5_21", ProvisioningChain()));
+    EXPECT_TRUE(wrapper.CheckCrtX509PathValidation("5_21", vehicle_chain));
+
+    // An emptied slot validates nothing.
+    ASSERT_TRUE(wrapper.RemoveCrtX509FromStore("5_21"));
+    EXPECT_FALSE(wrapper.CheckCrtX509PathValidation("5_21", vehicle_chain));
+}
+
 TEST_F(PathValidationTest, RejectedChains) {
     const auto other_root = factory.SelfSigned(CertificateIssuer::Subject("Other Root", "V2G"),
                                                CertificateFactory::Utc("200101000000Z"),

@@ -138,6 +138,34 @@ TEST_F(SigningTest, ALabelOfSeveralKeysSignsWithOneOfThem) {
     EXPECT_NE(by_first, by_second);
 }
 
+TEST_F(SigningTest, AKeptKeyIsNeverUsedForAnotherObjectUnderItsLabel) {
+    token.SeedVehicle(0);
+    const auto& vehicle = token.Pki().Key(PkiRole::Vehicle);
+    const auto& replacement = token.Pki().Key(PkiRole::EcuBase);
+    const auto& relabelled = token.Pki().Key(PkiRole::CpsLeaf);
+    const auto signs_with = [this](const Botan::Public_Key& key) {
+        Bytes signature = message;
+        return wrapper.SignData(signature, "5_80", true) &&
+               OpensslVerifies(key, message, DerSignature(signature), true);
+    };
+    ASSERT_TRUE(signs_with(vehicle));
+
+    // Removed and made again behind the wrapper's back: the token calls the kept handle invalid.
+    ASSERT_EQ(token.Remove("5_80", Botan::PKCS11::ObjectClass::PrivateKey), 1u);
+    token.AddPrivateKey("5_80", replacement);
+    EXPECT_TRUE(signs_with(replacement));
+
+    // Relabelled by the wrapper while another key takes the label: the kept handle is still valid.
+    ASSERT_TRUE(wrapper.RelabelPrivateKeyInStore("5_80", "5_82"));
+    token.AddPrivateKey("5_80", relabelled);
+    EXPECT_TRUE(signs_with(relabelled));
+
+    // Removed and made again by the wrapper.
+    ASSERT_TRUE(wrapper.RemovePrivateKeyFromStore("5_80"));
+    ASSERT_TRUE(wrapper.CreateNewPKeyPair("5_80", "5_90"));
+    EXPECT_TRUE(signs_with(*TokenPublicKey(token, "5_90")));
+}
+
 TEST_F(SigningTest, KeyPairsAreMadeInTheToken) {
     ASSERT_TRUE(wrapper.CreateNewPKeyPair("5_81", "5_91"));
     EXPECT_TRUE(capture.Contains("CreateNewPKeyPair SUCCESSFULLY create privlkey = 5_81"));
