@@ -14,7 +14,7 @@
 #include "common/Base64.h"
 #include "common/BotanWrapper.h"
 #include "exi/ExiDecoder.h"
-#include "exi/V2GGrammar.h"
+#include "exi/SharedGrammars.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_manager/CertificateInstallationResData.h"
 #include "zorn_model/cdn/Certificate.h"
@@ -82,9 +82,8 @@ OutcomeEffect EffectOf(Outcome outcome) {
 // to debug level: it carries the encrypted contract key.
 ptree DecodeInstallationResponse(const std::string& bytes, ara::log::Logger& logger) {
     try {
-        pnc::pnc_common::V2GGrammar grammar;
-        grammar.initialize();
-        ptree tree = pnc::pnc_common::ExiDecoder().decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), grammar);
+        ptree tree = pnc::pnc_common::ExiDecoder().decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                                          pnc::pnc_common::SharedGrammars::message());
         std::ostringstream xml;
         boost::property_tree::write_xml(xml, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 2, "UTF-8"));
         const std::string text = xml.str();
