@@ -1,0 +1,117 @@
+// The vehicle certificate road as the process runs it (ContractRoad): the
+// container published at start-up, fetched from "cdn" as the backend does,
+// answered by the OpenSSL backend stand-in of the README, installed, shown
+// and deleted again.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/certificate_handler/VehicleCertificateBackend.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/zorn_manager/ContractRoad.h"
+
+namespace pnc::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "notBefore=Dec 14 13:05:00 2026 GMT" as a zorn date-time in UTC.
+std::string ZornDateOfOpenssl(const std::string& line) {
+    std::tm calendar{};
+    ::strptime(line.substr(line.find('=') + 1).c_str(), "%b %d %H:%M:%S %Y GMT", &calendar);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000+00:00", &calendar);
+    return text;
+}
+
+class VehicleCertificateRoadTest : public ContractRoad {
+protected:
+    void SetUp() override {
+        const std::string ecuId = (data.Path() / "morva_string.bin").string();
+        std::ofstream(ecuId, std::ios::binary) << "ECU-4711";
+        ::setenv("PNC_ECU_ID_FILE", ecuId.c_str(), 1);
+        Start();
+    }
+    void TearDown() override { ::unsetenv("PNC_ECU_ID_FILE"); }
+
+    std::string ElementPath() const {
+        return merged->GetVehicleCertsContainer()->GetPncVehicleCertificateObjects().front()->GetUri().ToString();
+    }
+    nlohmann::json Element() const { return Request("GET", ElementPath()).body; }
+    // The bytes of a store object, fetched as the backend fetches them.
+    std::string Download(const std::string& uri) const {
+        const std::string file = etc.Path() + "/download";
+        RunShellCommand("curl --silent --max-time 20 -H 'Accept: application/x-pnc' -o '" + file + "' '" + uri + "'");
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The request in the container's second part.
+    Bytes RequestOf(const std::string& container) const {
+        const auto first = container.find('.');
+        openssl.Write("payload.txt", container.substr(first + 1, container.find('.', first + 1) - first - 1));
+        const auto decoded = RunShellCommand("basenc --base64url -d " + openssl.Path("payload.txt"));
+        return Bytes(decoded.output.begin(), decoded.output.end());
+    }
+    // The status as the key-value file holds it.
+    nlohmann::json StoredStatus() const {
+        std::ifstream in(data.Path() / "Key_Value_Port.json");
+        const auto store = nlohmann::json::parse(in, nullptr, false);
+        return store.is_discarded() ? nlohmann::json() : store["entries"]["pncVehCertifStatus"];
+    }
+
+    action_test::VehicleCertificateBackend backend{openssl, token.Pki()};
+};
+
+TEST_F(VehicleCertificateRoadTest, FromTheRequestToTheInstalledCertificateAndItsDeletion) {
+    auto element = Element();
+    ASSERT_EQ(element["pncVehicleCertificateState"], "csrPending") << element.dump();
+    const std::string container = Download(element["vehicleCertificateSigningRequestRef"]["uri"]);
+    const Bytes request = RequestOf(container);
+    openssl.Write("request.der", request);
+    ASSERT_EQ(openssl.Run("req -inform DER -in request.der -verify -noout").exit_code, 0);
+
+    const std::string location = Upload(backend.IssueChain(request));
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    const auto answer = Request("POST", ElementPath(),
+                                nlohmann::json{{"pncVehicleCertificateState", "available"},
+                                               {"vehicleCertificateRef", location}}
+                                    .dump());
+    ::unsetenv("TZ");
+    ::tzset();
+    ASSERT_EQ(answer.status, 200);
+    element = Element();
+    EXPECT_EQ(element["pncVehicleCertificateState"], "successful") << element.dump();
+    EXPECT_EQ(StoredStatus(), (nlohmann::json{{"type", "u8"}, {"value", 2}}));
+    EXPECT_EQ(Noted("event"), std::vector<std::string>{"event 1"});
+    EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer())) << "the token's vehicle key is the request's";
+
+    openssl.Write("issued.der", backend.IssuedDer());
+    const auto dates = openssl.Run("x509 -inform DER -in issued.der -noout -startdate -enddate -serial").output;
+    const auto line = [&dates](const std::string& name) {
+        const auto start = dates.find(name + "=");
+        return dates.substr(start, dates.find('\n', start) - start);
+    };
+    EXPECT_EQ(element["startDate"], ZornDateOfOpenssl(line("notBefore")));
+    EXPECT_EQ(element["expirationDate"], ZornDateOfOpenssl(line("notAfter")));
+    const std::string serial = line("serial");
+    EXPECT_EQ(element["vehicleCertificateId"], std::to_string(std::stoul(serial.substr(serial.find('=') + 1), nullptr, 16)));
+    EXPECT_FALSE(element.contains("vehicleCertificateSigningRequestRef"));
+
+    ASSERT_EQ(Request("POST", ElementPath(), R"({"pncVehicleCertificateState":"delete"})").status, 200);
+    element = Element();
+    EXPECT_EQ(element["pncVehicleCertificateState"], "notAvailable");
+    EXPECT_FALSE(element.contains("vehicleCertificateId"));
+    EXPECT_EQ(StoredStatus(), (nlohmann::json{{"type", "u8"}, {"value", 1}}));
+    EXPECT_EQ(Noted("event"), (std::vector<std::string>{"event 1", "event 4"}));
+    EXPECT_FALSE(cch->TEEExist_InstalledVehicleData());
+}
+
+}  // namespace
+}  // namespace pnc::test
