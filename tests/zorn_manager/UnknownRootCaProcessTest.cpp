@@ -1,0 +1,118 @@
+// pnc-app beside pnc-someip, which plays the charging communication adapter
+// and the charging side: a reported root CA certificate is published on the
+// zorn side, its bytes served by "cdn", its slot stored, and the process
+// stops in time with the report's wait running.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/common/AppProcess.h"
+#include "tests/common/JsonRequest.h"
+#include "tests/common/ScratchEtcDir.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/common/TemporaryDataDir.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+#include "tools/pnc-provision/FreshToken.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pnc::someip_tool_test::Tool_process;
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (const auto byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The base URI of the line "Zorn server <name> serves on <base>".
+std::string ServedBase(const pnc::test::AppProcess::Strings& lines, const std::string& name) {
+    const std::string marker = "Zorn server " + name + " serves on ";
+    for (const auto& line : lines) {
+        const auto at = line.find(marker);
+        if (at != std::string::npos) {
+            return line.substr(at + marker.size());
+        }
+    }
+    return "";
+}
+
+TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEndsItsWait) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::TemporaryDataDir data;
+    pnc::test::ScratchEtcDir etc;
+    for (const auto& file : std::filesystem::directory_iterator(PNC_ETC_SOURCE_DIR)) {
+        std::filesystem::copy_file(file.path(), std::filesystem::path(etc.Path()) / file.path().filename());
+    }
+    // Free ports, so that the test runs beside anything else on this machine.
+    etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":0})");
+    etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":0})");
+    ::setenv("PNC_LOG_LEVEL", "info", 1);
+    ::unsetenv("PNC_RUNTIME_DIR");
+
+    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
+    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY."));
+    ASSERT_TRUE(app.WaitForLine("CPnCAuthenticationService - Start Offering Service - OFFERING SUCCESSFULLY"));
+    ASSERT_TRUE(app.WaitForLine("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID."));
+    const std::string base = ServedBase(app.Lines(), "pnc_zorn");
+    ASSERT_FALSE(base.empty());
+
+    // The MO root CA of the test PKI: a private-environment root.
+    const auto der = token.Pki().Certificate(pnc::provisioning::PkiRole::MoRootCa).BER_encode();
+    const std::vector<std::uint8_t> evseId{'D', 'E', '*', 'A', 'B', 'C', '*', 'E', '1', '2', '3'};
+    const std::string report = "certificate=" + Hex(der) + ",evseId=" + Hex(evseId);
+    std::vector<std::string> lines;
+    ASSERT_EQ(Tool_process::Run({"set", "PlugAndChargeAuth", "reportUnknownRootCertificates", report}, lines), 0);
+    const auto pushed = adapter.ReadLine();
+    ASSERT_TRUE(pushed.has_value());
+    EXPECT_EQ(pushed->rfind("set reportUnknownRootCertificates ", 0), 0u) << *pushed;
+    EXPECT_EQ(pushed->substr(pushed->size() - 12), "200100000000") << "responseCode 0: " << *pushed;
+
+    const auto resource =
+        pnc::test::JsonRequest("GET", base + "/PlugAndChargeCertificateAdministration/unknownRootCaCertificates");
+    ASSERT_EQ(resource.status, 200);
+    ASSERT_EQ(resource.body["elements"].size(), 1u) << resource.body.dump();
+    const auto element = resource.body["elements"][0];
+    EXPECT_EQ(element["reportingState"], "pending");
+    EXPECT_EQ(element["evseid"], "DE*ABC*E123");
+    EXPECT_EQ(element["rootCaTypeInformation"], "peRoot");
+    EXPECT_EQ(element["name"], "slotID0");
+    const std::string reference = element["unknownRootCaCertificateRef"]["uri"];
+    const std::string downloaded = (data.Path() / "downloaded.der").string();
+    ASSERT_EQ(pnc::test::RunShellCommand("curl --silent --max-time 10 -H 'Accept: application/x-pnc' -o '" +
+                                         downloaded + "' -w '%{http_code}' '" + reference + "'")
+                  .output,
+              "200");
+    EXPECT_EQ(ReadFile(downloaded), std::string(der.begin(), der.end()));
+    EXPECT_NE(ReadFile(data.Path() / "Key_Value_Port.json").find("\"UCR_SLOT_0\""), std::string::npos);
+
+    app.Signal(SIGTERM);
+    const auto status = app.WaitForExit(2s);
+    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!"));
+    for (const auto& line : app.Lines()) {
+        EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
+    }
+    ::unsetenv("PNC_LOG_LEVEL");
+}
+
+}  // namespace
