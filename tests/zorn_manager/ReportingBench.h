@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ public:
     // The causes and the DTC of unknown-root reporting, in call order.
     Journal& Diagnosis() { return *m_diagnosis; }
     std::string Base() const { return m_manager->GetZornServer()->GetAbsoluteUri().ToString(); }
+    const std::filesystem::path& DataPath() const { return m_data.Path(); }
 
     std::vector<std::shared_ptr<Element>> Elements() const {
         std::vector<std::shared_ptr<Element>> elements;

@@ -180,4 +180,16 @@ TEST_F(StoredRecordTest, AnEmptyFollowUpInstallsNothing) {
     EXPECT_TRUE(m_bench.Elements().empty());
 }
 
+TEST_F(StoredRecordTest, ACertificateOutsideTheListStillLeavesTheServer) {
+    const auto element = NewElement();
+    m_bench.TheManager().GetZornServer()->Add(element);
+    Certificate stranger(element);
+    ara::log::CaptureSink capture;
+    m_resource.remove(stranger);
+    EXPECT_TRUE(m_bench.Elements().empty());
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0].text, "[CertificateResource] Certificate not found in cache");
+    EXPECT_EQ(capture.Lines()[0].level, ara::log::LogLevel::kError);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -28,6 +31,21 @@ using namespace std::chrono_literals;
 
 const Strings kResets{"TimeoutPnCSCU 0",          "CUBusy 0",         "InvalidDataSize 0", "TimeoutCUZEP 0",
                       "ReachedMaxRetriesPnCSCU 0", "ReachedMaxRetriesCUZEP 0", "DTC 0"};
+
+// The diagnostics of the reporter, which can be made to fail when a wait sets its cause.
+class ReporterDiagnostics : public pnc::test::ReportingDiagnostics {
+public:
+    using ReportingDiagnostics::ReportingDiagnostics;
+    std::atomic<bool> failTimeouts{false};
+    void SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutPnCSCU(
+        ERROR_STATUS status) override {
+        if (failTimeouts && status == ERROR_STATUS::ERROR_ACTIVE) {
+            throw std::runtime_error("diagnostics unreachable");
+        }
+        ReportingDiagnostics::SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutPnCSCU(
+            status);
+    }
+};
 
 // A reporter of its own beside a manager whose handler only records, so that
 // the test sees the certificate list.
@@ -80,8 +98,7 @@ protected:
         std::make_shared<Journal>())};
     ara::log::Logger& m_logger = ara::log::CreateLogger("UHND", "Plug and charge Contracts handler");
     std::shared_ptr<Journal> m_diagnosis = std::make_shared<Journal>();
-    std::shared_ptr<pnc::test::ReportingDiagnostics> m_diagnostics =
-        std::make_shared<pnc::test::ReportingDiagnostics>(m_diagnosis);
+    std::shared_ptr<ReporterDiagnostics> m_diagnostics = std::make_shared<ReporterDiagnostics>(m_diagnosis);
     CertificatesResource* m_resource = nullptr;
     std::unique_ptr<UnknownRootCaCertReporter> m_reporter;
 };
@@ -328,6 +345,28 @@ TEST_F(ReporterTest, WithoutAnAnswerTheCauseIsSetOnceAndALaterAnswerStillCounts)
     EXPECT_EQ(ElementOf(0)->GetReportingState(), "pending");
     ASSERT_EQ(m_bench.SetReportingState(*ElementOf(0), "successful").status, 200);
     EXPECT_TRUE(Eventually([&] { return m_bench.Elements().empty(); }));
+}
+
+TEST_F(ReporterTest, ExceptionsOnTheReportersOwnThreadsAreLoggedAndTheReportingGoesOn) {
+    Make(50ms, 60s);
+    // A follow-up whose removal of the record fails: the store's file cannot be replaced.
+    ASSERT_TRUE(Report("A", "bytes"));
+    const auto blocker = m_bench.DataPath() / "Key_Value_Port.json.tmp";
+    std::filesystem::create_directory(blocker);
+    ASSERT_EQ(m_bench.SetReportingState(*ElementOf(0), "successful").status, 200);
+    ASSERT_TRUE(Eventually([&] {
+        return m_log.ContainsFragment("[UCR][CertificateResource] PostUpdateCallback FAILED - exception: ");
+    }));
+    std::filesystem::remove(blocker);
+
+    // A wait whose diagnosis fails.
+    m_diagnostics->failTimeouts = true;
+    ASSERT_TRUE(Report("B", "bytes"));
+    EXPECT_TRUE(Eventually([&] { return m_log.Contains("[UCR]Wait task FAILED - exception: diagnostics unreachable"); }));
+    m_diagnostics->failTimeouts = false;
+    ASSERT_TRUE(Report("C", "bytes"));
+    EXPECT_TRUE(Eventually([&] { return DiagnosisCount("TimeoutPnCSCU 1") == 1; }));
+    EXPECT_EQ(m_bench.Elements().size(), 3u);
 }
 
 TEST_F(ReporterTest, AfterStopNoUpdateIsFollowedAndReportsAreDiscarded) {
