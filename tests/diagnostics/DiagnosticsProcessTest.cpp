@@ -56,7 +56,7 @@ TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
     EXPECT_EQ(init.output, "InitMonitor done\n");
     // No status has come yet, so nothing is reported.
     const auto watch = pnc::test::RunShellCommand(Tool("--timeout-ms 500 watch-monitor 8495360 --count 1"));
-    EXPECT_EQ(watch.exit_code, 2);
+    EXPECT_EQ(watch.exit_code, 3);
 
     app.Signal(SIGTERM);
     const auto status = app.WaitForExit(2s);

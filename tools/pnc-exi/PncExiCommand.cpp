@@ -1,8 +1,14 @@
 #include "tools/pnc-exi/PncExiCommand.h"
 
+#include <sys/stat.h>
+
 #include <botan/hex.h>
 #include <boost/property_tree/xml_parser.hpp>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -16,16 +22,40 @@
 namespace pnc::tools {
 namespace {
 
-const char* const kUsage = "usage: pnc-exi decode FILE | pnc-exi fragments FILE";
+const char* const kUsage =
+    "usage: pnc-exi decode FILE | pnc-exi fragments FILE\n"
+    "  decode FILE     the CertificateInstallationRes (EXI) in FILE as XML\n"
+    "  fragments FILE  its re-encoded signed fragments and SignedInfo, one \"<element> <hex>\" line each\n"
+    "Exit status: 0 done, 1 failed (one line on standard error), 2 usage error.\n";
 
 std::vector<std::uint8_t> read_file(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        throw std::runtime_error(std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw std::runtime_error("is a directory");
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > PncExiCommand::kMaxFileBytes) {
+        throw std::runtime_error(std::to_string(info.st_size) + " bytes, more than the " +
+                        std::to_string(PncExiCommand::kMaxFileBytes) + " a message may have");
+    }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
-        throw std::runtime_error("pnc-exi: cannot read " + file);
+        throw std::runtime_error(std::strerror(errno));
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    // Read no further than the cap, also from a file whose size is not known beforehand.
+    std::vector<std::uint8_t> bytes(PncExiCommand::kMaxFileBytes + 1);
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (stream.bad()) {
-        throw std::runtime_error("pnc-exi: cannot read " + file);
+        throw std::runtime_error("cannot be read");
+    }
+    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    if (bytes.size() > PncExiCommand::kMaxFileBytes) {
+        throw std::runtime_error("more than the " + std::to_string(PncExiCommand::kMaxFileBytes) + " bytes a message may have");
+    }
+    if (bytes.empty()) {
+        throw std::runtime_error("is empty");
     }
     return bytes;
 }
@@ -34,22 +64,43 @@ boost::property_tree::ptree decode_file(const std::string& file) {
     return pnc_common::ExiDecoder().decode(read_file(file), pnc_common::SharedGrammars::message());
 }
 
+// The codec's texts may quote bytes of the message: anything but printable
+// ASCII is written as \xHH, so that the error stays one readable line.
+std::string printable(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            escaped += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            escaped += hex;
+        }
+    }
+    return escaped;
+}
+
 }  // namespace
 
 int PncExiCommand::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << kUsage;
+        return 0;
+    }
     if (arguments.size() != 2 || (arguments[0] != "decode" && arguments[0] != "fragments")) {
-        err << kUsage << "\n";
+        err << kUsage;
         return 2;
     }
+    const std::string& file = arguments[1];
     try {
         // Built whole before anything is written: a failure leaves no partial output.
-        const std::string output =
-            arguments[0] == "decode" ? decode_to_xml(arguments[1]) : fragment_lines(arguments[1]);
+        const std::string output = arguments[0] == "decode" ? decode_to_xml(file) : fragment_lines(file);
         out << output;
         out.flush();
         return 0;
     } catch (const std::exception& error) {
-        err << error.what() << "\n";
+        err << "pnc-exi: " << printable(file) << ": " << printable(error.what()) << "\n";
         return 1;
     }
 }

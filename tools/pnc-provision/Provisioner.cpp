@@ -9,10 +9,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/pkcs11/PKCS11_ReturnError.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
+#include "tools/pnc-provision/TokenListing.h"
 #include "tools/pnc-provision/TokenSeeder.h"
-#include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
 
 namespace pnc::provisioning {
@@ -57,8 +58,8 @@ void Provisioner::Run(std::ostream& report) {
 }
 
 void Provisioner::Seed(const std::vector<SeedItem>& items, std::ostream& report) const {
-    TokenSession session(kTokenLabel, m_folder.ReadPin());
-    const TokenWriter writer(session.Get());
+    const auto session = OpenSession(m_folder.ReadPin());
+    const TokenWriter writer(session->Get());
     const TokenSeeder seeder(writer, m_pki);
     for (const auto& item : items) {
         seeder.Seed(item, report);
@@ -66,8 +67,8 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, std::ostream& report)
 }
 
 void Provisioner::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const {
-    TokenSession session(kTokenLabel, m_folder.ReadPin());
-    const TokenWriter writer(session.Get());
+    const auto session = OpenSession(m_folder.ReadPin());
+    const TokenWriter writer(session->Get());
     TokenSeeder(writer, m_pki).SeedVehicleKey(key, report);
 }
 
@@ -93,9 +94,34 @@ void Provisioner::EnsurePki(std::ostream& report) {
     report << "created " << directory << " (test PKI: keys as PEM, certificates as DER)\n";
 }
 
+void Provisioner::List(std::ostream& listing) const {
+    struct stat info {};
+    if (::stat(m_folder.ConfigPath().c_str(), &info) != 0) {
+        throw std::runtime_error(m_folder.Directory() + " is no token folder: it has no softhsm2.conf");
+    }
+    ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+    const auto session = OpenSession(m_folder.ReadPin());
+    for (const auto& line : TokenListing::Lines(session->Get())) {
+        listing << line << '\n';
+    }
+}
+
+std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vector<uint8_t>& pin) const {
+    try {
+        return std::make_unique<TokenSession>(kTokenLabel, pin);
+    } catch (const Botan::PKCS11::PKCS11_ReturnError& error) {
+        const CK_RV refused = error.get_return_value();
+        if (refused == CKR_PIN_INCORRECT || refused == CKR_PIN_INVALID || refused == CKR_PIN_LEN_RANGE) {
+            throw std::runtime_error("the PIN in " + m_folder.PinPath() + " does not open the token in " +
+                                     m_folder.TokenDirectory());
+        }
+        throw;
+    }
+}
+
 void Provisioner::EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const {
-    TokenSession session(kTokenLabel, pin);
-    const TokenWriter writer(session.Get());
+    const auto session = OpenSession(pin);
+    const TokenWriter writer(session->Get());
     for (const auto& element : kTrustAnchor) {
         const std::string label = TokenLabels::TrustAnchor(element.key_id);
         const bool present = writer.Contains(label, element.object_class);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "tools/pnc-provision/ProvisioningFolder.h"
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
+#include "tools/pnc-provision/TokenSession.h"
 
 namespace pnc::provisioning {
 
@@ -26,12 +28,16 @@ public:
     void Seed(const std::vector<SeedItem>& items, std::ostream& report) const;
     // After Run: the vehicle certificate where absent, and `key` as the vehicle private key (TokenSeeder).
     void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const;
+    // Writes the token's objects (TokenListing) of a folder made before, changing nothing.
+    void List(std::ostream& listing) const;
 
     const ProvisioningFolder& Folder() const { return m_folder; }
     // Valid after Run.
     const TestPki& Pki() const { return m_pki; }
 
 private:
+    // A user session on the folder's token; a PIN the token refuses is named as such.
+    std::unique_ptr<TokenSession> OpenSession(const Botan::secure_vector<uint8_t>& pin) const;
     void EnsurePki(std::ostream& report);
     void EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const;
 

@@ -75,6 +75,13 @@ bool ProvisioningFolder::EnsurePin() const {
         ReadPin();
         return false;
     }
+    // A new PIN would not open a token that is kept.
+    std::error_code error;
+    if (std::filesystem::is_directory(TokenDirectory(), error) &&
+        !std::filesystem::is_empty(TokenDirectory(), error)) {
+        throw std::runtime_error(PinPath() + " is missing, but the token in " + TokenDirectory() +
+                                 " is there: its PIN is lost; remove " + TokenDirectory() + " to make a new token");
+    }
     const auto pin = RandomDigits();
     CreateFile(PinPath(), pin.data(), pin.size(), 0600);
     return true;

@@ -13,7 +13,8 @@ class ProvisioningFolder {
 public:
     explicit ProvisioningFolder(std::string directory);
 
-    // Each creates its file where absent; true when it did.
+    // Each creates its file where absent; true when it did. A missing PIN
+    // file is refused while a token is kept (its PIN would be lost).
     bool EnsureDirectory() const;
     bool EnsureConfig() const;
     bool EnsurePin() const;

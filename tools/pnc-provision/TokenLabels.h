@@ -1,5 +1,8 @@
 #pragma once
 
+#include <botan/secmem.h>
+
+#include <cstdint>
 #include <string>
 
 namespace pnc::provisioning {
@@ -17,6 +20,10 @@ public:
     // 5_<kind><set>: kind 7 certificate, 8 private key, 9 public key;
     // set digit 0 or 1.
     static std::string VehicleElement(int kind, int set_digit);
+    // The text of a stored label: one category octet and the id in four
+    // octets, least significant first, give "<category>_<id>"; any other
+    // value is shown in hex ("0x...", "empty").
+    static std::string FromStored(const Botan::secure_vector<uint8_t>& stored);
 };
 
 }  // namespace pnc::provisioning

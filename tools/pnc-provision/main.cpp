@@ -1,7 +1,7 @@
 // pnc-provision DIR [--seed ITEM]... [--vehicle-key KEY.pem]: a SoftHSM2 token
 // folder with a test PKI and the initial trust anchor installed, and test
 // credentials seeded for demos; run again, it changes nothing but the
-// vehicle key it is given.
+// vehicle key it is given. pnc-provision --list DIR shows the token's objects.
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -16,6 +16,8 @@ namespace {
 
 const char* const kUsage =
     "usage: pnc-provision DIR [--seed ITEM]... [--vehicle-key KEY.pem]\n"
+    "       pnc-provision --list DIR\n"
+    "       pnc-provision --help\n"
     "  creates, where absent, DIR/softhsm2.conf (tokens in DIR/tokens), DIR/pin (mode 0600),\n"
     "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
     "  anchor objects 1_10 to 1_15 in the token\n"
@@ -26,7 +28,10 @@ const char* const kUsage =
     "    pe-root:N     the MO Root CA in PE root slot N, 1 to 5 (5_1N)\n"
     "  --vehicle-key KEY.pem  the test PKI's vehicle certificate where absent (5_70) and the\n"
     "    unencrypted PKCS#8 P-256 key of the file as the vehicle private key (5_80), replacing\n"
-    "    the one there, such as the key a backend encrypted its contract keys for\n";
+    "    the one there, such as the key a backend encrypted its contract keys for\n"
+    "  --list DIR  the objects of the token in DIR, changing nothing: label as the process names\n"
+    "    it (\"1_10\"), class, and for keys whether they are sensitive and extractable\n"
+    "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 }  // namespace
 
@@ -34,10 +39,17 @@ int main(int argc, char** argv) {
     std::string directory;
     std::vector<pnc::provisioning::SeedItem> items;
     std::string vehicle_key_file;
+    bool list = false;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
-            if (argument == "--seed" && i + 1 < argc) {
+            if (argument == "--help" || argument == "-h") {
+                std::cout << kUsage;
+                return 0;
+            }
+            if (argument == "--list" && !list) {
+                list = true;
+            } else if (argument == "--seed" && i + 1 < argc) {
                 items.push_back(pnc::provisioning::SeedItem::Parse(argv[++i]));
             } else if (argument == "--vehicle-key" && i + 1 < argc && vehicle_key_file.empty()) {
                 vehicle_key_file = argv[++i];
@@ -50,11 +62,18 @@ int main(int argc, char** argv) {
         if (directory.empty()) {
             throw std::invalid_argument("no token folder given");
         }
+        if (list && (!items.empty() || !vehicle_key_file.empty())) {
+            throw std::invalid_argument("--list changes nothing: it takes no --seed or --vehicle-key");
+        }
     } catch (const std::invalid_argument& e) {
         std::cerr << "pnc-provision: " << e.what() << '\n' << kUsage;
         return 2;
     }
     try {
+        if (list) {
+            pnc::provisioning::Provisioner(directory).List(std::cout);
+            return 0;
+        }
         // Read before anything is made, so that a bad key file leaves the folder as it was.
         const auto vehicle_key =
             vehicle_key_file.empty() ? nullptr : pnc::provisioning::VehicleKeyFile::Load(vehicle_key_file);

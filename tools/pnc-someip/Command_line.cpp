@@ -9,7 +9,7 @@ namespace {
 const std::map<std::string, int>& Arities() {
     static const std::map<std::string, int> arities{{"--instance", 1}, {"--schema", 1},   {"--timeout-ms", 1},
                                                    {"--count", 1},    {"--value", 2},    {"--answer", 1},
-                                                   {"--delay-ms", 1}};
+                                                   {"--delay-ms", 1}, {"--help", 0}};
     return arities;
 }
 
@@ -24,10 +24,10 @@ Command_line::Command_line(int argc, const char* const* argv) {
         }
         const auto arity = Arities().find(argument);
         if (arity == Arities().end()) {
-            throw std::invalid_argument("unknown option " + argument);
+            throw Usage_error("unknown option " + argument);
         }
         if (index + arity->second >= argc) {
-            throw std::invalid_argument(argument + " needs " + std::to_string(arity->second) + " value(s)");
+            throw Usage_error(argument + " needs " + std::to_string(arity->second) + " value(s)");
         }
         std::vector<std::string> values(argv + index + 1, argv + index + 1 + arity->second);
         m_options[argument].push_back(std::move(values));
@@ -61,7 +61,7 @@ long Command_line::Number(const std::string& name, long fallback) const {
         used = 0;
     }
     if (used == 0 || used != value->size() || number < 0) {
-        throw std::invalid_argument(name + " needs a number, not \"" + *value + "\"");
+        throw Usage_error(name + " needs a number, not \"" + *value + "\"");
     }
     return number;
 }

@@ -61,19 +61,29 @@ std::optional<std::uint16_t> Service_client::NumberOf(const std::string& text) {
 }
 
 std::optional<std::vector<std::uint8_t>> Service_client::CallAndWait(std::uint16_t methodId,
-                                                                     std::vector<std::uint8_t> payload) {
-    std::promise<Call_result> promise;
-    auto result = promise.get_future();
+                                                                     std::vector<std::uint8_t> payload, int& status) {
+    // Shared with the completion, which may come after this wait has given up.
+    auto promise = std::make_shared<std::promise<Call_result>>();
+    auto result = promise->get_future();
+    status = 1;
     try {
-        m_consumer->Call(methodId, std::move(payload), [&promise](Call_result outcome) { promise.set_value(std::move(outcome)); });
+        m_consumer->Call(methodId, std::move(payload),
+                         [promise](Call_result outcome) { promise->set_value(std::move(outcome)); });
     } catch (const rin::com::cpp_binding::Communication_error& error) {
         m_printer.Print(std::string("error ") + rin::com::someip::ReturnCodeName(error.Code()));
         std::cerr << "pnc-someip: " << error.what() << std::endl;
         return std::nullopt;
     }
-    // The layer completes every call, at the latest after the deployment's timeout.
+    // The layer completes every call, at the latest after the deployment's timeout; the tool's own limit
+    // may be shorter.
+    if (result.wait_for(m_waitLimit) != std::future_status::ready) {
+        std::cerr << "pnc-someip: no answer within " << m_waitLimit.count() << " ms" << std::endl;
+        status = kTimedOut;
+        return std::nullopt;
+    }
     Call_result outcome = result.get();
     if (outcome.code == Return_code::E_OK) {
+        status = 0;
         return std::move(outcome.payload);
     }
     if (outcome.code == Return_code::E_NOT_OK && !outcome.payload.empty()) {
@@ -115,9 +125,10 @@ int Service_client::Get(const std::string& field) {
         std::cerr << "pnc-someip: no field " << field << std::endl;
         return 1;
     }
-    const auto value = CallAndWait(*methodId, {});
+    int status = 0;
+    const auto value = CallAndWait(*methodId, {}, status);
     if (!value) {
-        return 1;
+        return status;
     }
     PrintValue(field, description ? description->type : std::string(), *value);
     return 0;
@@ -143,9 +154,10 @@ int Service_client::Set(const std::string& field, const std::vector<std::string>
         }
         payload = elements.empty() ? std::vector<std::uint8_t>{} : Text_form::ParseHex(elements.front());
     }
-    const auto answer = CallAndWait(*methodId, std::move(payload));
+    int status = 0;
+    const auto answer = CallAndWait(*methodId, std::move(payload), status);
     if (!answer) {
-        return 1;
+        return status;
     }
     PrintValue(field, description ? description->type : std::string(), *answer);
     return 0;
@@ -174,7 +186,7 @@ int Service_client::Subscribe(const std::string& fieldOrEvent, long count) {
     m_consumer->Unsubscribe(*eventNumber);
     if (!complete) {
         std::cerr << "pnc-someip: fewer than " << count << " samples within " << m_waitLimit.count() << " ms" << std::endl;
-        return 2;
+        return kTimedOut;
     }
     return 0;
 }
@@ -195,9 +207,10 @@ int Service_client::Call(const std::string& method, const std::vector<std::strin
         }
         payload = arguments.empty() ? std::vector<std::uint8_t>{} : Text_form::ParseHex(arguments.front());
     }
-    const auto reply = CallAndWait(*methodId, std::move(payload));
+    int status = 0;
+    const auto reply = CallAndWait(*methodId, std::move(payload), status);
     if (!reply) {
-        return 1;
+        return status;
     }
     if (description && description->output.empty()) {
         m_printer.Print(method + " done");

@@ -18,9 +18,12 @@ namespace pnc::someip_tool {
 // The tool as a client of one service instance. Values are printed decoded
 // when the service is described, else in hex; fields, methods and events of a
 // service without description are given by number. Each operation returns the
-// exit status: 0 done, 1 failed (the reason printed), 2 the wait ran out.
+// exit status: 0 done, 1 failed (the reason printed), kTimedOut the wait ran
+// out (no answer, or fewer samples, within the wait limit).
 class Service_client {
 public:
+    static constexpr int kTimedOut = 3;
+
     Service_client(const rin::com::someip::Service_handle& handle, const Service_description* description,
                    Line_printer& printer, std::chrono::milliseconds waitLimit);
 
@@ -35,9 +38,10 @@ public:
     int Call(const std::string& method, const std::vector<std::string>& arguments);
 
 private:
-    // Issues the call and waits for its end; prints "error CODE" (or "error application CODE DATA") and gives
-    // nothing when it failed.
-    std::optional<std::vector<std::uint8_t>> CallAndWait(std::uint16_t methodId, std::vector<std::uint8_t> payload);
+    // Issues the call and waits for its end, at most the wait limit; prints "error CODE" (or "error application
+    // CODE DATA") and gives nothing, with the exit status, when it failed or the wait ran out.
+    std::optional<std::vector<std::uint8_t>> CallAndWait(std::uint16_t methodId, std::vector<std::uint8_t> payload,
+                                                         int& status);
     // `type` empty: hex.
     void PrintValue(const std::string& label, const std::string& type, const std::vector<std::uint8_t>& bytes);
     static std::optional<std::uint16_t> NumberOf(const std::string& text);

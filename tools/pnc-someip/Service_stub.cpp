@@ -34,9 +34,14 @@ int Service_stub::Run(const std::map<std::string, std::vector<std::string>>& val
         const std::string name = field.name;
         if (field.setMethod) {
             m_provider.AddMethod(*field.setMethod);
-            m_provider.SetMethodHandler(*field.setMethod, [this, name](const std::vector<std::uint8_t>& request,
-                                                                       const Reply_channel& reply) {
+            m_provider.SetMethodHandler(*field.setMethod, [this, name, event = field.notifyEvent](
+                                                              const std::vector<std::uint8_t>& request,
+                                                              const Reply_channel& reply) {
                 m_printer.Print("set " + name + " " + Text_form::Hex(request));
+                if (m_answers.kind == Answer_mode::Kind::echo) {
+                    // As a field does: the value set is kept for the next get and goes to the subscribers.
+                    m_provider.UpdateField(event, request);
+                }
                 Answer(request, reply);
             });
         }

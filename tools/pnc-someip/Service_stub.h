@@ -14,7 +14,9 @@ namespace pnc::someip_tool {
 
 // The tool serving the fields and events of a described service: it answers
 // gets with the field's value and sets as the answer mode says, printing
-// "set FIELD HEX" for each; it follows commands read line by line:
+// "set FIELD HEX" for each; in the echo mode a set value becomes the
+// field's value, which the next get answers and subscribers receive, as a
+// real field does. It follows commands read line by line:
 //   update FIELD [ELEMENT...]   new value, sent to the subscribers ("updated FIELD")
 //   send EVENT VALUE            one event sample ("sent EVENT")
 //   quit

@@ -21,6 +21,7 @@
 #include "tools/pnc-someip/Schema.h"
 #include "tools/pnc-someip/Service_client.h"
 #include "tools/pnc-someip/Service_stub.h"
+#include "tools/pnc-someip/Text_form.h"
 
 namespace {
 
@@ -34,14 +35,88 @@ const char* const kUsage = R"(usage: pnc-someip [--instance ID] [--schema FILE].
                                          prints "subscribed NAME", then N samples
   call SERVICE METHOD [ARGUMENT...]      prints METHOD VALUE or METHOD done
   serve SERVICE [--value FIELD ELEMENT]... [--answer echo|error|never] [--delay-ms MS]
-                                         serves the service; commands on standard input:
-                                         update FIELD [ELEMENT...], send EVENT VALUE, quit
+                                         serves the service; a set is stored, answered to the
+                                         next get and sent to subscribers; commands on standard
+                                         input: update FIELD [ELEMENT...], send EVENT VALUE, quit
   init-monitor DTC REASON                calls InitMonitor of the DTC's diagnostic monitor
   watch-monitor DTC [--count N]          prints the DTC's MonitorAction samples
   read-did DID                           reads a data identifier (four hex digits)
 SERVICE is a qualified name or an alias; FIELD, METHOD and EVENT may be numbers for
 services the tool cannot decode (values in hex then). An ELEMENT is name=value,...
-Exit status: 0 done, 1 failed, 2 fewer samples than asked for within the timeout.)";
+A DTC is a number: six hex digits (81A100), 0x and hex digits, or decimal (8495360).
+--timeout-ms (10000) bounds the wait of get, set, call and subscribe.
+The deployment is PNC_ETC_DIR/someip_deployment.json, local sockets are in
+PNC_RUNTIME_DIR: give the tool the same settings as the process it talks to.
+Exit status: 0 done, 1 failed, 2 usage error, 3 no answer (or fewer samples than
+asked for) within the timeout.)";
+
+// The instance text of a diagnostic monitor's DTC.
+std::string DtcInstance(const std::string& text) {
+    const bool sixHexDigits =
+        text.size() == 6 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    try {
+        return std::to_string(sixHexDigits ? std::stoul(text, nullptr, 16) : Text_form::ParseNumber(text, 3));
+    } catch (const std::invalid_argument&) {
+        throw Usage_error("\"" + text + "\" is no DTC number");
+    }
+}
+
+// The words of a command that the tool knows, with the diagnostic commands turned into the calls and
+// subscriptions they are; a command it does not know, or one with too few or too many words, is refused.
+std::vector<std::string> CommandWords(std::vector<std::string> words, std::optional<std::string>& instance) {
+    if (words.empty()) {
+        throw Usage_error("no command");
+    }
+    const std::string& command = words[0];
+    const std::map<std::string, std::pair<std::size_t, std::size_t>> arities{
+        {"services", {1, 1}},     {"get", {3, 3}},          {"set", {3, SIZE_MAX}},   {"subscribe", {3, 3}},
+        {"call", {3, SIZE_MAX}},  {"serve", {2, 2}},        {"init-monitor", {3, 3}}, {"watch-monitor", {2, 2}},
+        {"read-did", {2, 2}}};
+    const auto arity = arities.find(command);
+    if (arity == arities.end()) {
+        throw Usage_error("unknown command " + command);
+    }
+    if (words.size() < arity->second.first || words.size() > arity->second.second) {
+        throw Usage_error(command + " takes " + (arity->second.first == arity->second.second ? "" : "at least ") +
+                          std::to_string(arity->second.first - 1) + " argument(s)");
+    }
+    if (command == "init-monitor") {
+        instance = DtcInstance(words[1]);
+        return {"call", "DiagnosticMonitor", "InitMonitor", words[2]};
+    }
+    if (command == "watch-monitor") {
+        instance = DtcInstance(words[1]);
+        return {"subscribe", "DiagnosticMonitor", "MonitorAction"};
+    }
+    if (command == "read-did") {
+        return {"call", "DID_" + words[1], "Read", ""};
+    }
+    return words;
+}
+
+// Refuses, before the deployment is read, a field, method or event that the service does not have, or a
+// name where a service the tool cannot decode needs a number.
+void CheckMember(const std::string& command, const std::string& service, const Service_description* description,
+                 const std::string& member) {
+    if (description == nullptr) {
+        try {
+            Text_form::ParseNumber(member, 2);
+        } catch (const std::invalid_argument&) {
+            throw std::invalid_argument(service + " is no service the tool can decode: give " + command +
+                                        " a number, not " + member);
+        }
+        return;
+    }
+    const bool known = command == "call"        ? description->Method(member) != nullptr
+                       : command == "subscribe" ? description->Field(member) != nullptr ||
+                                                      description->Event(member) != nullptr
+                                                : description->Field(member) != nullptr;
+    if (!known) {
+        throw std::invalid_argument(description->alias + " has no " +
+                                    (command == "call" ? "method " : command == "subscribe" ? "field or event " : "field ") +
+                                    member);
+    }
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,26 +145,13 @@ std::vector<std::string> From(const std::vector<std::string>& words, std::size_t
 }
 
 int Run(const Command_line& line) {
+    std::optional<std::string> instance = line.Option("--instance");
+    const std::vector<std::string> words = CommandWords(line.Positional(), instance);
+    const auto waitLimit = std::chrono::milliseconds(line.Number("--timeout-ms", 10000));
     Schema schema;
     schema.Add(BuiltinSchema(), "built-in");
     for (const auto& file : line.Occurrences("--schema")) {
         schema.Add(ReadFile(file.front()), file.front());
-    }
-    std::vector<std::string> words = line.Positional();
-    if (words.empty()) {
-        std::cerr << kUsage << std::endl;
-        return 1;
-    }
-    std::optional<std::string> instance = line.Option("--instance");
-    // The diagnostic commands are calls of their services with the arguments filled in.
-    if (words[0] == "init-monitor" && words.size() == 3) {
-        instance = words[1];
-        words = {"call", "DiagnosticMonitor", "InitMonitor", words[2]};
-    } else if (words[0] == "watch-monitor" && words.size() == 2) {
-        instance = words[1];
-        words = {"subscribe", "DiagnosticMonitor", "MonitorAction"};
-    } else if (words[0] == "read-did" && words.size() == 2) {
-        words = {"call", "DID_" + words[1], "Read", ""};
     }
     Line_printer printer;
     if (words[0] == "services") {
@@ -97,10 +159,6 @@ int Run(const Command_line& line) {
             printer.Print(service.alias + " " + service.name);
         }
         return 0;
-    }
-    if (words.size() < 2) {
-        std::cerr << kUsage << std::endl;
-        return 1;
     }
     const Service_description* description = schema.Find(words[1]);
     const std::string serviceName = description ? description->name : words[1];
@@ -118,33 +176,33 @@ int Run(const Command_line& line) {
                           answers, printer);
         return stub.Run(values, std::cin);
     }
-    if (words.size() < 3) {
-        std::cerr << kUsage << std::endl;
-        return 1;
-    }
-    Service_client client(Target(serviceName, instance), description, printer,
-                          std::chrono::milliseconds(line.Number("--timeout-ms", 10000)));
-    if (words[0] == "get" && words.size() == 3) {
+    CheckMember(words[0], words[1], description, words[2]);
+    Service_client client(Target(serviceName, instance), description, printer, waitLimit);
+    if (words[0] == "get") {
         return client.Get(words[2]);
     }
     if (words[0] == "set") {
         return client.Set(words[2], From(words, 3));
     }
-    if (words[0] == "subscribe" && words.size() == 3) {
+    if (words[0] == "subscribe") {
         return client.Subscribe(words[2], line.Number("--count", 1));
     }
-    if (words[0] == "call") {
-        return client.Call(words[2], From(words, 3));
-    }
-    std::cerr << kUsage << std::endl;
-    return 1;
+    return client.Call(words[2], From(words, 3));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        return Run(Command_line(argc, argv));
+        const Command_line line(argc, argv);
+        if (line.Has("--help")) {
+            std::cout << kUsage << std::endl;
+            return 0;
+        }
+        return Run(line);
+    } catch (const Usage_error& error) {
+        std::cerr << "pnc-someip: " << error.what() << '\n' << kUsage << std::endl;
+        return 2;
     } catch (const std::exception& error) {
         std::cerr << "pnc-someip: " << error.what() << std::endl;
         return 1;

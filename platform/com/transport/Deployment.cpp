@@ -110,7 +110,8 @@ Deployment Deployment::Load() {
     const std::string file = pnc::platform::Settings::EtcFile(kFileName);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw std::invalid_argument("SOME/IP deployment " + file + " cannot be read");
+        throw std::invalid_argument("SOME/IP deployment " + file +
+                                    " cannot be read (PNC_ETC_DIR names the folder that holds it)");
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return Parse(text, pnc::platform::Settings::RuntimeDir(), file);

@@ -80,35 +80,57 @@ TEST(PncExi, FragmentsListsEachSignedPartWithItsBytes) {
     EXPECT_TRUE(result.err.empty());
 }
 
-TEST(PncExi, ErrorsGoToStandardErrorWithNothingOnStandardOutput) {
+// Every error is one line naming the file, with nothing on standard output.
+TEST(PncExi, ErrorsAreOneLineNamingTheFile) {
     std::vector<char> truncated = capture_bytes();
     truncated.resize(2000);
     std::vector<char> foreign = capture_bytes();
     foreign[0] = '\x81';
+    const std::string truncatedFile = scratch_file("pnc_exi_truncated.exi", truncated);
+    const std::string emptyFile = scratch_file("pnc_exi_empty.exi", {});
+    const std::string largeFile =
+        scratch_file("pnc_exi_large.exi", std::vector<char>(PncExiCommand::kMaxFileBytes + 1, 'x'));
+    // A changed byte makes a string of the message unprintable, and the codec quotes that byte.
+    std::vector<char> unprintableBytes = capture_bytes();
+    unprintableBytes[12] = '\x09';
+    const std::string unprintable = scratch_file("pnc_exi_unprintable.exi", unprintableBytes);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"decode", scratch_file("pnc_exi_truncated.exi", truncated)},
-         "BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
-        {{"fragments", scratch_file("pnc_exi_truncated.exi", truncated)},
-         "BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
-        {{"decode", scratch_file("pnc_exi_foreign.exi", foreign)}, "ExiDecoderException::Unsupported EXI header\n"},
-        {{"fragments", "/nonexistent/capture.exi"}, "pnc-exi: cannot read /nonexistent/capture.exi\n"},
+        {{"decode", truncatedFile},
+         "pnc-exi: " + truncatedFile + ": BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
+        {{"fragments", truncatedFile},
+         "pnc-exi: " + truncatedFile + ": BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
+        {{"decode", scratch_file("pnc_exi_foreign.exi", foreign)},
+         "pnc-exi: " + std::string(PNC_BINARY_DIR) + "/pnc_exi_foreign.exi: ExiDecoderException::Unsupported EXI header\n"},
+        {{"fragments", "/nonexistent/capture.exi"}, "pnc-exi: /nonexistent/capture.exi: No such file or directory\n"},
+        {{"decode", PNC_BINARY_DIR}, std::string("pnc-exi: ") + PNC_BINARY_DIR + ": is a directory\n"},
+        {{"decode", emptyFile}, "pnc-exi: " + emptyFile + ": is empty\n"},
+        {{"decode", largeFile}, "pnc-exi: " + largeFile + ": 1048577 bytes, more than the 1048576 a message may have\n"},
     };
     for (const auto& [arguments, message] : cases) {
         const Result result = run(arguments);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.status, 1) << message;
+        EXPECT_TRUE(result.out.empty()) << message;
         EXPECT_EQ(result.err, message);
     }
+    const Result quoted = run({"decode", unprintable});
+    EXPECT_EQ(quoted.status, 1);
+    EXPECT_EQ(quoted.err, "pnc-exi: " + unprintable +
+                              ": BitReaderException:BitPos=105;ByteValue=\\xb4:Expected printable character but "
+                              "read unprintable\n");
 }
 
-TEST(PncExi, WrongArgumentsShowTheUsage) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {"decode"}, {"encode", kCapture}, {"decode", kCapture, "x"}}) {
+TEST(PncExi, WrongArgumentsShowTheUsageAndHelpPrintsIt) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {}, {"decode"}, {"encode", kCapture}, {"decode", kCapture, "x"}, {"--bogus"}}) {
         const Result result = run(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_EQ(result.err, "usage: pnc-exi decode FILE | pnc-exi fragments FILE\n");
+        EXPECT_EQ(result.err.rfind("usage: pnc-exi decode FILE | pnc-exi fragments FILE\n", 0), 0u) << result.err;
     }
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: pnc-exi decode FILE", 0), 0u);
+    EXPECT_TRUE(help.err.empty());
 }
 
 }  // namespace

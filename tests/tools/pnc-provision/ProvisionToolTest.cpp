@@ -300,4 +300,50 @@ TEST_F(ProvisionToolTest, ClearErrors) {
         << no_token.output;
 }
 
+// The listing names the objects as the process does: pkcs11-tool shows the
+// binary labels blank, so it can only confirm how many there are.
+TEST_F(ProvisionToolTest, ListShowsTheObjectsInTheSystemsLabelForm) {
+    ASSERT_EQ(RunCommand(tool + " '" + dir + "' --seed vehicle").exit_code, 0);
+    const RunResult listed = RunCommand(tool + " --list '" + dir + "'");
+    EXPECT_EQ(listed.exit_code, 0) << listed.output;
+    EXPECT_EQ(listed.output,
+              "1_10 private-key sensitive=yes extractable=no\n"
+              "1_11 certificate\n1_12 certificate\n1_13 certificate\n1_14 certificate\n1_15 certificate\n"
+              "5_70 certificate\n"
+              "5_80 private-key sensitive=yes extractable=no\n");
+    const RunResult independent = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module " +
+                                              "/usr/lib/softhsm/libsofthsm2.so --list-objects --login --pin $(cat '" +
+                                              dir + "/pin')");
+    EXPECT_EQ(CountOccurrences(independent.output, "Certificate Object"), 6u) << independent.output;
+    EXPECT_EQ(CountOccurrences(independent.output, "Private Key Object"), 2u) << independent.output;
+
+    const RunResult notAFolder = RunCommand(tool + " --list '" + root + "'");
+    EXPECT_EQ(notAFolder.exit_code, 1);
+    EXPECT_NE(notAFolder.output.find("pnc-provision: " + root + " is no token folder: it has no softhsm2.conf"),
+              std::string::npos)
+        << notAFolder.output;
+}
+
+TEST_F(ProvisionToolTest, APinThatDoesNotOpenTheKeptTokenIsNamedAndALostPinIsNotReplaced) {
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    const std::string pin = ReadFile(dir + "/pin");
+    std::string wrong = pin;
+    wrong[0] = wrong[0] == '1' ? '2' : '1';
+    std::ofstream(dir + "/pin", std::ios::trunc) << wrong;
+    const RunResult mismatch = Provision(dir);
+    EXPECT_EQ(mismatch.exit_code, 1);
+    EXPECT_NE(mismatch.output.find("pnc-provision: the PIN in " + dir + "/pin does not open the token in " + dir +
+                                   "/tokens"),
+              std::string::npos)
+        << mismatch.output;
+
+    std::filesystem::remove(dir + "/pin");
+    const RunResult lost = Provision(dir);
+    EXPECT_EQ(lost.exit_code, 1);
+    EXPECT_NE(lost.output.find(dir + "/pin is missing, but the token in " + dir + "/tokens is there"),
+              std::string::npos)
+        << lost.output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pin")) << "no PIN that does not open the token is written";
+}
+
 }  // namespace

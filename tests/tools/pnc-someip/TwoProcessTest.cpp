@@ -176,6 +176,41 @@ TEST_F(TwoProcesses, ToolAnswersLateOrWithAnError) {
     }
 }
 
+// As a real field does: a set value is the answer to the next get, and
+// subscribers receive it.
+TEST_F(TwoProcesses, TheServingToolKeepsASetValueAndNotifiesSubscribers) {
+    Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--value", "records",
+                       "count=1,name=first"});
+    ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
+    Tool_process watcher({"--schema", kSchema, "subscribe", "TestService", "records", "--count", "2"});
+    ASSERT_TRUE(watcher.WaitForLine("subscribed records"));
+    ASSERT_TRUE(watcher.WaitForLine("records[0] count=1,name=first"));
+
+    std::vector<std::string> lines;
+    ASSERT_EQ(Tool_process::Run({"--schema", kSchema, "set", "TestService", "records", "count=9,name=kept"}, lines), 0);
+    EXPECT_TRUE(watcher.WaitForLine("records[0] count=9,name=kept"));
+    EXPECT_EQ(watcher.Wait(), 0);
+    lines.clear();
+    ASSERT_EQ(Tool_process::Run({"--schema", kSchema, "get", "TestService", "records"}, lines), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"records[0] count=9,name=kept"});
+    tool.WriteLine("quit");
+    EXPECT_EQ(tool.Wait(), 0);
+}
+
+// --timeout-ms bounds a get, set or call as it bounds a subscription.
+TEST_F(TwoProcesses, TheToolsTimeoutBoundsEveryWait) {
+    Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--answer", "never"});
+    ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
+    std::vector<std::string> lines;
+    // The deployment's own timeout of this instance is a minute, longer than the tool waits for its run.
+    EXPECT_EQ(Tool_process::Run({"--schema", kSchema, "--timeout-ms", "300", "set", "TestService", "records",
+                                 "count=1"},
+                                lines),
+              3);
+    tool.WriteLine("quit");
+    EXPECT_EQ(tool.Wait(), 0);
+}
+
 TEST_F(TwoProcesses, StubsOfTheConsumedServices) {
     Tool_process authenticTime({"serve", "AuthenticTime", "--value", "times",
                                 "m0=1,year=2024,month=5,day=3,hour=10,minute=20,second=30,m9=4"});

@@ -54,7 +54,7 @@ set +e
 "$tool" set Immobilizer info isLocked=true > /dev/null 2>&1; [[ $? -eq 1 ]] || fail "set without setter"
 "$tool" get Immobilizer nothing > /dev/null 2>&1; [[ $? -eq 1 ]] || fail "unknown field"
 "$tool" get AuthenticTime times > /dev/null 2>&1; [[ $? -eq 1 ]] || fail "service not deployed"
-"$tool" subscribe Immobilizer info --count 2 --timeout-ms 300 > /dev/null 2>&1; [[ $? -eq 2 ]] || fail "timeout status"
+"$tool" subscribe Immobilizer info --count 2 --timeout-ms 300 > /dev/null 2>&1; [[ $? -eq 3 ]] || fail "timeout status"
 set -e
 
 echo quit >&3

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A tool's command line as a user meets it: --help, usage errors and exit
+# statuses, one table per tool. Usage: command_line_test.sh TOOL PATH
+set -uo pipefail
+name=$1
+tool=$2
+work=$(mktemp -d /tmp/pnc-command-line-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+# expect STATUS STREAM FRAGMENT -- ARGUMENT...: the tool ends with STATUS and
+# the stream (out or err) holds FRAGMENT; a usage error also shows the usage.
+expect() {
+  local status=$1 stream=$2 fragment=$3
+  shift 4
+  "$tool" "$@" > out 2> err < /dev/null
+  local got=$?
+  if [[ $got -ne $status ]] || ! grep -qF -- "$fragment" "$stream"; then
+    echo "FAILED: $name $*: status $got (expected $status), $stream: $(cat "$stream")" >&2
+    failures=$((failures + 1))
+  fi
+  if [[ $status -eq 2 ]] && ! grep -q "^usage: $name" err; then
+    echo "FAILED: $name $*: a usage error without the usage" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+mkdir folder
+: > empty.exi
+head -c 1048577 /dev/zero > large.exi
+
+case $name in
+  pnc-provision)
+    expect 0 out "usage: pnc-provision DIR" -- --help
+    expect 0 out "pnc-provision --list DIR" -- -h
+    expect 2 err "no token folder given" --
+    expect 2 err "unexpected argument \"--bogus\"" -- --bogus
+    expect 2 err "unexpected argument \"second\"" -- first second
+    expect 2 err "no token folder given" -- --list
+    expect 2 err "--list changes nothing" -- --list folder --seed vehicle
+    expect 1 err "pnc-provision: folder is no token folder: it has no softhsm2.conf" -- --list folder
+    [[ ! -e ./--help && ! -e ./-h ]] || { echo "FAILED: --help made a folder" >&2; failures=$((failures + 1)); }
+    ;;
+  pnc-someip)
+    export PNC_ETC_DIR=$work/folder PNC_RUNTIME_DIR=$work/folder
+    expect 0 out "usage: pnc-someip" -- --help
+    expect 0 out "Immobilizer orvel::services::immobilizer::Immobilizer" -- services
+    expect 2 err "no command" --
+    expect 2 err "unknown option --bogus" -- --bogus get Immobilizer info
+    expect 2 err "unknown command frobnicate" -- frobnicate
+    expect 2 err "get takes 2 argument(s)" -- get Immobilizer
+    expect 2 err "--timeout-ms needs a number" -- --timeout-ms soon get Immobilizer info
+    expect 2 err "\"8x\" is no DTC number" -- watch-monitor 8x
+    # Argument errors come before the deployment is read; its absence names the setting.
+    expect 1 err "Nope is no service the tool can decode: give get a number, not field" -- get Nope field
+    expect 1 err "Immobilizer has no field nothing" -- get Immobilizer nothing
+    expect 1 err "cannot be read (PNC_ETC_DIR names the folder that holds it)" -- get Immobilizer info
+    ;;
+  pnc-exi)
+    expect 0 out "usage: pnc-exi decode FILE" -- --help
+    expect 2 err "usage: pnc-exi" --
+    expect 2 err "usage: pnc-exi" -- --bogus
+    expect 2 err "usage: pnc-exi" -- encode empty.exi
+    expect 1 err "pnc-exi: folder: is a directory" -- decode folder
+    expect 1 err "pnc-exi: missing.exi: No such file or directory" -- fragments missing.exi
+    expect 1 err "pnc-exi: empty.exi: is empty" -- decode empty.exi
+    expect 1 err "pnc-exi: large.exi: 1048577 bytes, more than the 1048576 a message may have" -- decode large.exi
+    ;;
+  *)
+    echo "no table for $name" >&2
+    exit 1
+    ;;
+esac
+[[ $failures -eq 0 ]] || exit 1
+echo "$name command line test passed"
