@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
@@ -44,6 +45,7 @@ void VehCertsTimer::Shutdown() {
 }
 
 void VehCertsTimer::Serve() {
+    pnc::platform::NameThisThread("pnc-vehcert-tmr");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this] { return m_ended || m_deadline.has_value(); });
