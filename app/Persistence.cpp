@@ -4,6 +4,8 @@
 #include <exception>
 #include <iterator>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/log/Logging.h"
 #include "platform/per/ExceptionLogicError.h"
@@ -211,10 +213,15 @@ void Persistence::InitComponentsFactory() {
         Guarded({kPhysicalException, kLogicException, "[KVS] Unknown exception.",
                  "[KVS] Failed to store initial error counters.", true},
                 [this] {
+                    // One write for all of them: on a first start, one file instead of one per counter.
+                    std::vector<std::pair<std::string, KvsType>> missing;
                     for (unsigned index = 0; index < kLifetimeCounterCount; ++index) {
                         if (!m_storage->HasKey(CounterKey(index))) {
-                            m_storage->SetValue(CounterKey(index), KvsType(std::uint16_t{0}));
+                            missing.emplace_back(CounterKey(index), KvsType(std::uint16_t{0}));
                         }
+                    }
+                    if (!missing.empty()) {
+                        m_storage->SetValues(missing);
                     }
                 });
     }

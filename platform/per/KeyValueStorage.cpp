@@ -54,6 +54,26 @@ KvsType KeyValueStorage::GetValue(const std::string& key) const {
 }
 
 void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) {
+    CheckEntry(key, value);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto next = m_values;
+    next[key] = value;
+    Commit(std::move(next));
+}
+
+void KeyValueStorage::SetValues(const std::vector<std::pair<std::string, KvsType>>& values) {
+    for (const auto& [key, value] : values) {
+        CheckEntry(key, value);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto next = m_values;
+    for (const auto& [key, value] : values) {
+        next[key] = value;
+    }
+    Commit(std::move(next));
+}
+
+void KeyValueStorage::CheckEntry(const std::string& key, const KvsType& value) {
     if (!detail::IsValidUtf8(key)) {
         throw ExceptionLogicError("a key must be UTF-8 text");
     }
@@ -63,10 +83,6 @@ void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) {
     if (value.GetType() == KvsType::Type::kString && value.GetString().size() > kMaxValueBytes) {
         throw ExceptionLogicError("a value may hold at most 64 KiB");
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto next = m_values;
-    next[key] = value;
-    Commit(std::move(next));
 }
 
 void KeyValueStorage::RemoveKey(const std::string& key) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/per/KvsType.h"
@@ -43,6 +44,9 @@ public:
     // changed, except when only the final folder sync failed (the value is
     // then stored but may not survive a power loss).
     void SetValue(const std::string& key, const KvsType& value);
+    // Creates or replaces every key of `values` in one write-through: all of
+    // them or, failing as SetValue fails, none.
+    void SetValues(const std::vector<std::pair<std::string, KvsType>>& values);
     // Nothing happens for an absent key. Failures as SetValue.
     void RemoveKey(const std::string& key);
 
@@ -51,6 +55,8 @@ public:
     void SyncToStorage();
 
 private:
+    // Throws ExceptionLogicError for what SetValue refuses.
+    static void CheckEntry(const std::string& key, const KvsType& value);
     void Commit(std::map<std::string, KvsType> next);
 
     mutable std::mutex m_mutex;

@@ -152,6 +152,23 @@ TEST_F(KeyValueStorageTest, RefusedValuesChangeNothing) {
     EXPECT_EQ(ReadFile(StoreFile()), onDisk);
 }
 
+TEST_F(KeyValueStorageTest, ABatchLandsWholeOrNotAtAll) {
+    {
+        KeyValueStorage storage(kInstance);
+        storage.SetValue("kept", KvsType(std::uint16_t{7}));
+        storage.SetValues({{"ErrC0", KvsType(std::uint16_t{0})}, {"ErrC1", KvsType(std::uint16_t{0})},
+                           {"kept", KvsType(std::uint16_t{8})}});
+        const std::string onDisk = ReadFile(StoreFile());
+        EXPECT_THROW(storage.SetValues({{"ErrC2", KvsType(std::uint16_t{0})}, {"absent", KvsType()}}),
+                     ExceptionLogicError);
+        EXPECT_FALSE(storage.HasKey("ErrC2")) << "nothing of a refused batch";
+        EXPECT_EQ(ReadFile(StoreFile()), onDisk);
+    }
+    KeyValueStorage reopened(kInstance);
+    EXPECT_EQ(reopened.GetAllKeys(), (std::vector<std::string>{"ErrC0", "ErrC1", "kept"}));
+    EXPECT_EQ(reopened.GetValue("kept"), KvsType(std::uint16_t{8}));
+}
+
 TEST_F(KeyValueStorageTest, CorruptOrForeignFilesAreRefusedAndLeftUntouched) {
     const std::vector<std::string> contents = {
         "",
