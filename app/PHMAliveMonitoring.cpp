@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/SleepResumingAfterSignals.h"
 #include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
@@ -119,8 +118,11 @@ bool PHMAliveMonitoring::Read_stopPhmAliveThread() const {
 }
 
 void PHMAliveMonitoring::Write_stopPhmAliveThread(bool value) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop_alive_thread = value;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop_alive_thread = value;
+    }
+    m_stop_written.notify_all();
 }
 
 void PHMAliveMonitoring::PhmAliveThread() {
@@ -133,7 +135,9 @@ void PHMAliveMonitoring::PhmAliveThread() {
         } catch (...) {
             m_logger.LogInfo() << "PHMAliveMonitoring::Init thread Exception at reporting PHM checkpoint";
         }
-        SleepResumingAfterSignals(m_alive_cycle);
+        // The cycle's wait ends early only for a stop.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stop_written.wait_for(lock, m_alive_cycle, [this] { return m_stop_alive_thread; });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,8 @@ public:
     void SetHealthMode_SHUTDOWN();
     void SetHealthMode_SHUTDOWN_END();
 
-    // Returns within one alive cycle; no alive checkpoint follows it.
+    // Wakes the alive thread from its wait and joins it; no alive checkpoint
+    // follows it.
     void StopPhmAliveThread();
 
     bool Read_stopPhmAliveThread() const;
@@ -60,8 +62,11 @@ private:
     std::shared_ptr<ara::phm::SupervisionEntity> m_supervision_entity;
     std::shared_ptr<ara::phm::HealthChannel> m_health_channel;
     ara::phm::Phm_client m_phm_client;
-    // Guards m_stop_alive_thread only; never held across a platform call or a sleep.
+    // Guards m_stop_alive_thread only; never held across a platform call, and
+    // released while the alive thread waits for its next cycle.
     mutable std::mutex m_mutex;
+    // Ends that wait when the flag is set.
+    std::condition_variable m_stop_written;
     ara::log::Logger& m_logger;
     const std::chrono::milliseconds m_alive_cycle;
 };

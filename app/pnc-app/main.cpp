@@ -2,7 +2,6 @@
 // component manager build and start every component, idles until SIGINT,
 // SIGABRT, SIGTERM or SIGHUP, and takes everything down in a fixed order.
 // A second process on the same data folder ends at once with status 1.
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "app/Persistence.h"
 #include "app/PHMAliveMonitoring.h"
 #include "app/SleepResumingAfterSignals.h"
+#include "app/StopRequest.h"
 #include "diagnostics/DiagInterfaceImpl.h"
 #include "platform/com/runtime/Component_singleton.h"
 #include "platform/exec/ApplicationClient.h"
@@ -23,11 +23,7 @@ const std::string kApplicationId{"PNC"};
 const std::string kVersion{"1.14.14"};
 constexpr std::chrono::milliseconds kIdleSlice{250};
 
-// Written only by the signal handler, read by the main loop.
-std::atomic<bool> g_stop_requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is written from a signal handler");
-
-extern "C" void RequestStop(int /*signal*/) { g_stop_requested.store(true); }
+extern "C" void RequestStop(int /*signal*/) { pnc::StopRequest::Raise(); }
 
 ara::log::Logger& MainLogger() { return ara::log::CreateLogger("MAIN", "PnC main"); }
 
@@ -78,8 +74,8 @@ int main() {
         ara::log::DefaultLogger().LogInfo() << "PnC Main - Main Components Manager Init and Run result: "
                                             << started;
         healthMonitoring->SetHealthMode_MAIN();
-        while (!g_stop_requested.load()) {
-            pnc::SleepResumingAfterSignals(kIdleSlice);
+        while (!pnc::StopRequest::IsRaised()) {
+            pnc::StopRequest::WaitFor(kIdleSlice);
         }
     } catch (...) {
         MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";

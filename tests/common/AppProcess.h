@@ -113,7 +113,7 @@ public:
             if (std::chrono::steady_clock::now() >= deadline) {
                 return std::nullopt;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
