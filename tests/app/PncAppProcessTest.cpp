@@ -93,6 +93,18 @@ private:
 
 std::string CounterKey(int index) { return "ErrC" + std::to_string(index); }
 
+// The product's etc/ copied into `folder`, with both zorn servers on free
+// ports: other process tests hold the fixed ports meanwhile, and a process
+// that cannot listen starts no accept thread.
+std::string EtcWithFreeZornPorts(const std::string& folder) {
+    const std::string etc = folder + "/etc";
+    std::filesystem::copy(PNC_ETC_SOURCE_DIR, etc);
+    for (const char* file : {"pnc_zorn_conf.json", "cdn_conf.json"}) {
+        std::ofstream(etc + "/" + file) << R"({"address":"127.0.0.1","port":0})";
+    }
+    return etc;
+}
+
 const Strings kStartLines{
     "PNC version 1.14.14 STARTED",
     "[KVS] Persistency up and running!",
@@ -171,9 +183,10 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
 TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     pnc::provisioning::FreshToken token;
     TemporaryFolder data;
+    TemporaryFolder configuration;
     ScopedEnvironment environment;
     environment.Set("PNC_DATA_DIR", data.Path());
-    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
+    environment.Set("PNC_ETC_DIR", EtcWithFreeZornPorts(configuration.Path()));
     environment.Set("PNC_LOG_LEVEL", "info");
     AppProcess first;
     ASSERT_TRUE(first.WaitForLine(kStartLines.back()));
