@@ -1,3 +1,4 @@
+#include "platform/exec/ThreadName.h"
 #include "auth_service/CFieldWorkers.h"
 
 #include <system_error>
@@ -25,7 +26,10 @@ bool CFieldWorkers::Submit(std::function<void()> work) {
     Worker& worker = m_workers.emplace_back();
     try {
         worker.thread =
-            std::thread([this, &worker, work = std::move(work)]() mutable { Run(worker, std::move(work)); });
+            std::thread([this, &worker, work = std::move(work)]() mutable {
+                pnc::platform::NameThisThread("pnc-auth-worker");
+                Run(worker, std::move(work));
+            });
     } catch (const std::system_error&) {
         m_workers.pop_back();
         return false;

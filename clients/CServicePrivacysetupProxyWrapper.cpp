@@ -4,6 +4,7 @@
 
 #include "platform/log/Logging.h"
 #include "platform/zorn/rest/Allocator.h"
+#include "platform/exec/ThreadName.h"
 #include "platform/zorn/rest/EventPolicy.h"
 
 namespace pnc::pnc_service::pnc_privacysetup_clt {
@@ -83,7 +84,10 @@ bool CServicePrivacysetupProxyWrapper::SetCallbackForConnStatus(std::function<vo
 bool CServicePrivacysetupProxyWrapper::HandleAndSubscribeResources() {
     m_logger.LogInfo() << "PRIVACY_DEBUG_0 CServicePrivacysetupProxyWrapper::HandleAndSubscribeResources starting ... ";
     try {
-        m_watchdog_thread = std::thread([this] { StartSubscriptionWatchdog(); });
+        m_watchdog_thread = std::thread([this] {
+            pnc::platform::NameThisThread("pnc-privacy-wd");
+            StartSubscriptionWatchdog();
+        });
     } catch (const std::exception& error) {
         m_logger.LogError() << "CServicePrivacysetupProxyWrapper::HandleAndSubscribeResources EXCEPTION:"
                             << error.what();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::diag {
@@ -114,7 +115,10 @@ void DiagInterfaceImpl::initialize() {
     CreateErrors();
     // An initialisation that failed is tried again by the component manager; one worker serves both.
     if (!m_worker.joinable()) {
-        m_worker = std::thread([this] { UpdateErrorStatus(); });
+        m_worker = std::thread([this] {
+            pnc::platform::NameThisThread("pnc-diag");
+            UpdateErrorStatus();
+        });
     }
     CreateDTCs();
     ReadPersistenceInfoAtStartup();

@@ -6,6 +6,7 @@
 #include <boost/any.hpp>
 
 #include "app/CommonInfoDispatcher.h"
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::authentictime_monitor {
@@ -66,7 +67,10 @@ void AuthentictimeMonitor::Run() {
     } else {
         // Armed for every start, so that a Stop before the thread waits is not lost.
         m_vc_timer->Arm();
-        m_timer_thread = std::thread([this] { m_vc_timer->Start(m_check_callback); });
+        m_timer_thread = std::thread([this] {
+            pnc::platform::NameThisThread("pnc-atime-mon");
+            m_vc_timer->Start(m_check_callback);
+        });
         m_logger.LogInfo() << "AuthentictimeMonitor::Run SUCCESSFULLY";
     }
     m_running = true;

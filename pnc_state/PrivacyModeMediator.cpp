@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_privacy_mode_mdt {
@@ -220,6 +221,7 @@ bool PrivacyModeMediator::ProcessPrMode_StartUp() {
     m_pr_mode = m_persistence->GetOldPrivacyValue(stored_mode) ? stored_mode : true;
     m_pr_mode_phase = Phase::E_PMP_ET_StartUpIntervalPhase;
     m_start_up_thread = std::thread([this] {
+        pnc::platform::NameThisThread("pnc-privacy-up");
         m_start_up_timer->Start(m_start_up_interval, [this] { UpdatePrModeConnStatusTimeoutEvent(); });
     });
     return true;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_validity_check_timer {
@@ -118,7 +119,10 @@ void ValidityCheckTimerSubject::StartTimer() {
         m_logger.LogError() << "ValidityCheckTimerSubject::StartTimer FAILED - m_vd_timer is NULL!";
         return;
     }
-    m_timer_thread = std::thread([this] { m_vd_timer->Start(m_period, CheckCrtValidityAndNotifySubscribers); });
+    m_timer_thread = std::thread([this] {
+        pnc::platform::NameThisThread("pnc-validity");
+        m_vd_timer->Start(m_period, CheckCrtValidityAndNotifySubscribers);
+    });
 }
 
 void ValidityCheckTimerSubject::StopTimer() {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::ucr {
@@ -32,6 +33,7 @@ void ReportingStateFollowUps::Start(const std::string& id) {
     try {
         // The runner marks itself finished under the lock, which is held until it is in the list.
         runner->thread = std::thread([this, runner, id, followUp = m_follow_up] {
+            pnc::platform::NameThisThread("pnc-ucr-update");
             Run(followUp, id);
             std::lock_guard<std::mutex> finished(m_mutex);
             runner->finished = true;

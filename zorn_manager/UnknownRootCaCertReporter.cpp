@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::ucr {
@@ -231,6 +232,7 @@ void UnknownRootCaCertReporter::save_to_persistency(const CertificateInterface& 
 std::future<void> UnknownRootCaCertReporter::start_wait_task(
     CertificateInterface& certificate, std::function<void(std::future<void>& listener)> wait) {
     return std::async(std::launch::async, [this, wait = std::move(wait), listener = certificate.get_listener()]() mutable {
+        pnc::platform::NameThisThread("pnc-ucr-wait");
         try {
             wait(listener);
         } catch (const std::exception& error) {

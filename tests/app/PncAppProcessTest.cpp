@@ -204,8 +204,8 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     EXPECT_EQ(FirstLineWith(lines, "STARTED"), lines.size());
     EXPECT_EQ(FirstLineWith(lines, "offered"), lines.size());
 
-    // The first one's long-lived threads of the frame and the platform layers say who they are (the
-    // HTTP servers' too, but other tests may hold their fixed ports meanwhile).
+    // The first one's long-lived threads of the frame, the platform layers and the components say who
+    // they are (the HTTP servers' too, but other tests may hold their fixed ports meanwhile).
     std::set<std::string> names;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(first.Pid()) + "/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -213,7 +213,8 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
         std::getline(comm, name);
         names.insert(name);
     }
-    for (const char* name : {"pnc-phm-alive", "pnc-state-sig", "pnc-someip-acc", "pnc-someip-tmr"}) {
+    for (const char* name : {"pnc-phm-alive", "pnc-state-sig", "pnc-someip-acc", "pnc-someip-tmr", "pnc-diag",
+                             "pnc-validity", "pnc-atime-mon", "pnc-privacy-up", "pnc-privacy-wd"}) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
