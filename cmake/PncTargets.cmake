@@ -44,13 +44,15 @@ endfunction()
 
 # pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
 # Tests labelled "concurrency" run a second time under ThreadSanitizer.
-# Tests run with the repository's tests/data folder as PNC_TEST_DATA.
+# Tests run with the repository's tests/data folder as PNC_TEST_DATA; the
+# product's configuration folder is PNC_ETC_SOURCE_DIR.
 function(pnc_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     PNC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    PNC_ETC_SOURCE_DIR="${PROJECT_SOURCE_DIR}/etc"
     PNC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
@@ -71,7 +73,10 @@ function(pnc_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
-  target_compile_definitions(${name} PRIVATE PNC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${name} PRIVATE
+    PNC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    PNC_ETC_SOURCE_DIR="${PROJECT_SOURCE_DIR}/etc"
+    PNC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 

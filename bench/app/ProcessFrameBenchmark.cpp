@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,24 +42,15 @@ void FirstStartOfThePersistence(benchmark::State& state) {
 }
 BENCHMARK(FirstStartOfThePersistence)->Unit(benchmark::kMillisecond);
 
-// The product's configuration with free ports for the process's REST
-// servers, so that a run never meets another process on the fixed ones.
-void WriteEtc(const pnc::test::ScratchEtcDir& etc) {
-    for (const auto& entry : std::filesystem::directory_iterator(PNC_ETC_SOURCE_DIR)) {
-        std::filesystem::copy_file(entry.path(), std::filesystem::path(etc.Path()) / entry.path().filename());
-    }
-    etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":0})");
-    etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":0})");
-}
-
 // The time from SIGTERM to the exit of a pnc-app that runs on a fresh token
 // and data folder; the signal comes at a random point of the idle loop.
 void SigtermToExitOfPncApp(benchmark::State& state) {
     // The start-up line that the wait looks for is an info line.
     ::setenv("PNC_LOG_LEVEL", "info", 1);
     pnc::provisioning::FreshToken token;
+    // Ports of its own, so that a run never meets another process on the fixed ones.
     pnc::test::ScratchEtcDir etc;
-    WriteEtc(etc);
+    etc.WriteProductConfiguration();
     std::mt19937 random(37);
     for (auto _ : state) {
         pnc::test::TemporaryDataDir data;

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using pnc::test::AppFolders;
 using pnc::test::AppProcess;
 using Strings = std::vector<std::string>;
 
@@ -49,61 +49,7 @@ void ExpectInOrder(const Strings& lines, const Strings& fragments) {
     }
 }
 
-// Sets environment variables for the test and the processes it starts, and
-// puts the old values back.
-class ScopedEnvironment {
-public:
-    void Set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pnc-app-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 std::string CounterKey(int index) { return "ErrC" + std::to_string(index); }
-
-// The product's etc/ copied into `folder`, with both zorn servers on free
-// ports: other process tests hold the fixed ports meanwhile, and a process
-// that cannot listen starts no accept thread.
-std::string EtcWithFreeZornPorts(const std::string& folder) {
-    const std::string etc = folder + "/etc";
-    std::filesystem::copy(PNC_ETC_SOURCE_DIR, etc);
-    for (const char* file : {"pnc_zorn_conf.json", "cdn_conf.json"}) {
-        std::ofstream(etc + "/" + file) << R"({"address":"127.0.0.1","port":0})";
-    }
-    return etc;
-}
 
 const Strings kStartLines{
     "PNC version 1.14.14 STARTED",
@@ -118,11 +64,7 @@ const std::string kConfirmedPrepSD = "[STM] PnC__TOLV1_Sys_Adaptive_01 confirmed
 
 TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters) {
     pnc::provisioning::FreshToken token;
-    TemporaryFolder data;
-    ScopedEnvironment environment;
-    environment.Set("PNC_DATA_DIR", data.Path());
-    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
-    environment.Set("PNC_LOG_LEVEL", "info");
+    AppFolders folders;
 
     struct Run {
         const char* name;
@@ -182,12 +124,7 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
 // the store, the token and the sockets: it ends at once, before any socket.
 TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     pnc::provisioning::FreshToken token;
-    TemporaryFolder data;
-    TemporaryFolder configuration;
-    ScopedEnvironment environment;
-    environment.Set("PNC_DATA_DIR", data.Path());
-    environment.Set("PNC_ETC_DIR", EtcWithFreeZornPorts(configuration.Path()));
-    environment.Set("PNC_LOG_LEVEL", "info");
+    AppFolders folders;
     AppProcess first;
     ASSERT_TRUE(first.WaitForLine(kStartLines.back()));
 
@@ -197,7 +134,7 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     EXPECT_EQ(*status, 1);
     second.WaitForClosedOutput();
     const Strings lines = second.Lines();
-    EXPECT_LT(FirstLineWith(lines, " MAIN error PnC Main: the storage " + data.Path() +
+    EXPECT_LT(FirstLineWith(lines, " MAIN error PnC Main: the storage " + folders.data.Path().string() +
                                        "/Key_Value_Port.json is in use by another process: another process runs on "
                                        "this data folder; not starting"),
               lines.size());
@@ -205,7 +142,7 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     EXPECT_EQ(FirstLineWith(lines, "offered"), lines.size());
 
     // The first one's long-lived threads of the frame, the platform layers and the components say who
-    // they are (the HTTP servers' too, but other tests may hold their fixed ports meanwhile).
+    // they are.
     std::set<std::string> names;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(first.Pid()) + "/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -214,7 +151,7 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
         names.insert(name);
     }
     for (const char* name : {"pnc-phm-alive", "pnc-state-sig", "pnc-someip-acc", "pnc-someip-tmr", "pnc-diag",
-                             "pnc-validity", "pnc-atime-mon", "pnc-privacy-up", "pnc-privacy-wd"}) {
+                             "pnc-validity", "pnc-atime-mon", "pnc-privacy-up", "pnc-privacy-wd", "pnc-http-accept"}) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
@@ -226,23 +163,21 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
 // says so at error level.
 TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
     pnc::provisioning::FreshToken token;
-    TemporaryFolder data;
-    ScopedEnvironment environment;
-    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
-    environment.Set("PNC_LOG_LEVEL", "info");
+    AppFolders folders;
     struct Case {
         const char* name;
         std::string folder;
         std::string line;
     };
     const Case cases[] = {
-        {"missing folder", data.Path() + "/absent", " KVSD error [KVS] No storage file available (StorageLocation - "},
-        {"corrupt store", data.Path(), " KVSD error [KVS] Persistency not available (PhysicalStorage - "},
+        {"missing folder", folders.data.Path() / "absent",
+         " KVSD error [KVS] No storage file available (StorageLocation - "},
+        {"corrupt store", folders.data.Path(), " KVSD error [KVS] Persistency not available (PhysicalStorage - "},
     };
-    std::ofstream(data.Path() + "/Key_Value_Port.json") << "{ not a store";
+    std::ofstream(folders.data.Path() / "Key_Value_Port.json") << "{ not a store";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        environment.Set("PNC_DATA_DIR", c.folder);
+        ::setenv("PNC_DATA_DIR", c.folder.c_str(), 1);
         AppProcess app;
         ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
         EXPECT_LT(FirstLineWith(app.Lines(), c.line), app.Lines().size());
@@ -255,16 +190,12 @@ TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
 // the process goes on, and stops in order (its store synced) on SIGHUP.
 TEST(PncAppProcess, AClosedLogReaderAndAHangUpEndNothingButInOrder) {
     pnc::provisioning::FreshToken token;
-    TemporaryFolder data;
-    ScopedEnvironment environment;
-    environment.Set("PNC_DATA_DIR", data.Path());
-    environment.Set("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR);
-    environment.Set("PNC_LOG_LEVEL", "info");
+    AppFolders folders;
     AppProcess app(1);
     ASSERT_TRUE(app.WaitForClosedOutput());
     // Start-up goes on writing log lines into the closed pipe; it has ended once every counter is stored.
     const auto storeHolds = [&](const std::string& key) {
-        std::ifstream in(data.Path() + "/Key_Value_Port.json");
+        std::ifstream in(folders.data.Path() / "Key_Value_Port.json");
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return text.find("\"" + key + "\"") != std::string::npos;
     };

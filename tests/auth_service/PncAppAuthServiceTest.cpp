@@ -21,7 +21,6 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/common/TemporaryDataDir.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
@@ -67,28 +66,25 @@ std::string Member(const std::string& line, const std::string& name) {
     return line.substr(start, line.find(',', start) - start);
 }
 
-// A token made by the tool, the process's own deployment and a data folder of the test's own.
+// A token made by the tool, and the folders of the test's own.
 class PncAppAuthService : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string tokenDir = data.Path().string() + "/token";
+        const std::string tokenDir = folders.data.Path().string() + "/token";
         const auto provisioned = pnc::test::RunShellCommand(kProvision + " '" + tokenDir + "' --seed vehicle 2>&1");
         ASSERT_EQ(provisioned.exit_code, 0) << provisioned.output;
         vehicleDer = ReadFile(tokenDir + "/pki/vehicle.der");
         ::setenv("SOFTHSM2_CONF", (tokenDir + "/softhsm2.conf").c_str(), 1);
         ::setenv("PNC_TOKEN_PIN_FILE", (tokenDir + "/pin").c_str(), 1);
         ::setenv("PNC_TOKEN_LABEL", "pnc", 1);
-        ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
-        ::unsetenv("PNC_RUNTIME_DIR");
-        ::setenv("PNC_LOG_LEVEL", "info", 1);
     }
     void TearDown() override {
-        for (const char* name : {"SOFTHSM2_CONF", "PNC_TOKEN_PIN_FILE", "PNC_TOKEN_LABEL", "PNC_ETC_DIR"}) {
+        for (const char* name : {"SOFTHSM2_CONF", "PNC_TOKEN_PIN_FILE", "PNC_TOKEN_LABEL"}) {
             ::unsetenv(name);
         }
     }
 
-    pnc::test::TemporaryDataDir data;
+    pnc::test::AppFolders folders;
     Bytes vehicleDer;
 };
 
@@ -142,7 +138,7 @@ TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
     EXPECT_TRUE(pnc::pnc_common::OpensslCli().VerifiesChallenge(vehicleDer, challenge, signature));
 
     struct stat socket {};
-    ASSERT_EQ(::stat((data.Path() / "run" / "plugandchargeauth.sock").c_str(), &socket), 0);
+    ASSERT_EQ(::stat((folders.RuntimeDir() + "/plugandchargeauth.sock").c_str(), &socket), 0);
     EXPECT_EQ(socket.st_mode & 0777, 0600u);
 
     app.Signal(SIGTERM);

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 
 #include "tests/common/AppProcess.h"
-#include "tests/common/TemporaryDataDir.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -18,9 +16,7 @@ using pnc::someip_tool_test::Tool_process;
 
 TEST(PncAppServiceClients, TheProcessTakesTheVinAndFindsTheAdapter) {
     pnc::provisioning::FreshToken token;
-    pnc::test::TemporaryDataDir data;
-    ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
-    ::setenv("PNC_LOG_LEVEL", "info", 1);
+    pnc::test::AppFolders folders;
     pnc::test::AppProcess app;
     ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result"));
 

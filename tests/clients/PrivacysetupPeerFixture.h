@@ -4,8 +4,6 @@
 
 #include <memory>
 #include <optional>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,34 +18,26 @@ class PrivacysetupPeerFixture : public ::testing::Test {
 protected:
     using Peer = pnc::privacysetup_peer::PrivacysetupPeer;
 
-    // The peer on a port below the range the kernel gives to port 0 and to
-    // outgoing connections, so that no other test takes it while the peer is
-    // stopped and it can start again there.
+    // The peer on a port of a new reservation, which no other test takes
+    // while the peer is stopped, so that it can start again there.
     void StartPeer(std::optional<bool> locationData) {
-        std::mt19937 random(std::random_device{}());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            try {
-                StartPeerOn(20000 + static_cast<int>(random() % 12000), locationData);
-                return;
-            } catch (const std::runtime_error&) {
-                m_peer.reset();
-            }
-        }
-        FAIL() << "no free port";
+        m_peer.reset();
+        m_port = std::make_unique<ReservedPort>();
+        StartPeerOn(locationData);
     }
 
     // A new peer where the last one served (the same group URIs).
-    void RestartPeer(std::optional<bool> locationData) { StartPeerOn(m_port, locationData); }
+    void RestartPeer(std::optional<bool> locationData) { StartPeerOn(locationData); }
 
-    void StartPeerOn(int port, std::optional<bool> locationData) {
+    void StartPeerOn(std::optional<bool> locationData) {
         m_peer.reset();
-        m_etc.Write("pnc-privacysetup_conf.json", R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100})");
+        m_etc.Write("pnc-privacysetup_conf.json",
+                    R"({"port": )" + std::to_string(m_port->Number()) + R"(, "heartbeatMs": 100})");
         m_peer = std::make_unique<Peer>(locationData);
         m_peer->Start();
-        m_port = port;
     }
 
-    std::string PeerEndpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string PeerEndpoint() const { return "http://127.0.0.1:" + std::to_string(m_port->Number()); }
 
     // Quick reconnects, so that tests see a restored stream soon.
     void WriteClientConfiguration(const std::vector<std::string>& registries) {
@@ -61,8 +51,8 @@ protected:
     }
 
     ScratchEtcDir m_etc;
+    std::unique_ptr<ReservedPort> m_port;
     std::unique_ptr<Peer> m_peer;
-    int m_port = 0;
 };
 
 }  // namespace pnc::test

@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -17,9 +18,47 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/ScratchEtcDir.h"
+#include "tests/common/TemporaryDataDir.h"
+
 extern char** environ;
 
 namespace pnc::test {
+
+// What a pnc-app of a test has of its own, named in the environment while the
+// object lives: a fresh data folder (PNC_DATA_DIR) with the runtime folder of
+// its sockets in it (PNC_RUNTIME_DIR), a scratch PNC_ETC_DIR with the
+// product's configuration on ports of the test's own, and info logging for
+// the lines that tests wait for. Processes of tests that run at once share no
+// folder, socket or port.
+class AppFolders {
+public:
+    AppFolders() {
+        etc.WriteProductConfiguration();
+        ::setenv("PNC_RUNTIME_DIR", RuntimeDir().c_str(), 1);
+        const char* level = std::getenv("PNC_LOG_LEVEL");
+        m_logLevel = level ? std::optional<std::string>(level) : std::nullopt;
+        ::setenv("PNC_LOG_LEVEL", "info", 1);
+    }
+    ~AppFolders() {
+        ::unsetenv("PNC_RUNTIME_DIR");
+        if (m_logLevel) {
+            ::setenv("PNC_LOG_LEVEL", m_logLevel->c_str(), 1);
+        } else {
+            ::unsetenv("PNC_LOG_LEVEL");
+        }
+    }
+    AppFolders(const AppFolders&) = delete;
+    AppFolders& operator=(const AppFolders&) = delete;
+
+    std::string RuntimeDir() const { return (data.Path() / "run").string(); }
+
+    TemporaryDataDir data;
+    ScratchEtcDir etc;
+
+private:
+    std::optional<std::string> m_logLevel;
+};
 
 // The real pnc-app of this build as a child process with the test's
 // environment, its standard output and error read line by line. Killed and
@@ -120,6 +159,19 @@ public:
     Strings Lines() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines;
+    }
+
+    // The base URI of the line "Zorn server <name> serves on <base>"; "" before that line.
+    std::string ServedBase(const std::string& name) const {
+        const std::string marker = "Zorn server " + name + " serves on ";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& line : m_lines) {
+            const auto at = line.find(marker);
+            if (at != std::string::npos) {
+                return line.substr(at + marker.size());
+            }
+        }
+        return "";
     }
 
 private:

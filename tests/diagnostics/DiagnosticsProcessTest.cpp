@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,7 +15,6 @@
 #include "platform/per/KvsType.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/common/TemporaryDataDir.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
@@ -26,12 +23,6 @@ using namespace std::chrono_literals;
 using pnc::test::AppProcess;
 
 std::string Tool(const std::string& arguments) { return std::string(PNC_SOMEIP_TOOL) + " " + arguments; }
-
-// The product's deployment, and the info lines the tests wait for.
-void UseProductSettings() {
-    ::setenv("PNC_ETC_DIR", PNC_ETC_SOURCE_DIR, 1);
-    ::setenv("PNC_LOG_LEVEL", "info", 1);
-}
 
 // What the process wrote, for a failure message.
 std::string Output(const AppProcess& app) {
@@ -44,8 +35,7 @@ std::string Output(const AppProcess& app) {
 
 TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
     pnc::provisioning::FreshToken token;
-    pnc::test::TemporaryDataDir data;
-    UseProductSettings();
+    pnc::test::AppFolders folders;
     AppProcess app;
     ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true")) << Output(app);
     EXPECT_TRUE(app.WaitForLine("[DIAG]DiagInterfaceImpl::initialize end", 1, 0s));
@@ -75,8 +65,7 @@ TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
 
 TEST(DiagnosticsProcess, TheTesterReadsTheStoredCountersAndNoFailureFlags) {
     pnc::provisioning::FreshToken token;
-    pnc::test::TemporaryDataDir data;
-    UseProductSettings();
+    pnc::test::AppFolders folders;
     {
         ara::per::KeyValueStorage store("Key_Value_Port");
         store.SetValue("ErrC27", ara::per::KvsType(std::uint16_t{300}));
@@ -105,7 +94,7 @@ TEST(DiagnosticsProcess, TheTesterReadsTheStoredCountersAndNoFailureFlags) {
     for (const char* did : {"0801", "0802", "0803", "0804", "0805", "0806", "0807", "0808", "0809", "080a", "080b",
                             "080c", "080d", "080e", "15f0", "15f1"}) {
         struct stat status {};
-        const std::string socket = data.Path().string() + "/run/did-" + did + ".sock";
+        const std::string socket = folders.RuntimeDir() + "/did-" + did + ".sock";
         ASSERT_EQ(::stat(socket.c_str(), &status), 0) << socket;
         EXPECT_TRUE(S_ISSOCK(status.st_mode)) << socket;
         EXPECT_EQ(status.st_mode & 0777, 0600u) << socket;

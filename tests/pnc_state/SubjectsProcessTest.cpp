@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "tests/common/AppProcess.h"
-#include "tests/common/ScratchEtcDir.h"
-#include "tests/common/TemporaryDataDir.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -34,29 +27,6 @@ const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=
 constexpr auto kMonitorBound = 25s;
 // The privacy-setup client tries to subscribe every 5 s.
 constexpr auto kSubscriptionBound = 30s;
-
-// The product's configuration with ports of this test's own, so that other
-// processes on the machine do not meet it.
-class ProcessConfiguration {
-public:
-    ProcessConfiguration() {
-        std::ifstream deployment(std::string(PNC_ETC_SOURCE_DIR) + "/someip_deployment.json");
-        std::stringstream text;
-        text << deployment.rdbuf();
-        m_etc.Write("someip_deployment.json", text.str());
-        std::mt19937 random(std::random_device{}());
-        const int base = 20000 + static_cast<int>(random() % 4000) * 3;
-        m_etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":)" + std::to_string(base) + "}");
-        m_etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":)" + std::to_string(base + 1) + "}");
-        m_etc.Write("pnc-privacysetup_conf.json", R"({"port": )" + std::to_string(base + 2) + "}");
-        m_etc.Write("privacysetup_conf.json",
-                    R"({"registries": ["http://127.0.0.1:)" + std::to_string(base + 2) + R"("]})");
-        ::setenv("PNC_LOG_LEVEL", "info", 1);
-    }
-
-private:
-    pnc::test::ScratchEtcDir m_etc;
-};
 
 std::size_t Count(const AppProcess::Strings& lines, const std::string& fragment) {
     std::size_t count = 0;
@@ -78,8 +48,7 @@ bool PeerSays(Tool_process& peer, const std::string& prefix) {
 
 TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     pnc::provisioning::FreshToken token;
-    pnc::test::TemporaryDataDir data;
-    const ProcessConfiguration configuration;
+    pnc::test::AppFolders folders;
     AppProcess app;
     ASSERT_TRUE(app.WaitForLine(kState + "ESMPncStatus_InitialTrustAnchorNotReady"))
         << "without authentic time the trust anchor cannot be judged";

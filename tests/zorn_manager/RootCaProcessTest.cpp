@@ -17,9 +17,7 @@
 
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/ScratchEtcDir.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/common/TemporaryDataDir.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -31,18 +29,6 @@ using pnc::someip_tool_test::Tool_process;
 const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
 // Authentic time inside the test PKI's validity.
 const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
-
-// The base URI of the line "Zorn server <name> serves on <base>".
-std::string ServedBase(const pnc::test::AppProcess::Strings& lines, const std::string& name) {
-    const std::string marker = "Zorn server " + name + " serves on ";
-    for (const auto& line : lines) {
-        const auto at = line.find(marker);
-        if (at != std::string::npos) {
-            return line.substr(at + marker.size());
-        }
-    }
-    return "";
-}
 
 bool Contains(const pnc::test::AppProcess::Strings& lines, const std::string& fragment) {
     for (const auto& line : lines) {
@@ -69,16 +55,7 @@ std::string Header(const std::string& headers, const std::string& name) {
 
 TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
     pnc::provisioning::FreshToken token;
-    pnc::test::TemporaryDataDir data;
-    pnc::test::ScratchEtcDir etc;
-    std::ifstream deployment(std::string(PNC_ETC_SOURCE_DIR) + "/someip_deployment.json");
-    std::stringstream text;
-    text << deployment.rdbuf();
-    etc.Write("someip_deployment.json", text.str());
-    // Free ports, so that the test runs beside anything else on this machine.
-    etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":0})");
-    etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":0})");
-    ::setenv("PNC_LOG_LEVEL", "info", 1);
+    pnc::test::AppFolders folders;
 
     Tool_process authenticTime({"serve", "AuthenticTime", "--value", "times", kTime});
     ASSERT_TRUE(authenticTime.WaitForLine("offered AuthenticTime 1"));
@@ -92,17 +69,17 @@ TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
         },
         25s))
         << "authentic time reaches the process";
-    const std::string zorn = ServedBase(app.Lines(), "pnc_zorn");
-    const std::string cdn = ServedBase(app.Lines(), "cdn");
+    const std::string zorn = app.ServedBase("pnc_zorn");
+    const std::string cdn = app.ServedBase("cdn");
     ASSERT_FALSE(zorn.empty());
     ASSERT_FALSE(cdn.empty());
 
     const std::string pki = (std::filesystem::path(token.ConfigFile()).parent_path() / "pki").string();
-    const std::string container = data.Path().string() + "/c.txt";
+    const std::string container = folders.data.Path().string() + "/c.txt";
     const auto written = pnc::test::RunShellCommand(kBrant + " rootca --pki '" + pki + "' --cid C1 --v2g '" + pki +
                                                     "/v2g-root-ca.der' > '" + container + "'");
     ASSERT_EQ(written.exit_code, 0);
-    const std::string headers = data.Path().string() + "/headers";
+    const std::string headers = folders.data.Path().string() + "/headers";
     const auto uploaded = pnc::test::RunShellCommand("curl --silent --max-time 10 -o /dev/null -D '" + headers +
                                                      "' -w '%{http_code}' -X POST "
                                                      "-H 'Content-Type: application/x-pnc' --data-binary @'" +

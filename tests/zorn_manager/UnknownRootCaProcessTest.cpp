@@ -15,9 +15,7 @@
 
 #include "tests/common/AppProcess.h"
 #include "tests/common/JsonRequest.h"
-#include "tests/common/ScratchEtcDir.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/common/TemporaryDataDir.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -41,30 +39,9 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The base URI of the line "Zorn server <name> serves on <base>".
-std::string ServedBase(const pnc::test::AppProcess::Strings& lines, const std::string& name) {
-    const std::string marker = "Zorn server " + name + " serves on ";
-    for (const auto& line : lines) {
-        const auto at = line.find(marker);
-        if (at != std::string::npos) {
-            return line.substr(at + marker.size());
-        }
-    }
-    return "";
-}
-
 TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEndsItsWait) {
     pnc::provisioning::FreshToken token;
-    pnc::test::TemporaryDataDir data;
-    pnc::test::ScratchEtcDir etc;
-    for (const auto& file : std::filesystem::directory_iterator(PNC_ETC_SOURCE_DIR)) {
-        std::filesystem::copy_file(file.path(), std::filesystem::path(etc.Path()) / file.path().filename());
-    }
-    // Free ports, so that the test runs beside anything else on this machine.
-    etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":0})");
-    etc.Write("cdn_conf.json", R"({"address":"127.0.0.1","port":0})");
-    ::setenv("PNC_LOG_LEVEL", "info", 1);
-    ::unsetenv("PNC_RUNTIME_DIR");
+    pnc::test::AppFolders folders;
 
     Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
     ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
@@ -72,7 +49,7 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     ASSERT_TRUE(app.WaitForLine("[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY."));
     ASSERT_TRUE(app.WaitForLine("CPnCAuthenticationService - Start Offering Service - OFFERING SUCCESSFULLY"));
     ASSERT_TRUE(app.WaitForLine("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID."));
-    const std::string base = ServedBase(app.Lines(), "pnc_zorn");
+    const std::string base = app.ServedBase("pnc_zorn");
     ASSERT_FALSE(base.empty());
 
     // The MO root CA of the test PKI: a private-environment root.
@@ -96,13 +73,13 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     EXPECT_EQ(element["rootCaTypeInformation"], "peRoot");
     EXPECT_EQ(element["name"], "slotID0");
     const std::string reference = element["unknownRootCaCertificateRef"]["uri"];
-    const std::string downloaded = (data.Path() / "downloaded.der").string();
+    const std::string downloaded = (folders.data.Path() / "downloaded.der").string();
     ASSERT_EQ(pnc::test::RunShellCommand("curl --silent --max-time 10 -H 'Accept: application/x-pnc' -o '" +
                                          downloaded + "' -w '%{http_code}' '" + reference + "'")
                   .output,
               "200");
     EXPECT_EQ(ReadFile(downloaded), std::string(der.begin(), der.end()));
-    EXPECT_NE(ReadFile(data.Path() / "Key_Value_Port.json").find("\"UCR_SLOT_0\""), std::string::npos);
+    EXPECT_NE(ReadFile(folders.data.Path() / "Key_Value_Port.json").find("\"UCR_SLOT_0\""), std::string::npos);
 
     app.Signal(SIGTERM);
     const auto status = app.WaitForExit(2s);
@@ -112,7 +89,6 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
     }
-    ::unsetenv("PNC_LOG_LEVEL");
 }
 
 }  // namespace

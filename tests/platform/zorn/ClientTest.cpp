@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <random>
-#include <stdexcept>
 #include <vector>
 
 #include "platform/zorn/Client.h"
@@ -18,6 +16,7 @@ namespace {
 
 using ara::rest::SubscriptionState;
 using zorn::test::GarageServer;
+using pnc::test::ReservedPort;
 using pnc::test::ScratchEtcDir;
 using zorn::test::WaitUntil;
 
@@ -83,7 +82,10 @@ const char* StateName(SubscriptionState state) {
 
 class ClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_port = StartServerOnAFixedPort(); }
+    // Tests stop the server and start it again on the same port, or expect
+    // nothing to answer there: a reserved port, which no other test takes in
+    // between.
+    void SetUp() override { StartServer(m_port.Number()); }
 
     void StartServer(int port) {
         m_etc.Write("garage_conf.json", R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100})");
@@ -93,24 +95,6 @@ protected:
                                                    std::to_string(m_garage->Port()) +
                                                    R"("], "requestTimeoutMs": 10000, "streamTimeoutMs": 10000,
                                                    "reconnectIntervalMs": 50})");
-    }
-
-    // Tests stop the server and start it again on the same port, or expect
-    // nothing to answer there: the port lies below the range the kernel gives
-    // to port 0 and to outgoing connections, so that no other test takes it
-    // in between.
-    int StartServerOnAFixedPort() {
-        std::mt19937 random(std::random_device{}());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const int port = 20000 + static_cast<int>(random() % 12000);
-            try {
-                StartServer(port);
-                return port;
-            } catch (const std::runtime_error&) {
-            }
-        }
-        ADD_FAILURE() << "no free port";
-        return 0;
     }
 
     std::shared_ptr<GarageClient> MakeClient() {
@@ -136,8 +120,8 @@ protected:
     }
 
     ScratchEtcDir m_etc;
+    ReservedPort m_port;
     std::unique_ptr<GarageServer> m_garage;
-    int m_port = 0;
 };
 
 TEST_F(ClientTest, RegistryFindsTheServiceAndRefreshFollowsTheElements) {
@@ -181,7 +165,7 @@ TEST_F(ClientTest, RegistryFindsTheServiceAndRefreshFollowsTheElements) {
 }
 
 TEST_F(ClientTest, ElementSubscriptionFollowsTheServerAcrossARestart) {
-    const int port = m_port;
+    const int port = m_port.Number();
     const auto lampId = ara::rest::Uuid::MakeV4();
     const auto lamp = m_garage->AddLamp("ceiling", "white", lampId);
     const auto client = MakeClient();
@@ -262,7 +246,7 @@ TEST_F(ClientTest, ResourceSubscriptionBringsNewAndRemovedElements) {
 }
 
 TEST_F(ClientTest, RegistrySubscriptionSeesTheServiceLeaveAndComeBack) {
-    const int port = m_port;
+    const int port = m_port.Number();
     const auto client = MakeClient();
     const auto registry = client->GetServiceRegistries().front();
     Recorder recorded;
