@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "app/CAuthenticationTimerSubject.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/ThreadCount.h"
 
 namespace {
 
@@ -20,31 +19,14 @@ using pnc::pnc_service::pnc_auth_timer::CAuthenticationTimerSubject;
 using pnc::pnc_service::pnc_auth_timer::IAuthenticationTimerObserver;
 using pnc::test::BoundedThread;
 using pnc::test::Eventually;
+using pnc::test::ThreadsOfThisProcess;
+using pnc::test::ThreadsSettleAtMost;
 using Event = IAuthenticationTimerObserver::EAuthTimerEventType;
 
 constexpr auto kStart = Event::E_AuthTimerEvent_Start;
 constexpr auto kStop = Event::E_AuthTimerEvent_Stop;
 constexpr auto kTimeout = Event::E_AuthTimerEvent_Timeout;
 constexpr auto kNever = std::chrono::hours(1);
-
-// Threads the process runs now. The first thread a process starts may bring
-// a helper thread of the runtime (ThreadSanitizer's), so measure a baseline
-// only after one thread has come and gone.
-std::size_t ThreadsOfThisProcess() {
-    static const bool warmedUp = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)warmedUp;
-    std::size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks)) {
-            count += entry->d_name[0] != '.';
-        }
-        ::closedir(tasks);
-    }
-    return count;
-}
 
 struct Received {
     Event event;
@@ -103,14 +85,16 @@ TEST(AuthenticationTimerSubject, StartTwiceRestartsWithOneThread) {
         subject.StartTimer();
         subject.StartTimer();
         EXPECT_EQ(observer->Events(), (std::vector<Event>{kStart, kStop, kStart}));
+        // The first timer's thread was joined by the restart.
+        EXPECT_TRUE(ThreadsSettleAtMost(threadsBefore + 1));
         EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1);
 
         BoundedThread stopper([&] { subject.StopTimer(); });
         stopper.Join();
         EXPECT_EQ(observer->Events(), (std::vector<Event>{kStart, kStop, kStart, kStop}));
-        EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+        EXPECT_TRUE(ThreadsSettleAtMost(threadsBefore));
     }
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_TRUE(ThreadsSettleAtMost(threadsBefore));
 }
 
 TEST(AuthenticationTimerSubject, TimeoutArrivesOnTheTimerThreadThenRestartSendsStopAndStart) {
@@ -233,7 +217,7 @@ TEST(AuthenticationTimerSubject, ConcurrentStartsAndStops) {
         }
     }
     subject.StopTimer();
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_TRUE(ThreadsSettleAtMost(threadsBefore));
     int starts = 0;
     int stops = 0;
     for (auto event : observer->Events()) {

@@ -4,19 +4,21 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "auth_service/CFieldWorkers.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/ThreadCount.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pnc::pnc_service::pnc_auth::CFieldWorkers;
 using pnc::test::Eventually;
+using pnc::test::ThreadsOfThisProcess;
+using pnc::test::ThreadsSettleAtMost;
 
 // A gate the work waits at until the test opens it.
 class Gate {
@@ -37,20 +39,8 @@ private:
     bool m_open = false;
 };
 
-// The thread count of this process.
-int Threads() {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 TEST(FieldWorkers, ThreadsAreCappedTheQueueIsBoundedAndEveryAcceptedWorkRunsOnce) {
-    // A sanitizer may start a helper thread of its own with the first thread: let that happen first.
-    std::thread([] {}).join();
-    const int before = Threads();
+    const std::size_t before = ThreadsOfThisProcess();
     Gate gate;
     std::atomic<int> ran{0};
     std::atomic<int> atOnce{0};
@@ -69,17 +59,17 @@ TEST(FieldWorkers, ThreadsAreCappedTheQueueIsBoundedAndEveryAcceptedWorkRunsOnce
                         : 0;
     }
     EXPECT_EQ(accepted, 4 + 6);
-    EXPECT_LE(Threads() - before, 4);
+    EXPECT_LE(ThreadsOfThisProcess(), before + 4);
     gate.Open();
     EXPECT_TRUE(Eventually([&] { return ran == accepted; }, 10s));
     EXPECT_EQ(mostAtOnce, 1) << "the work runs one at a time under the field lock";
     // Finished threads are joined at the next Submit: one after another, 50 pieces of work leave at most the
-    // last thread and one still finishing.
+    // last thread and one still finishing (and joined ones until the kernel has ended them).
     for (int i = 1; i <= 50; ++i) {
         ASSERT_TRUE(workers.Submit([&] { ++ran; }));
         ASSERT_TRUE(Eventually([&] { return ran == accepted + i; }, 10s));
     }
-    EXPECT_LE(Threads() - before, 2);
+    EXPECT_TRUE(ThreadsSettleAtMost(before + 2));
 }
 
 TEST(FieldWorkers, StopFinishesTheRunningWorkAndDropsTheRest) {
