@@ -157,7 +157,7 @@ TEST_F(AuthentictimeClientTest, AStoppedPeerFailsTheReadingWithinTheDeploymentTi
     auto peer = StartPeer({Entry(2023, 1, 1)});
     boost::any value;
     ASSERT_TRUE(Read(value));
-    peer->Kill(SIGSTOP);
+    ASSERT_TRUE(peer->Suspend());
     bool answered = true;
     pnc::test::BoundedThread reader([&] { answered = Read(value); });
     // Bounded by the layer's reply timeout; a generous limit only catches a wait without end.

@@ -109,6 +109,26 @@ void Tool_process::Kill(int signal) {
     }
 }
 
+bool Tool_process::Suspend() {
+    Kill(SIGSTOP);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (!m_status) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+        if (done == m_pid && WIFSTOPPED(status)) {
+            return true;
+        }
+        if (done == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return false;
+}
+
 int Tool_process::Wait() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
     while (!m_status) {

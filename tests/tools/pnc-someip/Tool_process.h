@@ -30,6 +30,10 @@ public:
     void WriteLine(const std::string& line);
     void CloseInput();
     void Kill(int signal);
+    // SIGSTOP, and returns once every thread of the tool has stopped (one that
+    // has not taken the signal yet may still answer); false when the tool did
+    // not stop within the bound.
+    bool Suspend();
     // The exit status; -1 when the tool did not end within the bound or ended by a signal.
     int Wait();
     pid_t Pid() const { return m_pid; }
