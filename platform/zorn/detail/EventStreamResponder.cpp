@@ -25,7 +25,10 @@ std::string EventStreamResponder::Next(bool& finished) {
     finished = false;
     if (!m_snapshotSent) {
         m_snapshotSent = true;
-        return EventText("snapshot", m_snapshot());
+        const auto snapshot = m_snapshot();
+        // An empty snapshot would read as an update that clears every field.
+        finished = !snapshot;
+        return snapshot ? EventText("snapshot", *snapshot) : std::string();
     }
     const auto events = m_subscriber->Take(m_heartbeat);
     if (m_subscriber->IsClosed()) {

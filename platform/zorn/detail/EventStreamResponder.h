@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/zorn/detail/EventSubscriber.h"
@@ -16,10 +17,11 @@ namespace zorn::detail {
 //   event: update
 //   data: {"id":"...","uri":"...","name":"...",...}
 // The data of "delete" holds only "id" and "uri". A stream on an element ends
-// after that element's "delete".
+// after that element's "delete", and without any event when the element is
+// gone before its snapshot was taken (the snapshot gives nothing then).
 class EventStreamResponder {
 public:
-    using Snapshot = std::function<ara::rest::ogm::Object()>;
+    using Snapshot = std::function<std::optional<ara::rest::ogm::Object>()>;
 
     EventStreamResponder(std::shared_ptr<EventSubscriber> subscriber, Snapshot snapshot,
                          std::chrono::milliseconds heartbeat, bool isElementStream);

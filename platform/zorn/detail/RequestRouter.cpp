@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/zorn/Server.h"
 #include "platform/zorn/detail/Codec.h"
@@ -171,12 +172,12 @@ bool RequestRouter::OpenStream(const Target& target, const std::string& path, Se
     } else if (target.isElement) {
         snapshot = [element = std::weak_ptr<ServerXObject>(target.object)] {
             const auto alive = element.lock();
-            return alive ? alive->ToOGM() : ara::rest::ogm::Object();
+            return alive ? std::optional<ara::rest::ogm::Object>(alive->ToOGM()) : std::nullopt;
         };
     } else {
         snapshot = [resource = std::weak_ptr<ServerResource>(target.resource)] {
             const auto alive = resource.lock();
-            return alive ? Representation::Resource(*alive) : ara::rest::ogm::Object();
+            return alive ? std::optional<ara::rest::ogm::Object>(Representation::Resource(*alive)) : std::nullopt;
         };
     }
     const auto subscriber = m_events->Subscribe(path);
