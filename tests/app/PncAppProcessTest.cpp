@@ -96,11 +96,9 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
             EXPECT_TRUE(app.WaitForLine(kConfirmedOn, 2));
         }
 
-        app.Signal(run.stopSignal);
-        const auto status = app.WaitForExit(kStopBound);
+        const auto status = app.StopOnSignal(run.stopSignal, kStopBound);
         ASSERT_TRUE(status.has_value()) << "no orderly exit within the bound";
         EXPECT_EQ(*status, 0);
-        ASSERT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!"));
         ExpectInOrder(app.Lines(), {kStartLines.back(), "PNC version 1.14.14 Stopping ...",
                                     "PNC version 1.14.14 STOPPED SUCCESSFULLY!"});
 
@@ -155,8 +153,7 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
-    first.Signal(SIGTERM);
-    EXPECT_EQ(first.WaitForExit(kStopBound), std::optional<int>(0));
+    EXPECT_EQ(first.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
 }
 
 // A missing data folder or a corrupt store still runs, without storage, and
@@ -181,8 +178,7 @@ TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
         AppProcess app;
         ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
         EXPECT_LT(FirstLineWith(app.Lines(), c.line), app.Lines().size());
-        app.Signal(SIGTERM);
-        EXPECT_EQ(app.WaitForExit(kStopBound), std::optional<int>(0));
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
     }
 }
 
@@ -206,8 +202,10 @@ TEST(PncAppProcess, AClosedLogReaderAndAHangUpEndNothingButInOrder) {
     ASSERT_TRUE(storeHolds(CounterKey(38)));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(::kill(app.Pid(), 0), 0) << "the process ended when its log reader went away";
+    // Nobody reads the stop's lines: the bound holds for the exit, with a sanitizer's own work at the exit.
     app.Signal(SIGHUP);
-    EXPECT_EQ(app.WaitForExit(kStopBound), std::optional<int>(0)) << "no orderly stop on SIGHUP";
+    EXPECT_EQ(app.WaitForExit(kStopBound + AppProcess::kSanitizerExit), std::optional<int>(0))
+        << "no orderly stop on SIGHUP";
 }
 
 }  // namespace

@@ -141,9 +141,7 @@ TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
     ASSERT_EQ(::stat((folders.RuntimeDir() + "/plugandchargeauth.sock").c_str(), &socket), 0);
     EXPECT_EQ(socket.st_mode & 0777, 0600u);
 
-    app.Signal(SIGTERM);
-    EXPECT_EQ(app.WaitForExit(2s), 0);
-    ASSERT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!"));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), 0);
     const auto all = app.Lines();
     const auto stopped = std::find_if(all.begin(), all.end(), [](const std::string& line) {
         return line.find("CPnCAuthenticationService - Working process STOPPED!") != std::string::npos;

@@ -67,6 +67,11 @@ class AppProcess {
 public:
     using Strings = std::vector<std::string>;
     static constexpr std::chrono::seconds kStartBound{60};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr std::chrono::seconds kSanitizerExit{3};
+#else
+    static constexpr std::chrono::seconds kSanitizerExit{0};
+#endif
     static inline const std::string kBinary = std::string(PNC_BINARY_DIR) + "/app/pnc-app";
 
     // With `linesToRead`, the output is read for that many lines and then
@@ -135,6 +140,21 @@ public:
     }
 
     pid_t Pid() const { return m_pid; }
+
+    // The orderly stop that the process promises: within `bound` of `signal`
+    // it has logged " STOPPED SUCCESSFULLY!", and it exits with the status
+    // given. Under a sanitizer the exit carries the sanitizer's own work too
+    // (the leak check scans the whole heap, seconds on a loaded machine), which
+    // kSanitizerExit allows for. Nothing when a bound passed or the process
+    // ended by a signal.
+    std::optional<int> StopOnSignal(int signal, std::chrono::steady_clock::duration bound) {
+        const auto signalled = std::chrono::steady_clock::now();
+        Signal(signal);
+        if (!WaitForLine(" STOPPED SUCCESSFULLY!", 1, bound)) {
+            return std::nullopt;
+        }
+        return WaitForExit(bound + kSanitizerExit - (std::chrono::steady_clock::now() - signalled));
+    }
 
     // The exit status, or nothing when the process still runs after `limit`
     // or ended by a signal.

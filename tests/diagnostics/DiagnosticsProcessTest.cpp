@@ -48,11 +48,10 @@ TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
     const auto watch = pnc::test::RunShellCommand(Tool("--timeout-ms 500 watch-monitor 8495360 --count 1"));
     EXPECT_EQ(watch.exit_code, 3);
 
-    app.Signal(SIGTERM);
-    const auto status = app.WaitForExit(2s);
+    const auto status = app.StopOnSignal(SIGTERM, 2s);
     ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
     EXPECT_EQ(*status, 0);
-    ASSERT_TRUE(app.WaitForLine("~ DiagInterfaceImpl", 1, 1s));
+    ASSERT_TRUE(app.WaitForLine("~ DiagInterfaceImpl"));
     std::size_t stopped = 0;
     std::size_t released = 0;
     const auto lines = app.Lines();
@@ -99,8 +98,7 @@ TEST(DiagnosticsProcess, TheTesterReadsTheStoredCountersAndNoFailureFlags) {
         EXPECT_TRUE(S_ISSOCK(status.st_mode)) << socket;
         EXPECT_EQ(status.st_mode & 0777, 0600u) << socket;
     }
-    app.Signal(SIGTERM);
-    EXPECT_EQ(app.WaitForExit(2s), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), std::optional<int>(0));
 }
 
 }  // namespace

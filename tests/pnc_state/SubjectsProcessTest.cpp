@@ -65,11 +65,9 @@ TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     privacy_peer.WriteLine("location-data false");
     EXPECT_TRUE(app.WaitForLine(kPrivacy + "true", privacy_on_lines + 1, kSubscriptionBound));
 
-    app.Signal(SIGTERM);
-    const auto status = app.WaitForExit(2s);
+    const auto status = app.StopOnSignal(SIGTERM, 2s);
     ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s with both peers up";
     EXPECT_EQ(*status, 0);
-    EXPECT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!", 1, 1s));
 }
 
 }  // namespace

@@ -98,8 +98,7 @@ TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
     EXPECT_EQ(element["rootCertificateContainerStatus"], "successful") << element.dump();
     EXPECT_EQ(element["rootCertificateContainerId"], "C1");
 
-    app.Signal(SIGTERM);
-    const auto status = app.WaitForExit(5s);
+    const auto status = app.StopOnSignal(SIGTERM, 5s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
 }

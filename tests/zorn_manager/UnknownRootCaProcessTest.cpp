@@ -81,11 +81,9 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     EXPECT_EQ(ReadFile(downloaded), std::string(der.begin(), der.end()));
     EXPECT_NE(ReadFile(folders.data.Path() / "Key_Value_Port.json").find("\"UCR_SLOT_0\""), std::string::npos);
 
-    app.Signal(SIGTERM);
-    const auto status = app.WaitForExit(2s);
+    const auto status = app.StopOnSignal(SIGTERM, 2s);
     ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
     EXPECT_EQ(*status, 0);
-    EXPECT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!"));
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
     }

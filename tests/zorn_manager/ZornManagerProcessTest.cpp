@@ -33,11 +33,9 @@ TEST(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
     EXPECT_EQ(root["services"][0]["name"], "FactoryReset");
     EXPECT_EQ(root["services"][1]["name"], "PlugAndChargeCertificateAdministration");
 
-    app.Signal(SIGTERM);
-    const auto status = app.WaitForExit(2s);
+    const auto status = app.StopOnSignal(SIGTERM, 2s);
     ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
     EXPECT_EQ(*status, 0);
-    EXPECT_TRUE(app.WaitForLine(" STOPPED SUCCESSFULLY!"));
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
     }
