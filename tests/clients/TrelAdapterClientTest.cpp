@@ -170,18 +170,18 @@ struct Adapter_behaviour {
     std::vector<std::string> options;
     bool accepted;
     std::size_t leastWaitingLines;
-    std::size_t mostWaitingLines;
 };
 
+// Each waiting line ends a slice of waiting without the answer: a push has no
+// more of them than slices fit into its time, however long a loaded machine
+// makes that, nor more than fit into the layer's reply timeout.
 TEST_F(TrelAdapterClientTest, APushCountsOnlyWhenTheAdapterAcceptsTheSet) {
     const std::size_t slicesInTimeout = pnc::clients_test::kReplyTimeout / CFieldPush_k::kWaitSlice;
     const std::vector<Adapter_behaviour> behaviours{
-        {"the adapter echoes", {"--answer", "echo"}, true, 0, 1},
-        {"the adapter answers with an error", {"--answer", "error"}, false, 0, 1},
-        // Slices that overrun on a loaded machine make fewer lines; the layer's timeout ends the wait.
-        {"the adapter does not answer", {"--answer", "never"}, false, 1, slicesInTimeout + 1},
-        // 250 ms: two slices end without the answer on an idle machine.
-        {"the adapter answers after 250 ms", {"--delay-ms", "250"}, true, 1, 3},
+        {"the adapter echoes", {"--answer", "echo"}, true, 0},
+        {"the adapter answers with an error", {"--answer", "error"}, false, 0},
+        {"the adapter does not answer", {"--answer", "never"}, false, 1},
+        {"the adapter answers after 250 ms", {"--delay-ms", "250"}, true, 1},
     };
     // One client per adapter, each the only one that looks for it.
     m_client->Stop();
@@ -194,13 +194,19 @@ TEST_F(TrelAdapterClientTest, APushCountsOnlyWhenTheAdapterAcceptsTheSet) {
         auto adapter = StartAdapter(behaviour.options);
         m_log.Clear();
         bool accepted = !behaviour.accepted;
-        pnc::test::BoundedThread push([&] { accepted = client->Field_signChallenges_Set(Signature(), true); });
+        std::chrono::steady_clock::duration took{};
+        pnc::test::BoundedThread push([&] {
+            const auto start = std::chrono::steady_clock::now();
+            accepted = client->Field_signChallenges_Set(Signature(), true);
+            took = std::chrono::steady_clock::now() - start;
+        });
         push.Join(20 * pnc::clients_test::kReplyTimeout);
         EXPECT_EQ(accepted, behaviour.accepted);
         EXPECT_EQ(m_log.Contains(kSignSet), behaviour.accepted);
         EXPECT_EQ(m_log.Contains(kSignFailed), !behaviour.accepted);
         EXPECT_GE(m_log.Count(kSignWaiting), behaviour.leastWaitingLines);
-        EXPECT_LE(m_log.Count(kSignWaiting), behaviour.mostWaitingLines);
+        EXPECT_LE(m_log.Count(kSignWaiting), static_cast<std::size_t>(took / CFieldPush_k::kWaitSlice));
+        EXPECT_LE(m_log.Count(kSignWaiting), slicesInTimeout + 1);
         client->Stop();
     }
 }
