@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TemporaryDataDir.h"
 #include "tools/pnc-exi/PncExiCommand.h"
 
 namespace pnc::tools {
@@ -38,8 +39,8 @@ std::string lower(std::string text) {
 }
 
 // A copy of the capture cut or changed, in the test's own folder.
-std::string scratch_file(const std::string& name, std::vector<char> bytes) {
-    const std::string path = std::string(PNC_BINARY_DIR) + "/" + name;
+std::string scratch_file(const pnc::test::TemporaryDataDir& folder, const std::string& name, std::vector<char> bytes) {
+    const std::string path = (folder.Path() / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
@@ -82,27 +83,29 @@ TEST(PncExi, FragmentsListsEachSignedPartWithItsBytes) {
 
 // Every error is one line naming the file, with nothing on standard output.
 TEST(PncExi, ErrorsAreOneLineNamingTheFile) {
+    const pnc::test::TemporaryDataDir folder;
+    const std::string folderPath = folder.Path().string();
     std::vector<char> truncated = capture_bytes();
     truncated.resize(2000);
     std::vector<char> foreign = capture_bytes();
     foreign[0] = '\x81';
-    const std::string truncatedFile = scratch_file("pnc_exi_truncated.exi", truncated);
-    const std::string emptyFile = scratch_file("pnc_exi_empty.exi", {});
+    const std::string truncatedFile = scratch_file(folder, "pnc_exi_truncated.exi", truncated);
+    const std::string emptyFile = scratch_file(folder, "pnc_exi_empty.exi", {});
     const std::string largeFile =
-        scratch_file("pnc_exi_large.exi", std::vector<char>(PncExiCommand::kMaxFileBytes + 1, 'x'));
+        scratch_file(folder, "pnc_exi_large.exi", std::vector<char>(PncExiCommand::kMaxFileBytes + 1, 'x'));
     // A changed byte makes a string of the message unprintable, and the codec quotes that byte.
     std::vector<char> unprintableBytes = capture_bytes();
     unprintableBytes[12] = '\x09';
-    const std::string unprintable = scratch_file("pnc_exi_unprintable.exi", unprintableBytes);
+    const std::string unprintable = scratch_file(folder, "pnc_exi_unprintable.exi", unprintableBytes);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"decode", truncatedFile},
          "pnc-exi: " + truncatedFile + ": BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
         {{"fragments", truncatedFile},
          "pnc-exi: " + truncatedFile + ": BitReader:Unexpected number of bits to read: 3936. Remaining bits count: 3027\n"},
-        {{"decode", scratch_file("pnc_exi_foreign.exi", foreign)},
-         "pnc-exi: " + std::string(PNC_BINARY_DIR) + "/pnc_exi_foreign.exi: ExiDecoderException::Unsupported EXI header\n"},
+        {{"decode", scratch_file(folder, "pnc_exi_foreign.exi", foreign)},
+         "pnc-exi: " + folderPath + "/pnc_exi_foreign.exi: ExiDecoderException::Unsupported EXI header\n"},
         {{"fragments", "/nonexistent/capture.exi"}, "pnc-exi: /nonexistent/capture.exi: No such file or directory\n"},
-        {{"decode", PNC_BINARY_DIR}, std::string("pnc-exi: ") + PNC_BINARY_DIR + ": is a directory\n"},
+        {{"decode", folderPath}, "pnc-exi: " + folderPath + ": is a directory\n"},
         {{"decode", emptyFile}, "pnc-exi: " + emptyFile + ": is empty\n"},
         {{"decode", largeFile}, "pnc-exi: " + largeFile + ": 1048577 bytes, more than the 1048576 a message may have\n"},
     };
