@@ -31,6 +31,7 @@ bool CCommonElementsBuilder::BuildElements() {
     if (!m_crypto_wrapper) {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: crypto wrapper not part of this build";
     }
+    HoldTokenConnection();
     m_credential_store = m_factory->CredentialStoreModel(m_crypto_wrapper);
     if (!m_credential_store) {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: credential store not part of this build";
@@ -93,6 +94,16 @@ void CCommonElementsBuilder::EndAllStuffElements() {
             continue;
         }
         entry.second->EndAllStuff();
+    }
+    m_held_connection.reset();
+}
+
+void CCommonElementsBuilder::HoldTokenConnection() {
+    m_held_connection.emplace(m_crypto_wrapper);
+    if (!m_held_connection->Connected()) {
+        // Released at once, while nothing else has the new wrapper: at the end,
+        // the release of a failed use could end another user's real one.
+        m_held_connection.reset();
     }
 }
 

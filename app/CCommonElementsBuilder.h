@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "app/pnc-app/CCommonElementsFactory.h"
 #include "app/CPnCFacadeElement.h"
 #include "common/PncElementType.h"
+#include "crypto/TeeConnectionScope.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_common {
@@ -16,6 +18,12 @@ namespace pnc::pnc_common {
 // contract certificate handler's actions visitor, and the three elements
 // (authentication timer subject, contract certificate handler, authentication
 // state machine). Used on the main thread only, during start-up and stop.
+//
+// While the elements live the builder holds one use of the token connection,
+// so the session and its login outlive each single use: session and login
+// cost ten to twenty token signatures, and without the held use every
+// challenge signature and every action would pay them anew. A token not
+// reachable at start is not held; each use then connects on its own.
 class CCommonElementsBuilder {
 public:
     using ElementKind = pnc_utilities::PNC_ELEMENT_TYPE;
@@ -35,6 +43,7 @@ public:
 
     // Empty (and a log line) for a kind that was not built.
     std::shared_ptr<CPnCFacadeElement> Element(const ElementKind& kind);
+    // Ends every element, then the held use of the token connection.
     void EndAllStuffElements();
     // Releases the elements; the crypto wrapper and the store stay held.
     void ClearElements();
@@ -44,8 +53,14 @@ private:
     // logged as absent from this build.
     void AddElement(ElementKind kind, std::shared_ptr<CPnCFacadeElement> element);
     std::shared_ptr<CPnCFacadeElement> Find(ElementKind kind) const;
+    // Takes one use of the token connection, kept until EndAllStuffElements
+    // (or the builder's end); keeps none when the connection cannot be had.
+    void HoldTokenConnection();
 
     CCommonElementsFactory::CryptoWrapper m_crypto_wrapper;
+    // After the wrapper, so that it ends before the builder lets the wrapper go.
+    std::optional<pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope>
+        m_held_connection;
     CCommonElementsFactory::CredentialStore m_credential_store;
     std::unordered_map<ElementKind, std::shared_ptr<CPnCFacadeElement>> m_elements;
     bool m_built{false};

@@ -1,30 +1,32 @@
 // The challenge round trip of the charging side: a signChallenges set on the
 // PlugAndChargeAuth proxy until the adapter's stub has the signature, through
 // the real provider, contract certificate handler, PlugAndChargeTrelAdapter
-// client and a SoftHSM2 token, over the local transport; beside its floor, a
-// raw token signature of a 32-octet digest and a plain field-set round trip,
-// measured in the same run. Percentiles are counters in microseconds.
+// client and a SoftHSM2 token, over the local transport, with the common
+// elements built by the process's own builder; beside its floor, a raw token
+// signature of a 32-octet digest and a plain field-set round trip, measured in
+// the same run. Percentiles are counters in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/CCommonElementsBuilder.h"
 #include "auth_service/CPnCAuthenticationService.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "certificate_handler/CContractsCertificatesHandler.h"
 #include "clients/CPnCTrelAdapterClient.h"
-#include "crypto/CCH_ImplementationApi_BotanNUVA.h"
-#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "generated/plugandchargeauth/PlugAndChargeAuthProxy.h"
 #include "generated/plugandchargetreladapter/PlugAndChargeTrelAdapter.h"
 #include "platform/com/skeleton/Service_provider.h"
 #include "platform/com/transport/Deployment.h"
+#include "tests/app/KeepingElementsFactory.h"
 #include "tests/auth_service/FakeStateMachinePnC.h"
 #include "tests/crypto/FixedAuthenticTime.h"
 #include "tests/platform/com/TestDeployment.h"
@@ -94,20 +96,21 @@ private:
 struct Provider_bench {
     Provider_bench() {
         token.SeedVehicle(0);
-        pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().SetResourcesRef(
-            wrapper, store);
-        handler =
-            std::make_shared<pnc::pnc_service::pnc_contr_certif::CContractsCertificatesHandler>(wrapper, store, timer);
-        machine->RegisterObserver();
-        handler->RegisterObserver();
+        if (!builder.Init()) {
+            std::fputs("the common elements could not be built\n", stderr);
+            std::abort();
+        }
+        wrapper = factory->wrapper;
         client->InitComponentsFactory();
         client->Run();
         PNC_ELEMENT_TYPE machineKind = PNC_ELEMENT_TYPE::E_PNC_ET_StateMachineAuthentication;
         PNC_ELEMENT_TYPE handlerKind = PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler;
         PNC_COMPONENT_TYPE pncKind = PNC_COMPONENT_TYPE::E_PNC_CT_StateMachinePnC;
         PNC_COMPONENT_TYPE clientKind = PNC_COMPONENT_TYPE::E_PNC_CT_TrelAdapterClient;
-        provider->SetElementRef(machineKind, machine);
-        provider->SetElementRef(handlerKind, handler);
+        handler = std::dynamic_pointer_cast<pnc::pnc_service::pnc_contr_certif::CContractsCertificatesHandler>(
+            builder.Element(handlerKind));
+        provider->SetElementRef(machineKind, builder.Element(machineKind));
+        provider->SetElementRef(handlerKind, builder.Element(handlerKind));
         provider->SetComponentRef(pncKind, pnc);
         provider->SetComponentRef(clientKind, client);
         provider->InitComponentsFactory();
@@ -125,7 +128,7 @@ struct Provider_bench {
         proxy.reset();
         provider->Stop();
         client->Stop();
-        timer->EndAllStuff();
+        builder.EndAllStuffElements();
         pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().ResetResources();
     }
 
@@ -143,17 +146,10 @@ struct Provider_bench {
     pnc::provisioning::FreshToken token;
     std::shared_ptr<pnc::pnc_common::FixedAuthenticTime> time =
         pnc::pnc_common::FixedAuthenticTime::Install(std::make_tuple(2030u, 6u, 15u, 12u, 0u, 0u));
-    std::shared_ptr<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA> wrapper =
-        std::make_shared<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA>();
-    std::shared_ptr<
-        pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::CCH_ImplementationApi_BotanNUVA>
-        store = std::make_shared<
-            pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::CCH_ImplementationApi_BotanNUVA>(
-            wrapper);
-    std::shared_ptr<pnc::pnc_service::pnc_auth_timer::CAuthenticationTimerSubject> timer =
-        std::make_shared<pnc::pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>();
-    std::shared_ptr<pnc::pnc_service::pnc_sm_auth::CStateMachineAuthentication> machine =
-        std::make_shared<pnc::pnc_service::pnc_sm_auth::CStateMachineAuthentication>(timer);
+    std::shared_ptr<pnc::test::KeepingElementsFactory> factory = std::make_shared<pnc::test::KeepingElementsFactory>();
+    // The wrapper, the store, the visitor's resources and the three elements, as the process builds them.
+    pnc::pnc_common::CCommonElementsBuilder builder{factory};
+    pnc::pnc_common::CCommonElementsFactory::CryptoWrapper wrapper;
     std::shared_ptr<pnc::pnc_service::pnc_contr_certif::CContractsCertificatesHandler> handler;
     std::shared_ptr<pnc::auth_test::FakeStateMachinePnC> pnc = std::make_shared<pnc::auth_test::FakeStateMachinePnC>();
     std::shared_ptr<pnc::pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient> client =
@@ -245,9 +241,9 @@ void HandlerChallengeSignature(benchmark::State& state) {
 }
 BENCHMARK(HandlerChallengeSignature)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// Where else it goes: opening and closing the token connection (session and login) that every action of
-// the handler makes when no other use holds the connection.
-void TokenConnectionOpenAndClose(benchmark::State& state) {
+// Where else it may go: the use of the token connection that every action of the handler takes. Only a count
+// while another use holds the connection; otherwise module, session and login are opened and closed each time.
+void TokenConnectionUse(benchmark::State& state) {
     auto& bench = Shared();
     Report(state, Of(Timed(state, [&] {
                const bool connected = bench.wrapper->Connect_tee();
@@ -255,9 +251,9 @@ void TokenConnectionOpenAndClose(benchmark::State& state) {
                return connected;
            })));
 }
-BENCHMARK(TokenConnectionOpenAndClose)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TokenConnectionUse)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-Percentiles RoundTrips(benchmark::State& state) {
+void ChallengeRoundTrip(benchmark::State& state) {
     auto& bench = Shared();
     datatypes::DT_signChallenges_struct challenge;
     challenge.signatureType = datatypes::DT_PlugAndChargeAuth_signChallenges_signatureType::privateSignature;
@@ -275,21 +271,7 @@ Percentiles RoundTrips(benchmark::State& state) {
         state.counters["p50_ratio"] = roundTrip.p50 / floor;
         state.counters["p99_ratio"] = roundTrip.p99 / floor;
     }
-    return roundTrip;
-}
-
-void ChallengeRoundTrip(benchmark::State& state) {
-    RoundTrips(state);
 }
 BENCHMARK(ChallengeRoundTrip)->Iterations(1000)->Unit(benchmark::kMicrosecond);
-
-// The same with one use of the token connection held meanwhile, so that no action opens its own.
-void ChallengeRoundTripWithTheTokenConnectionHeld(benchmark::State& state) {
-    auto& bench = Shared();
-    bench.wrapper->Connect_tee();
-    RoundTrips(state);
-    bench.wrapper->Disconnect_tee();
-}
-BENCHMARK(ChallengeRoundTripWithTheTokenConnectionHeld)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
