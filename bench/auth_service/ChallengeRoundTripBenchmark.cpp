@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CCommonElementsBuilder.h"
@@ -191,10 +192,14 @@ void Report(benchmark::State& state, const Percentiles& percentiles) {
 Percentiles g_signature;
 Percentiles g_plainSet;
 
+// Each step timed on its own; with a `sleep`, the thread sleeps that long (untimed) before each step.
 template <typename Step>
-std::vector<double> Timed(benchmark::State& state, Step step) {
+std::vector<double> Timed(benchmark::State& state, Step step, std::chrono::microseconds sleep = 0us) {
     std::vector<double> samples;
     for (auto _ : state) {
+        if (sleep.count() > 0) {
+            std::this_thread::sleep_for(sleep);
+        }
         const auto start = Clock::now();
         if (!step()) {
             state.SkipWithError("the step failed");
@@ -218,6 +223,25 @@ void RawTokenSignatureOf32Octets(benchmark::State& state) {
     Report(state, g_signature);
 }
 BENCHMARK(RawTokenSignatureOf32Octets)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Where the round trip's time goes: the same signature made after the thread slept, as the provider's worker
+// makes it between challenges. Back to back the signature finds its caches warm; after a sleep it costs markedly
+// more CPU, which the floor does not count.
+void RawTokenSignatureAfterASleep(benchmark::State& state) {
+    auto& bench = Shared();
+    bench.wrapper->Connect_tee();
+    const Bytes digest(32, 0xA5);
+    const auto samples = Timed(
+        state,
+        [&] {
+            Bytes data = digest;
+            return bench.wrapper->SignData(data, "5_80", false);
+        },
+        500us);
+    bench.wrapper->Disconnect_tee();
+    Report(state, Of(samples));
+}
+BENCHMARK(RawTokenSignatureAfterASleep)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 void PlainFieldSetRoundTrip(benchmark::State& state) {
     auto& bench = Shared();
