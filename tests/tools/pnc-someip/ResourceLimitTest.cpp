@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -105,10 +106,23 @@ protected:
     std::string m_endpoint;
 };
 
+// The server's command under `env` without UndefinedBehaviorSanitizer's check
+// of vtables. That check probes memory through a pipe of its own: with every
+// descriptor taken it cannot, and it takes a valid object for an invalid one.
+std::vector<std::string> WithoutVtableChecks(const std::vector<std::string>& command) {
+    const std::string suppressions = Test_deployment::Root() + "/ubsan-vtables.supp";
+    std::ofstream(suppressions) << "vptr_check:*\n";
+    const char* options = std::getenv("UBSAN_OPTIONS");
+    std::vector<std::string> arguments{"UBSAN_OPTIONS=" + std::string(options ? options : "") +
+                                       ":suppressions=" + suppressions};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
 // Out of descriptors, the server pauses accepting instead of spinning on the
 // connections that wait, and serves again once descriptors are free.
 TEST_F(ResourceLimits, NoDescriptorLeftDoesNotSpinACore) {
-    Tool_process server("prlimit", Serve({"--nofile=48"}));
+    Tool_process server("env", WithoutVtableChecks(Serve({"prlimit", "--nofile=48"})));
     ASSERT_TRUE(server.WaitForLine("offered TestService 1"));
     std::vector<std::unique_ptr<Raw_peer>> held;
     for (int index = 0; index < 60; ++index) {
