@@ -59,7 +59,9 @@ protected:
     void SetUp() override {
         // Instance 3 has a short reply timeout; the others one that a loaded machine never reaches.
         Test_deployment::Write({Test_deployment::Service(TestService::service_name, "1", 0x4001, "unix:test-1.sock", 20000),
-                                Test_deployment::Service(TestService::service_name, "2", 0x4001, "tcp:127.0.0.1:30491", 20000),
+                                Test_deployment::Service(TestService::service_name, "2", 0x4001,
+                                                         "tcp:127.0.0.1:" + std::to_string(Test_deployment::FreeTcpPort()),
+                                                         20000),
                                 Test_deployment::Service(TestService::service_name, "3", 0x4001, "unix:test-3.sock", 300)});
     }
 };

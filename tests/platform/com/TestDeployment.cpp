@@ -1,14 +1,15 @@
 #include "tests/platform/com/TestDeployment.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
+
+#include "tests/common/ScratchEtcDir.h"
 
 namespace pnc::test_service {
 namespace {
@@ -64,17 +65,11 @@ std::string Test_deployment::Service(const std::string& service, const std::stri
 }
 
 int Test_deployment::FreeTcpPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free TCP port");
-    }
-    ::close(probe);
-    return ntohs(address.sin_port);
+    // Held while the test program runs, so that nothing else takes the port before the server binds it.
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<pnc::test::ReservedPort>> reserved;
+    std::lock_guard<std::mutex> lock(mutex);
+    return reserved.emplace_back(std::make_unique<pnc::test::ReservedPort>())->Number();
 }
 
 }  // namespace pnc::test_service

@@ -16,7 +16,8 @@ public:
     // One service entry; `endpoint` is "unix:NAME" or "tcp:127.0.0.1:PORT".
     static std::string Service(const std::string& service, const std::string& instance, int serviceId,
                                const std::string& endpoint, int timeoutMs = 3000);
-    // A loopback TCP port that the kernel had free a moment ago.
+    // A loopback TCP port of the test program's own (a pnc::test::ReservedPort)
+    // for a server that binds it with SO_REUSEADDR.
     static int FreeTcpPort();
 };
 
