@@ -1,15 +1,8 @@
 #include "generated/plugandchargeauth/datatypes.h"
 
 namespace orvel::services::plugandchargeauth::datatypes {
-namespace {
 
 // Tag bytes: the wire type times 16 plus the high bits of the data id, then its low bits.
-template <std::size_t Count>
-Tlv_tag_range RangeOf(const std::array<Tlv_tag, Count>& tags) {
-    return {tags.data(), tags.data() + tags.size()};
-}
-
-}  // namespace
 
 Tlv_tag_range DT_availabilities_struct::get_tlv_tags() {
     static const std::array<Tlv_tag, 2> tags{Tlv_tag{0x20, 0x00}, Tlv_tag{0x20, 0x01}};

@@ -1,20 +1,14 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <tuple>
-#include <utility>
 #include <vector>
 
+#include "generated/Tlv_record.h"
 #include "platform/com/binding/Optional.h"
-#include "platform/com/serialization/Tlv_tag.h"
 
 namespace orvel::services::plugandchargeauth::datatypes {
-
-using Tlv_tag = rin::com::someip::serialization::Tlv_tag;
-// A type's tags, one per member in member order: (first tag, end).
-using Tlv_tag_range = std::pair<const Tlv_tag*, const Tlv_tag*>;
 
 enum class DT_PlugAndChargeAuth_availabilities_pncAvailability : std::uint32_t {
     avail_none = 0,
@@ -66,72 +60,31 @@ enum class DT_PlugAndChargeAuth_tlsRootCaCertificates_allTlsRootCaCertificatesTr
 // The root CA slot position: 1 to 5 V2G, 6 to 10 PE.
 enum class DT_PlugAndChargeAuth_tlsRootCaCertificates_indexOfRootCaSlot : std::uint32_t {};
 
-namespace detail {
+// Each record lists its members once, in Members(); visit and comparison walk that list (Tlv_record).
 
-// Hands each member of `members` (a tuple of references) with its tag to the visitor, in member order.
-template <typename Members, typename Visitor, std::size_t... Index>
-void VisitTlvMembers(const Members& members, Tlv_tag_range tags, Visitor& visitor, std::index_sequence<Index...>) {
-    (visitor(std::get<Index>(members), tags.first[Index]), ...);
-}
-
-template <typename Members, typename Visitor>
-void VisitTlvMembers(const Members& members, Tlv_tag_range tags, Visitor& visitor) {
-    VisitTlvMembers(members, tags, visitor, std::make_index_sequence<std::tuple_size_v<Members>>{});
-}
-
-}  // namespace detail
-
-// Each record lists its members once, in Members(); visit and comparison walk that list.
-
-struct DT_availabilities_struct {
-private:
-    template <typename Self>
-    static auto Members(Self& self) {
-        return std::tie(self.pncAvailability, self.pncActivationType);
-    }
-
-public:
+struct DT_availabilities_struct : Tlv_record<DT_availabilities_struct> {
     nuva::com::optional<DT_PlugAndChargeAuth_availabilities_pncAvailability> pncAvailability;
     nuva::com::optional<DT_PlugAndChargeAuth_availabilities_pncActivationType> pncActivationType;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
+    template <typename Self>
+    static auto Members(Self& self) {
+        return std::tie(self.pncAvailability, self.pncActivationType);
     }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_availabilities_struct& other) const { return Members(*this) == Members(other); }
-    bool operator!=(const DT_availabilities_struct& other) const { return !(*this == other); }
 };
 
 // The shape of the four certificate fields; each has its own errorCode enumeration.
 template <typename ErrorCode>
-struct DT_certificate_struct {
-private:
-    template <typename Self>
-    static auto Members(Self& self) {
-        return std::tie(self.id, self.certificate, self.errorCode);
-    }
-
-public:
+struct DT_certificate_struct : Tlv_record<DT_certificate_struct<ErrorCode>> {
     nuva::com::optional<std::array<std::uint8_t, 16>> id;
     nuva::com::optional<std::vector<std::uint8_t>> certificate;
     nuva::com::optional<ErrorCode> errorCode;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
+    template <typename Self>
+    static auto Members(Self& self) {
+        return std::tie(self.id, self.certificate, self.errorCode);
     }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_certificate_struct& other) const { return Members(*this) == Members(other); }
-    bool operator!=(const DT_certificate_struct& other) const { return !(*this == other); }
 };
 
 using DT_contractCertificates_struct = DT_certificate_struct<DT_PlugAndChargeAuth_contractCertificates_errorCode>;
@@ -144,73 +97,33 @@ extern template struct DT_certificate_struct<DT_PlugAndChargeAuth_moSub1CaCertif
 extern template struct DT_certificate_struct<DT_PlugAndChargeAuth_moSub2CaCertificates_errorCode>;
 extern template struct DT_certificate_struct<DT_PlugAndChargeAuth_vehicleCertificates_errorCode>;
 
-struct DT_reportUnknownRootCertificates_struct {
-private:
-    template <typename Self>
-    static auto Members(Self& self) {
-        return std::tie(self.id, self.certificate, self.evseId);
-    }
-
-public:
+struct DT_reportUnknownRootCertificates_struct : Tlv_record<DT_reportUnknownRootCertificates_struct> {
     nuva::com::optional<std::array<std::uint8_t, 16>> id;
     nuva::com::optional<std::vector<std::uint8_t>> certificate;
     nuva::com::optional<std::vector<std::uint8_t>> evseId;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_reportUnknownRootCertificates_struct& other) const {
-        return Members(*this) == Members(other);
-    }
-    bool operator!=(const DT_reportUnknownRootCertificates_struct& other) const { return !(*this == other); }
-};
-
-struct DT_signChallenges_struct {
-private:
     template <typename Self>
     static auto Members(Self& self) {
-        return std::tie(self.id, self.signatureType, self.data);
+        return std::tie(self.id, self.certificate, self.evseId);
     }
+};
 
-public:
+struct DT_signChallenges_struct : Tlv_record<DT_signChallenges_struct> {
     nuva::com::optional<std::array<std::uint8_t, 16>> id;
     nuva::com::optional<DT_PlugAndChargeAuth_signChallenges_signatureType> signatureType;
     nuva::com::optional<std::vector<std::uint8_t>> data;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
+    template <typename Self>
+    static auto Members(Self& self) {
+        return std::tie(self.id, self.signatureType, self.data);
     }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_signChallenges_struct& other) const { return Members(*this) == Members(other); }
-    bool operator!=(const DT_signChallenges_struct& other) const { return !(*this == other); }
 };
 
 // Hashes 3 to 7 are the V2G root CA slots 1 to 5, 8 to 12 the PE slots 1 to 5. The first two V2G
 // names are spelt with a lower-case v, as the peer knows them.
-struct DT_tlsRootCaCertificateInformations_struct {
-private:
-    template <typename Self>
-    static auto Members(Self& self) {
-        return std::tie(self.id, self.bitIndexOfValidV2gRootCaCertificates, self.bitIndexOfValidPeRootCaCertificates,
-                        self.tlsv2gRootCaCertificateHash01, self.tlsv2gRootCaCertificateHash02,
-                        self.tlsV2gRootCaCertificateHash03, self.tlsV2gRootCaCertificateHash04,
-                        self.tlsV2gRootCaCertificateHash05, self.tlsPeRootCaCertificateHash01,
-                        self.tlsPeRootCaCertificateHash02, self.tlsPeRootCaCertificateHash03,
-                        self.tlsPeRootCaCertificateHash04, self.tlsPeRootCaCertificateHash05);
-    }
-
-public:
+struct DT_tlsRootCaCertificateInformations_struct : Tlv_record<DT_tlsRootCaCertificateInformations_struct> {
     nuva::com::optional<std::array<std::uint8_t, 16>> id;
     nuva::com::optional<std::uint8_t> bitIndexOfValidV2gRootCaCertificates;
     nuva::com::optional<std::uint8_t> bitIndexOfValidPeRootCaCertificates;
@@ -226,71 +139,40 @@ public:
     nuva::com::optional<std::vector<std::uint8_t>> tlsPeRootCaCertificateHash05;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_tlsRootCaCertificateInformations_struct& other) const {
-        return Members(*this) == Members(other);
-    }
-    bool operator!=(const DT_tlsRootCaCertificateInformations_struct& other) const { return !(*this == other); }
-};
-
-struct DT_tlsRootCaCertificates_struct {
-private:
     template <typename Self>
     static auto Members(Self& self) {
-        return std::tie(self.indexOfRootCaSlot, self.allTlsRootCaCertificatesTransfered, self.certificate);
+        return std::tie(self.id, self.bitIndexOfValidV2gRootCaCertificates, self.bitIndexOfValidPeRootCaCertificates,
+                        self.tlsv2gRootCaCertificateHash01, self.tlsv2gRootCaCertificateHash02,
+                        self.tlsV2gRootCaCertificateHash03, self.tlsV2gRootCaCertificateHash04,
+                        self.tlsV2gRootCaCertificateHash05, self.tlsPeRootCaCertificateHash01,
+                        self.tlsPeRootCaCertificateHash02, self.tlsPeRootCaCertificateHash03,
+                        self.tlsPeRootCaCertificateHash04, self.tlsPeRootCaCertificateHash05);
     }
+};
 
-public:
+struct DT_tlsRootCaCertificates_struct : Tlv_record<DT_tlsRootCaCertificates_struct> {
     nuva::com::optional<DT_PlugAndChargeAuth_tlsRootCaCertificates_indexOfRootCaSlot> indexOfRootCaSlot;
     nuva::com::optional<DT_PlugAndChargeAuth_tlsRootCaCertificates_allTlsRootCaCertificatesTransfered>
         allTlsRootCaCertificatesTransfered;
     nuva::com::optional<std::vector<std::uint8_t>> certificate;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_tlsRootCaCertificates_struct& other) const { return Members(*this) == Members(other); }
-    bool operator!=(const DT_tlsRootCaCertificates_struct& other) const { return !(*this == other); }
-};
-
-struct DT_udpDataLinkAcknowledgments_struct {
-private:
     template <typename Self>
     static auto Members(Self& self) {
-        return std::tie(self.id, self.acknowledgment);
+        return std::tie(self.indexOfRootCaSlot, self.allTlsRootCaCertificatesTransfered, self.certificate);
     }
+};
 
-public:
+struct DT_udpDataLinkAcknowledgments_struct : Tlv_record<DT_udpDataLinkAcknowledgments_struct> {
     nuva::com::optional<std::array<std::uint8_t, 16>> id;
     // Byte 0 names the acknowledged root CA slot position.
     nuva::com::optional<std::vector<std::uint8_t>> acknowledgment;
 
     static Tlv_tag_range get_tlv_tags();
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
+    template <typename Self>
+    static auto Members(Self& self) {
+        return std::tie(self.id, self.acknowledgment);
     }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        detail::VisitTlvMembers(Members(*this), get_tlv_tags(), visitor);
-    }
-    bool operator==(const DT_udpDataLinkAcknowledgments_struct& other) const {
-        return Members(*this) == Members(other);
-    }
-    bool operator!=(const DT_udpDataLinkAcknowledgments_struct& other) const { return !(*this == other); }
 };
 
 }  // namespace orvel::services::plugandchargeauth::datatypes

@@ -2,40 +2,26 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
+#include <tuple>
 #include <vector>
 
+#include "generated/Tlv_record.h"
 #include "platform/com/binding/Optional.h"
-#include "platform/com/serialization/Tlv_tag.h"
 
 namespace orvel::services::plugandchargetreladapter::datatypes {
 
 // One EVSE id the adapter provides: the record id and the EVSE id bytes.
-struct DT_provideEvseids_struct {
-    using Tlv_tag = rin::com::someip::serialization::Tlv_tag;
-
+struct DT_provideEvseids_struct : Tlv_record<DT_provideEvseids_struct> {
     nuva::com::optional<std::array<std::uint8_t, 16>> id;
     nuva::com::optional<std::vector<unsigned char>> evseId;
 
-    static std::pair<const Tlv_tag*, const Tlv_tag*> get_tlv_tags() {
+    static Tlv_tag_range get_tlv_tags() {
         static const std::array<Tlv_tag, 2> tags{Tlv_tag{0x70, 0x00}, Tlv_tag{0x70, 0x01}};
-        return {tags.data(), tags.data() + tags.size()};
+        return RangeOf(tags);
     }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) {
-        VisitAll(*this, visitor);
-    }
-    template <typename Visitor>
-    void visit(Visitor&& visitor) const {
-        VisitAll(*this, visitor);
-    }
-
-private:
-    template <typename Self, typename Visitor>
-    static void VisitAll(Self& self, Visitor& visitor) {
-        const Tlv_tag* tags = get_tlv_tags().first;
-        visitor(self.id, tags[0]);
-        visitor(self.evseId, tags[1]);
+    template <typename Self>
+    static auto Members(Self& self) {
+        return std::tie(self.id, self.evseId);
     }
 };
 
