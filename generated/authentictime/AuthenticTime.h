@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <vector>
 
+#include "generated/Method_without_application_errors.h"
 #include "generated/authentictime/DT_times_struct.h"
 
 namespace orvel::services::authentictime {
@@ -14,11 +14,8 @@ struct AuthenticTime {
 
     struct times {
         using FieldType = std::vector<datatypes::DT_times_struct>;
-        struct Get {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 0;
-            // The getter defines no application errors: every code maps to no exception.
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
         struct Notify {
             static constexpr std::uint16_t event_id = 0;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "generated/Method_without_application_errors.h"
 #include "platform/com/binding/Application_error_exception.h"
 #include "platform/com/binding/Method_call_processing_mode.h"
 #include "platform/com/diagnostics/Dm_types.h"
@@ -86,15 +87,10 @@ struct DataIdentifier {
         }
     };
 
-    struct Cancel {
+    struct Cancel : Method_without_application_errors {
         static constexpr std::uint16_t method_id = 0;
         using Arguments = std::tuple<MetaInformation>;
         using Output = void;
-        // Cancel has no application error.
-        static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t /*code*/,
-                                                                  const std::vector<std::uint8_t>& /*payload*/) {
-            return nullptr;
-        }
     };
 
     struct Read {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <vector>
 
+#include "generated/Method_without_application_errors.h"
 #include "generated/immobilizer/DT_info_struct.h"
 #include "generated/immobilizer/DT_notifications_struct.h"
 
@@ -17,10 +17,8 @@ struct Immobilizer {
 
     struct info {
         using FieldType = std::vector<datatypes::DT_info_struct>;
-        struct Get {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 0;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
         struct Notify {
             static constexpr std::uint16_t event_id = 0;
@@ -29,10 +27,8 @@ struct Immobilizer {
 
     struct notifications {
         using FieldType = std::vector<datatypes::DT_notifications_struct>;
-        struct Get {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 1;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
         struct Notify {
             static constexpr std::uint16_t event_id = 1;

@@ -1,21 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <vector>
 
+#include "generated/Method_without_application_errors.h"
 #include "generated/plugandchargeauth/datatypes.h"
 
 namespace orvel::services::plugandchargeauth {
-
-namespace detail {
-
-// The service defines no application errors: every method answers an error code with no exception.
-struct Method_without_application_errors {
-    static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code, const std::vector<std::uint8_t>& payload);
-};
-
-}  // namespace detail
 
 // The PlugAndChargeAuth interface: ten fields in service order. Method ids count the getters and
 // setters in that order, event ids the notifiers.
@@ -24,7 +15,7 @@ struct PlugAndChargeAuth {
 
     struct availabilities {
         using FieldType = std::vector<datatypes::DT_availabilities_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 0;
         };
         struct Notify {
@@ -34,7 +25,7 @@ struct PlugAndChargeAuth {
 
     struct contractCertificates {
         using FieldType = std::vector<datatypes::DT_contractCertificates_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 1;
         };
         struct Notify {
@@ -44,7 +35,7 @@ struct PlugAndChargeAuth {
 
     struct moSub1CaCertificates {
         using FieldType = std::vector<datatypes::DT_moSub1CaCertificates_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 2;
         };
         struct Notify {
@@ -54,7 +45,7 @@ struct PlugAndChargeAuth {
 
     struct moSub2CaCertificates {
         using FieldType = std::vector<datatypes::DT_moSub2CaCertificates_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 3;
         };
         struct Notify {
@@ -64,10 +55,10 @@ struct PlugAndChargeAuth {
 
     struct reportUnknownRootCertificates {
         using FieldType = std::vector<datatypes::DT_reportUnknownRootCertificates_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 4;
         };
-        struct Set : detail::Method_without_application_errors {
+        struct Set : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 5;
         };
         struct Notify {
@@ -77,10 +68,10 @@ struct PlugAndChargeAuth {
 
     struct signChallenges {
         using FieldType = std::vector<datatypes::DT_signChallenges_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 6;
         };
-        struct Set : detail::Method_without_application_errors {
+        struct Set : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 7;
         };
         struct Notify {
@@ -90,7 +81,7 @@ struct PlugAndChargeAuth {
 
     struct tlsRootCaCertificateInformations {
         using FieldType = std::vector<datatypes::DT_tlsRootCaCertificateInformations_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 8;
         };
         struct Notify {
@@ -100,7 +91,7 @@ struct PlugAndChargeAuth {
 
     struct tlsRootCaCertificates {
         using FieldType = std::vector<datatypes::DT_tlsRootCaCertificates_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 9;
         };
         struct Notify {
@@ -110,10 +101,10 @@ struct PlugAndChargeAuth {
 
     struct udpDataLinkAcknowledgments {
         using FieldType = std::vector<datatypes::DT_udpDataLinkAcknowledgments_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 10;
         };
-        struct Set : detail::Method_without_application_errors {
+        struct Set : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 11;
         };
         struct Notify {
@@ -123,7 +114,7 @@ struct PlugAndChargeAuth {
 
     struct vehicleCertificates {
         using FieldType = std::vector<datatypes::DT_vehicleCertificates_struct>;
-        struct Get : detail::Method_without_application_errors {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 12;
         };
         struct Notify {

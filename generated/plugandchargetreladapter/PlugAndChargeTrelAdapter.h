@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <vector>
 
+#include "generated/Method_without_application_errors.h"
 #include "generated/plugandchargetreladapter/DT_provideEvseids_struct.h"
 #include "generated/plugandchargetreladapter/DT_reportUnknownRootCertificates_struct.h"
 #include "generated/plugandchargetreladapter/DT_signChallenges_struct.h"
@@ -18,10 +18,8 @@ struct PlugAndChargeTrelAdapter {
 
     struct provideEvseids {
         using FieldType = std::vector<datatypes::DT_provideEvseids_struct>;
-        struct Get {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 0;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
         struct Notify {
             static constexpr std::uint16_t event_id = 0;
@@ -30,15 +28,11 @@ struct PlugAndChargeTrelAdapter {
 
     struct reportUnknownRootCertificates {
         using FieldType = std::vector<datatypes::DT_reportUnknownRootCertificates_struct>;
-        struct Get {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 1;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
-        struct Set {
+        struct Set : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 2;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
         struct Notify {
             static constexpr std::uint16_t event_id = 1;
@@ -47,15 +41,11 @@ struct PlugAndChargeTrelAdapter {
 
     struct signChallenges {
         using FieldType = std::vector<datatypes::DT_signChallenges_struct>;
-        struct Get {
+        struct Get : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 3;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
-        struct Set {
+        struct Set : Method_without_application_errors {
             static constexpr std::uint16_t method_id = 4;
-            static std::exception_ptr GetApplicationErrorExceptionPtr(std::uint8_t code,
-                                                                      const std::vector<std::uint8_t>& payload);
         };
         struct Notify {
             static constexpr std::uint16_t event_id = 2;
