@@ -100,7 +100,11 @@ std::string DescribedElement::GetProperty(const std::string& property) const { r
 
 void DescribedElement::RemoveProperty(const std::string& property) { RemoveField(property); }
 
-Object DescribedElement::WithDateTimes(Object graph) const {
+Object DescribedElement::ToOGM() const {
+    Object graph = zorn::ServerElement::ToOGM();
+    if (m_dateTimes.empty()) {
+        return graph;
+    }
     std::lock_guard<std::mutex> lock(m_dateTimesMutex);
     for (const auto& [property, value] : m_dateTimes) {
         if (graph.HasField(property)) {

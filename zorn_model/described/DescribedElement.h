@@ -25,6 +25,10 @@ namespace zorn::server {
 // changed value was stored. A refused value throws std::domain_error ("Unsupported
 // type: " and the value, or "Value out of range") and leaves the field as it was.
 class DescribedElement : public zorn::ServerElement {
+public:
+    // The graph with each present date-time field showing its value as last set.
+    ara::rest::ogm::Object ToOGM() const override;
+
 protected:
     DescribedElement(ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name,
                      std::shared_ptr<const ElementDescription> description);
@@ -51,21 +55,19 @@ protected:
     bool SetBoolean(const std::string& property, bool value);
     // The referenced element's object graph; an empty object without one.
     bool SetReference(const std::string& property, const std::shared_ptr<zorn::BaseXObject>& referenced);
-    // Keeps the value, which ToOGM shows from then on (WithDateTimes), and sets
-    // the field to its text.
+    // Keeps the value, which ToOGM shows from then on, and sets the field to
+    // its text.
     bool SetDateTime(const std::string& property, const zorn::format::DateTime& value);
     // "" when the field is absent.
     std::string GetProperty(const std::string& property) const;
     // Removes the field when present.
     void RemoveProperty(const std::string& property);
 
-    // The graph with each present date-time field showing its kept value.
-    ara::rest::ogm::Object WithDateTimes(ara::rest::ogm::Object graph) const;
-
 private:
     std::shared_ptr<const ElementDescription> m_description;
     // Guards the date-time values: setters write them on handler threads while
-    // a request thread serialises the element.
+    // a request thread serialises the element. The keys, one per date-time
+    // property of the description, are fixed at construction.
     mutable std::mutex m_dateTimesMutex;
     std::map<std::string, zorn::format::DateTime> m_dateTimes;
 };

@@ -14,6 +14,4 @@ std::shared_ptr<ResetObject> ResetObject::Make(const std::string& name, const ar
     return MakeIn<ResetObject>(Resets::kPath, name, uuid, uri);
 }
 
-ara::rest::ogm::Object ResetObject::ToOGM() const { return WithDateTimes(DescribedElement::ToOGM()); }
-
 }  // namespace zorn::server::factory_reset

@@ -8,7 +8,6 @@
 namespace zorn::server::factory_reset {
 
 // A reset domain of the vehicle and the state of its factory reset.
-// Its object graph shows the date-time values as last set.
 class ResetObject : public DescribedElement {
 public:
     ResetObject(ara::rest::Uri uri, ara::rest::Uuid uuid, std::string name);
@@ -29,8 +28,6 @@ public:
     bool SetIsFactoryDefault(bool value) { return SetBoolean("isFactoryDefault", value); }
     std::string GetIsFactoryDefault() const { return GetProperty("isFactoryDefault"); }
     void RemoveIsFactoryDefault() { RemoveProperty("isFactoryDefault"); }
-
-    ara::rest::ogm::Object ToOGM() const override;
 };
 
 }  // namespace zorn::server::factory_reset

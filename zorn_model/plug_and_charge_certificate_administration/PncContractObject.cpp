@@ -23,6 +23,4 @@ std::shared_ptr<PncContractObject> PncContractObject::Make(const std::string& na
     return MakeIn<PncContractObject>(PncContracts::kPath, name, uuid, uri);
 }
 
-ara::rest::ogm::Object PncContractObject::ToOGM() const { return WithDateTimes(DescribedElement::ToOGM()); }
-
 }  // namespace zorn::server::plug_and_charge_certificate_administration

@@ -8,7 +8,6 @@
 namespace zorn::server::plug_and_charge_certificate_administration {
 
 // One contract of the vehicle, named by its contract slot (0 to 9).
-// Its object graph shows the date-time values as last set.
 // A client's DELETE removes it only while no contract is installed in its
 // slot: an installed contract is revoked by the state "deleteContract".
 class PncContractObject : public DescribedElement {
@@ -41,8 +40,6 @@ public:
     bool SetExpirationDate(const zorn::format::DateTime& value) { return SetDateTime("expirationDate", value); }
     std::string GetExpirationDate() const { return GetProperty("expirationDate"); }
     void RemoveExpirationDate() { RemoveProperty("expirationDate"); }
-
-    ara::rest::ogm::Object ToOGM() const override;
 };
 
 }  // namespace zorn::server::plug_and_charge_certificate_administration

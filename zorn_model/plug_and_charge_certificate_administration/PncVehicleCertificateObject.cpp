@@ -16,6 +16,4 @@ std::shared_ptr<PncVehicleCertificateObject> PncVehicleCertificateObject::Make(c
     return MakeIn<PncVehicleCertificateObject>(PncVehicleCertificates::kPath, name, uuid, uri);
 }
 
-ara::rest::ogm::Object PncVehicleCertificateObject::ToOGM() const { return WithDateTimes(DescribedElement::ToOGM()); }
-
 }  // namespace zorn::server::plug_and_charge_certificate_administration

@@ -8,7 +8,6 @@
 namespace zorn::server::plug_and_charge_certificate_administration {
 
 // The vehicle certificate and its state during its installation.
-// Its object graph shows the date-time values as last set.
 class PncVehicleCertificateObject : public DescribedElement {
 public:
     PncVehicleCertificateObject(ara::rest::Uri uri, ara::rest::Uuid uuid, std::string name);
@@ -43,8 +42,6 @@ public:
     bool SetExpirationDate(const zorn::format::DateTime& value) { return SetDateTime("expirationDate", value); }
     std::string GetExpirationDate() const { return GetProperty("expirationDate"); }
     void RemoveExpirationDate() { RemoveProperty("expirationDate"); }
-
-    ara::rest::ogm::Object ToOGM() const override;
 };
 
 }  // namespace zorn::server::plug_and_charge_certificate_administration
