@@ -6,8 +6,8 @@
 namespace zorn::server::plug_and_charge_certificate_administration {
 
 SwitchControlObject::SwitchControlObject(ara::rest::Uri uri, ara::rest::Uuid uuid, std::string name)
-    : DescribedElement(uuid, std::move(uri), std::move(name),
-                       DescriptionTexts::PlugAndChargeCertificateAdministration().Elements(SwitchControls::kName)) {}
+    : SwitchElement(uuid, std::move(uri), std::move(name),
+                    DescriptionTexts::PlugAndChargeCertificateAdministration().Elements(SwitchControls::kName)) {}
 
 std::shared_ptr<SwitchControlObject> SwitchControlObject::Make(const std::string& name, const ara::rest::Uuid& uuid,
                                                                const ara::rest::Uri& uri) {

@@ -6,8 +6,8 @@
 namespace zorn::server::plug_and_charge_certificate_administration {
 
 SwitchIndicationObject::SwitchIndicationObject(ara::rest::Uri uri, ara::rest::Uuid uuid, std::string name)
-    : DescribedElement(uuid, std::move(uri), std::move(name),
-                       DescriptionTexts::PlugAndChargeCertificateAdministration().Elements(SwitchIndications::kName)) {}
+    : SwitchElement(uuid, std::move(uri), std::move(name),
+                    DescriptionTexts::PlugAndChargeCertificateAdministration().Elements(SwitchIndications::kName)) {}
 
 std::shared_ptr<SwitchIndicationObject> SwitchIndicationObject::Make(const std::string& name,
                                                                      const ara::rest::Uuid& uuid,
