@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "zorn_model/MakeServer.h"
 
 namespace pnc::pnc_zorn::merged_zorn {
 
@@ -11,7 +11,7 @@ MergedServer::MergedServer() : MergedServer("pnc_zorn", "/opt/PnC__TOLV1_Sys_Ada
 
 MergedServer::MergedServer(const std::string& name)
     : m_logger(ara::log::CreateLogger("MPV", "Merged Plug and charge Zorn server")) {
-    Build(name, "zorn.json", nullptr, false);
+    m_server = MakeServer<ZornServer>(name, "zorn.json", nullptr, false, m_logger);
 }
 
 MergedServer::MergedServer(const std::string& name, const std::string& configurationPath)
@@ -20,32 +20,10 @@ MergedServer::MergedServer(const std::string& name, const std::string& configura
 MergedServer::MergedServer(const std::string& name, const std::string& configurationPath,
                            const std::function<void(ZornServer&)>& initialisation)
     : m_logger(ara::log::CreateLogger("MPV", "Merged Plug and charge Zorn server")) {
-    Build(name, configurationPath, initialisation, true);
+    m_server = MakeServer<ZornServer>(name, configurationPath, initialisation, true, m_logger);
 }
 
 MergedServer::~MergedServer() { m_logger.LogInfo() << "~MergedServer()"; }
-
-void MergedServer::Build(const std::string& name, const std::string& configurationPath,
-                         const std::function<void(ZornServer&)>& initialisation, bool withText) {
-    try {
-        auto server =
-            ara::rest::MakeSharedPointer<ZornServer>(ara::rest::GetDefaultAllocator(), name, configurationPath);
-        if (initialisation) {
-            initialisation(*server);
-        } else {
-            server->InitServices();
-        }
-        m_server = std::move(server);
-    } catch (const std::exception& error) {
-        if (withText) {
-            m_logger.LogError() << "Failed to start server: Make for Zorn threw exception: " << error.what();
-        } else {
-            m_logger.LogError() << "Failed to start server: Make for Zorn threw exception";
-        }
-    } catch (...) {
-        m_logger.LogError() << "Failed to start server: Make for Zorn threw exception";
-    }
-}
 
 void MergedServer::SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_MRGDSV> manager) {
     m_manager = std::move(manager);

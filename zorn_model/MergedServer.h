@@ -48,10 +48,6 @@ public:
     void StopServer() override;
 
 private:
-    // Builds the server; failures are logged, with the exception's text when
-    // `withText`.
-    void Build(const std::string& name, const std::string& configurationPath,
-               const std::function<void(ZornServer&)>& initialisation, bool withText);
     // The server's getter, or an empty pointer without a server.
     template <class Getter>
     auto FromServer(Getter getter) const -> decltype((std::declval<ZornServer&>().*getter)()) {

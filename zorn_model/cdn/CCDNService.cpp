@@ -5,6 +5,7 @@
 #include "platform/log/Logging.h"
 #include "platform/zorn/rest/Allocator.h"
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "zorn_model/MakeServer.h"
 #include "zorn_model/cdn/CustomSerializer.h"
 
 namespace pnc::pnc_zorn::cdn {
@@ -13,38 +14,20 @@ CCDNService::CCDNService() : CCDNService("cdn", "/opt/PnC__TOLV1_Sys_Adaptive_01
 
 CCDNService::CCDNService(const std::string& name)
     : m_logger(ara::log::CreateLogger("CDN", "Plug and charge CDN service")) {
-    Build(name, "zorn.json", nullptr, false);
+    m_cdnZornServer = MakeServer<CdnServer>(name, "zorn.json", nullptr, false, m_logger);
 }
 
 CCDNService::CCDNService(const std::string& name, const std::string& configurationPath,
                          const std::function<void()>& initialisation)
     : m_logger(ara::log::CreateLogger("CDN", "Plug and charge CDN service")) {
-    Build(name, configurationPath, initialisation, true);
+    std::function<void(CdnServer&)> inPlaceOfInitServices;
+    if (initialisation) {
+        inPlaceOfInitServices = [&initialisation](CdnServer&) { initialisation(); };
+    }
+    m_cdnZornServer = MakeServer<CdnServer>(name, configurationPath, inPlaceOfInitServices, true, m_logger);
 }
 
 CCDNService::~CCDNService() { m_logger.LogInfo() << "~CCDNService()"; }
-
-void CCDNService::Build(const std::string& name, const std::string& configurationPath,
-                        const std::function<void()>& initialisation, bool withText) {
-    try {
-        auto server =
-            ara::rest::MakeSharedPointer<CdnServer>(ara::rest::GetDefaultAllocator(), name, configurationPath);
-        if (initialisation) {
-            initialisation();
-        } else {
-            server->InitServices();
-        }
-        m_cdnZornServer = std::move(server);
-    } catch (const std::exception& error) {
-        if (withText) {
-            m_logger.LogError() << "Failed to start server: Make for Zorn threw exception: " << error.what();
-        } else {
-            m_logger.LogError() << "Failed to start server: Make for Zorn threw exception";
-        }
-    } catch (...) {
-        m_logger.LogError() << "Failed to start server: Make for Zorn threw exception";
-    }
-}
 
 std::shared_ptr<zorn::server::cdn::Certificates> CCDNService::GetCertificatesResource() const {
     return m_cdnZornServer ? m_cdnZornServer->GetCdnCertificates() : nullptr;

@@ -40,10 +40,6 @@ public:
     std::shared_ptr<CdnServer> GetCdnZornServer() const { return m_cdnZornServer; }
 
 private:
-    // Builds the server; failures are logged, with the exception's text when
-    // `withText`.
-    void Build(const std::string& name, const std::string& configurationPath,
-               const std::function<void()>& initialisation, bool withText);
 
     std::shared_ptr<CdnServer> m_cdnZornServer;
     ara::log::Logger& m_logger;
