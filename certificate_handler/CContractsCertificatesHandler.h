@@ -146,9 +146,13 @@ private:
     bool ReadPeriodByLabel(Botan::X509_Time& not_before, Botan::X509_Time& not_after,
                            pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t key_id,
                            std::uint8_t contract_index) const;
-    // Selects the certificate by category and number (the three public forms).
+    // Selects the certificate by category and number.
     bool ReadPeriod(Botan::X509_Time& not_before, Botan::X509_Time& not_after,
                     pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t number) const;
+    // ReadPeriod, converted into the form of `start` and `end` (the three public forms).
+    template <typename Time>
+    bool ReadPeriodAs(Time& start, Time& end, pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category,
+                      std::uint8_t number) const;
     void TriggerRefresh(pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType group,
                         const char* operation);
     // Runs a revocation of everything of one kind; false when it failed.

@@ -92,32 +92,32 @@ bool CContractsCertificatesHandler::ReadPeriod(Botan::X509_Time& not_before, Bot
     }
 }
 
-bool CContractsCertificatesHandler::GetTeeObjPeriodValidity(CalendarTime& start, CalendarTime& end,
-                                                            AUTH_CATEGORY_ELEMENT_TYPE&& category,
-                                                            std::uint8_t number) const {
+template <typename Time>
+bool CContractsCertificatesHandler::ReadPeriodAs(Time& start, Time& end, AUTH_CATEGORY_ELEMENT_TYPE category,
+                                                 std::uint8_t number) const {
     Botan::X509_Time not_before;
     Botan::X509_Time not_after;
     return ReadPeriod(not_before, not_after, category, number) &&
            GetPeriodValidity_X509T_to_T(start, end, not_before, not_after);
+}
+
+bool CContractsCertificatesHandler::GetTeeObjPeriodValidity(CalendarTime& start, CalendarTime& end,
+                                                            AUTH_CATEGORY_ELEMENT_TYPE&& category,
+                                                            std::uint8_t number) const {
+    return ReadPeriodAs(start, end, category, number);
 }
 
 bool CContractsCertificatesHandler::GetTeeObjPeriodValidity(std::chrono::system_clock::time_point& start,
                                                             std::chrono::system_clock::time_point& end,
                                                             AUTH_CATEGORY_ELEMENT_TYPE&& category,
                                                             std::uint8_t number) const {
-    Botan::X509_Time not_before;
-    Botan::X509_Time not_after;
-    return ReadPeriod(not_before, not_after, category, number) &&
-           GetPeriodValidity_X509T_to_T(start, end, not_before, not_after);
+    return ReadPeriodAs(start, end, category, number);
 }
 
 bool CContractsCertificatesHandler::GetTeeObjPeriodValidity(std::string& start, std::string& end,
                                                             AUTH_CATEGORY_ELEMENT_TYPE&& category,
                                                             std::uint8_t number) const {
-    Botan::X509_Time not_before;
-    Botan::X509_Time not_after;
-    return ReadPeriod(not_before, not_after, category, number) &&
-           GetPeriodValidity_X509T_to_T(start, end, not_before, not_after);
+    return ReadPeriodAs(start, end, category, number);
 }
 
 bool CContractsCertificatesHandler::GetPeriodValidity_X509T_to_T(CalendarTime& start, CalendarTime& end,
