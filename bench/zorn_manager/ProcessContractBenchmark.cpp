@@ -7,23 +7,20 @@
 
 #include <stdlib.h>
 
-#include <boost/any.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "app/CAuthenticationTimerSubject.h"
-#include "app/CommonInfoDispatcher.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "certificate_handler/CContractsCertificatesHandler.h"
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "diagnostics/DiagInterfaceImpl.h"
 #include "tests/common/DataFile.h"
+#include "tests/crypto/FixedAuthenticTime.h"
 #include "tools/pnc-provision/FreshToken.h"
 #include "tools/pnc-provision/VehicleKeyFile.h"
 #include "zorn_manager/CZornManager.h"
@@ -41,27 +38,13 @@
 namespace {
 
 using namespace pnc::pnc_service::pnc_contr_certif;
-using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
+using pnc::pnc_common::FixedAuthenticTime;
 using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
 using Store = pnc_contr_certif_impl_botan_nuva::CCH_ImplementationApi_BotanNUVA;
 namespace handlers = pnc::pnc_zorn::resource_handlers;
 
 const std::string kCapture = std::string(PNC_TEST_DATA) + "/exi/everest-capture/";
-
-class FixedTime : public pnc::pnc_common::info_dispatcher::CommonInfoDispatcherIntf {
-public:
-    bool GetInfo(boost::any& out, COMMON_INFO_DATA_TYPE_DISPATCHER&&) const override {
-        out = std::make_tuple(2030u, 6u, 15u, 12u, 0u, 0u);
-        return true;
-    }
-};
-
-std::shared_ptr<FixedTime> Registered(std::shared_ptr<FixedTime> time) {
-    pnc::pnc_common::info_dispatcher::CommonInfoDispatcher::instance().AddInfo(
-        COMMON_INFO_DATA_TYPE_DISPATCHER::E_CIDT_AuthenticTime, time);
-    return time;
-}
 
 // The capture's OEM key, decrypted by the OpenSSL command line as a user
 // would before `pnc-provision --vehicle-key`.
@@ -108,7 +91,8 @@ struct Bench {
     bool quiet = ::setenv("PNC_LOG_LEVEL", "error", 0) == 0;
     pnc::provisioning::FreshToken token;
     // Registered before anything reads the time: the dispatcher keeps its first reading for a while.
-    std::shared_ptr<FixedTime> time = Registered(std::make_shared<FixedTime>());
+    std::shared_ptr<FixedAuthenticTime> time =
+        FixedAuthenticTime::Install(FixedAuthenticTime::Time{2030, 6, 15, 12, 0, 0});
     std::shared_ptr<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA> wrapper =
         std::make_shared<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA>();
     std::shared_ptr<Store> store = std::make_shared<Store>(wrapper);
