@@ -13,6 +13,7 @@
 #include "tests/generated/plugandchargeauth/Placeholders.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/Latch.h"
+#include "tests/platform/com/Raw_call.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 
@@ -24,11 +25,11 @@ using orvel::services::plugandchargeauth::skeleton::PlugAndChargeAuthSkeleton;
 using pnc::someip_tool_test::Tool_process;
 using pnc::test::GivePlaceholders;
 using pnc::test::ReadyFuture;
+using pnc::test_service::CallRaw;
 using pnc::test_service::Hex;
 using pnc::test_service::Latch;
 using pnc::test_service::Test_deployment;
 using rin::com::cpp_binding::Method_call_processing_mode;
-using rin::com::someip::Call_result;
 using rin::com::someip::Return_code;
 using Bytes = std::vector<std::uint8_t>;
 using Challenges = PlugAndChargeAuth::signChallenges::FieldType;
@@ -102,17 +103,6 @@ TEST_F(PlugAndChargeAuthSkeletonTest, OfferNeedsEveryFieldUpdated) {
     Auth_skeleton complete;
     GivePlaceholders(complete);
     EXPECT_NO_THROW(complete.OfferService());
-}
-
-Call_result CallRaw(rin::com::someip::Service_consumer& consumer, std::uint16_t methodId, Bytes payload) {
-    std::promise<Call_result> result;
-    auto future = result.get_future();
-    consumer.Call(methodId, std::move(payload), [&result](Call_result outcome) { result.set_value(std::move(outcome)); });
-    if (future.wait_for(Latch::kBound) != std::future_status::ready) {
-        ADD_FAILURE() << "no answer";
-        return Call_result{Return_code::E_TIMEOUT, {}};
-    }
-    return future.get();
 }
 
 TEST_F(PlugAndChargeAuthSkeletonTest, RequestsThatDoNotDecodeNeverReachTheSetHandler) {

@@ -7,34 +7,18 @@
 #include <vector>
 
 #include "generated/plugandchargeauth/PlugAndChargeAuth.h"
-#include "platform/com/serialization/Deserializer.h"
-#include "platform/com/serialization/Serializer.h"
 #include "tests/platform/com/Bytes.h"
+#include "tests/platform/com/Codec.h"
 
 namespace {
 
 using namespace orvel::services::plugandchargeauth;
 using namespace orvel::services::plugandchargeauth::datatypes;
+using pnc::test_service::Decode;
+using pnc::test_service::Encode;
 using pnc::test_service::Hex;
 using pnc::test_service::ToHex;
-using rin::com::someip::serialization::Deserializer;
-using rin::com::someip::serialization::Serializer;
 using Bytes = std::vector<std::uint8_t>;
-
-template <typename T>
-Bytes Encode(const T& value) {
-    Serializer writer;
-    writer.Write(value);
-    return writer.TakeBytes();
-}
-
-template <typename T>
-T Decode(const Bytes& bytes) {
-    Deserializer reader(bytes);
-    T value;
-    reader.Read(value);
-    return value;
-}
 
 std::array<std::uint8_t, 16> IdOf(std::uint8_t first) {
     std::array<std::uint8_t, 16> id{};

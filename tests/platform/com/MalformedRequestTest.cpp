@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -9,7 +8,7 @@
 #include "platform/com/serialization/Serializer.h"
 #include "platform/com/transport/Message.h"
 #include "tests/platform/com/Bytes.h"
-#include "tests/platform/com/Latch.h"
+#include "tests/platform/com/Raw_call.h"
 #include "tests/platform/com/Raw_peer.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/platform/com/TestSkeleton.h"
@@ -26,17 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kServiceId = 0x4003;
 constexpr std::uint16_t kSetRecords = TestService::records::Set::method_id;
-
-Call_result CallRaw(Service_consumer& consumer, std::uint16_t methodId, Bytes payload) {
-    std::promise<Call_result> result;
-    auto future = result.get_future();
-    consumer.Call(methodId, std::move(payload), [&result](Call_result outcome) { result.set_value(std::move(outcome)); });
-    if (future.wait_for(Latch::kBound) != std::future_status::ready) {
-        ADD_FAILURE() << "no answer";
-        return Call_result{Return_code::E_TIMEOUT, {}};
-    }
-    return future.get();
-}
 
 Message Request(std::uint16_t methodId, Bytes payload = {}) {
     Message request;

@@ -11,19 +11,20 @@
 #include "platform/com/serialization/Deserializer.h"
 #include "platform/com/serialization/Serializer.h"
 #include "tests/platform/com/Bytes.h"
+#include "tests/platform/com/Codec.h"
 #include "tests/platform/com/TestService.h"
 
 namespace {
 
 using pnc::test_service::Counters;
+using pnc::test_service::Decode;
 using pnc::test_service::DT_inner;
 using pnc::test_service::DT_record;
+using pnc::test_service::Encode;
 using pnc::test_service::Hex;
 using pnc::test_service::Kind;
 using pnc::test_service::ToHex;
-using rin::com::someip::serialization::Deserializer;
 using rin::com::someip::serialization::Serialization_error;
-using rin::com::someip::serialization::Serializer;
 using rin::com::someip::serialization::Tlv_tag;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -84,21 +85,6 @@ struct DT_mistagged {
         visitor(value, get_tlv_tags().first[0]);
     }
 };
-
-template <typename T>
-Bytes Encode(const T& value) {
-    Serializer writer;
-    writer.Write(value);
-    return writer.TakeBytes();
-}
-
-template <typename T>
-T Decode(const Bytes& bytes) {
-    T value{};
-    Deserializer reader(bytes);
-    reader.Read(value);
-    return value;
-}
 
 std::string Zeros(std::size_t count) {
     std::string text;
