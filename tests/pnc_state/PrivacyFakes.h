@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/CPnCFacadeComponent.h"
 #include "app/Persistence_Privacy_Interface.h"
 #include "clients/CServicePrivacysetupCltInterface.h"
+#include "pnc_state/PrivacyModeMediator.h"
 #include "pnc_state/PrivacyModeObserverIntf.h"
 #include "tests/common/Journal.h"
 
@@ -75,5 +77,18 @@ public:
     void PrivacyModeUpdate(bool pr_mode) override { journal.Add(pr_mode ? "1" : "0"); }
     Journal journal;
 };
+
+// Wires the mediator as the component manager wires it (the client, then a
+// persistence that holds `stored`), initialises it and registers the observer.
+inline void WireMediator(pnc::pnc_service::pnc_privacy_mode_mdt::PrivacyModeMediator& mediator,
+                         const std::shared_ptr<FakePrivacysetupClient>& client, std::optional<bool> stored,
+                         const std::shared_ptr<RecordingPrivacyObserver>& observer) {
+    auto client_kind = pnc::pnc_utilities::PNC_COMPONENT_TYPE::E_PNC_CT_PrivacysetupClient;
+    mediator.SetComponentRef(client_kind, client);
+    auto persistence_kind = pnc::pnc_utilities::PNC_COMPONENT_TYPE::E_PNC_CT_Persistence;
+    mediator.SetComponentRef(persistence_kind, std::make_shared<FakePrivacyPersistence>(stored));
+    mediator.InitComponentsFactory();
+    mediator.RegisterObs(observer);
+}
 
 }  // namespace pnc::test

@@ -15,12 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::pnc_service::pnc_privacy_mode_mdt::PrivacyModeMediator;
 using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
-using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::test::BoundedThread;
 using pnc::test::Eventually;
-using pnc::test::FakePrivacyPersistence;
 using pnc::test::FakePrivacysetupClient;
 using pnc::test::RecordingPrivacyObserver;
+using pnc::test::WireMediator;
 
 // The client delivers from its own thread while holding its lock, racing
 // Run's decision and the end of a 1 ms interval; whoever comes first, the
@@ -33,12 +32,7 @@ TEST(PrivacyModeMediatorConcurrency, ClientDeliveryRacesTheStartUpAndTheExpiry) 
         const auto client = std::make_shared<FakePrivacysetupClient>();
         const auto observer = std::make_shared<RecordingPrivacyObserver>();
         PrivacyModeMediator mediator(1ms);
-        auto client_kind = PNC_COMPONENT_TYPE::E_PNC_CT_PrivacysetupClient;
-        mediator.SetComponentRef(client_kind, client);
-        auto persistence_kind = PNC_COMPONENT_TYPE::E_PNC_CT_Persistence;
-        mediator.SetComponentRef(persistence_kind, std::make_shared<FakePrivacyPersistence>(!client_mode));
-        mediator.InitComponentsFactory();
-        mediator.RegisterObs(observer);
+        WireMediator(mediator, client, !client_mode, observer);
 
         BoundedThread delivery([&] { client->Deliver(client_mode, true); });
         BoundedThread reader([&] {

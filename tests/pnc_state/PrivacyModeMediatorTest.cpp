@@ -24,6 +24,7 @@ using pnc::test::Eventually;
 using pnc::test::FakePrivacyPersistence;
 using pnc::test::FakePrivacysetupClient;
 using pnc::test::RecordingPrivacyObserver;
+using pnc::test::WireMediator;
 
 const std::string kExpiry =
     "PrivacyModeMediator::UpdatePrModeConnStatusTimeoutEvent call m_pr_mode_phase = E_PMP_ET_StartUpIntervalPhase";
@@ -40,12 +41,7 @@ protected:
     std::unique_ptr<PrivacyModeMediator> Wired(std::optional<bool> stored,
                                                std::chrono::milliseconds interval = 200ms) {
         auto mediator = std::make_unique<PrivacyModeMediator>(interval);
-        auto client_kind = PNC_COMPONENT_TYPE::E_PNC_CT_PrivacysetupClient;
-        mediator->SetComponentRef(client_kind, m_client);
-        auto persistence_kind = PNC_COMPONENT_TYPE::E_PNC_CT_Persistence;
-        mediator->SetComponentRef(persistence_kind, std::make_shared<FakePrivacyPersistence>(stored));
-        mediator->InitComponentsFactory();
-        mediator->RegisterObs(m_observer);
+        WireMediator(*mediator, m_client, stored, m_observer);
         return mediator;
     }
 
