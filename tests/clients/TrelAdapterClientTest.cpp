@@ -2,6 +2,8 @@
 // in a process of its own; the adapter prints every set it receives as hex.
 #include <gtest/gtest.h>
 
+#include <botan/hex.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -49,15 +51,7 @@ Bytes Signature() {
     return signature;
 }
 
-std::string Hex(const Bytes& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (const auto byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
+std::string Hex(const Bytes& bytes) { return Botan::hex_encode(bytes, false); }
 
 class TrelAdapterClientTest : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <botan/hex.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,15 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::someip_tool_test::Tool_process;
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (const auto byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return Botan::hex_encode(bytes, false); }
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
