@@ -17,11 +17,4 @@ std::optional<std::size_t> LogThrottle::Admit() {
     return heldBack;
 }
 
-std::size_t LogThrottle::TakeHeldBack() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const std::size_t heldBack = m_heldBack;
-    m_heldBack = 0;
-    return heldBack;
-}
-
 }  // namespace ara::log

@@ -21,8 +21,6 @@ public:
     // written line lasts (the line is counted), else how many lines were held
     // back since the last one written.
     std::optional<std::size_t> Admit();
-    // The lines held back since the last one written, which are then forgotten.
-    std::size_t TakeHeldBack();
 
 private:
     const std::chrono::milliseconds m_window;
