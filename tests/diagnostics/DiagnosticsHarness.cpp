@@ -89,11 +89,6 @@ std::vector<rin::dm::types::MonitorActionType> EventManager::Actions(const std::
     return m_actions[dtc];
 }
 
-std::map<std::string, std::vector<rin::dm::types::MonitorActionType>> EventManager::AllActions() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_actions;
-}
-
 const std::vector<std::string> DidTester::kDids{"0801", "0802", "0803", "0804", "0805", "0806", "0807", "0808",
                                                 "0809", "080a", "080b", "080c", "080d", "080e", "15f0", "15f1"};
 

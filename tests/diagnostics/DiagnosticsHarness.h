@@ -64,7 +64,6 @@ public:
     bool InitMonitor(const std::string& dtc, rin::dm::types::InitMonitorReasonType reason);
     // The actions received so far, once `count` of them have come (or the bound has passed).
     std::vector<rin::dm::types::MonitorActionType> Actions(const std::string& dtc, std::size_t count = 0);
-    std::map<std::string, std::vector<rin::dm::types::MonitorActionType>> AllActions() const;
 
 private:
     class Monitor_proxy;

@@ -33,8 +33,6 @@ public:
             callback(activation);
         }
     }
-    std::size_t StateCallbacks() const { return m_stateCallbacks.size(); }
-    std::size_t ActivationCallbacks() const { return m_activationCallbacks.size(); }
 
     void RegisterCallBackFncFor_PncActiveChanged(const PncActiveChangedCallback&) override {}
     void RegisterCallBackFncFor_CurrentStateChanged(const CurrentStateChangedCallback& callback) override {

@@ -88,7 +88,6 @@ public:
 
     Manager& TheManager() { return *m_manager; }
     std::shared_ptr<Manager> SharedManager() const { return m_manager; }
-    pnc_service::pnc_service_persistence::Persistence& ThePersistence() { return *m_persistence; }
     // The causes and the DTC of unknown-root reporting, in call order.
     Journal& Diagnosis() { return *m_diagnosis; }
     std::string Base() const { return m_manager->GetZornServer()->GetAbsoluteUri().ToString(); }
