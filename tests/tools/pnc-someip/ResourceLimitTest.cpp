@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/com/transport/Message.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/platform/com/Raw_peer.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/platform/com/TestSkeleton.h"
@@ -29,7 +29,6 @@ using rin::com::someip::Message;
 
 const std::string kSchema = PNC_TEST_SCHEMA;
 constexpr std::uint16_t kServiceId = 0x4301;
-constexpr uid_t kNobody = 65534;
 
 // utime + stime of a process.
 std::chrono::milliseconds CpuTimeOf(pid_t pid) {
@@ -106,24 +105,17 @@ protected:
     std::string m_endpoint;
 };
 
-// The server's command under `env` without UndefinedBehaviorSanitizer's check
-// of vtables. That check probes memory through a pipe of its own: with every
-// descriptor taken it cannot, and it takes a valid object for an invalid one.
-std::vector<std::string> WithoutVtableChecks(const std::vector<std::string>& command) {
-    const std::string suppressions = Test_deployment::Root() + "/ubsan-vtables.supp";
-    std::ofstream(suppressions) << "vptr_check:*\n";
-    const char* options = std::getenv("UBSAN_OPTIONS");
-    std::vector<std::string> arguments{"UBSAN_OPTIONS=" + std::string(options ? options : "") +
-                                       ":suppressions=" + suppressions};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    return arguments;
-}
-
 // Out of descriptors, the server pauses accepting instead of spinning on the
 // connections that wait, and serves again once descriptors are free.
 TEST_F(ResourceLimits, NoDescriptorLeftDoesNotSpinACore) {
-    Tool_process server("env", WithoutVtableChecks(Serve({"prlimit", "--nofile=48"})));
+    Tool_process server("prlimit", Serve({"--nofile=48"}));
     ASSERT_TRUE(server.WaitForLine("offered TestService 1"));
+    // A connection's thread ends once before the descriptors run out: a sanitizer's check of the ending
+    // thread's vtable probes memory through a pipe, which it could not open later and would then take the
+    // thread's state for an invalid object; once passed, the check is remembered.
+    const int idle = ThreadsOf(server.Pid());
+    ASSERT_TRUE(AnsweredOnANewConnection());
+    ASSERT_TRUE(pnc::test::Eventually([&] { return ThreadsOf(server.Pid()) == idle; }, 10s));
     std::vector<std::unique_ptr<Raw_peer>> held;
     for (int index = 0; index < 60; ++index) {
         held.push_back(std::make_unique<Raw_peer>(HandleOf("1").Deployment().endpoint));
@@ -148,14 +140,20 @@ TEST_F(ResourceLimits, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "the thread limit binds only a user of its own, and switching users needs root";
     }
-    // The user nobody runs the server and reads the deployment.
+    // A user of this test process's own runs the server and reads the deployment: the limit counts every
+    // task of the user on the machine, so no other process may run as that user meanwhile (as processes of
+    // another test run may run as nobody).
+    const uid_t user = 200000 + static_cast<uid_t>(::getpid());
+    const std::string asUser = std::to_string(user);
+    const std::vector<std::string> switchUser{"setpriv", "--reuid=" + asUser, "--regid=" + asUser, "--clear-groups",
+                                              "--"};
     ::chmod(Test_deployment::Root().c_str(), 0755);
     ::chmod((Test_deployment::Root() + "/etc").c_str(), 0755);
     int threadsServing = 0;
     {
-        Tool_process server("setpriv", Serve({"--reuid=65534", "--regid=65534", "--clear-groups", "--"}));
+        Tool_process server(switchUser.front(), Serve({switchUser.begin() + 1, switchUser.end()}));
         if (!server.WaitForLine("offered TestService 1")) {
-            GTEST_SKIP() << "the user nobody cannot run the tool from this folder";
+            GTEST_SKIP() << "a user without a home cannot run the tool from this folder";
         }
         ASSERT_TRUE(AnsweredOnANewConnection());
         threadsServing = ThreadsOf(server.Pid());
@@ -163,8 +161,9 @@ TEST_F(ResourceLimits, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
         server.Wait();
     }
     // Threads for two more connections, not for more.
-    const std::string limit = "--nproc=" + std::to_string(TasksOfUser(kNobody) + threadsServing + 2);
-    Tool_process server("prlimit", Serve({limit, "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}));
+    std::vector<std::string> limited{"--nproc=" + std::to_string(TasksOfUser(user) + threadsServing + 2)};
+    limited.insert(limited.end(), switchUser.begin(), switchUser.end());
+    Tool_process server("prlimit", Serve(limited));
     ASSERT_TRUE(server.WaitForLine("offered TestService 1"));
     Raw_peer first(HandleOf("1").Deployment().endpoint);
     Message get;
