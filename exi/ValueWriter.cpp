@@ -55,78 +55,58 @@ const ElementType& require(const ElementType* type, const char* operation) {
 std::vector<std::uint8_t> ValueWriter::write_length(const std::string& value, const ElementType* type) const {
     static const char* const kOperation = "ValueWriter::write_length Error: ";
     const ChType kind = require(type, kOperation).get_CH();
-    std::size_t length = 0;
-    switch (kind) {
-        case ChType::CH_STRING:
-        case ChType::CH_STRING_LOOKUP:
-            length = value.size() + 2;
-            break;
-        case ChType::CH_HEX_BINARY:
-            length = hex_decode(value, kOperation).size();
-            break;
-        case ChType::CH_BASE64_BINARY:
-            length = base64_decode(value).size();
-            break;
-        case ChType::CH_ENUMERATION:
-            length = value.size();
-            break;
-        default:
-            throw ValueWriterException(not_handled(kOperation, kind));
-    }
-    return write_length_to_buffer(checked_length(length, kOperation));
+    std::string decoded;
+    return write_length_to_buffer(prefix_length(kind, content_of(value, kind, kOperation, decoded), kOperation));
 }
 
 std::vector<std::uint8_t> ValueWriter::write(const std::string& value, const ElementType* type) const {
     static const char* const kOperation = "ValueWriter::write Error: ";
     const ChType kind = require(type, kOperation).get_CH();
-    switch (kind) {
-        case ChType::CH_STRING:
-        case ChType::CH_STRING_LOOKUP:
-            // Every string goes out as a new one; no string table is kept.
-            return write_to_buffer(value);
-        case ChType::CH_HEX_BINARY:
-            return write_to_buffer(hex_decode(value, kOperation));
-        case ChType::CH_BASE64_BINARY:
-            return write_to_buffer(base64_decode(value));
-        default:
-            throw ValueWriterException(not_handled(kOperation, kind));
+    if (kind == ChType::CH_ENUMERATION) {
+        throw ValueWriterException(not_handled(kOperation, kind));
     }
+    // Every string goes out as a new one; no string table is kept.
+    std::string decoded;
+    return write_to_buffer(content_of(value, kind, kOperation, decoded));
 }
 
 void ValueWriter::write_value(const std::string& value, const ElementType* type, BitWriter& writer) const {
     static const char* const kLengthOperation = "ValueWriter::write_length Error: ";
     const ChType kind = require(type, kLengthOperation).get_CH();
     std::string decoded;
-    const std::string* content = &decoded;
-    std::size_t length = 0;
-    switch (kind) {
-        case ChType::CH_STRING:
-        case ChType::CH_STRING_LOOKUP:
-            content = &value;
-            length = value.size() + 2;
-            break;
-        case ChType::CH_HEX_BINARY:
-            decoded = hex_decode(value, kLengthOperation);
-            length = decoded.size();
-            break;
-        case ChType::CH_BASE64_BINARY:
-            decoded = base64_decode(value);
-            length = decoded.size();
-            break;
-        case ChType::CH_ENUMERATION:
-            length = value.size();
-            break;
-        default:
-            throw ValueWriterException(not_handled(kLengthOperation, kind));
-    }
-    for (const std::uint8_t octet : write_length_to_buffer(checked_length(length, kLengthOperation))) {
+    const std::string& content = content_of(value, kind, kLengthOperation, decoded);
+    for (const std::uint8_t octet : write_length_to_buffer(prefix_length(kind, content, kLengthOperation))) {
         writer.write(octet, 8);
     }
     if (kind == ChType::CH_ENUMERATION) {
         // Its length is written, its content never is.
         throw ValueWriterException(not_handled("ValueWriter::write Error: ", kind));
     }
-    writer.write_octets(content->data(), content->size());
+    writer.write_octets(content.data(), content.size());
+}
+
+const std::string& ValueWriter::content_of(const std::string& value, ChType kind, const char* operation,
+                                           std::string& decoded) const {
+    switch (kind) {
+        case ChType::CH_STRING:
+        case ChType::CH_STRING_LOOKUP:
+        case ChType::CH_ENUMERATION:
+            return value;
+        case ChType::CH_HEX_BINARY:
+            decoded = hex_decode(value, operation);
+            return decoded;
+        case ChType::CH_BASE64_BINARY:
+            decoded = base64_decode(value);
+            return decoded;
+        default:
+            throw ValueWriterException(not_handled(operation, kind));
+    }
+}
+
+std::uint32_t ValueWriter::prefix_length(ChType kind, const std::string& content, const char* operation) {
+    // A string's prefix counts two more: 0 and 1 stand for string-table hits.
+    const bool string = kind == ChType::CH_STRING || kind == ChType::CH_STRING_LOOKUP;
+    return checked_length(content.size() + (string ? 2 : 0), operation);
 }
 
 std::vector<std::uint8_t> ValueWriter::write_length_to_buffer(std::uint32_t number) const {

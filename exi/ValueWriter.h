@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "exi/ChType.h"
+
 namespace pnc::pnc_common {
 
 class BitWriter;
@@ -28,6 +30,13 @@ public:
     std::string base64_decode(const std::string& text) const;
 
 private:
+    // The octets of the value's content: `value` itself for a string or an
+    // enumeration, otherwise its decoding, kept in `decoded`. Throws for a
+    // kind without content and for hexadecimal text that is not.
+    const std::string& content_of(const std::string& value, ChType kind, const char* operation,
+                                  std::string& decoded) const;
+    // The number the content's length prefix carries.
+    static std::uint32_t prefix_length(ChType kind, const std::string& content, const char* operation);
     static std::string hex_decode(const std::string& text, const char* operation);
     static std::uint32_t checked_length(std::size_t length, const char* operation);
 };
