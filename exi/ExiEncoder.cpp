@@ -4,19 +4,13 @@
 
 #include "exi/CodeWidth.h"
 #include "exi/ExiEncoderException.h"
+#include "exi/TreeEntryTable.h"
 
 namespace pnc::pnc_common {
 namespace {
 
 constexpr std::uint8_t kExiHeader = 0x80;
 const char* const kAttributes = "<xmlattr>";
-
-// The prefix of a key names the sender's namespace declaration; the grammar
-// knows elements by local name only.
-std::string local_name(const std::string& key) {
-    const std::size_t colon = key.find(':');
-    return colon == std::string::npos ? key : key.substr(colon + 1);
-}
 
 bool is_namespace_declaration(const std::string& key) { return key.rfind("xmlns:", 0) == 0; }
 
@@ -56,7 +50,7 @@ std::vector<std::uint8_t> ExiEncoder::encode(const std::string& key, const boost
 void ExiEncoder::encode_header() { m_writer.write(kExiHeader, 8); }
 
 void ExiEncoder::encode_root_el(const std::string& key, const Tree& element, const Grammar& grammar) {
-    std::unique_ptr<GrammarNode> node = grammar.find_element(local_name(key));
+    std::unique_ptr<GrammarNode> node = grammar.find_element(TreeEntryTable::local_name(key));
     if (node->index == Element::kNoIndex) {
         throw ExiEncoderException("Root element not found in global table");
     }
@@ -121,7 +115,7 @@ void ExiEncoder::write_ch() {
 void ExiEncoder::push_element_on_stack(const Grammar& grammar) {
     Tnode& parent = m_tnode_stack.back();
     const Tree::value_type& child = *parent.current;
-    const std::string name = local_name(child.first);
+    const std::string name = TreeEntryTable::local_name(child.first);
     m_writer.write(m_node_stack.back()->extract_event_code(ProductionType::SE, name));
     std::unique_ptr<GrammarNode> node = grammar.find_element(name);
     ++parent.current;

@@ -4,6 +4,7 @@
 
 #include "exi/ExiEncoder.h"
 #include "exi/SharedGrammars.h"
+#include "exi/TreeEntryTable.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -12,11 +13,6 @@ using boost::property_tree::ptree;
 
 const char* const kResponsePath = "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes";
 const char* const kSignedInfoPath = "ns7:V2G_Message.ns7:Header.ns4:Signature.ns4:SignedInfo";
-
-std::string local_name(const std::string& key) {
-    const std::size_t colon = key.find(':');
-    return colon == std::string::npos ? key : key.substr(colon + 1);
-}
 
 // The body children that are not signed on their own.
 bool is_unsigned(const std::string& name) {
@@ -44,7 +40,7 @@ std::vector<SignedParts::Part> SignedParts::encode(const ptree& message) {
     }
     std::vector<Part> parts;
     for (const auto& child : *response) {
-        const std::string name = local_name(child.first);
+        const std::string name = TreeEntryTable::local_name(child.first);
         if (!is_unsigned(name)) {
             parts.emplace_back(name, encode_fragment(child.first, child.second));
         }

@@ -58,6 +58,11 @@ std::string TreeEntryTable::element_key(const std::string& name, const std::stri
     return declaration.substr(colon + 1, equals - colon - 1) + ":" + name;
 }
 
+std::string TreeEntryTable::local_name(const std::string& key) {
+    const std::size_t colon = key.find(':');
+    return colon == std::string::npos ? key : key.substr(colon + 1);
+}
+
 bool TreeEntryTable::split_declaration(const std::string& declaration, std::string& attribute, std::string& value) {
     const std::size_t equals = declaration.find('=');
     if (equals == std::string::npos || declaration.size() < equals + 3) {

@@ -41,6 +41,9 @@ public:
     // "<prefix>:<name>" for a declaration `xmlns:<prefix>="<uri>"`; the bare
     // name when the declaration has no prefix.
     static std::string element_key(const std::string& name, const std::string& declaration);
+    // The name of a key without its prefix: the grammar knows elements by
+    // local name only.
+    static std::string local_name(const std::string& key);
     // The attribute name and value of a declaration; false when it has none.
     static bool split_declaration(const std::string& declaration, std::string& attribute, std::string& value);
 
