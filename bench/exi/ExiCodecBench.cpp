@@ -13,8 +13,8 @@
 
 #include "bench/exi/AllocationCounter.h"
 #include "exi/ExiDecoder.h"
-#include "exi/ExiEncoder.h"
 #include "exi/SharedGrammars.h"
+#include "exi/SignedParts.h"
 #include "platform/log/Logging.h"
 
 namespace {
@@ -45,10 +45,6 @@ std::vector<std::uint8_t> capture() {
 
 ptree decode(const std::vector<std::uint8_t>& bytes) { return ExiDecoder().decode(bytes, SharedGrammars::message()); }
 
-std::vector<std::uint8_t> encode_alone(const std::string& key, const ptree& element, const Grammar& grammar) {
-    return ExiEncoder().encode(key, element, grammar);
-}
-
 void BM_DecodeCapture(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = capture();
     decode(bytes);  // the shared grammar is built before the loop, as in a running process
@@ -68,13 +64,7 @@ void BM_DecodeAndReencodeSignedParts(benchmark::State& state) {
     decode(bytes);
     const pnc::bench::AllocationCounter counter;
     for (auto _ : state) {
-        const ptree message = decode(bytes);
-        const ptree& response = message.get_child(kResponsePath);
-        for (const char* key : kSignedFragments) {
-            benchmark::DoNotOptimize(encode_alone(key, response.get_child(key), SharedGrammars::fragment()));
-        }
-        benchmark::DoNotOptimize(
-            encode_alone("ns4:SignedInfo", message.get_child(kSignedInfoPath), SharedGrammars::xmldsig()));
+        benchmark::DoNotOptimize(SignedParts::encode(decode(bytes)));
     }
     counter.Report(state);
 }
@@ -93,7 +83,7 @@ void BM_EncodeFourFragments(benchmark::State& state) {
     const ptree response = decode(capture()).get_child(kResponsePath);
     for (auto _ : state) {
         for (const char* key : kSignedFragments) {
-            benchmark::DoNotOptimize(encode_alone(key, response.get_child(key), SharedGrammars::fragment()));
+            benchmark::DoNotOptimize(SignedParts::encode_fragment(key, response.get_child(key)));
         }
     }
 }
@@ -102,7 +92,7 @@ BENCHMARK(BM_EncodeFourFragments);
 void BM_EncodeFragment(benchmark::State& state, const char* key) {
     const ptree element = decode(capture()).get_child(kResponsePath).get_child(key);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encode_alone(key, element, SharedGrammars::fragment()));
+        benchmark::DoNotOptimize(SignedParts::encode_fragment(key, element));
     }
 }
 BENCHMARK_CAPTURE(BM_EncodeFragment, ContractSignatureCertChain, "ns5:ContractSignatureCertChain");
@@ -111,7 +101,7 @@ BENCHMARK_CAPTURE(BM_EncodeFragment, eMAID, "ns5:eMAID");
 void BM_EncodeSignedInfo(benchmark::State& state) {
     const ptree signed_info = decode(capture()).get_child(kSignedInfoPath);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encode_alone("ns4:SignedInfo", signed_info, SharedGrammars::xmldsig()));
+        benchmark::DoNotOptimize(SignedParts::encode_signed_info(signed_info));
     }
 }
 BENCHMARK(BM_EncodeSignedInfo);
