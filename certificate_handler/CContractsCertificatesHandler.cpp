@@ -4,6 +4,7 @@
 
 #include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "certificate_handler/CCHAct_RevocationData.h"
+#include "certificate_handler/CCH_ActionLimits.h"
 #include "common/CommonRoutineActionType.h"
 #include "crypto/TeeConnectionScope.h"
 #include "platform/log/Logging.h"
@@ -17,8 +18,6 @@ using pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID;
 using pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
 using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
 using RefreshGroup = pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType;
-
-constexpr std::uint8_t kLastContractIndex = 9;
 
 }  // namespace
 
@@ -227,7 +226,7 @@ bool CContractsCertificatesHandler::Get_InitTrustAnchorCrt_by_KeyId(INIT_TRUST_A
 }
 
 bool CContractsCertificatesHandler::ContractMemoryIdx_IsValid(std::uint8_t contract_index) const {
-    return contract_index <= kLastContractIndex;
+    return contract_index <= pnc_contr_certif_act::kContractIndexMax;
 }
 
 bool CContractsCertificatesHandler::GetOEMRootCACrt_SubjectKeyIdentifier(std::string& text) const {

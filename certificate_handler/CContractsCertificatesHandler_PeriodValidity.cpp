@@ -2,6 +2,7 @@
 // side shows them. The reads go straight to the token, not through an action.
 #include <exception>
 
+#include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CContractsCertificatesHandler.h"
 #include "crypto/TeeConnectionScope.h"
 
@@ -11,8 +12,6 @@ namespace {
 using pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE;
 using pnc::pnc_utilities::ECertificateEnvironmetType;
 using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
-
-constexpr std::uint8_t kLastContractIndex = 9;
 
 }  // namespace
 
@@ -58,7 +57,7 @@ bool CContractsCertificatesHandler::GetPeriodValidity_CARootCrt_X509_Time(Botan:
 bool CContractsCertificatesHandler::GetPeriodValidity_Contract_X509_Time(Botan::X509_Time& not_before,
                                                                          Botan::X509_Time& not_after,
                                                                          std::uint8_t contract_index) const {
-    if (!m_impl || contract_index > kLastContractIndex) {
+    if (!m_impl || contract_index > pnc_contr_certif_act::kContractIndexMax) {
         return false;
     }
     return ReadPeriodByLabel(not_before, not_after, pnc::pnc_utilities::E_ACET_Contract,
