@@ -2,7 +2,6 @@
 
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
-#include "certificate_handler/CCH_ActionLimits.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
