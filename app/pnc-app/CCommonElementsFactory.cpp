@@ -8,9 +8,6 @@
 
 namespace pnc::pnc_common {
 
-// An empty result means "not part of this build": each TODO names the object
-// that its own subsystem adds here.
-
 CCommonElementsFactory::CryptoWrapper CCommonElementsFactory::CryptoLibraryWrapper() {
     return std::make_shared<CCryptoLibraryWrapperBotan_new_NUVA>();
 }

@@ -19,9 +19,6 @@
 
 namespace pnc {
 
-// An empty result means "not part of this build": each TODO names the
-// component that its own subsystem adds here.
-
 CComponentsFactory::Component CComponentsFactory::ImmobilizerClient() {
     return std::make_shared<pnc_service::pnc_immobilizer_clt::CServiceImmobilizerClient>(
         std::make_shared<pnc_service::pnc_immobilizer_clt::CServiceImmobilizerProxyWrapper>());
