@@ -82,7 +82,6 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
         return false;
     }
     try {
-        TokenObjectsChanging();
         Botan::PKCS11::Session& session = *m_tee_connection->m_session;
         const Botan::PKCS11::PKCS11_Aes_Sym_Key aes_key(session, key_handle);
         // The derived key serves this one decryption; it goes whatever happens,
@@ -106,6 +105,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
         properties.add_bool(CKA_SIGN, true);
         properties.add_bool(CKA_DECRYPT, true);
         const std::vector<std::uint8_t> ciphertext(encrypted_key.begin() + kIvLength, encrypted_key.end());
+        // Only the unwrapped key is a new labelled object; a refused input leaves the kept objects.
+        TokenObjectsChanging();
         Botan::PKCS11::PKCS11_KeyWrapper(decryption).unwrapKey(ciphertext, properties);
         return true;
     } catch (...) {
