@@ -297,28 +297,36 @@ bool CZornManager::ProcessUnknownRootCertificate(std::string&& evseId, std::stri
     return m_unknown_rootca_handler->report_unknown_root_cert(data);
 }
 
-void CZornManager::SaveData(std::string key, std::string value) {
-    if (!m_persistence) {
-        m_logger.LogError() << "CZornManager::SaveData: Persistance pointer is NULL";
-        return;
+pnc::diag::DiagInterface* CZornManager::Diag(const char* operation) const {
+    if (!m_diagnostics) {
+        m_logger.LogError() << "[Zorn_Mngr] " << operation << ": DiagInterfaceImpl pointer is NULL";
     }
-    m_persistence->SaveKeyValue(std::move(key), std::move(value));
+    return m_diagnostics.get();
+}
+
+pnc::pnc_service::pnc_service_persistence::Persistence_ZornMngr_Interface* CZornManager::KeyValueStore(
+    const char* operation) const {
+    if (!m_persistence) {
+        m_logger.LogError() << "CZornManager::" << operation << ": Persistance pointer is NULL";
+    }
+    return m_persistence.get();
+}
+
+void CZornManager::SaveData(std::string key, std::string value) {
+    if (auto* store = KeyValueStore("SaveData")) {
+        store->SaveKeyValue(std::move(key), std::move(value));
+    }
 }
 
 bool CZornManager::GetData(const std::string& key, std::string& value) const {
-    if (!m_persistence) {
-        m_logger.LogError() << "CZornManager::GetData: Persistance pointer is NULL";
-        return false;
-    }
-    return m_persistence->GetKeyValue(key, value);
+    auto* store = KeyValueStore("GetData");
+    return store != nullptr && store->GetKeyValue(key, value);
 }
 
 void CZornManager::RemovePersistencyKeyValue(const std::string& key) {
-    if (!m_persistence) {
-        m_logger.LogError() << "CZornManager::RemovePersistencyKeyValue: Persistance pointer is NULL";
-        return;
+    if (auto* store = KeyValueStore("RemovePersistencyKeyValue")) {
+        store->RemoveKeyValue(key);
     }
-    m_persistence->RemoveKeyValue(key);
 }
 
 std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate> CZornManager::GetCertificateFromCdn(const std::string& uri) {
@@ -341,30 +349,23 @@ std::shared_ptr<ZornServer> CZornManager::GetZornServer() { return m_merged_serv
 void CZornManager::GetCDNAbsolutePath(std::string& path) const { path = m_cdn_path; }
 
 void CZornManager::RootCa_DiagErr_Reset() {
-    if (!m_diagnostics) {
-        m_logger.LogError() << "[Zorn_Mngr] RootCa_DiagErr_Reset: DiagInterfaceImpl pointer is NULL";
-        return;
+    if (auto* diag = Diag("RootCa_DiagErr_Reset")) {
+        diag->ResetPncCauseFailureInstallationRootCertificateContainerErrors();
     }
-    m_diagnostics->ResetPncCauseFailureInstallationRootCertificateContainerErrors();
 }
 
 void CZornManager::Contract_DiagErr_Reset() {
-    if (!m_diagnostics) {
-        m_logger.LogError() << "[Zorn_Mngr] Contract_DiagErr_Reset: DiagInterfaceImpl pointer is NULL";
-        return;
+    if (auto* diag = Diag("Contract_DiagErr_Reset")) {
+        diag->ResetPncCauseFailureInstallationContract();
     }
-    m_diagnostics->ResetPncCauseFailureInstallationContract();
 }
 
 void CZornManager::Contract_DiagErr_InvalidContractMemoryIndex(bool active) {
-    if (!m_diagnostics) {
-        m_logger.LogError() << "[Zorn_Mngr] Contract_DiagErr_InvalidContractMemoryIndex: DiagInterfaceImpl pointer is "
-                               "NULL";
-        return;
+    if (auto* diag = Diag("Contract_DiagErr_InvalidContractMemoryIndex")) {
+        diag->SetFailureInstallationContractFailedInvalidContractMemoryIndex(
+            active ? pnc::diag::DiagInterface::ERROR_STATUS::ERROR_ACTIVE
+                   : pnc::diag::DiagInterface::ERROR_STATUS::ERROR_NOT_ACTIVE);
     }
-    m_diagnostics->SetFailureInstallationContractFailedInvalidContractMemoryIndex(
-        active ? pnc::diag::DiagInterface::ERROR_STATUS::ERROR_ACTIVE
-               : pnc::diag::DiagInterface::ERROR_STATUS::ERROR_NOT_ACTIVE);
 }
 
 void CZornManager::Update() { m_vehcerts_handler->Update(); }

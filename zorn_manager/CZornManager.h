@@ -204,6 +204,13 @@ private:
     }
     void RegisterAuthentictimeObservers(const std::shared_ptr<CPnCFacadeComponent>& monitor);
     bool AllReferencesPresent() const;
+    // The diagnostics, or an error line "[Zorn_Mngr] <operation>: DiagInterfaceImpl
+    // pointer is NULL".
+    pnc::diag::DiagInterface* Diag(const char* operation) const;
+    // The key-value store, or an error line "CZornManager::<operation>:
+    // Persistance pointer is NULL".
+    pnc::pnc_service::pnc_service_persistence::Persistence_ZornMngr_Interface* KeyValueStore(
+        const char* operation) const;
 
     ara::log::Logger& m_logger;
     std::shared_ptr<pnc::diag::DiagInterface> m_diagnostics;

@@ -134,10 +134,8 @@ bool CZornManager::ProcessContract(std::shared_ptr<zorn::BaseXObject> element, c
             m_logger.LogWarn() << "[Zorn_Mngr] Decoded exi data is empty";
         }
         contract->SetContractCertificateState("failedInvalidInstallation");
-        if (m_diagnostics) {
-            m_diagnostics->SetFailureInstallationContractFailedInstallationGeneric(DiagInterface::ERROR_STATUS::ERROR_ACTIVE);
-        } else {
-            m_logger.LogError() << "[Zorn_Mngr] ProcessContract: DiagInterfaceImpl pointer is NULL";
+        if (auto* diag = Diag("ProcessContract")) {
+            diag->SetFailureInstallationContractFailedInstallationGeneric(DiagInterface::ERROR_STATUS::ERROR_ACTIVE);
         }
     } else {
         const auto memoryIndex = static_cast<std::uint8_t>(contract->GetName()[0] - '0');
@@ -286,11 +284,9 @@ std::string CZornManager::DeleteContract(std::string name) {
         m_logger.LogInfo() << "[Zorn_Mngr] This contract was not installed. Delete status set to successful.";
     }
     if (result == "failedDeletionContr") {
-        if (m_diagnostics) {
-            m_diagnostics->SetFailureCommunicationErrorRevocationContractInvalidContractMemoryIndex(
+        if (auto* diag = Diag("DeleteContract")) {
+            diag->SetFailureCommunicationErrorRevocationContractInvalidContractMemoryIndex(
                 DiagInterface::ERROR_STATUS::ERROR_ACTIVE);
-        } else {
-            m_logger.LogError() << "[Zorn_Mngr] DeleteContract: DiagInterfaceImpl pointer is NULL";
         }
         m_logger.LogInfo() << "[Zorn_Mngr] Failed to delete contrct.";
     }

@@ -95,10 +95,8 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> e
     if (status != ExtractionStatus::E_RBC_PS_Ok) {
         m_logger.LogError() << "[Zorn_Mngr] Container invalid.";
         container->SetRootCertificateContainerStatus("failedDataMissing");
-        if (m_diagnostics) {
-            m_diagnostics->SetFailureInstallationRootCertificateContainerFailedDataMissing(ERROR_STATUS::ERROR_ACTIVE);
-        } else {
-            m_logger.LogError() << "[Zorn_Mngr] ProcessRootCACertificate: DiagInterfaceImpl pointer is NULL";
+        if (auto* diag = Diag("ProcessRootCACertificate")) {
+            diag->SetFailureInstallationRootCertificateContainerFailedDataMissing(ERROR_STATUS::ERROR_ACTIVE);
         }
     } else {
         m_logger.LogInfo() << "[Zorn_Mngr] Received container data.";
@@ -134,16 +132,12 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> e
                                 << "FAILED";
         } else {
             container->SetRootCertificateContainerStatus("successful");
-            if (m_diagnostics) {
-                m_diagnostics->ResetPncCauseFailureInstallationRootCertificateContainerErrors();
-            } else {
-                m_logger.LogError() << "[Zorn_Mngr] ProcessRootCACertificate: DiagInterfaceImpl pointer is NULL";
+            if (auto* diag = Diag("ProcessRootCACertificate")) {
+                diag->ResetPncCauseFailureInstallationRootCertificateContainerErrors();
             }
             m_logger.LogInfo() << "[Zorn_Mngr] Save RootCertificateContainerId persistently";
-            if (m_persistence) {
-                m_persistence->SaveKeyValue("rootcaCID", containerId);
-            } else {
-                m_logger.LogError() << "CZornManager::ProcessRootCACertificate: Persistance pointer is NULL";
+            if (auto* store = KeyValueStore("ProcessRootCACertificate")) {
+                store->SaveKeyValue("rootcaCID", containerId);
             }
             m_logger.LogInfo() << "InstallCARootCrtContainer action execution: "
                                << "SUCCESSFULLY";

@@ -59,10 +59,8 @@ void CZornManager::SetVehicleCertificateStatus(PNC_VEHICLE_CERTIFICATE_STATUS st
 }
 
 CZornManager::PNC_VEHICLE_CERTIFICATE_STATUS CZornManager::GetVehicleCertificateStatus() {
-    if (m_persistence) {
-        m_vehicle_certificate_status = m_persistence->Get_PNC_VehicleCertificateStatus();
-    } else {
-        m_logger.LogError() << "CZornManager::GetVehicleCertificateStatus: Persistance pointer is NULL";
+    if (auto* store = KeyValueStore("GetVehicleCertificateStatus")) {
+        m_vehicle_certificate_status = store->Get_PNC_VehicleCertificateStatus();
     }
     m_logger.LogInfo() << "[Zorn_Mngr]GetVehicleCertificateStatus - vehCertifStatus="
                        << GetPncVehicleCertificateStatusStr(m_vehicle_certificate_status);
@@ -70,19 +68,15 @@ CZornManager::PNC_VEHICLE_CERTIFICATE_STATUS CZornManager::GetVehicleCertificate
 }
 
 void CZornManager::RemoveCSRBrantContainerFromPersistency() {
-    if (!m_persistence) {
-        m_logger.LogError() << "CZornManager::RemoveCSRBrantContainerFromPersistency: Persistance pointer is NULL";
-        return;
+    if (auto* store = KeyValueStore("RemoveCSRBrantContainerFromPersistency")) {
+        store->Remove_BrantCSR();
     }
-    m_persistence->Remove_BrantCSR();
 }
 
 void CZornManager::GetCSRBrantContainer(std::string& container) {
     m_logger.LogInfo() << "[Zorn_Mngr]GetCSRBrantContainer entered";
-    if (m_persistence) {
-        container = m_persistence->Get_BrantCSR();
-    } else {
-        m_logger.LogError() << "CZornManager::GetCSRBrantContainer: Persistance pointer is NULL";
+    if (auto* store = KeyValueStore("GetCSRBrantContainer")) {
+        container = store->Get_BrantCSR();
     }
     m_logger.LogInfo() << "[Zorn_Mngr]GetCSRBrantContainer end" << container.size();
 }
@@ -92,10 +86,8 @@ void CZornManager::StoreCSRBrantContainerToCdnPersistence(const std::string& con
     m_logger.LogInfo() << "[Zorn_Mngr]StoreCSRBrantContainerToCdnPersistence started " << container.size();
     location = m_cdn->StoreCertificate(container);
     if (persist) {
-        if (m_persistence) {
-            m_persistence->Store_BrantCSR(container);
-        } else {
-            m_logger.LogError() << "CZornManager::StoreCSRBrantContainerToCdnPersistence: Persistance pointer is NULL";
+        if (auto* store = KeyValueStore("StoreCSRBrantContainerToCdnPersistence")) {
+            store->Store_BrantCSR(container);
         }
     }
     std::string pending = "csrPending";
@@ -151,11 +143,9 @@ void CZornManager::InstallvehicleCertificate(const std::string& chain, bool& ok)
     m_logger.LogInfo() << "[Zorn_Mngr]InstallvehicleCertificate certificate installed succesfully";
     std::string successful = "successful";
     m_vehcerts_handler->UpdatePNCVehCertifState(successful);
-    if (m_diagnostics) {
-        m_diagnostics->SetFailureInstallationVehicleCertificateFailedInstallationGeneric(
+    if (auto* diag = Diag("InstallvehicleCertificate")) {
+        diag->SetFailureInstallationVehicleCertificateFailedInstallationGeneric(
             pnc::diag::DiagInterface::ERROR_STATUS::ERROR_NOT_ACTIVE);
-    } else {
-        m_logger.LogError() << "[Zorn_Mngr] InstallvehicleCertificate: DiagInterfaceImpl pointer is NULL";
     }
     m_factory_reset_handler->SetIsFactoryDefault(false);
     m_logger.LogInfo() << "[Zorn_Mngr] Vehicle certificate installed. Updated isFactoryDefault field from zorn reset "
