@@ -10,6 +10,7 @@
 #include "pnc_state/AuthentictimeMonitorSubjectIntf.h"
 #include "zorn_manager/ContractsHandler.h"
 #include "zorn_manager/FactoryResetsHandler.h"
+#include "zorn_manager/FactoryState.h"
 #include "zorn_manager/GeneralHandler.h"
 #include "zorn_manager/RootCaHandler.h"
 #include "zorn_manager/StatusHandler.h"
@@ -390,9 +391,7 @@ void CZornManager::PrivacyModeUpdate(bool pr_mode) {
     }
 }
 
-bool CZornManager::VerifyFactoryResetConditions() const {
-    return !m_cch_mng->TEEExist_AtLeastOneInstalledContract() && !m_cch_mng->TEEExist_InstalledVehicleData();
-}
+bool CZornManager::VerifyFactoryResetConditions() const { return InFactoryState(*m_cch_mng); }
 
 void CZornManager::FactoryResetCheck() {
     if (!m_factory_reset_handler || !m_cch_mng) {

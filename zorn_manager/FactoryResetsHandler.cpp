@@ -4,15 +4,14 @@
 
 #include "platform/log/Logging.h"
 #include "platform/zorn/rest/ogm/Scalar.h"
+#include "zorn_manager/ContractsHandler.h"
+#include "zorn_manager/FactoryState.h"
 #include "zorn_manager/UtcDateTime.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 namespace {
 
 using ara::rest::ogm::Object;
-
-// A contract element is named by its slot, one digit.
-bool IsSlotName(const std::string& name) { return name.size() == 1 && name[0] >= '0' && name[0] <= '9'; }
 
 }  // namespace
 
@@ -95,16 +94,12 @@ void FactoryResetsHandler::Init() {
     }
 }
 
-bool FactoryResetsHandler::InFactoryState() const {
-    return !m_cch_mng->TEEExist_AtLeastOneInstalledContract() && !m_cch_mng->TEEExist_InstalledVehicleData();
-}
-
 void FactoryResetsHandler::CheckCertAndVehicleData(const std::shared_ptr<ZornServer::ResetObject>& reset) {
     if (!m_cch_mng || !reset) {
         m_logger.LogError() << "[FacR] Init cch manager and reset object is NULL";
         return;
     }
-    const bool factoryDefault = InFactoryState();
+    const bool factoryDefault = InFactoryState(*m_cch_mng);
     reset->SetIsFactoryDefault(factoryDefault);
     if (factoryDefault) {
         m_logger.LogInfo() << "[FacR] Init cch manager isFactoryDefault state " << factoryDefault;
@@ -151,7 +146,7 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
         RemoveRevokedContracts(*server);
         MarkVehicleCertificateNotAvailable(*server);
     }
-    if (!InFactoryState()) {
+    if (!InFactoryState(*m_cch_mng)) {
         SetIsFactoryDefault(false);
         m_logger.LogInfo() << "[FacR] cch manager has certificates, isFactoryDefault state " << false;
         return;
@@ -179,9 +174,9 @@ void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
         if (!contract) {
             continue;
         }
-        const std::string name = contract->GetName();
         std::string emaid;
-        if (!IsSlotName(name) || !m_cch_mng->GetContract_Emaid(static_cast<std::uint8_t>(name[0] - '0'), emaid)) {
+        if (!ContractsHandler::ValidateContractId(contract) ||
+            !m_cch_mng->GetContract_Emaid(static_cast<std::uint8_t>(contract->GetName()[0] - '0'), emaid)) {
             server.Remove(contract);
         }
     }

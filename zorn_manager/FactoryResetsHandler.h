@@ -41,8 +41,6 @@ private:
     void FactRes_POSTPHandler(const ara::rest::ogm::Object& request);
     void CheckCertAndVehicleData(const std::shared_ptr<ZornServer::ResetObject>& reset);
     void SetLastReset(zorn::format::DateTime& time);
-    // No contract and no vehicle data installed.
-    bool InFactoryState() const;
     void RemoveRevokedContracts(ZornServer& server);
     void MarkVehicleCertificateNotAvailable(ZornServer& server);
     std::shared_ptr<ZornServer> Server() const;
