@@ -8,20 +8,14 @@
 #include <sstream>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
 #include "zorn_manager/Certificate.h"
+#include "zorn_manager/RequestedText.h"
 #include "zorn_model/cdn/Certificate.h"
 
 namespace pnc::pnc_service::ucr {
 namespace {
 
 using UnknownRootCaCertificateObject = ZornServer::UnknownRootCaCertificateObject;
-
-// The text of the body's "reportingState"; empty when it holds no text.
-std::string RequestedState(const ara::rest::ogm::Field& field) {
-    const auto* text = ara::rest::ogm::Cast<ara::rest::ogm::String>(&field.GetValue());
-    return text != nullptr ? text->GetValue() : std::string();
-}
 
 // Wraps the element's validation: an update must then carry a reportingState
 // that the reporter's transition rule admits, else it is answered 403.
@@ -39,13 +33,13 @@ void InstallTransitionCheck(const std::shared_ptr<zorn::BaseXObject>& element,
         if (old && !old(object, body, reply)) {
             return false;
         }
-        const auto* requested = body.GetField("reportingState");
-        if (requested == nullptr) {
+        if (!body.HasField("reportingState")) {
             return false;
         }
         const auto followers = followUps.lock();
         const bool admitted =
-            followers && followers->Admit(object->GetFieldText("reportingState"), RequestedState(*requested));
+            followers && followers->Admit(object->GetFieldText("reportingState"),
+                                          pnc::pnc_zorn::RequestedText(body, "reportingState"));
         if (!admitted) {
             reply.GetHeader().SetStatus(403);
         }

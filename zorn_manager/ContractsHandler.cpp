@@ -7,6 +7,7 @@
 #include "app/CommonInfoDispatcher.h"
 #include "platform/log/Logging.h"
 #include "zorn_manager/CZornManager.h"
+#include "zorn_manager/RequestedText.h"
 #include "zorn_model/cdn/Certificates.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
@@ -19,13 +20,6 @@ using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
 using ExternalEvent = CStateMachinePnCIntf::ESMPncExternalEvent;
 
 const std::uint8_t kContractSlots = 10;
-
-// The request's text of the field; "" when it has none.
-std::string RequestedText(const ara::rest::ogm::Object& request, const std::string& field) {
-    const auto* value = request.GetField(field);
-    const auto* text = value != nullptr ? ara::rest::ogm::Cast<ara::rest::ogm::String>(&value->GetValue()) : nullptr;
-    return text != nullptr ? text->GetValue() : std::string();
-}
 
 bool ClaimsAContract(const std::string& state) { return state == "present" || state == "failedDeletionContr"; }
 

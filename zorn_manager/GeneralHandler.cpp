@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "zorn_manager/RequestedText.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 namespace {
@@ -17,13 +17,6 @@ using Activation = GeneralHandlerInterface::ESMPncActivationTypeAttribute;
 const std::vector<std::string> kActivationConfiguration{"deactivatedByUser", "activated"};
 const std::vector<std::string> kReportConfiguration{"reportNone", "reportAll", "reportV2gRoot", "reportPeRoot"};
 const std::vector<std::string> kAvailabilityConfiguration{"none", "private", "publicAndPrivate"};
-
-// The request's "switchValue" text; "" when it has none.
-std::string RequestedSwitchValue(const Object& request) {
-    const auto* field = request.GetField("switchValue");
-    const auto* text = field != nullptr ? ara::rest::ogm::Cast<ara::rest::ogm::String>(&field->GetValue()) : nullptr;
-    return text != nullptr ? text->GetValue() : std::string();
-}
 
 // The availability value of a state; "" for a state that leaves it as it is.
 std::string AvailabilityOf(State state) {
@@ -139,8 +132,9 @@ void GeneralHandler::FilterUpdates(const std::shared_ptr<zorn::ServerElement>& e
 
 bool GeneralHandler::FilterUpdatesPreUpdateCallback(const Object& request, const std::vector<std::string>& allowed,
                                                     zorn::ServerReply& reply) {
+    const std::string requested = RequestedText(request, "switchValue");
     const bool passed = request.HasField("switchValue") &&
-                        std::find(allowed.begin(), allowed.end(), RequestedSwitchValue(request)) != allowed.end();
+                        std::find(allowed.begin(), allowed.end(), requested) != allowed.end();
     m_logger.LogInfo() << "[GeneralHandler] SwitchValue - Result for the filter-updates validation checks: " << passed
                        << "!";
     if (!passed) {
@@ -174,7 +168,8 @@ bool GeneralHandler::FilterBasedOnAvailabilityStatePreUpdateCallback(
         return false;
     }
     const std::string current = indication->GetSwitchValue();
-    const bool passed = RequestedSwitchValue(request) != "activated" || (current != "none" && current != "private");
+    const bool passed =
+        RequestedText(request, "switchValue") != "activated" || (current != "none" && current != "private");
     m_logger.LogInfo() << "[GeneralHandler] SwitchValue - Result for the availability-check validation: " << passed
                        << "!";
     return passed;

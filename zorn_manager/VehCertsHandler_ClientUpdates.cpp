@@ -3,7 +3,7 @@
 #include <set>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "zorn_manager/RequestedText.h"
 #include "zorn_manager/VehCertsHandler.h"
 #include "zorn_model/cdn/Certificate.h"
 #include "zorn_model/cdn/Certificates.h"
@@ -18,13 +18,6 @@ const std::set<std::string> kFailureValues = {
     "failedInvalidRootCertContId", "failedInvalidVehicleCertSignReq", "failedInvalidReq",
     "failedRootCertContainerOutdated", "failedInvalidActionId",  "failedTimeoutCuZepReq",
     "failedTimeoutCuZepRes",   "failedSessioncounterParity",      "failed"};
-
-// The text of a string field of the update; nothing for another kind.
-const std::string* StringField(const Object& body, const std::string& name) {
-    const auto* field = body.GetField(name);
-    const auto* text = field ? ara::rest::ogm::Cast<ara::rest::ogm::String>(&field->GetValue()) : nullptr;
-    return text ? &text->GetValue() : nullptr;
-}
 
 }  // namespace
 
@@ -66,13 +59,13 @@ bool VehCertsHandler::Vehicle_POSTPreUpdateCallback(const Object& body, const st
     if (body.HasField("vehicleCertificateRef")) {
         m_logger.LogInfo() << "[VehicleCertsHandler][Preupdate] Ref field present. Checking if reference exists in "
                               "cdn...";
-        reference = StringField(body, "vehicleCertificateRef");
+        reference = RequestedTextField(body, "vehicleCertificateRef");
         if (!reference || !m_cdnCertificates || !m_cdnCertificates->FindByUriRecursive(*reference)) {
             m_logger.LogInfo() << "[VehicleCertsHandler][Preupdate] Reference to cdn not found.";
             return false;
         }
     }
-    const std::string* newState = StringField(body, "pncVehicleCertificateState");
+    const std::string* newState = RequestedTextField(body, "pncVehicleCertificateState");
     if (!newState) {
         return false;
     }
