@@ -1,11 +1,10 @@
 #include "zorn_manager/ContractsHandler.h"
 
-#include <boost/any.hpp>
 #include <chrono>
 #include <utility>
 
-#include "app/CommonInfoDispatcher.h"
 #include "platform/log/Logging.h"
+#include "zorn_manager/AuthenticTime.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_manager/RequestedText.h"
 #include "zorn_model/cdn/Certificates.h"
@@ -13,10 +12,8 @@
 namespace pnc::pnc_zorn::resource_handlers {
 namespace {
 
-using pnc::pnc_common::info_dispatcher::CommonInfoDispatcher;
 using pnc::pnc_service::authentictime_monitor::EAuthentictimeEventType;
 using pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf;
-using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
 using ExternalEvent = CStateMachinePnCIntf::ESMPncExternalEvent;
 
 const std::uint8_t kContractSlots = 10;
@@ -260,11 +257,7 @@ void ContractsHandler::SendEvent(ExternalEvent event, const char* line) const {
     m_stateMachine->ProcessEvent(std::make_unique<CStateMachinePnCIntf::ExternalEvent>(event));
 }
 
-void ContractsHandler::VerifyAuthenticTimeValidity() {
-    boost::any time;
-    m_authenticTime =
-        CommonInfoDispatcher::instance().GetInfoData(time, COMMON_INFO_DATA_TYPE_DISPATCHER::E_CIDT_AuthenticTime);
-}
+void ContractsHandler::VerifyAuthenticTimeValidity() { m_authenticTime = AuthenticTimeAvailable(); }
 
 void ContractsHandler::AddPreExistingContractsToServer() {
     m_logger.LogInfo() << "[ContractHandler] Checking for pre existing contracts that can be added on zorn.";

@@ -1,15 +1,11 @@
 #include "zorn_manager/StatusHandler.h"
 
-#include <boost/any.hpp>
-
-#include "app/CommonInfoDispatcher.h"
 #include "platform/log/Logging.h"
+#include "zorn_manager/AuthenticTime.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 
-using pnc::pnc_common::info_dispatcher::CommonInfoDispatcher;
 using pnc::pnc_service::authentictime_monitor::EAuthentictimeEventType;
-using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
 
 StatusHandler::StatusHandler(std::shared_ptr<StatusHandlerWrapperIntf> wrapper)
     : m_logger(ara::log::CreateLogger("SHND", "Plug and charge Status handler")), m_wrapper(std::move(wrapper)) {}
@@ -49,11 +45,7 @@ void StatusHandler::Init() {
     LogThatInitFailed(result);
 }
 
-void StatusHandler::VerifyAuthenticTimeValidity() {
-    boost::any time;
-    m_authentic_time_valid =
-        CommonInfoDispatcher::instance().GetInfoData(time, COMMON_INFO_DATA_TYPE_DISPATCHER::E_CIDT_AuthenticTime);
-}
+void StatusHandler::VerifyAuthenticTimeValidity() { m_authentic_time_valid = AuthenticTimeAvailable(); }
 
 std::string StatusHandler::GetOemRootCertificateSubjectKeyIdentifier() {
     std::string identifier;

@@ -1,21 +1,18 @@
 #include "zorn_manager/VehCertsHandler.h"
 
-#include <boost/any.hpp>
 #include <boost/date_time/gregorian/gregorian.hpp>
 
 #include <exception>
 #include <tuple>
 
-#include "app/CommonInfoDispatcher.h"
 #include "platform/log/Logging.h"
 #include "pnc_state/CStateMachinePnCEvent.h"
+#include "zorn_manager/AuthenticTime.h"
 #include "zorn_model/cdn/Certificate.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 
-using pnc::pnc_common::info_dispatcher::CommonInfoDispatcher;
 using pnc::pnc_service::authentictime_monitor::EAuthentictimeEventType;
-using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
 
 VehCertsHandler::VehCertsHandler() : VehCertsHandler(Periods{}) {}
 
@@ -128,16 +125,11 @@ void VehCertsHandler::Init() {
 }
 
 void VehCertsHandler::CheckAuthenticTimeValidity() {
-    boost::any time;
-    m_authenticTimeValid =
-        CommonInfoDispatcher::instance().GetInfoData(time, COMMON_INFO_DATA_TYPE_DISPATCHER::E_CIDT_AuthenticTime);
-    if (m_authenticTimeValid) {
-        const auto& [year, month, day, hour, minute, second] =
-            boost::any_cast<const std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                             std::uint32_t, std::uint32_t>&>(time);
-        (void)hour, (void)minute, (void)second;
-        m_logger.LogInfo() << "[VehicleCertsHandler] Authentic time is valid: crtYear=" << year
-                           << " crtMonth=" << month << " crtDay=" << day;
+    const auto time = CurrentAuthenticTime();
+    m_authenticTimeValid = time.has_value();
+    if (time) {
+        m_logger.LogInfo() << "[VehicleCertsHandler] Authentic time is valid: crtYear=" << std::get<0>(*time)
+                           << " crtMonth=" << std::get<1>(*time) << " crtDay=" << std::get<2>(*time);
     } else {
         m_logger.LogInfo() << "[VehicleCertsHandler] Authentic time is not valid, postpone CSR creation";
     }
@@ -450,12 +442,10 @@ void VehCertsHandler::Update() {
     }
     m_logger.LogInfo() << "[VehicleCertsHandler]Update() vehicle certificate present, validation will be done";
     boost::gregorian::date today(1970, 1, 1);
-    boost::any time;
-    if (CommonInfoDispatcher::instance().GetInfoData(time, COMMON_INFO_DATA_TYPE_DISPATCHER::E_CIDT_AuthenticTime)) {
-        const auto& [year, month, day, hour, minute, second] =
-            boost::any_cast<const std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                             std::uint32_t, std::uint32_t>&>(time);
-        (void)hour, (void)minute, (void)second;
+    if (const auto time = CurrentAuthenticTime()) {
+        const std::uint32_t year = std::get<0>(*time);
+        const std::uint32_t month = std::get<1>(*time);
+        const std::uint32_t day = std::get<2>(*time);
         today = boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
                                        static_cast<unsigned short>(day));
         m_logger.LogInfo() << "[VehicleCertsHandler]Update() crtYear=" << year << " crtMonth=" << month
