@@ -97,7 +97,6 @@ void VehCertsHandler::SetStatus(Status status) {
 
 void VehCertsHandler::Init() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_prevVehicleCertifState = m_crtVehicleCertifState;
     if (const auto manager = Manager()) {
         m_crtVehicleCertifState = manager->GetVehicleCertificateStatus();
     }
@@ -321,7 +320,6 @@ void VehCertsHandler::SetStartExpirationDateOnZorn() {
                                       static_cast<int>(std::get<4>(time)), static_cast<int>(std::get<5>(time)), 0,
                                       "+00:00");
     };
-    m_vehicleCertificateStartDate = date(start);
     m_vehicleCertificateExpirationDate = date(end);
     UpdatePNCVehCertifTimestamps(dateTime(start), dateTime(end));
     m_logger.LogInfo() << "[VehicleCertsHandler] SetStartExpirationDateOnZorn startYear=" << std::get<0>(start)

@@ -157,7 +157,6 @@ private:
     std::shared_ptr<ZornServer::PncVehicleCertificates> m_vehicleCertificates;
 
     Status m_crtVehicleCertifState = Status::INVALID;
-    Status m_prevVehicleCertifState = Status::INVALID;
     bool m_authenticTimeValid = false;
     bool m_keyPairInstallationDelayExpired = false;
     bool m_requestNewReceived = false;
@@ -165,7 +164,7 @@ private:
     std::string m_csrBrantContainerState = "not_created";
     std::string m_vehicleCertificateSigningRequestRef;
     std::string m_vehicleCertificateRef;
-    boost::gregorian::date m_vehicleCertificateStartDate;
+    // Only the expiration: the daily check needs no start date.
     boost::gregorian::date m_vehicleCertificateExpirationDate;
     std::chrono::system_clock::time_point m_requestNewTime;
     std::uint8_t m_createVehicleCertifRetryCounter = 0;

@@ -104,7 +104,6 @@ void VehCertsHandler::PostUpdate(const std::shared_ptr<Element>& element) {
     m_logger.LogInfo() << "[VehicleCertsHandler] PostUpdate invoked. Sending certificate to manager...";
     const std::string state = element->GetPncVehicleCertificateState();
     Notify(element);
-    m_prevVehicleCertifState = m_crtVehicleCertifState;
     // The status follows "available" only once the chain is installed.
     if (state == "requestNew") {
         m_crtVehicleCertifState = Status::REQUEST_NEW;
@@ -193,7 +192,6 @@ void VehCertsHandler::InstallDeliveredCertificate() {
         m_logger.LogInfo() << "[VehicleCertsHandler] installation of vehicle certificate successful";
         std::string successful = "successful";
         UpdatePNCVehCertifState(successful);
-        m_prevVehicleCertifState = m_crtVehicleCertifState;
         SetStatus(Status::PRESENT);
         // The request is answered: a later key-pair delay expiry makes no container for it.
         m_requestNewReceived = false;
@@ -242,7 +240,6 @@ void VehCertsHandler::DeleteReceived(bool requestNew) {
         std::string notAvailable = "notAvailable";
         UpdatePNCVehCertifState(notAvailable);
     }
-    m_prevVehicleCertifState = m_crtVehicleCertifState;
     SetStatus(requestNew ? Status::REQUEST_NEW : Status::NOT_PRESENT);
     SendExternalEvent(ExternalEventId::ESMPncExtEvent_VehicleCertifDeleted);
     if (requestNew) {

@@ -177,7 +177,6 @@ void VehCertsHandler::MoveToRequestNewState() {
         diag->ResetPncCauseFailureInstallationVehicleCertificateErrors();
         diag->ResetPncCauseFailureCommunicationErrorInstallationVehicleCertificateErrors();
     }
-    m_prevVehicleCertifState = m_crtVehicleCertifState;
     SetStatus(Status::REQUEST_NEW);
     m_requestNewTime = std::chrono::system_clock::now();
     bool created = false;
