@@ -7,10 +7,9 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/CAuthenticationTimerSubject.h"
