@@ -115,10 +115,10 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
 
 pnc_contr_certif_act::ByteString CCH_DAV_Certificates::CertificateUnder(const std::string& label) {
     pnc_contr_certif_act::ByteString der;
-    std::string emaid;
-    std::string common_name;
-    std::string serial_number;
-    m_crypto_wrapper->GetX509CrtData_byLabel(label, der, emaid, common_name, serial_number);
+    // One token read: the fingerprint comes from the DER, where the EMAID
+    // would cost a second search for the same label.
+    std::vector<std::uint8_t> fingerprint;
+    m_crypto_wrapper->GetX509CrtDataAndHashValue(label, der, fingerprint);
     return der;
 }
 
