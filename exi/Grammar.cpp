@@ -10,24 +10,6 @@ namespace {
 // xsi and the schema namespace first, then the message namespaces.
 const std::vector<std::uint32_t> kDeclarationOrder{5, 6, 0, 1, 2, 3, 4};
 
-// The node at a dotted path, made where missing, as a put through the path would.
-boost::property_tree::ptree& node_at(boost::property_tree::ptree& tree, const std::string& path) {
-    boost::property_tree::ptree* node = &tree;
-    std::size_t begin = 0;
-    while (true) {
-        const std::size_t end = path.find('.', begin);
-        const std::string key = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        auto found = node->find(key);
-        node = found != node->not_found()
-                   ? &found->second
-                   : &node->push_back(boost::property_tree::ptree::value_type(key, {}))->second;
-        if (end == std::string::npos) {
-            return *node;
-        }
-        begin = end + 1;
-    }
-}
-
 }  // namespace
 
 Grammar::Grammar(std::size_t element_count, std::size_t type_count)
@@ -73,9 +55,13 @@ const std::string& Grammar::get_namespace(std::uint32_t index) const {
 }
 
 void Grammar::add_all_namespaces(boost::property_tree::ptree& tree, const std::string& path) const {
+    using Path = boost::property_tree::ptree::path_type;
     const TreeEntryTable::Entry& declarations = m_tree_entries.namespace_declarations();
     if (m_tree_entries.declarations_complete()) {
-        boost::property_tree::ptree& node = node_at(tree, path);
+        const Path where(path, '.');
+        // Made where missing, as a put through the path would.
+        const auto existing = tree.get_child_optional(where);
+        boost::property_tree::ptree& node = existing ? *existing : tree.put_child(where, {});
         const auto attributes = node.find(declarations.first);
         if (attributes == node.not_found()) {
             node.push_back(declarations);
@@ -93,7 +79,6 @@ void Grammar::add_all_namespaces(boost::property_tree::ptree& tree, const std::s
     }
     // A grammar with a short or malformed table: each declaration on its own,
     // so that a missing one logs and throws where it stands.
-    using Path = boost::property_tree::ptree::path_type;
     for (const std::uint32_t index : kDeclarationOrder) {
         std::string attribute;
         std::string value;
