@@ -57,19 +57,20 @@ void Provisioner::Run(std::ostream& report) {
     EnsureTrustAnchor(pin, report);
 }
 
-void Provisioner::Seed(const std::vector<SeedItem>& items, std::ostream& report) const {
+void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
+                       std::ostream& report) const {
+    if (items.empty() && vehicle_key == nullptr) {
+        return;
+    }
     const auto session = OpenSession(m_folder.ReadPin());
     const TokenWriter writer(session->Get());
     const TokenSeeder seeder(writer, m_pki);
     for (const auto& item : items) {
         seeder.Seed(item, report);
     }
-}
-
-void Provisioner::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const {
-    const auto session = OpenSession(m_folder.ReadPin());
-    const TokenWriter writer(session->Get());
-    TokenSeeder(writer, m_pki).SeedVehicleKey(key, report);
+    if (vehicle_key != nullptr) {
+        seeder.SeedVehicleKey(*vehicle_key, report);
+    }
 }
 
 void Provisioner::EnsurePki(std::ostream& report) {

@@ -24,10 +24,11 @@ public:
     explicit Provisioner(const std::string& directory);
 
     void Run(std::ostream& report);
-    // After Run: puts the items' test credentials into the token, leaving objects already there alone.
-    void Seed(const std::vector<SeedItem>& items, std::ostream& report) const;
-    // After Run: the vehicle certificate where absent, and `key` as the vehicle private key (TokenSeeder).
-    void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const;
+    // After Run: puts the items' test credentials into the token, leaving objects already there alone, then,
+    // given a `vehicle_key`, the vehicle certificate where absent and that key as the vehicle private key
+    // (TokenSeeder). With nothing to seed the token is not opened.
+    void Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
+              std::ostream& report) const;
     // Writes the token's objects (TokenListing) of a folder made before, changing nothing.
     void List(std::ostream& listing) const;
 

@@ -79,10 +79,7 @@ int main(int argc, char** argv) {
             vehicle_key_file.empty() ? nullptr : pnc::provisioning::VehicleKeyFile::Load(vehicle_key_file);
         pnc::provisioning::Provisioner provisioner(directory);
         provisioner.Run(std::cout);
-        provisioner.Seed(items, std::cout);
-        if (vehicle_key) {
-            provisioner.SeedVehicleKey(*vehicle_key, std::cout);
-        }
+        provisioner.Seed(items, vehicle_key.get(), std::cout);
         std::cout << "use it with: SOFTHSM2_CONF=" << provisioner.Folder().ConfigPath()
                   << " PNC_TOKEN_PIN_FILE=" << provisioner.Folder().PinPath() << '\n';
         return 0;
