@@ -125,15 +125,10 @@ void Provisioner::EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, st
     const TokenWriter writer(session->Get());
     for (const auto& element : kTrustAnchor) {
         const std::string label = TokenLabels::TrustAnchor(element.key_id);
-        const bool present = writer.Contains(label, element.object_class);
-        if (!present) {
-            if (element.object_class == ObjectClass::PrivateKey) {
-                writer.AddPrivateKey(label, m_pki.Key(element.role));
-            } else {
-                writer.AddCertificate(label, m_pki.Certificate(element.role));
-            }
-        }
-        report << Verb(!present) << "trust anchor object " << label << " (" << element.name << ")\n";
+        const bool created = element.object_class == ObjectClass::PrivateKey
+                                 ? writer.EnsurePrivateKey(label, m_pki.Key(element.role))
+                                 : writer.EnsureCertificate(label, m_pki.Certificate(element.role));
+        report << Verb(created) << "trust anchor object " << label << " (" << element.name << ")\n";
     }
 }
 

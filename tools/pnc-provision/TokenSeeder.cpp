@@ -62,20 +62,13 @@ void TokenSeeder::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostrea
 
 void TokenSeeder::EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
                                     const std::string& emaid, const char* what, std::ostream& report) const {
-    const bool present = m_writer.Contains(label, ObjectClass::Certificate);
-    if (!present) {
-        m_writer.AddCertificate(label, certificate, emaid);
-    }
-    report << Verb(!present) << "seed object " << label << " (" << what << ")\n";
+    report << Verb(m_writer.EnsureCertificate(label, certificate, emaid)) << "seed object " << label << " (" << what
+           << ")\n";
 }
 
 void TokenSeeder::EnsurePrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key, const char* what,
                                    std::ostream& report) const {
-    const bool present = m_writer.Contains(label, ObjectClass::PrivateKey);
-    if (!present) {
-        m_writer.AddPrivateKey(label, key);
-    }
-    report << Verb(!present) << "seed object " << label << " (" << what << ")\n";
+    report << Verb(m_writer.EnsurePrivateKey(label, key)) << "seed object " << label << " (" << what << ")\n";
 }
 
 }  // namespace pnc::provisioning

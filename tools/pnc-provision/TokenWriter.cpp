@@ -68,6 +68,23 @@ void TokenWriter::AddPublicKey(const std::string& label, const Botan::EC_PublicK
     Object::create(m_session, properties);
 }
 
+bool TokenWriter::EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
+                                    const std::string& emaid) const {
+    if (Contains(label, ObjectClass::Certificate)) {
+        return false;
+    }
+    AddCertificate(label, certificate, emaid);
+    return true;
+}
+
+bool TokenWriter::EnsurePrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const {
+    if (Contains(label, ObjectClass::PrivateKey)) {
+        return false;
+    }
+    AddPrivateKey(label, key);
+    return true;
+}
+
 bool TokenWriter::Contains(const std::string& label, ObjectClass object_class) const {
     AttributeContainer search(object_class);
     search.add_label(label);

@@ -26,6 +26,11 @@ public:
     void AddPrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const;
     void AddPublicKey(const std::string& label, const Botan::EC_PublicKey& key) const;
 
+    // Each adds the object unless one of its class already has the label; true when it did.
+    bool EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
+                           const std::string& emaid = "") const;
+    bool EnsurePrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const;
+
     bool Contains(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;
     // Destroys every object of the class with the label; gives their number.
     std::size_t Remove(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;
