@@ -42,6 +42,28 @@ function(pnc_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# pnc_embedded_text(SOURCE_VARIABLE FILE HEADER FUNCTION)
+# A text file compiled in: writes a source that defines FUNCTION (a qualified
+# name declared in HEADER as `const char* FUNCTION();`) to give FILE's text,
+# and sets SOURCE_VARIABLE to that source's path. Editing FILE configures the
+# build again.
+function(pnc_embedded_text source_variable file header function)
+  get_filename_component(stem ${file} NAME_WE)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${stem}Text.cpp)
+  file(RELATIVE_PATH origin ${PROJECT_SOURCE_DIR} ${file})
+  file(READ ${file} PNC_EMBEDDED_TEXT)
+  file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [=[
+// Made by CMake from @origin@; edit that file.
+#include "@header@"
+
+const char* @function@() {
+    return R"pnc_text(@PNC_EMBEDDED_TEXT@)pnc_text";
+}
+]=])
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  set(${source_variable} ${source} PARENT_SCOPE)
+endfunction()
+
 # pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
 # Tests labelled "concurrency" run a second time under ThreadSanitizer.
 # Tests run with the repository's tests/data folder as PNC_TEST_DATA; the
