@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/com/serialization/Serializer.h"
 #include "platform/com/transport/Deployment.h"
 #include "platform/per/KeyValueStorage.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/platform/com/Codec.h"
 
 namespace pnc::diag::test {
 
@@ -105,11 +105,9 @@ DidTester::DidTester() {
 
 DidTester::Reply DidTester::Call(const std::string& did, std::uint16_t method,
                                   const std::map<std::string, std::string>& meta) {
-    rin::com::someip::serialization::Serializer request;
-    request.Write(meta);
     auto done = std::make_shared<std::promise<Reply>>();
     auto reply = done->get_future();
-    m_consumers.at(did)->Call(method, request.TakeBytes(), [done](rin::com::someip::Call_result result) {
+    m_consumers.at(did)->Call(method, pnc::test_service::Encode(meta), [done](rin::com::someip::Call_result result) {
         done->set_value({result.code, std::move(result.payload)});
     });
     if (reply.wait_for(kBound) != std::future_status::ready) {
