@@ -56,17 +56,8 @@ bool CCHAct_ContrValidateCrtProvServChain::CheckInputs() {
         SetErrorType(ACT_ERROR_PROVISIONING_CRT_CHAIN_MISSING);
         return false;
     }
-    for (const auto& certificate : m_sa_provisioning_crt_chain) {
-        if (certificate.empty()) {
-            SetErrorType(ACT_ERROR_PROV_CRT_CHAIN_VOID_ELEMENT_DATA);
-            return false;
-        }
-        if (certificate.size() > kMaxCertificateSize) {
-            SetErrorType(ACT_ERROR_PROV_CRT_CHAIN_ELEMENT_SIZE_EXCEED);
-            return false;
-        }
-    }
-    return true;
+    return m_protocol.ElementsFit(m_sa_provisioning_crt_chain, kMaxCertificateSize,
+                                  ACT_ERROR_PROV_CRT_CHAIN_VOID_ELEMENT_DATA, ACT_ERROR_PROV_CRT_CHAIN_ELEMENT_SIZE_EXCEED);
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act

@@ -58,13 +58,7 @@ bool CCHAct_ContrValidateSignature::CheckInputs() {
         {m_sign_data.size() > kMaxFragmentSize, ACT_ERROR_SIGN_DATA_SIZE_EXCEED},
         {m_msg_tocmp.size() > kMaxFragmentSize, ACT_ERROR_SIGN_MSG_TOCMP_SIZE_EXCEED},
     };
-    for (const auto& check : checks) {
-        if (check.failed) {
-            SetErrorType(check.code);
-            return false;
-        }
-    }
-    return true;
+    return m_protocol.Passes(checks);
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act

@@ -83,21 +83,11 @@ bool CCHAct_InstallContract::CheckInputs() {
         {m_dh_public_key.empty(), ACT_ERROR_DIFFIE_HELLMAN_PK_MISSING},
         {m_emaid.empty(), ACT_ERROR_EMAID_MISSING},
     };
-    for (const auto& check : checks) {
-        if (check.failed) {
-            SetErrorType(check.code);
-            return false;
-        }
-    }
-    for (const auto& certificate : m_contr_signature_crt_chain) {
-        if (certificate.empty()) {
-            SetErrorType(ACT_ERROR_CONTR_SIGN_CRT_CHAIN_VOID_ELEMENT_DATA);
-            return false;
-        }
-        if (certificate.size() > kMaxCertificateSize) {
-            SetErrorType(ACT_ERROR_CONTR_SIGN_CRT_CHAIN_ELEMENT_SIZE_EXCEED);
-            return false;
-        }
+    if (!m_protocol.Passes(checks) ||
+        !m_protocol.ElementsFit(m_contr_signature_crt_chain, kMaxCertificateSize,
+                                ACT_ERROR_CONTR_SIGN_CRT_CHAIN_VOID_ELEMENT_DATA,
+                                ACT_ERROR_CONTR_SIGN_CRT_CHAIN_ELEMENT_SIZE_EXCEED)) {
+        return false;
     }
     const std::size_t length = ElementCount(m_contr_signature_crt_chain);
     if (length != m_expected_chain_length) {

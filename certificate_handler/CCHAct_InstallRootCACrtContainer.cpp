@@ -79,11 +79,8 @@ bool CCHAct_InstallRootCACrtContainer::CheckInputs() {
         {pe_roots > m_max_roots, ACT_ERROR_PE_CRT_OVER_MAXIMUM},
         {v2g_roots == 0 && pe_roots == 0, ACT_ERROR_CAROOTCRT_MISSING},
     };
-    for (const auto& check : checks) {
-        if (check.failed) {
-            SetErrorType(check.code);
-            return false;
-        }
+    if (!m_protocol.Passes(checks)) {
+        return false;
     }
     const struct {
         const ByteStringList& elements;
@@ -97,11 +94,8 @@ bool CCHAct_InstallRootCACrtContainer::CheckInputs() {
         {m_crt_pe_data, m_max_root_size, ACT_ERROR_PE_CRT_VOID_ELEMENT_DATA, ACT_ERROR_PE_CRT_ELEMENT_SIZE_EXCEED},
     };
     for (const auto& list : lists) {
-        for (const auto& element : list.elements) {
-            if (element.empty() || element.size() > list.max_size) {
-                SetErrorType(element.empty() ? list.void_code : list.size_code);
-                return false;
-            }
+        if (!m_protocol.ElementsFit(list.elements, list.max_size, list.void_code, list.size_code)) {
+            return false;
         }
     }
     return true;

@@ -48,6 +48,32 @@ public:
         return m_result;
     }
 
+    // Reports the code of the first check that failed; true when none did.
+    // A check is a pair of `failed` and `code`.
+    template <typename Check, std::size_t N>
+    bool Passes(const Check (&checks)[N]) {
+        for (const auto& check : checks) {
+            if (check.failed) {
+                Report(check.code);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // True when every element is present and at most `max_size` octets long;
+    // otherwise reports `void_code` or `size_code` for the first that is not.
+    template <typename Elements>
+    bool ElementsFit(const Elements& elements, std::size_t max_size, std::uint8_t void_code, std::uint8_t size_code) {
+        for (const auto& element : elements) {
+            if (element.empty() || element.size() > max_size) {
+                Report(element.empty() ? void_code : size_code);
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Makes the action executable again; the error code stays.
     void Rearm() {
         m_executed = false;
