@@ -202,9 +202,7 @@ void CCH_DAV_Revocations::InternalAuthenticationManagementRefresh(const REVOCATI
         case rdt::E_RDT_AllContracts:
         case rdt::E_RDT_OneContract: m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts); break;
         case rdt::E_RDT_AllVehicleData:
-            // The label set in use follows what the token now holds.
-            m_credential_store->BuildAndCheck_VehicleData();
-            m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_VehicleData);
+            RebuildVehicleView(*m_credential_store);
             break;
         case rdt::E_RDT_AllExceptInitTrustAnchor:
             m_credential_store->BuildAndCheck_VehicleData();

@@ -27,6 +27,14 @@ bool RunWithTokenConnection(const CryptoWrapperPtr& crypto_wrapper, const Creden
     return work();
 }
 
+// The vehicle label set in use follows what the token holds now, and the
+// store's view of the vehicle data with it.
+inline void RebuildVehicleView(pnc_contr_certif_intf::CCH_ImplementationInterface& credential_store) {
+    credential_store.BuildAndCheck_VehicleData();
+    credential_store.SM_PNC_CCH_RefreshDataType(
+        pnc_contr_certif_intf::CCH_ImplementationInterface::E_PADBT_VehicleData);
+}
+
 // For work that goes on after a failing step: sets the code unless one was
 // set during this action (`reported`), so that the first failure is the one
 // reported and logged. False, for the caller to return.

@@ -15,7 +15,6 @@
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
 using namespace pnc_contr_certif_act;
-using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
 
 namespace {
 
@@ -32,11 +31,6 @@ CCH_DAV_Vehicle::CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStor
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Vehicle")) {}
-
-void CCH_DAV_Vehicle::RebuildVehicleView() {
-    m_credential_store->BuildAndCheck_VehicleData();
-    m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_VehicleData);
-}
 
 bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
     m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction create vehicle CSR call";
@@ -77,7 +71,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
         // From here on the token changes.
         const auto fail = [&](Codes::ACT_ERROR_CREATE_VEH_CSR code) {
             ReportOnce(action, reported, code);
-            RebuildVehicleView();
+            RebuildVehicleView(*m_credential_store);
             return false;
         };
         if (!m_crypto_wrapper->RemoveCrtX509FromStore(labels.temp_certificate)) {
@@ -96,7 +90,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
                                                 action.CsrData())) {
             return fail(Codes::ACT_ERROR_CSR_CREATION_FAILED);
         }
-        RebuildVehicleView();
+        RebuildVehicleView(*m_credential_store);
         return true;
     });
 }
@@ -186,7 +180,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
         }
         const bool removed = ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported);
         // Also after a failed removal: the view must follow the token.
-        RebuildVehicleView();
+        RebuildVehicleView(*m_credential_store);
         return removed || ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_TEMP_VEH_DATA_FUNC_CALL_FAILED);
     });
 }

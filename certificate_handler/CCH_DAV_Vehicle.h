@@ -38,8 +38,6 @@ private:
         std::string temp_private_key;
         std::string temp_public_key;
     };
-    // The label set in use follows what the token holds now.
-    void RebuildVehicleView();
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
