@@ -31,18 +31,11 @@ bool CServiceAuthentictimeProxyWrapper::Unsubscribe(PNC_AUTHENTICTIME_FIELD_TYPE
 
 bool CServiceAuthentictimeProxyWrapper::Get_times(Times& times) {
     times.clear();
-    const auto proxy = m_search.Proxy();
-    if (!proxy) {
-        m_logger.LogInfo() << kName << "::Get_times error - m_ara_proxy - is still NULL!";
-        return false;
-    }
-    try {
-        times = proxy->times.Get().get();
-    } catch (...) {
-        m_logger.LogInfo() << kName << "::Get_times - FAILED - exceptions";
-        return false;
-    }
-    return !times.empty();
+    const auto read = [&times](orvel::services::authentictime::proxy::AuthenticTimeProxy& proxy) {
+        times = proxy.times.Get().get();
+        return true;
+    };
+    return m_search.RunOnProxy("Get_times", read) && !times.empty();
 }
 
 bool CServiceAuthentictimeProxyWrapper::CheckArguments(const std::string& operation,

@@ -65,14 +65,9 @@ bool CServiceImmobilizerProxyWrapper::GetCachedSamplesData_info(std::string& veh
                                                                 bool& isLocked) {
     vehicleIdentificationNumber.clear();
     isLocked = false;
-    const auto proxy = m_search.Proxy();
-    if (!proxy) {
-        m_logger.LogInfo() << kName << "::GetCachedSamplesData_info error - m_ara_proxy - is still NULL!";
-        return false;
-    }
-    try {
+    const auto read = [&](ImmobilizerProxy& proxy) {
         m_logger.LogInfo() << kName << " Received: [info] ";
-        for (const auto& sample : proxy->info.GetCachedSamples()) {
+        for (const auto& sample : proxy.info.GetCachedSamples()) {
             for (const auto& element : *sample) {
                 if (element.vehicleIdentificationNumber) {
                     vehicleIdentificationNumber = *element.vehicleIdentificationNumber;
@@ -85,32 +80,23 @@ bool CServiceImmobilizerProxyWrapper::GetCachedSamplesData_info(std::string& veh
                 }
             }
         }
-        return !vehicleIdentificationNumber.empty();
-    } catch (...) {
-        m_logger.LogInfo() << kName << "::GetCachedSamplesData_info - FAILED - exceptions";
-        return false;
-    }
+        return true;
+    };
+    return m_search.RunOnProxy("GetCachedSamplesData_info", read) && !vehicleIdentificationNumber.empty();
 }
 
 bool CServiceImmobilizerProxyWrapper::GetCachedSamplesData_notifications(Notifications& notifications) {
     notifications.clear();
-    const auto proxy = m_search.Proxy();
-    if (!proxy) {
-        m_logger.LogInfo() << kName << "::GetCachedSamplesData_notifications error - m_ara_proxy - is still NULL!";
-        return false;
-    }
-    try {
-        for (const auto& sample : proxy->notifications.GetCachedSamples()) {
+    const auto read = [&notifications](ImmobilizerProxy& proxy) {
+        for (const auto& sample : proxy.notifications.GetCachedSamples()) {
             if (sample) {
                 notifications = *sample;
                 break;
             }
         }
-        return !notifications.empty();
-    } catch (...) {
-        m_logger.LogInfo() << kName << "::GetCachedSamplesData_notifications - FAILED - exceptions";
-        return false;
-    }
+        return true;
+    };
+    return m_search.RunOnProxy("GetCachedSamplesData_notifications", read) && !notifications.empty();
 }
 
 }  // namespace pnc::pnc_service::pnc_immobilizer_clt
