@@ -1,11 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <string>
+#include <utility>
 
-#include "platform/com/future/Future.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_service::pnc_trel_adapter {
@@ -31,12 +30,13 @@ public:
     // True only when the adapter answered the set without error; an exception
     // of the request, an error answer or none within the timeout give the
     // field's failure text and false.
-    template <typename FieldType>
-    bool Push(const std::function<nuva::com::Future<FieldType>()>& set) const {
+    // `set` issues the set request and returns the future of the adapter's answer.
+    template <typename Set>
+    bool Push(Set&& set) const {
         try {
             // With both launch policies the library runs the task on the caller's thread when it
             // cannot start a thread for lack of resources.
-            auto request = std::async(std::launch::async | std::launch::deferred, set);
+            auto request = std::async(std::launch::async | std::launch::deferred, std::forward<Set>(set));
             WaitInSlices(request);
             auto answer = request.get();
             WaitInSlices(answer);

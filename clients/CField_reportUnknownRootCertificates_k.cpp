@@ -1,5 +1,7 @@
 #include "clients/CField_reportUnknownRootCertificates_k.h"
 
+#include <utility>
+
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_trel_adapter {
@@ -40,9 +42,9 @@ bool CField_reportUnknownRootCertificates_k::Handle_Setter(bool successfullyProc
     record.id = std::array<std::uint8_t, 16>{kRecordId};
     record.responseCode =
         DT_PlugAndChargeTrelAdapter_reportUnknownRootCertificates_responseCode{successfullyProcessed ? 0u : 1u};
-    const PlugAndChargeTrelAdapter::reportUnknownRootCertificates::FieldType value{record};
-    return m_push.Push<PlugAndChargeTrelAdapter::reportUnknownRootCertificates::FieldType>(
-        [proxy, value] { return proxy->reportUnknownRootCertificates.Set(value); });
+    PlugAndChargeTrelAdapter::reportUnknownRootCertificates::FieldType value;
+    value.push_back(std::move(record));
+    return m_push.Push([proxy, value = std::move(value)] { return proxy->reportUnknownRootCertificates.Set(value); });
 }
 
 }  // namespace pnc::pnc_service::pnc_trel_adapter

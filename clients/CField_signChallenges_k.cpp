@@ -1,5 +1,7 @@
 #include "clients/CField_signChallenges_k.h"
 
+#include <utility>
+
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_trel_adapter {
@@ -39,9 +41,9 @@ bool CField_signChallenges_k::Handle_Setter(std::vector<unsigned char> const& si
         record.data = signature;
     }
     record.errorCode = DT_PlugAndChargeTrelAdapter_signChallenges_errorCode{ok ? 0u : 1u};
-    const PlugAndChargeTrelAdapter::signChallenges::FieldType value{record};
-    return m_push.Push<PlugAndChargeTrelAdapter::signChallenges::FieldType>(
-        [proxy, value] { return proxy->signChallenges.Set(value); });
+    PlugAndChargeTrelAdapter::signChallenges::FieldType value;
+    value.push_back(std::move(record));
+    return m_push.Push([proxy, value = std::move(value)] { return proxy->signChallenges.Set(value); });
 }
 
 }  // namespace pnc::pnc_service::pnc_trel_adapter
