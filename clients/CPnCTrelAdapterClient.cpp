@@ -1,9 +1,7 @@
 #include "clients/CPnCTrelAdapterClient.h"
 
-#include <chrono>
 #include <string>
 
-#include "app/SleepResumingAfterSignals.h"
 #include "clients/CField_provideEvseids_k.h"
 #include "clients/CField_reportUnknownRootCertificates_k.h"
 #include "clients/CField_signChallenges_k.h"
@@ -16,7 +14,6 @@ using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
 using pnc::pnc_utilities::PNC_AUTH_FIELD_TYPE;
 
 const char* const kName = "CPnCTrelAdapterClient";
-constexpr std::chrono::milliseconds kPauseAfterHandOver{10};
 const std::string kFeedbackLine =
     "CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set - sending back the feedback to the adapter... ok=";
 const std::string kSentLine = "CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set - the feedback was sent to the adapter: ";
@@ -24,78 +21,39 @@ const std::string kSentLine = "CPnCTrelAdapterClient::Field_UnknownRootCertifica
 }  // namespace
 
 CPnCTrelAdapterClient::CPnCTrelAdapterClient()
-    : m_logger(ara::log::CreateLogger("CLNT", "Pnc Trel Adapter")), m_search(kName, kName, m_logger) {}
-
-void CPnCTrelAdapterClient::InitComponentsFactory() {
-    if (m_factory_done) {
-        return;
-    }
-    m_fields_ready = m_fields.Create(
-        {{PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges, [] { return std::make_shared<CField_signChallenges_k>(); }},
-         {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates,
-          [] { return std::make_shared<CField_reportUnknownRootCertificates_k>(); }},
-         {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_provideEvseids, [] { return std::make_shared<CField_provideEvseids_k>(); }}},
-        kName, m_logger);
-    m_factory_done = true;
-}
-
-void CPnCTrelAdapterClient::Run() {
-    if (m_running) {
-        return;
-    }
-    m_logger.LogInfo() << kName << "::Run - StartService";
-    bool started = false;
-    try {
-        if (m_factory_done && m_fields_ready) {
-            HandleAndSubscribe();
-            started = true;
-        }
-    } catch (...) {
-        started = false;
-    }
-    m_running = true;
-    if (!started) {
-        m_logger.LogInfo() << kName << "::Run FAILLED!";
-    }
-}
+    : CServiceClientLifecycle(
+          kName, std::string(kName) + "::StopService - Stop and Unsubscribe from server...",
+          ara::log::CreateLogger("CLNT", "Pnc Trel Adapter"),
+          {{PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges, [] { return std::make_shared<CField_signChallenges_k>(); }},
+           {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates,
+            [] { return std::make_shared<CField_reportUnknownRootCertificates_k>(); }},
+           {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_provideEvseids, [] { return std::make_shared<CField_provideEvseids_k>(); }}}),
+      m_search(kName, kName, m_logger) {}
 
 void CPnCTrelAdapterClient::HandleAndSubscribe() { m_search.Start([this] { HandleAndSubscribeFields(); }); }
 
 void CPnCTrelAdapterClient::HandleAndSubscribeFields() {
     const auto proxy = m_search.Proxy();
-    for (const auto& field : m_fields.All()) {
-        field->SetProxyObserver(proxy);
-        if (field->HasNotifier()) {
-            field->SubscribeToNotifier();
-            pnc::SleepResumingAfterSignals(kPauseAfterHandOver);
-        }
-    }
+    SubscribeFields([&proxy](CFieldBase_k& field) { field.SetProxyObserver(proxy); });
 }
 
-void CPnCTrelAdapterClient::Stop() {
-    m_logger.LogInfo() << kName << "::StopService - Stop and Unsubscribe from server...";
-    std::string closing = std::string(kName) + "::StopService - Working process STOPPED!";
-    if (m_factory_done && m_fields_ready && m_running) {
-        try {
-            // Never subscribed; ending it is harmless and leaves nothing behind.
-            if (const auto proxy = m_search.Proxy()) {
-                proxy->provideEvseids.Unsubscribe();
-            }
-            if (m_search.IsStarted()) {
-                m_search.Stop();
-            }
-        } catch (...) {
-            closing = std::string(kName) + "::StopService - Stop or Unsubscribe FAILLED - catch error!";
-        }
+bool CPnCTrelAdapterClient::StartSearch() {
+    HandleAndSubscribe();
+    return true;
+}
+
+void CPnCTrelAdapterClient::EndSearch() {
+    // Never subscribed; ending it is harmless and leaves nothing behind.
+    if (const auto proxy = m_search.Proxy()) {
+        proxy->provideEvseids.Unsubscribe();
     }
-    m_fields.Clear();
-    m_running = false;
-    m_logger.LogInfo() << closing;
+    if (m_search.IsStarted()) {
+        m_search.Stop();
+    }
 }
 
 bool CPnCTrelAdapterClient::Field_signChallenges_Set(std::vector<unsigned char> const& signature, bool ok) {
-    const auto field =
-        std::dynamic_pointer_cast<CField_signChallenges_k>(m_fields.Find(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges));
+    const auto field = std::dynamic_pointer_cast<CField_signChallenges_k>(Field(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges));
     if (field) {
         try {
             if (field->Handle_Setter(signature, ok)) {
@@ -114,7 +72,7 @@ bool CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set(std::vector<unsigne
                                                              std::vector<unsigned char> const& certificate,
                                                              bool isV2gRoot, bool ok) {
     const auto field = std::dynamic_pointer_cast<CField_reportUnknownRootCertificates_k>(
-        m_fields.Find(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates));
+        Field(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates));
     if (!field) {
         m_logger.LogInfo() << kFeedbackLine << "false";
         m_logger.LogInfo() << kSentLine << "No";
