@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "platform/com/binding/Field_traits.h"
 #include "platform/com/serialization/Serializer.h"
 #include "platform/com/serialization/Tlv_tag.h"
+#include "tests/generated/RecordId.h"
 #include "tests/platform/com/Bytes.h"
 #include "tools/pnc-someip/Builtin_schema.h"
 #include "tools/pnc-someip/Schema.h"
@@ -45,13 +45,6 @@ inline const someip_tool::Service_description& ToolDescription(const std::string
         throw std::logic_error("pnc-someip does not know " + serviceName);
     }
     return *description;
-}
-
-// A 16-byte record id: the first byte, then zeros.
-inline std::array<std::uint8_t, 16> IdOf(std::uint8_t first) {
-    std::array<std::uint8_t, 16> id{};
-    id[0] = first;
-    return id;
 }
 
 inline std::vector<std::string> TagsOf(std::pair<const Tlv_tag*, const Tlv_tag*> range) {

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <utility>
+#include <type_traits>
 
 #include "generated/plugandchargeauth/PlugAndChargeAuthSkeleton.h"
-#include "platform/com/future/Promise.h"
+#include "tests/platform/com/TestSkeleton.h"
 
 namespace pnc::test {
-
-template <typename T>
-nuva::com::Future<T> ReadyFuture(T value) {
-    nuva::com::Promise<T> promise;
-    auto future = promise.get_future();
-    promise.set_value(std::move(value));
-    return future;
-}
 
 // Gives every field one element without members and the three setters a handler that answers with the
 // request, so that the offer checks pass; a test then puts what it exercises on top.
@@ -24,7 +16,7 @@ inline void GivePlaceholders(orvel::services::plugandchargeauth::skeleton::PlugA
     };
     const auto echo = [](auto& field) {
         using FieldType = typename std::decay_t<decltype(field)>::FieldType;
-        field.RegisterSetHandler([](const FieldType& request) { return ReadyFuture(request); });
+        field.RegisterSetHandler([](const FieldType& request) { return test_service::Ready(request); });
     };
     placeholder(skeleton.availabilities);
     placeholder(skeleton.contractCertificates);

@@ -10,6 +10,7 @@
 #include "platform/com/proxy/Service_consumer.h"
 #include "platform/com/proxy/Service_handle.h"
 #include "platform/com/transport/Deployment.h"
+#include "tests/generated/RecordId.h"
 #include "tests/generated/plugandchargeauth/Placeholders.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/Latch.h"
@@ -24,14 +25,15 @@ using namespace orvel::services::plugandchargeauth::datatypes;
 using orvel::services::plugandchargeauth::skeleton::PlugAndChargeAuthSkeleton;
 using pnc::someip_tool_test::Tool_process;
 using pnc::test::GivePlaceholders;
-using pnc::test::ReadyFuture;
 using pnc::test_service::CallRaw;
 using pnc::test_service::Hex;
 using pnc::test_service::Latch;
+using pnc::test_service::Ready;
 using pnc::test_service::Test_deployment;
 using rin::com::cpp_binding::Method_call_processing_mode;
 using rin::com::someip::Return_code;
 using Bytes = std::vector<std::uint8_t>;
+using pnc::generated_test::IdOf;
 using Challenges = PlugAndChargeAuth::signChallenges::FieldType;
 
 const char* const kInstance = "PlugAndChargeAuth_ProvidedSomeipServiceInstance";
@@ -41,12 +43,6 @@ public:
     Auth_skeleton() : PlugAndChargeAuthSkeleton(nuva::com::runtime::Instance_id(kInstance), Method_call_processing_mode::parallel) {}
     ~Auth_skeleton() override { StopOfferService(); }
 };
-
-std::array<std::uint8_t, 16> IdOf(std::uint8_t first) {
-    std::array<std::uint8_t, 16> id{};
-    id[0] = first;
-    return id;
-}
 
 class PlugAndChargeAuthSkeletonTest : public testing::Test {
 protected:
@@ -83,9 +79,9 @@ TEST_F(PlugAndChargeAuthSkeletonTest, OfferNeedsEveryFieldUpdated) {
     for (std::size_t missing = 0; missing < updates.size(); ++missing) {
         SCOPED_TRACE("without the update of field " + std::to_string(missing));
         Auth_skeleton fresh;
-        fresh.reportUnknownRootCertificates.RegisterSetHandler([](const auto& r) { return ReadyFuture(r); });
-        fresh.signChallenges.RegisterSetHandler([](const auto& r) { return ReadyFuture(r); });
-        fresh.udpDataLinkAcknowledgments.RegisterSetHandler([](const auto& r) { return ReadyFuture(r); });
+        fresh.reportUnknownRootCertificates.RegisterSetHandler([](const auto& r) { return Ready(r); });
+        fresh.signChallenges.RegisterSetHandler([](const auto& r) { return Ready(r); });
+        fresh.udpDataLinkAcknowledgments.RegisterSetHandler([](const auto& r) { return Ready(r); });
         for (std::size_t field = 0; field < updates.size(); ++field) {
             if (field != missing) {
                 updates[field](fresh);
@@ -113,7 +109,7 @@ TEST_F(PlugAndChargeAuthSkeletonTest, RequestsThatDoNotDecodeNeverReachTheSetHan
     skeleton.signChallenges.RegisterSetHandler([&](const Challenges& request) {
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(request);
-        return ReadyFuture(request);
+        return Ready(request);
     });
     skeleton.OfferService();
     auto consumer = rin::com::someip::Service_consumer::Create(Handle());
@@ -173,7 +169,7 @@ TEST_F(PlugAndChargeAuthSkeletonTest, PeerToolReadsEveryFieldAndSetsChallenges) 
         requested.set_value(request);
         Challenges answer = request;
         answer.front().id = IdOf(12);
-        return ReadyFuture(answer);
+        return Ready(answer);
     });
     skeleton.OfferService();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generated/plugandchargeauth/PlugAndChargeAuth.h"
+#include "tests/generated/RecordId.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/Codec.h"
 
@@ -19,12 +20,7 @@ using pnc::test_service::Encode;
 using pnc::test_service::Hex;
 using pnc::test_service::ToHex;
 using Bytes = std::vector<std::uint8_t>;
-
-std::array<std::uint8_t, 16> IdOf(std::uint8_t first) {
-    std::array<std::uint8_t, 16> id{};
-    id[0] = first;
-    return id;
-}
+using pnc::generated_test::IdOf;
 
 // One vector: the value's encoding and whether the expected bytes decode back to the value.
 struct Wire_case {
