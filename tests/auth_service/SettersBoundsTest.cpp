@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "auth_service/CField_tlsRootCaCertificateInformations.h"
 #include "auth_service/CField_vehicleCertificates.h"
 #include "tests/auth_service/SetterFixture.h"
+#include "tests/common/ThreadCount.h"
 
 namespace {
 
@@ -41,17 +41,7 @@ Reports Report() {
     return {element};
 }
 
-// The "Threads:" line of /proc/self/status.
-int ThreadCount() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Threads:", 0) == 0) {
-            return std::stoi(line.substr(8));
-        }
-    }
-    return -1;
-}
+int ThreadCount() { return static_cast<int>(pnc::test::ThreadsOfThisProcess()); }
 
 // Reads the adapter's lines all along and counts the pushes of one field.
 class Push_counter {
