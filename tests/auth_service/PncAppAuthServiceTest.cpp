@@ -5,14 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,10 +16,10 @@
 #include "platform/com/serialization/Deserializer.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/ShellCommand.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
+#include "tools/pnc-provision/FreshToken.h"
 
 namespace {
 
@@ -33,7 +29,6 @@ using pnc::test_service::Hex;
 using pnc::test_service::ToHex;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
 const char* const kFields[] = {"availabilities",
                                "contractCertificates",
                                "moSub1CaCertificates",
@@ -44,11 +39,6 @@ const char* const kFields[] = {"availabilities",
                                "tlsRootCaCertificates",
                                "udpDataLinkAcknowledgments",
                                "vehicleCertificates"};
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Compact(const Bytes& bytes) {
     std::string text = ToHex(bytes);
@@ -66,26 +56,14 @@ std::string Member(const std::string& line, const std::string& name) {
     return line.substr(start, line.find(',', start) - start);
 }
 
-// A token made by the tool, and the folders of the test's own.
+// A fresh token with the vehicle credentials, and the folders of the test's own.
 class PncAppAuthService : public testing::Test {
 protected:
-    void SetUp() override {
-        const std::string tokenDir = folders.data.Path().string() + "/token";
-        const auto provisioned = pnc::test::RunShellCommand(kProvision + " '" + tokenDir + "' --seed vehicle 2>&1");
-        ASSERT_EQ(provisioned.exit_code, 0) << provisioned.output;
-        vehicleDer = ReadFile(tokenDir + "/pki/vehicle.der");
-        ::setenv("SOFTHSM2_CONF", (tokenDir + "/softhsm2.conf").c_str(), 1);
-        ::setenv("PNC_TOKEN_PIN_FILE", (tokenDir + "/pin").c_str(), 1);
-        ::setenv("PNC_TOKEN_LABEL", "pnc", 1);
-    }
-    void TearDown() override {
-        for (const char* name : {"SOFTHSM2_CONF", "PNC_TOKEN_PIN_FILE", "PNC_TOKEN_LABEL"}) {
-            ::unsetenv(name);
-        }
-    }
+    void SetUp() override { token.SeedVehicle(0); }
 
+    pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
-    Bytes vehicleDer;
+    const Bytes vehicleDer = token.Pki().Certificate(pnc::provisioning::PkiRole::Vehicle).BER_encode();
 };
 
 TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
