@@ -16,6 +16,7 @@
 #include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/generated/plugandchargeauth/Placeholders.h"
+#include "tests/platform/com/Raw_call.h"
 #include "tests/platform/com/TestDeployment.h"
 
 namespace pnc::auth_test {
@@ -42,14 +43,7 @@ inline rin::com::someip::Service_handle AuthServiceHandle() {
 // The answer of one method as the bytes on the wire; empty when it failed.
 inline std::vector<std::uint8_t> CallRaw(std::uint16_t methodId, std::vector<std::uint8_t> payload = {}) {
     auto consumer = rin::com::someip::Service_consumer::Create(AuthServiceHandle());
-    std::promise<rin::com::someip::Call_result> result;
-    auto answer = result.get_future();
-    consumer->Call(methodId, std::move(payload),
-                   [&result](rin::com::someip::Call_result outcome) { result.set_value(std::move(outcome)); });
-    if (answer.wait_for(kBound) != std::future_status::ready) {
-        throw std::runtime_error("no answer");
-    }
-    const auto outcome = answer.get();
+    const auto outcome = pnc::test_service::CallRaw(*consumer, methodId, std::move(payload));
     return outcome.code == rin::com::someip::Return_code::E_OK ? outcome.payload : std::vector<std::uint8_t>{};
 }
 
