@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "auth_service/CPnCAuthenticationService.h"
-#include "clients/CPnCTrelAdapterClient.h"
-#include "generated/plugandchargetreladapter/PlugAndChargeTrelAdapter.h"
-#include "tests/auth_service/TokenFixture.h"
-#include "tests/tools/pnc-someip/Tool_process.h"
+#include "tests/auth_service/AdapterFixture.h"
 
 namespace {
 
@@ -21,20 +18,13 @@ using pnc::pnc_service::pnc_auth::CPnCAuthenticationService;
 using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
 using pnc::someip_tool_test::Tool_process;
-using Adapter = orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter;
 
-constexpr std::chrono::milliseconds kReplyTimeout{1000};
 const std::string kStopped = "CPnCAuthenticationService - Working process STOPPED!";
 const std::string kPushed = "CField_signChallenges::FieldSetterHandle() SingChallenge process report -> data sent: ";
 
-class AuthenticationServiceStop : public Token_fixture {
+class AuthenticationServiceStop : public Adapter_fixture {
 protected:
-    AuthenticationServiceStop()
-        : Token_fixture(30s,
-                        {pnc::test_service::Test_deployment::Service(Adapter::service_name, "1", 25346,
-                                                                     "unix:plugandchargetreladapter.sock",
-                                                                     static_cast<int>(kReplyTimeout.count()))},
-                        "\"discovery_interval_ms\":20") {}
+    AuthenticationServiceStop() : Adapter_fixture("\"discovery_interval_ms\":20") {}
 
     // The provider wired as the component manager wires it, initialised and offered, and the adapter found.
     std::unique_ptr<Tool_process> Start(const std::vector<std::string>& adapterOptions) {
@@ -42,12 +32,7 @@ protected:
         StartHandler();
         client->InitComponentsFactory();
         client->Run();
-        std::vector<std::string> arguments{"serve", "PlugAndChargeTrelAdapter"};
-        arguments.insert(arguments.end(), adapterOptions.begin(), adapterOptions.end());
-        auto adapter = std::make_unique<Tool_process>(arguments);
-        EXPECT_TRUE(adapter->WaitForLine("offered PlugAndChargeTrelAdapter 1"));
-        EXPECT_TRUE(pnc::test::Eventually(
-            [&] { return capture.Contains("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID."); }));
+        auto adapter = StartAdapter(adapterOptions);
         PNC_ELEMENT_TYPE machineKind = PNC_ELEMENT_TYPE::E_PNC_ET_StateMachineAuthentication;
         PNC_ELEMENT_TYPE handlerKind = PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler;
         PNC_COMPONENT_TYPE pncKind = PNC_COMPONENT_TYPE::E_PNC_CT_StateMachinePnC;
@@ -60,7 +45,6 @@ protected:
         provider->Run();
         return adapter;
     }
-    void TearDown() override { client->Stop(); }
 
     void SetChallenge() {
         DT_signChallenges_struct challenge;
@@ -70,8 +54,6 @@ protected:
         GetWithin(proxy.signChallenges.Set({challenge}));
     }
 
-    std::shared_ptr<pnc::pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient> client =
-        std::make_shared<pnc::pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient>();
     // The fixture's own skeleton is never offered: the provider is the skeleton of the service here.
     std::unique_ptr<CPnCAuthenticationService> provider = std::make_unique<CPnCAuthenticationService>();
 };

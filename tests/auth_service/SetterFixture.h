@@ -9,32 +9,21 @@
 
 #include "auth_service/CField_reportUnknownRootCertificates.h"
 #include "auth_service/CField_signChallenges.h"
-#include "clients/CPnCTrelAdapterClient.h"
-#include "generated/plugandchargetreladapter/PlugAndChargeTrelAdapter.h"
 #include "platform/com/serialization/Deserializer.h"
-#include "tests/auth_service/TokenFixture.h"
+#include "tests/auth_service/AdapterFixture.h"
 #include "tests/common/Journal.h"
 #include "tests/platform/com/Bytes.h"
-#include "tests/tools/pnc-someip/Tool_process.h"
 
 namespace pnc::auth_test {
-
-using Adapter = orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter;
 
 // The two asynchronous setters over a fresh token (vehicle set 0, the test PKI's contract in slot 2), the
 // real handler, state machine and timer, the real PlugAndChargeTrelAdapter client and pnc-someip playing
 // the adapter in a process of its own, under a deployment whose reply timeout is short.
-class Setter_fixture : public Token_fixture {
+class Setter_fixture : public Adapter_fixture {
 protected:
-    static constexpr std::chrono::milliseconds kReplyTimeout{1000};
-
     Setter_fixture()
-        : Token_fixture(std::chrono::seconds(30),
-                        {pnc::test_service::Test_deployment::Service(Adapter::service_name, "1", 25346,
-                                                                     "unix:plugandchargetreladapter.sock",
-                                                                     static_cast<int>(kReplyTimeout.count()))},
-                        // Calls are let through to the fields, whose own bounds are under test.
-                        "\"discovery_interval_ms\":20,\"max_queued_calls\":512") {}
+        // Calls are let through to the fields, whose own bounds are under test.
+        : Adapter_fixture("\"discovery_interval_ms\":20,\"max_queued_calls\":512") {}
 
     void SetUp() override {
         token.SeedVehicle(0);
@@ -65,18 +54,7 @@ protected:
     void TearDown() override {
         challenges->StopFieldThreads();
         reports->StopFieldThreads();
-        client->Stop();
-    }
-
-    // The adapter, once the client has found it.
-    std::unique_ptr<someip_tool_test::Tool_process> StartAdapter(const std::vector<std::string>& options = {}) {
-        std::vector<std::string> arguments{"serve", "PlugAndChargeTrelAdapter"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        auto adapter = std::make_unique<someip_tool_test::Tool_process>(arguments);
-        EXPECT_TRUE(adapter->WaitForLine("offered PlugAndChargeTrelAdapter 1"));
-        EXPECT_TRUE(test::Eventually(
-            [&] { return capture.Contains("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID."); }));
-        return adapter;
+        Adapter_fixture::TearDown();
     }
 
     // A push as the adapter received it: its id byte, its code (errorCode or responseCode), its data.
@@ -119,8 +97,6 @@ protected:
         return push;
     }
 
-    std::shared_ptr<pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient> client =
-        std::make_shared<pnc_service::pnc_trel_adapter::CPnCTrelAdapterClient>();
     test::Journal forwarded;
     std::unique_ptr<pnc_service::pnc_auth::CField_signChallenges> challenges;
     std::unique_ptr<pnc_service::pnc_auth::CField_reportUnknownRootCertificates> reports;
