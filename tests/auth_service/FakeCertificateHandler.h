@@ -9,22 +9,18 @@
 
 namespace pnc::auth_test {
 
-// A contract certificate handler that answers from a few settings and counts
-// the marks it is asked to set: for the cases the real one over a token
-// cannot produce (a contract reported available that cannot be read).
+// A contract certificate handler that reports a contract and vehicle data
+// available, reads its certificates only when told to and counts the marks
+// it is asked to set: for the cases the real one over a token cannot produce
+// (a contract reported available that cannot be read).
 class FakeCertificateHandler : public pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_AbstractInterface,
                                public CPnCFacadeElement {
 public:
-    bool contractAvailable = true;
     bool certificatesReadable = false;
     std::atomic<int> contractsMarkedSent{0};
-    std::atomic<int> resets{0};
 
-    bool ResetAuthenticationDataRef() override {
-        ++resets;
-        return true;
-    }
-    bool CCrt_ExistContractsAvailableToSend() const override { return contractAvailable; }
+    bool ResetAuthenticationDataRef() override { return true; }
+    bool CCrt_ExistContractsAvailableToSend() const override { return true; }
     bool CCrt_MarkTheFirstAvailableContract_Sent() override {
         ++contractsMarkedSent;
         return true;
@@ -38,7 +34,7 @@ public:
     bool CCrt_GetFromFirstAvailableContr_ContractCertificate(std::vector<std::uint8_t>& der) const override {
         return Read(der);
     }
-    bool VCrt_ExistValidVehicleData() const override { return contractAvailable; }
+    bool VCrt_ExistValidVehicleData() const override { return true; }
     bool VCrt_GetVehicleCertificate(std::vector<std::uint8_t>& der) const override { return Read(der); }
 
     // Nothing else is asked of it.
