@@ -63,25 +63,22 @@ protected:
         }
     }
 
-    // Sets a challenge: the answer is the request; then waits for the worker's report.
     void SetChallenge(const Challenges& request) {
-        const std::size_t reportsBefore =
-            capture.Count(kReport + "data sent: SUCCESSFULLY") + capture.Count(kReport + "data sent: FAILED");
-        EXPECT_EQ(GetWithin(service.Proxy().signChallenges.Set(request)), request);
-        EXPECT_TRUE(Eventually([&] {
-            return capture.Count(kReport + "data sent: SUCCESSFULLY") + capture.Count(kReport + "data sent: FAILED") >
-                   reportsBefore;
-        }));
+        SetAndAwaitReport(service.Proxy().signChallenges, request, kReport);
     }
-    // Sets a report: the answer is the request; then waits for the worker's report.
     void SetReport(const Reports& request) {
-        const std::size_t reportsBefore =
-            capture.Count(kUnknown + "data sent: SUCCESSFULLY") + capture.Count(kUnknown + "data sent: FAILED");
-        EXPECT_EQ(GetWithin(service.Proxy().reportUnknownRootCertificates.Set(request)), request);
-        EXPECT_TRUE(Eventually([&] {
-            return capture.Count(kUnknown + "data sent: SUCCESSFULLY") + capture.Count(kUnknown + "data sent: FAILED") >
-                   reportsBefore;
-        }));
+        SetAndAwaitReport(service.Proxy().reportUnknownRootCertificates, request, kUnknown);
+    }
+    // Sets the field: the answer is the request; then waits for the worker's report, whose lines begin
+    // with `report`.
+    template <typename Field>
+    void SetAndAwaitReport(Field& field, const typename Field::FieldType& request, const std::string& report) {
+        const auto reports = [&] {
+            return capture.Count(report + "data sent: SUCCESSFULLY") + capture.Count(report + "data sent: FAILED");
+        };
+        const std::size_t reportsBefore = reports();
+        EXPECT_EQ(GetWithin(field.Set(request)), request);
+        EXPECT_TRUE(Eventually([&] { return reports() > reportsBefore; }));
     }
 
     std::shared_ptr<Timer_recorder> recorder = std::make_shared<Timer_recorder>();
