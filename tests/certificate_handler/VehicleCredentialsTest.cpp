@@ -25,7 +25,6 @@ using namespace pnc_service::pnc_contr_certif::pnc_contr_certif_act;
 using pnc_common::CertificateFactory;
 using provisioning::PkiRole;
 using Bytes = std::vector<std::uint8_t>;
-using Strings = std::vector<std::string>;
 
 const std::string kVin = "WPNC0000000000042";
 
@@ -37,16 +36,6 @@ protected:
         auto action = CCHAct_CreateVehicleCSR::make()->ActObj().TakeAction();
         action->Execute();
         return action;
-    }
-    std::string IssuedChain(const Bytes& request, const Strings& extra_certificates = {}) {
-        return backend.IssueChain(request, extra_certificates);
-    }
-    std::string Pkcs7(const std::vector<Bytes>& leading_pem, const Strings& extra_certificates = {}) {
-        std::vector<std::string> pem;
-        for (const auto& certificate : leading_pem) {
-            pem.emplace_back(certificate.begin(), certificate.end());
-        }
-        return backend.Chain(pem, extra_certificates);
     }
     static std::unique_ptr<CCHAct_InstallVehicleCertificate> InstallCertificate(const std::string& pkcs7) {
         auto action = CCHAct_InstallVehicleCertificate::make()->crt_leaf_data(pkcs7).TakeAction();
@@ -155,7 +144,7 @@ TEST_F(VehicleCredentialsTest, TheIssuedCertificateMakesThePendingSetTheCurrentO
     StartUpStore();
     const auto request = RequestCertificate();
     ASSERT_EQ(request->GetErrorType(), 0);
-    const auto action = InstallCertificate(IssuedChain(request->GetCsrData()));
+    const auto action = InstallCertificate(backend.IssueChain(request->GetCsrData()));
     EXPECT_EQ(action->GetErrorType(), 0);
     EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_71", ""}, {"Private Key", "5_81", ""}}));
     EXPECT_EQ(ViewLabel(1), "5_71");
@@ -167,7 +156,7 @@ TEST_F(VehicleCredentialsTest, AFirstInstallationRemovesOnlyThePublicKey) {
     StartUpStore();
     const auto request = RequestCertificate();
     ASSERT_EQ(request->GetErrorType(), 0);
-    const auto action = InstallCertificate(IssuedChain(request->GetCsrData()));
+    const auto action = InstallCertificate(backend.IssueChain(request->GetCsrData()));
     EXPECT_EQ(action->GetErrorType(), 0);
     EXPECT_EQ(VehicleObjects(), (std::vector<ListedObject>{{"Certificate", "5_71", ""}, {"Private Key", "5_81", ""}}));
 }
@@ -176,15 +165,15 @@ TEST_F(VehicleCredentialsTest, AChainThatIsNotForThePendingRequestChangesNothing
     token.SeedVehicle(0);
     StartUpStore();
     const auto first = RequestCertificate();
-    const std::string first_chain = IssuedChain(first->GetCsrData());
+    const std::string first_chain = backend.IssueChain(first->GetCsrData());
     const auto second = RequestCertificate();
     ASSERT_EQ(second->GetErrorType(), 0);
-    const std::string good_chain = IssuedChain(second->GetCsrData());
+    const std::string good_chain = backend.IssueChain(second->GetCsrData());
     const auto before = VehicleObjects();
     const auto expired =
         certificates.Issue(PkiRole::OemSubCa2, provisioning::CertificateIssuer::Subject(kVin, "OEM"), false,
                            CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("211231235959Z"));
-    const Bytes good_pem = openssl.Read("vehicle.pem");
+    const std::string good_pem = backend.IssuedPem();
     const std::string extra = token.Pki().Certificate(PkiRole::OemRootCa).PEM_encode();
     struct Case {
         const char* name;
@@ -195,19 +184,15 @@ TEST_F(VehicleCredentialsTest, AChainThatIsNotForThePendingRequestChangesNothing
         {"issued for the earlier request", first_chain, CCHAct_InstallVehicleCertificate::ACT_ERROR_INVALID_INPUT_DATA},
         {"two certificates",
          [&] {
-             openssl.Write("two.pem", std::string(good_pem.begin(), good_pem.end()) +
-                                          token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode());
+             openssl.Write("two.pem", good_pem + token.Pki().Certificate(PkiRole::OemSubCa2).PEM_encode());
              openssl.Run("crl2pkcs7 -nocrl -certfile two.pem -outform DER -out two.p7b");
              const auto der = openssl.Read("two.p7b");
              return std::string(der.begin(), der.end());
          }(),
          CCHAct_InstallVehicleCertificate::ACT_ERROR_LEAF_CRT_WRONG_COUNT},
-        {"four certificates", Pkcs7({good_pem}, {extra}),
+        {"four certificates", backend.Chain({good_pem}, {extra}),
          CCHAct_InstallVehicleCertificate::ACT_ERROR_LEAF_CRT_WRONG_COUNT},
-        {"an expired certificate", Pkcs7({[&] {
-             const std::string pem = expired.certificate.PEM_encode();
-             return Bytes(pem.begin(), pem.end());
-         }()}),
+        {"an expired certificate", backend.Chain({expired.certificate.PEM_encode()}),
          CCHAct_InstallVehicleCertificate::ACT_ERROR_LEAF_CRT_VALIDITY_CHECK_FAILED},
         {"not PKCS#7", "not a chain", CCHAct_InstallVehicleCertificate::ACT_ERROR_EXTRACT_PKCS7_CRT_CHAIN_FAILED},
     };
@@ -226,10 +211,7 @@ TEST_F(VehicleCredentialsTest, WithoutAPendingRequestNothingChanges) {
     token.SeedVehicle(0);
     StartUpStore();
     const auto before = VehicleObjects();
-    const auto action = InstallCertificate(Pkcs7({[&] {
-        const std::string pem = token.Pki().Certificate(PkiRole::Vehicle).PEM_encode();
-        return Bytes(pem.begin(), pem.end());
-    }()}));
+    const auto action = InstallCertificate(backend.Chain({token.Pki().Certificate(PkiRole::Vehicle).PEM_encode()}));
     EXPECT_EQ(action->GetErrorType(), CCHAct_InstallVehicleCertificate::ACT_ERROR_CHECK_TEMP_PRIVATE_KEY_NOT_EXIST);
     EXPECT_EQ(VehicleObjects(), before);
 }
