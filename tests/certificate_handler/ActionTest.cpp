@@ -47,4 +47,14 @@ bool ActionTest::KeySignsFor(const std::string& label, const std::vector<std::ui
     return openssl.VerifiesMessage(certificate_der, message, signature);
 }
 
+std::vector<std::string> ActionTest::LinesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (const auto& line : capture.Lines()) {
+        if (line.text.rfind(prefix, 0) == 0) {
+            lines.push_back(line.text);
+        }
+    }
+    return lines;
+}
+
 }  // namespace pnc::action_test

@@ -37,6 +37,8 @@ protected:
     // Signs a fresh message with the token key under the label; OpenSSL
     // checks the signature with the certificate.
     bool KeySignsFor(const std::string& label, const std::vector<std::uint8_t>& certificate_der);
+    // The texts of the captured lines that begin with `prefix`, in order.
+    std::vector<std::string> LinesStartingWith(const std::string& prefix) const;
 
     test::Journal journal;
     std::shared_ptr<JournalingWrapper> journaling_wrapper = std::make_shared<JournalingWrapper>(journal, "token");

@@ -98,12 +98,7 @@ TEST_F(ContractValidationTest, TheCapturedChainIsTriedAgainstTheLastSlotFirstAnd
     capture.Clear();
     auto action = ChainAction(everest.provisioning_chain);
     EXPECT_EQ(Run(*action), 0);
-    std::vector<std::string> tried;
-    for (const auto& line : capture.Lines()) {
-        if (line.text.rfind("CheckCrtX509PathValidation - ", 0) == 0) {
-            tried.push_back(line.text);
-        }
-    }
+    const auto tried = LinesStartingWith("CheckCrtX509PathValidation - ");
     EXPECT_EQ(tried, (std::vector<std::string>{"CheckCrtX509PathValidation - FAILLED! - for Root label = 5_25",
                                                "CheckCrtX509PathValidation - SUCCESSFULLY! - for Root label = 5_21"}));
     EXPECT_TRUE(capture.Contains("CCH_DAV_Contracts::ExecuteAction Contr. Validate Crt Provisioning Service Chain"));

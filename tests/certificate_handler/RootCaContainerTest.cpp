@@ -95,12 +95,7 @@ TEST_F(RootCaContainerTest, AContainerOfTwoPeRootsReplacesEveryInstalledRoot) {
     EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_V2G), 0);
     EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_PE), 0b11);
     // The signer's chain leads to root 12 only; 13 is tried first.
-    Strings tried;
-    for (const auto& line : capture.Lines()) {
-        if (line.text.rfind("CheckCrtX509PathValidation - ", 0) == 0) {
-            tried.push_back(line.text);
-        }
-    }
+    const Strings tried = LinesStartingWith("CheckCrtX509PathValidation - ");
     EXPECT_EQ(tried, (Strings{"CheckCrtX509PathValidation - FAILLED! - for Root label = 1_13",
                               "CheckCrtX509PathValidation - SUCCESSFULLY! - for Root label = 1_12"}));
 }
