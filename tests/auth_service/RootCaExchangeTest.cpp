@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
-#include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>

@@ -8,7 +8,6 @@
 
 #include "tests/auth_service/SetterFixture.h"
 #include "tests/crypto/OpensslCli.h"
-#include "tools/pnc-provision/CertificateIssuer.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <botan/system_rng.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +8,6 @@
 #include "certificate_handler/CCHActBuilder_ContrValidateFragments.h"
 #include "certificate_handler/CCHActBuilder_ContrValidateSignature.h"
 #include "certificate_handler/CCHActBuilder_InstallContract.h"
-#include "crypto/TeeConnectionScope.h"
 #include "tests/certificate_handler/ActionTest.h"
 #include "tests/certificate_handler/InstallationResponse.h"
 #include "tests/certificate_handler/TokenListing.h"

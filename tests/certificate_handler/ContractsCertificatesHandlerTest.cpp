@@ -3,13 +3,11 @@
 #include <botan/system_rng.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/crypto/DerSignature.h"
 #include "tests/crypto/OpensslCli.h"
 
 namespace pnc::action_test {

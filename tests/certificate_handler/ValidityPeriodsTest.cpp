@@ -5,7 +5,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"

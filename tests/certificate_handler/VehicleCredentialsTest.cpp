@@ -9,7 +9,6 @@
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHActBuilder_SignMsgWith_ECU_PK.h"
-#include "crypto/TeeConnectionScope.h"
 #include "tests/certificate_handler/ActionTest.h"
 #include "tests/certificate_handler/FixedVin.h"
 #include "tests/certificate_handler/TokenListing.h"
