@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "exi/ExiDecoder.h"
-#include "exi/ExiEncoder.h"
 #include "exi/SharedGrammars.h"
+#include "exi/SignedParts.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/exi/CodecFixture.h"
 #include "tests/exi/TestFiles.h"
@@ -28,15 +28,12 @@ struct Outcome {
     std::vector<Bytes> parts;
 };
 
-std::vector<Bytes> signed_parts(const ptree& message, const Grammar& fragment_grammar,
-                                const Grammar& signature_grammar) {
+// The five parts as the shared grammars re-encode them.
+std::vector<Bytes> signed_parts(const ptree& message) {
     std::vector<Bytes> parts;
-    for (const auto& child : message.get_child(test::kResponsePath)) {
-        if (child.first != "ns5:ResponseCode" && child.first != "ns5:SAProvisioningCertificateChain") {
-            parts.push_back(ExiEncoder().encode(child.first, child.second, fragment_grammar));
-        }
+    for (const auto& part : SignedParts::encode(message)) {
+        parts.push_back(part.second);
     }
-    parts.push_back(ExiEncoder().encode("ns4:SignedInfo", message.get_child(test::kSignedInfoPath), signature_grammar));
     return parts;
 }
 
@@ -67,8 +64,7 @@ TEST(SharedGrammars, TwoThreadsDecodeAndEncodeAtOnceAsFreshGrammarsWould) {
             for (std::size_t i = 0; i < streams.size(); ++i) {
                 const ptree message = ExiDecoder().decode(streams[i], SharedGrammars::message());
                 ASSERT_EQ(message, expected[i].message);
-                ASSERT_EQ(signed_parts(message, SharedGrammars::fragment(), SharedGrammars::xmldsig()),
-                          expected[i].parts);
+                ASSERT_EQ(signed_parts(message), expected[i].parts);
             }
         }
     };
