@@ -69,9 +69,7 @@ protected:
     void SetUp() override { DeployAuthService(); }
 
     static std::unique_ptr<proxy::PlugAndChargeAuthProxy> MakeProxy() {
-        const auto deployment = rin::com::someip::Deployment::Load();
-        return std::make_unique<proxy::PlugAndChargeAuthProxy>(
-            rin::com::someip::Service_handle(*deployment.Find(PlugAndChargeAuth::service_name, kInstance)));
+        return std::make_unique<proxy::PlugAndChargeAuthProxy>(AuthServiceHandle());
     }
 
     Wiring wiring;
