@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +17,8 @@
 #include "platform/per/KeyValueStorage.h"
 #include "platform/per/KvsType.h"
 #include "tests/common/AppProcess.h"
+#include "tests/common/BoundedThread.h"
+#include "tests/common/ReadFile.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::test::AppFolders;
 using pnc::test::AppProcess;
+using pnc::test::ReadFile;
 using Strings = std::vector<std::string>;
 
 constexpr auto kStopBound = 2s;
@@ -191,14 +193,9 @@ TEST(PncAppProcess, AClosedLogReaderAndAHangUpEndNothingButInOrder) {
     ASSERT_TRUE(app.WaitForClosedOutput());
     // Start-up goes on writing log lines into the closed pipe; it has ended once every counter is stored.
     const auto storeHolds = [&](const std::string& key) {
-        std::ifstream in(folders.data.Path() / "Key_Value_Port.json");
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("\"" + key + "\"") != std::string::npos;
+        return ReadFile(folders.data.Path() / "Key_Value_Port.json").find("\"" + key + "\"") != std::string::npos;
     };
-    const auto deadline = std::chrono::steady_clock::now() + AppProcess::kStartBound;
-    while (!storeHolds(CounterKey(38)) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    pnc::test::Eventually([&] { return storeHolds(CounterKey(38)); }, AppProcess::kStartBound);
     ASSERT_TRUE(storeHolds(CounterKey(38)));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(::kill(app.Pid(), 0), 0) << "the process ended when its log reader went away";

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "platform/log/CaptureSink.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/common/Journal.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/zorn_manager/RecordingParts.h"
@@ -73,10 +73,7 @@ protected:
         }
         return parts;
     }
-    std::string StoreText() const {
-        std::ifstream in(m_data.Path() / "Key_Value_Port.json");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string StoreText() const { return test::ReadFile(m_data.Path() / "Key_Value_Port.json"); }
     std::string Der64(PkiRole role) const { return Botan::base64_encode(token.Pki().Certificate(role).BER_encode()); }
 
     test::TemporaryDataDir m_data;

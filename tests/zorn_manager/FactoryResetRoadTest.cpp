@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "app/Persistence.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/common/Journal.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/zorn_manager/ServerManager.h"
 #include "tests/zorn_model/RunningMergedServer.h"
@@ -79,10 +78,7 @@ protected:
         }
         return names;
     }
-    std::string StoreText() const {
-        std::ifstream in(m_data.Path() / "Key_Value_Port.json");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string StoreText() const { return test::ReadFile(m_data.Path() / "Key_Value_Port.json"); }
 
     pnc::test::TemporaryDataDir m_data;
     std::shared_ptr<Persistence> m_persistence = std::make_shared<Persistence>();

@@ -8,15 +8,13 @@
 #include <botan/hex.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "tests/common/AppProcess.h"
 #include "tests/common/JsonRequest.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -25,13 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using pnc::someip_tool_test::Tool_process;
+using pnc::test::ReadFile;
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) { return Botan::hex_encode(bytes, false); }
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEndsItsWait) {
     pnc::provisioning::FreshToken token;
