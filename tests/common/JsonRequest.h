@@ -1,32 +1,29 @@
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/common/ShellCommand.h"
+#include "tests/common/CurlRequest.h"
 
 namespace pnc::test {
 
 struct JsonAnswer {
     int status;
-    nlohmann::json body;  // null when the body is no JSON
+    nlohmann::json body;                         // null when the body is no JSON
+    std::map<std::string, std::string> headers;  // names in lower case
 };
 
 // One request with curl to an absolute URI, with a JSON body when one is given.
 inline JsonAnswer JsonRequest(const std::string& method, const std::string& uri, const std::string& jsonBody = "") {
-    std::string command = "curl --silent --max-time 10 -w '\\n%{http_code}' -X " + method;
-    if (!jsonBody.empty()) {
-        command += " -H 'Content-Type: application/json' --data-binary '" + jsonBody + "'";
+    const CurlAnswer answer = jsonBody.empty()
+                                  ? CurlRequest(method, uri)
+                                  : CurlRequest(method, uri, {"Content-Type: application/json"}, jsonBody);
+    JsonAnswer json{answer.status, nlohmann::json::parse(answer.body, nullptr, false), answer.headers};
+    if (json.body.is_discarded()) {
+        json.body = nullptr;
     }
-    command += " '" + uri + "'";
-    const std::string output = RunShellCommand(command).output;
-    const auto split = output.rfind('\n');
-    JsonAnswer answer{std::stoi(output.substr(split + 1)), nullptr};
-    answer.body = nlohmann::json::parse(output.substr(0, split), nullptr, false);
-    if (answer.body.is_discarded()) {
-        answer.body = nullptr;
-    }
-    return answer;
+    return json;
 }
 
 }  // namespace pnc::test

@@ -2,16 +2,13 @@
 
 #include <botan/x509cert.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "common/Base64.h"
 #include "common/BotanWrapper.h"
 #include "common/JsonParser.h"
 #include "common/NlohmannWrapper.h"
 #include "tests/certificate_handler/TokenListing.h"
+#include "tests/common/CurlRequest.h"
 #include "tests/common/DataFile.h"
-#include "tests/common/ShellCommand.h"
 #include "tests/crypto/ContractKeyVectors.h"
 #include "zorn_manager/ContainerHandler.h"
 #include "zorn_manager/FactoryResetsHandler.h"
@@ -29,11 +26,6 @@ namespace {
 using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
 namespace handlers = pnc::pnc_zorn::resource_handlers;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -107,20 +99,10 @@ std::string CaptureBytes() {
 std::string ContractRoad::Upload(const std::string& bytes) const {
     std::string path;
     manager->GetCDNAbsolutePath(path);
-    const std::string file = etc.Path() + "/upload-" + std::to_string(std::hash<std::string>()(bytes));
-    std::ofstream(file, std::ios::binary) << bytes;
-    const std::string headers = file + ".headers";
-    const auto result =
-        RunShellCommand("curl --silent --max-time 20 -o /dev/null -D '" + headers +
-                        "' -w '%{http_code}' -X POST -H 'Content-Type: application/x-pnc' --data-binary @'" + file +
-                        "' '" + path + "cdn/certificates'");
-    std::ifstream lines(headers);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Location: ", 0) == 0 || line.rfind("location: ", 0) == 0) {
-            return line.substr(10, line.find_last_not_of("\r\n") - 9);
-        }
-    }
-    return "";
+    const auto headers =
+        CurlRequest("POST", path + "cdn/certificates", {"Content-Type: application/x-pnc"}, bytes).headers;
+    const auto location = headers.find("location");
+    return location != headers.end() ? location->second : "";
 }
 
 ContractRoad::Answer ContractRoad::PostContract(const std::string& name, const std::string& reference) const {
@@ -130,37 +112,7 @@ ContractRoad::Answer ContractRoad::PostContract(const std::string& name, const s
 
 ContractRoad::Answer ContractRoad::Request(const std::string& method, const std::string& path,
                                            const std::string& jsonBody) const {
-    const std::string stem = etc.Path() + "/request-" + std::to_string(std::hash<std::string>()(method + path + jsonBody));
-    std::string command = "curl --silent --max-time 30 -D '" + stem + ".headers' -o '" + stem +
-                          ".body' -w '%{http_code}' -X " + method;
-    if (!jsonBody.empty()) {
-        std::ofstream(stem + ".json") << jsonBody;
-        command += " -H 'Content-Type: application/json' --data-binary @'" + stem + ".json'";
-    }
-    command += " '" + (path.rfind("http", 0) == 0 ? path : base + path) + "'";
-    const auto result = RunShellCommand(command);
-    Answer answer;
-    answer.status = result.output.empty() ? 0 : std::stoi(result.output);
-    answer.body = nlohmann::json::parse(ReadFile(stem + ".body"), nullptr, false);
-    if (answer.body.is_discarded()) {
-        answer.body = nullptr;
-    }
-    std::ifstream lines(stem + ".headers");
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        std::string header = line.substr(0, colon);
-        for (auto& c : header) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        value.erase(value.find_last_not_of("\r\n") + 1);
-        answer.headers[header] = value;
-    }
-    return answer;
+    return JsonRequest(method, path.rfind("http", 0) == 0 ? path : base + path, jsonBody);
 }
 
 std::vector<std::shared_ptr<ContractRoad::PncContractObject>> ContractRoad::ContractElements() const {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "app/Persistence.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/common/Journal.h"
+#include "tests/common/JsonRequest.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/zorn_manager/RecordingParts.h"
@@ -30,12 +28,7 @@ namespace pnc::test {
 class ContractRoad : public action_test::ContractsCertificatesHandlerTest {
 protected:
     using PncContractObject = ZornServer::PncContractObject;
-
-    struct Answer {
-        int status = 0;
-        std::map<std::string, std::string> headers;  // names in lower case
-        nlohmann::json body;                          // null when the body is no JSON
-    };
+    using Answer = JsonAnswer;
 
     ContractRoad();
     ~ContractRoad() override;

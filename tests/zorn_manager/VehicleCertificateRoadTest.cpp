@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
+#include "tests/common/CurlRequest.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/zorn_manager/ContractRoad.h"
 
@@ -46,10 +47,7 @@ protected:
     nlohmann::json Element() const { return Request("GET", ElementPath()).body; }
     // The bytes of a store object, fetched as the backend fetches them.
     std::string Download(const std::string& uri) const {
-        const std::string file = etc.Path() + "/download";
-        RunShellCommand("curl --silent --max-time 20 -H 'Accept: application/x-pnc' -o '" + file + "' '" + uri + "'");
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return CurlRequest("GET", uri, {"Accept: application/x-pnc"}).body;
     }
     // The request in the container's second part.
     Bytes RequestOf(const std::string& container) const {

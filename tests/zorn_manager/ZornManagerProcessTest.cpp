@@ -4,11 +4,10 @@
 #include <signal.h>
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tests/common/AppProcess.h"
-#include "tests/common/ShellCommand.h"
+#include "tests/common/JsonRequest.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
@@ -26,8 +25,7 @@ TEST(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
     ASSERT_FALSE(base.empty());
     EXPECT_FALSE(app.ServedBase("cdn").empty());
 
-    const auto root = nlohmann::json::parse(
-        pnc::test::RunShellCommand("curl --silent --max-time 10 '" + base + "/'").output, nullptr, false);
+    const auto root = pnc::test::JsonRequest("GET", base + "/").body;
     ASSERT_TRUE(root.is_object()) << root.dump();
     ASSERT_EQ(root["services"].size(), 2u) << root.dump();
     EXPECT_EQ(root["services"][0]["name"], "FactoryReset");
