@@ -6,28 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "common/Base64.h"
-#include "common/BotanWrapper.h"
-#include "common/JsonParser.h"
-#include "common/NlohmannWrapper.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/zorn_manager/RealContainerHandler.h"
 #include "tools/pnc-brant/BrantText.h"
-#include "zorn_manager/ContainerHandler.h"
 
 namespace {
 
 using pnc::brant::EncodePart;
-using pnc::pnc_service::pnc_service_container_handler::ContainerHandler;
 using pnc::pnc_service::pnc_service_container_handler::RootCaContainerData;
+using pnc::test::MakeContainerHandler;
 using Status = pnc::pnc_utilities::ROOTCA_BRANT_CONTAINER_PROCESSING_STATUS;
 using Strings = std::vector<std::string>;
-
-std::shared_ptr<ContainerHandler> MakeHandler() {
-    return std::make_shared<ContainerHandler>(
-        std::make_shared<pnc::pnc_common::Base64>(std::make_shared<pnc::pnc_common::BotanWrapper>()),
-        std::make_shared<pnc::pnc_common::JsonParser>(std::make_shared<pnc::pnc_common::NlohmannWrapper>()));
-}
 
 const Strings& Signers(const RootCaContainerData& data) { return std::get<0>(data); }
 const Strings& V2gRoots(const RootCaContainerData& data) { return std::get<1>(data); }
@@ -80,7 +70,7 @@ const std::string kHandWritten =
 
 TEST(ContainerHandlerExtract, AHandWrittenContainerGivesItsPartsAndTheSigningInputAsReceived) {
     ara::log::CaptureSink capture;
-    const auto data = MakeHandler()->ExtractData(kHandWritten);
+    const auto data = MakeContainerHandler()->ExtractData(kHandWritten);
     EXPECT_EQ(StatusOf(data), Status::E_RBC_PS_Ok);
     EXPECT_EQ(Signers(data), (Strings{"\x01\x02\x03", "\x04\x05\x06"}));
     EXPECT_EQ(V2gRoots(data), (Strings{"\x07\x08\x09"}));
@@ -105,7 +95,7 @@ TEST(ContainerHandlerExtract, TheSigningInputIsNotReencoded) {
     ASSERT_EQ(header.back(), '=');
     header.erase(header.find_last_not_of('=') + 1);
     const std::string text = header + "." + EncodePart(kPayload) + "." + EncodePart(kSignature);
-    const auto data = MakeHandler()->ExtractData(text);
+    const auto data = MakeContainerHandler()->ExtractData(text);
     ASSERT_EQ(StatusOf(data), Status::E_RBC_PS_Ok);
     EXPECT_EQ(SigningInput(data), header + "." + EncodePart(kPayload));
 }
@@ -185,7 +175,7 @@ std::vector<Case> Cases() {
 }
 
 TEST(ContainerHandlerExtract, EachRefusalHasItsStatusAndLineAndLeavesTheRestEmpty) {
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     for (const auto& item : Cases()) {
         SCOPED_TRACE(item.name);
         ara::log::CaptureSink capture;
@@ -205,7 +195,7 @@ TEST(ContainerHandlerExtract, EachRefusalHasItsStatusAndLineAndLeavesTheRestEmpt
 }
 
 TEST(ContainerHandlerExtract, APayloadWithoutRootsGivesEmptyListsAndAnUndecodableRootAnEmptyEntry) {
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     const auto none = handler->ExtractData(Container(HeaderJson({}), R"({"other":["AQID"]})"));
     EXPECT_EQ(StatusOf(none), Status::E_RBC_PS_Ok);
     EXPECT_TRUE(V2gRoots(none).empty());
@@ -222,7 +212,7 @@ TEST(ContainerHandlerExtract, APayloadWithoutRootsGivesEmptyListsAndAnUndecodabl
 
 TEST(ContainerHandlerExtract, CheckHeaderContentsStopsAtTheFirstFailure) {
     ara::log::CaptureSink capture;
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     EXPECT_EQ(handler->CheckHeaderContents({{"es256"}, {}, {}, {}, {"x"}}), Status::E_RBC_PS_InvalidContainer);
     EXPECT_TRUE(capture.Contains(kAlgText));
     EXPECT_FALSE(capture.Contains(kX5cText));
@@ -239,7 +229,7 @@ TEST(ContainerHandlerExtract, CheckHeaderContentsStopsAtTheFirstFailure) {
 
 TEST(ContainerHandlerCsr, HeaderAndPayloadAreUrlSafeWithPaddingAndOnlyThreeHeaderMembers) {
     ara::log::CaptureSink capture;
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     const std::map<std::string, Strings> header = {
         {"alg", {"ES256"}}, {"ecuid", {"ECU-1\n"}}, {"x5c", {"A+/=", "B", "C"}}, {"extra", {"ignored"}}};
     const std::string payload("\xfb\xff\xbf\x00\x01", 5);  // "-_-_AAE=" in URL-safe Base64
@@ -265,7 +255,7 @@ TEST(ContainerHandlerCsr, HeaderAndPayloadAreUrlSafeWithPaddingAndOnlyThreeHeade
 
 TEST(ContainerHandlerCsr, SignatureIsUrlSafeAndCertificatesStandardBase64) {
     ara::log::CaptureSink capture;
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     EXPECT_EQ(handler->CreateVehicleCSR_Signature(std::string("\xfb\xff\xbf\x00\x01", 5)), "-_-_AAE=");
     EXPECT_TRUE(capture.Contains("[CTHANDLER] Creating Signature part of brant container - size = 5"));
     EXPECT_EQ(handler->Base64EncodeCertificates(std::string("\xfb\xff\xbf\x01", 4)), "+/+/AQ==");
@@ -273,7 +263,7 @@ TEST(ContainerHandlerCsr, SignatureIsUrlSafeAndCertificatesStandardBase64) {
 }
 
 TEST(ContainerHandlerComponent, InitialisesOnce) {
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     EXPECT_FALSE(handler->IsFactoryDone());
     handler->InitComponentsFactory();
     handler->InitComponentsFactory();
@@ -281,7 +271,7 @@ TEST(ContainerHandlerComponent, InitialisesOnce) {
 }
 
 TEST(ContainerHandlerConcurrency, ExtractionsOnSeveralThreadsKeepTheirOwnIds) {
-    const auto handler = MakeHandler();
+    const auto handler = MakeContainerHandler();
     std::vector<std::unique_ptr<pnc::test::BoundedThread>> threads;
     for (int t = 0; t < 4; ++t) {
         threads.push_back(std::make_unique<pnc::test::BoundedThread>([handler, t] {

@@ -2,15 +2,11 @@
 
 #include <botan/x509cert.h>
 
-#include "common/Base64.h"
-#include "common/BotanWrapper.h"
-#include "common/JsonParser.h"
-#include "common/NlohmannWrapper.h"
 #include "tests/certificate_handler/TokenListing.h"
 #include "tests/common/CurlRequest.h"
 #include "tests/common/DataFile.h"
 #include "tests/crypto/ContractKeyVectors.h"
-#include "zorn_manager/ContainerHandler.h"
+#include "tests/zorn_manager/RealContainerHandler.h"
 #include "zorn_manager/FactoryResetsHandler.h"
 #include "zorn_manager/GeneralHandler.h"
 #include "zorn_manager/RootCaHandler.h"
@@ -74,10 +70,7 @@ void ContractRoad::Start() {
         {PNC_COMPONENT_TYPE::E_PNC_CT_StateMachinePnC, stateMachine},
         {PNC_COMPONENT_TYPE::E_PNC_CT_ValidityCheckTimer, std::make_shared<RecordingValidityTimer>(journal)},
         {PNC_COMPONENT_TYPE::E_PNC_CT_AuthentictimeMonitor, std::make_shared<RecordingAuthentictimeMonitor>(journal)},
-        {PNC_COMPONENT_TYPE::E_PNC_CT_ContainerHandler,
-         std::make_shared<pnc_service::pnc_service_container_handler::ContainerHandler>(
-             std::make_shared<pnc_common::Base64>(std::make_shared<pnc_common::BotanWrapper>()),
-             std::make_shared<pnc_common::JsonParser>(std::make_shared<pnc_common::NlohmannWrapper>()))},
+        {PNC_COMPONENT_TYPE::E_PNC_CT_ContainerHandler, MakeContainerHandler()},
     };
     for (auto [kind, component] : components) {
         manager->SetComponentRef(kind, component);

@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "app/Persistence.h"
-#include "common/Base64.h"
-#include "common/BotanWrapper.h"
-#include "common/JsonParser.h"
-#include "common/NlohmannWrapper.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/common/Journal.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/common/TemporaryDataDir.h"
+#include "tests/zorn_manager/RealContainerHandler.h"
 #include "tests/zorn_manager/RecordingParts.h"
-#include "zorn_manager/ContainerHandler.h"
 
 namespace pnc::action_test {
 namespace {
@@ -45,10 +41,7 @@ protected:
         PNC_COMPONENT_TYPE persistence = PNC_COMPONENT_TYPE::E_PNC_CT_Persistence;
         m_manager->SetComponentRef(persistence, m_persistence);
         PNC_COMPONENT_TYPE containers = PNC_COMPONENT_TYPE::E_PNC_CT_ContainerHandler;
-        m_manager->SetComponentRef(
-            containers, std::make_shared<pnc_service::pnc_service_container_handler::ContainerHandler>(
-                            std::make_shared<pnc_common::Base64>(std::make_shared<pnc_common::BotanWrapper>()),
-                            std::make_shared<pnc_common::JsonParser>(std::make_shared<pnc_common::NlohmannWrapper>())));
+        m_manager->SetComponentRef(containers, test::MakeContainerHandler());
         ::setenv("PNC_ECU_ID_FILE", EcuIdPath().c_str(), 1);
     }
     void TearDown() override { ::unsetenv("PNC_ECU_ID_FILE"); }

@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "certificate_handler/CCHAct_InstallRootCACrtContainer.h"
-#include "common/Base64.h"
-#include "common/BotanWrapper.h"
-#include "common/JsonParser.h"
-#include "common/NlohmannWrapper.h"
 #include "platform/log/CaptureSink.h"
+#include "tests/zorn_manager/RealContainerHandler.h"
 #include "tests/zorn_manager/RecordingParts.h"
-#include "zorn_manager/ContainerHandler.h"
 
 namespace {
 
@@ -134,9 +130,7 @@ TEST_F(RootCaInstallationCheckTest, WithoutElementOrDiagnosticsNothingIsSet) {
 }
 
 TEST_F(RootCaInstallationCheckTest, NothingIsInstalledBeforeTheActionCanRun) {
-    const auto handler = std::make_shared<pnc::pnc_service::pnc_service_container_handler::ContainerHandler>(
-        std::make_shared<pnc::pnc_common::Base64>(std::make_shared<pnc::pnc_common::BotanWrapper>()),
-        std::make_shared<pnc::pnc_common::JsonParser>(std::make_shared<pnc::pnc_common::NlohmannWrapper>()));
+    const auto handler = pnc::test::MakeContainerHandler();
     const std::string stored = m_cdn->StoreCertificate("not a container");
     const auto uuidOf = [this](const std::string& uri) { return m_cdn->GetCertificate(uri)->GetUuid().ToString(); };
     const std::string storedUuid = uuidOf(stored);

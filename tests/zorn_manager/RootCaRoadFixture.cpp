@@ -1,10 +1,7 @@
 #include "tests/zorn_manager/RootCaRoadFixture.h"
 
-#include "common/Base64.h"
-#include "common/BotanWrapper.h"
-#include "common/JsonParser.h"
-#include "common/NlohmannWrapper.h"
 #include "tests/common/ShellCommand.h"
+#include "tests/zorn_manager/RealContainerHandler.h"
 #include "tools/pnc-brant/RootCaContainer.h"
 #include "tools/pnc-provision/CertificateIssuer.h"
 
@@ -31,10 +28,7 @@ void RootCaRoadFixture::Start(const std::optional<std::string>& storedId) {
     const std::pair<PNC_COMPONENT_TYPE, std::shared_ptr<CPnCFacadeComponent>> components[] = {
         {PNC_COMPONENT_TYPE::E_PNC_CT_DiagInterface, m_diagnostics},
         {PNC_COMPONENT_TYPE::E_PNC_CT_Persistence, m_persistence},
-        {PNC_COMPONENT_TYPE::E_PNC_CT_ContainerHandler,
-         std::make_shared<pnc_service::pnc_service_container_handler::ContainerHandler>(
-             std::make_shared<pnc_common::Base64>(std::make_shared<pnc_common::BotanWrapper>()),
-             std::make_shared<pnc_common::JsonParser>(std::make_shared<pnc_common::NlohmannWrapper>()))},
+        {PNC_COMPONENT_TYPE::E_PNC_CT_ContainerHandler, test::MakeContainerHandler()},
         {PNC_COMPONENT_TYPE::E_PNC_CT_StateMachinePnC, m_stateMachine},
     };
     for (auto [kind, component] : components) {
