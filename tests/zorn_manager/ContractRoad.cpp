@@ -148,10 +148,9 @@ std::vector<std::string> ContractRoad::SlotObjects(int slot) const {
 
 std::vector<std::string> ContractRoad::Noted(const std::string& prefix) const {
     std::vector<std::string> noted;
-    const auto entries = journal->Entries();
-    for (auto entry = entries.begin() + static_cast<long>(startEntries); entry != entries.end(); ++entry) {
-        if (entry->rfind(prefix, 0) == 0) {
-            noted.push_back(*entry);
+    for (auto& entry : journal->EntriesSince(startEntries)) {
+        if (entry.rfind(prefix, 0) == 0) {
+            noted.push_back(std::move(entry));
         }
     }
     return noted;

@@ -32,10 +32,7 @@ protected:
         return Element::Make("PncRootCaCertificateContainerObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
     }
     // The journal from here on.
-    Strings Since(std::size_t mark) const {
-        const auto entries = m_journal->Entries();
-        return Strings(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end());
-    }
+    Strings Since(std::size_t mark) const { return m_journal->EntriesSince(mark); }
 
     std::shared_ptr<Journal> m_journal = std::make_shared<Journal>();
     std::shared_ptr<pnc::test::RecordingCdn> m_cdn = std::make_shared<pnc::test::RecordingCdn>(m_journal);

@@ -43,9 +43,8 @@ void RootCaRoadFixture::Start(const std::optional<std::string>& storedId) {
 }
 
 std::vector<std::string> RootCaRoadFixture::NewEntries() {
-    const auto entries = m_journal->Entries();
-    const std::vector<std::string> added(entries.begin() + static_cast<std::ptrdiff_t>(m_seen), entries.end());
-    m_seen = entries.size();
+    auto added = m_journal->EntriesSince(m_seen);
+    m_seen += added.size();
     return added;
 }
 

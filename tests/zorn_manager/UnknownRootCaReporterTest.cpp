@@ -2,7 +2,6 @@
 // key-value store: clients answer over HTTP; the waits are shortened.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
@@ -88,10 +87,7 @@ protected:
     bool FollowedUp(std::size_t updates) {
         return Eventually([&] { return m_log.Count("[Unknown_Cert_Reporter] on_reporting_state_change exit") >= updates; });
     }
-    std::size_t DiagnosisCount(const std::string& entry) {
-        const auto entries = m_diagnosis->Entries();
-        return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
-    }
+    std::size_t DiagnosisCount(const std::string& entry) { return m_diagnosis->Count(entry); }
 
     ara::log::CaptureSink m_log;
     pnc::test::ReportingBench m_bench{std::make_shared<pnc::test::RecordingUnknownRootcaHandler>(

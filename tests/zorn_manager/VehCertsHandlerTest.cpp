@@ -78,10 +78,7 @@ protected:
         }
         return server.Request("POST", Element()->GetUri().ToString(), body + "}").status;
     }
-    std::size_t Count(const std::string& entry) const {
-        const auto entries = journal->Entries();
-        return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
-    }
+    std::size_t Count(const std::string& entry) const { return journal->Count(entry); }
     bool Reaches(const std::string& entry, std::size_t times = 1) const {
         return Eventually([&] { return Count(entry) >= times; }, 20s);
     }

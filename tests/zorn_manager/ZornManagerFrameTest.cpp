@@ -44,10 +44,7 @@ protected:
         Hand(PNC_COMPONENT_TYPE::E_PNC_CT_ValidityCheckTimer, m_timer);
         Hand(PNC_COMPONENT_TYPE::E_PNC_CT_AuthentictimeMonitor, m_monitor);
     }
-    Strings JournalSince(std::size_t start) const {
-        const auto entries = m_journal->Entries();
-        return Strings(entries.begin() + static_cast<long>(start), entries.end());
-    }
+    Strings JournalSince(std::size_t start) const { return m_journal->EntriesSince(start); }
     static Strings ManagerLines(const ara::log::CaptureSink& capture) {
         Strings lines;
         for (const auto& line : capture.Lines()) {
