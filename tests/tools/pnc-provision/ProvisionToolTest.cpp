@@ -59,6 +59,12 @@ protected:
     void TearDown() override { std::filesystem::remove_all(root); }
 
     RunResult Provision(const std::string& target) { return RunCommand(tool + " '" + target + "'"); }
+    // An independent reader's listing of every object of the token in `dir`, logged in with its PIN.
+    RunResult Pkcs11ToolListing() {
+        return RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
+                          "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login --pin " +
+                          ReadFile(dir + "/pin"));
+    }
 
     std::string ReadFile(const std::string& path) {
         std::string content;
@@ -108,9 +114,7 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     EXPECT_EQ(ReadFile(dir + "/pki/ecu-base.der"), certificate_before);
 
     // An independent reader sees the trust anchor: five certificates and the ECU key.
-    const RunResult listing = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
-                                  "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login --pin " +
-                                  pin);
+    const RunResult listing = Pkcs11ToolListing();
     ASSERT_EQ(listing.exit_code, 0) << listing.output;
     EXPECT_EQ(CountOccurrences(listing.output, "Certificate Object"), 5u) << listing.output;
     EXPECT_EQ(CountOccurrences(listing.output, "Private Key Object; EC"), 1u) << listing.output;
@@ -176,10 +180,7 @@ TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
     EXPECT_EQ(CountOccurrences(first.output, "created seed object 5_"), 8u) << first.output;
 
     // pkcs11-tool prints a label as its octets up to the first zero octet: 5_70 is 05 46 00 00 00.
-    const std::string pin = ReadFile(dir + "/pin");
-    const RunResult listing = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
-                                         "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login "
-                                         "--pin " + pin);
+    const RunResult listing = Pkcs11ToolListing();
     ASSERT_EQ(listing.exit_code, 0) << listing.output;
     const std::pair<const char*, int> seeded[] = {{"5_70", 70}, {"5_80", 80}, {"5_32", 32}, {"5_42", 42},
                                                   {"5_52", 52}, {"5_62", 62}, {"5_21", 21}, {"5_12", 12}};
@@ -230,17 +231,14 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyAndNothingElseChang
         << replaced.output;
     EXPECT_EQ(CountOccurrences(replaced.output, "created"), 0u) << replaced.output;
 
-    const std::string pin = ReadFile(dir + "/pin");
-    const RunResult listing = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
-                                         "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login "
-                                         "--pin " + pin);
+    const RunResult listing = Pkcs11ToolListing();
     ASSERT_EQ(listing.exit_code, 0) << listing.output;
     EXPECT_EQ(CountOccurrences(listing.output, "  label:      "), 12u) << "trust anchor, vehicle, contract 1";
     EXPECT_EQ(CountOccurrences(listing.output, "  label:      \x05P\n"), 1u) << "one 5_80";
 
     // OpenSSL checks the token's 5_80 against the file's public key.
     const std::string message = "the vehicle key from the file";
-    const auto signature = SignWithTokenKey(dir, pin, "5_80", message);
+    const auto signature = SignWithTokenKey(dir, ReadFile(dir + "/pin"), "5_80", message);
     ASSERT_FALSE(signature.empty());
     std::ofstream(root + "/message") << message;
     std::ofstream(root + "/signature", std::ios::binary)
@@ -311,9 +309,7 @@ TEST_F(ProvisionToolTest, ListShowsTheObjectsInTheSystemsLabelForm) {
               "1_11 certificate\n1_12 certificate\n1_13 certificate\n1_14 certificate\n1_15 certificate\n"
               "5_70 certificate\n"
               "5_80 private-key sensitive=yes extractable=no\n");
-    const RunResult independent = RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module " +
-                                              "/usr/lib/softhsm/libsofthsm2.so --list-objects --login --pin $(cat '" +
-                                              dir + "/pin')");
+    const RunResult independent = Pkcs11ToolListing();
     EXPECT_EQ(CountOccurrences(independent.output, "Certificate Object"), 6u) << independent.output;
     EXPECT_EQ(CountOccurrences(independent.output, "Private Key Object"), 2u) << independent.output;
 
