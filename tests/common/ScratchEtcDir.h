@@ -96,7 +96,7 @@ public:
     // folder's own instead of the fixed ones, so that processes of tests that
     // run at once never meet: the zorn servers on port 0 (each logs the base
     // it serves on), the privacy-setup peer and the client's registry on a
-    // reserved port, PrivacyPort().
+    // port reserved while the folder lives.
     void WriteProductConfiguration() {
         for (const auto& file : std::filesystem::directory_iterator(PNC_ETC_SOURCE_DIR)) {
             std::filesystem::copy_file(file.path(), std::filesystem::path(m_path) / file.path().filename(),
@@ -111,7 +111,6 @@ public:
             settings["registries"] = {"http://127.0.0.1:" + std::to_string(privacyPort)};
         });
     }
-    int PrivacyPort() const { return m_privacyPort ? m_privacyPort->Number() : 0; }
 #endif
 
 private:
