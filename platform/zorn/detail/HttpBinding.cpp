@@ -54,7 +54,8 @@ const char* StatusText(int status) {
 // Answers that the transport makes itself (413 for a body over the cap, 400
 // for a malformed request, 431 for a header block over the cap, 408 for a
 // request that did not come in time) get the same JSON error body as the
-// model's.
+// model's. The connection's state decides the last two and whether the
+// connection ends with the answer, for every refusal in one place.
 httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request*/, httplib::Response& response) {
     if (auto* stream = ConnectionStream::Current()) {
         if (stream->HeaderBlockTooLarge()) {
@@ -123,7 +124,6 @@ void HttpBinding::Listen(Handler handler) {
         const auto refuse = [&response](int status) {
             response.status = status;
             // What is left of the body must never be read as the next request.
-            response.set_header("Connection", "close");
             ConnectionStream::Current()->EndAfterAnswer();
         };
         if (request.is_multipart_form_data()) {
@@ -141,8 +141,7 @@ void HttpBinding::Listen(Handler handler) {
             return true;
         });
         if (tooLarge || !complete) {
-            const bool late = ConnectionStream::Current()->DeadlinePassed();
-            refuse(tooLarge || response.status == 413 ? 413 : late ? 408 : 400);
+            refuse(tooLarge || response.status == 413 ? 413 : 400);
             return;
         }
         httplib::Request withContent = request;
