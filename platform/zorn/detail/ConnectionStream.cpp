@@ -41,7 +41,8 @@ ConnectionStream::~ConnectionStream() { t_current = m_previous; }
 ConnectionStream* ConnectionStream::Current() { return t_current; }
 
 bool ConnectionStream::BeginRequest(std::chrono::milliseconds idle) {
-    if (m_begin == m_end && Await(POLLIN, idle, false) != Wait::kReady) {
+    // The bytes that end the wait are taken at once, so that reading them needs no second wait.
+    if (m_begin == m_end && (Await(POLLIN, idle, false) != Wait::kReady || Receive() == 0)) {
         return false;
     }
     m_deadline = Clock::now() + m_limits.requestTimeout;
@@ -83,9 +84,10 @@ ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::millis
 }
 
 ssize_t ConnectionStream::Fill() {
-    if (Await(POLLIN, m_limits.readTimeout, true) != Wait::kReady) {
-        return -1;
-    }
+    return Await(POLLIN, m_limits.readTimeout, true) == Wait::kReady ? Receive() : -1;
+}
+
+ssize_t ConnectionStream::Receive() {
     while (true) {
         const ssize_t received = ::recv(m_socket, m_buffer.data(), m_buffer.size(), MSG_DONTWAIT);
         if (received < 0 && errno == EINTR) {

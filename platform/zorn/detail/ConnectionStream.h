@@ -65,6 +65,8 @@ private:
     // More bytes into the buffer: how many, 0 at the end, -1 on a timeout, a
     // stop or an error.
     ssize_t Fill();
+    // Fill without waiting: -1 also when no bytes are there yet.
+    ssize_t Receive();
     // Counts the header block in what is handed to the library; false once it
     // is over its cap.
     bool CountHeaderBlock(const char* data, std::size_t size);
