@@ -32,11 +32,11 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 }  // namespace
 
 ConnectionStream::ConnectionStream(socket_t socket, Limits limits, int stopFd)
-    : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_buffer(kReadChunk), m_previous(t_current) {
+    : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_buffer(kReadChunk) {
     t_current = this;
 }
 
-ConnectionStream::~ConnectionStream() { t_current = m_previous; }
+ConnectionStream::~ConnectionStream() { t_current = nullptr; }
 
 ConnectionStream* ConnectionStream::Current() { return t_current; }
 

@@ -25,7 +25,8 @@ public:
     };
 
     // `stopFd` becomes readable when the server stops. The stream is the
-    // current one of this thread while it lives.
+    // current one of this thread while it lives; a thread serves one
+    // connection at a time.
     ConnectionStream(socket_t socket, Limits limits, int stopFd);
     ~ConnectionStream() override;
     ConnectionStream(const ConnectionStream&) = delete;
@@ -85,7 +86,6 @@ private:
     bool m_headerBlockTooLarge = false;
     mutable bool m_deadlinePassed = false;
     bool m_endAfterAnswer = false;
-    ConnectionStream* m_previous;
 };
 
 }  // namespace zorn::detail
