@@ -233,13 +233,9 @@ void Service_provider::Accept(Socket socket) {
         return;
     }
     if (m_connections.size() >= m_deployment.limits.maxConnections) {
-        if (const auto heldBack = m_peerFaults->Admit()) {
-            ComLog().LogWarn() << "Service_provider " << m_label << ": refused a connection beyond "
-                               << m_deployment.limits.maxConnections << " open ones"
-                               << (*heldBack > 0 ? " (" + std::to_string(*heldBack) +
-                                                       " faults of peers before it were not logged)"
-                                                 : std::string());
-        }
+        LogPeerFault(*m_peerFaults, "Service_provider " + m_label,
+                     "refused a connection beyond " + std::to_string(m_deployment.limits.maxConnections) +
+                         " open ones");
         return;
     }
     Connection::Callbacks callbacks;

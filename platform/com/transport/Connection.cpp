@@ -89,12 +89,7 @@ void Connection::Close(bool flush) {
 }
 
 void Connection::ReportPeerFault(const std::string& fault) const {
-    if (const auto heldBack = m_faults->Admit()) {
-        ComLog().LogWarn() << "Connection " << m_name << ": " << fault
-                           << (*heldBack > 0 ? " (" + std::to_string(*heldBack) +
-                                                   " faults of peers before it were not logged)"
-                                             : std::string());
-    }
+    LogPeerFault(*m_faults, "Connection " + m_name, fault);
 }
 
 int Connection::ReadTimeoutLeft(bool& expired) const {
