@@ -53,13 +53,7 @@ KvsType KeyValueStorage::GetValue(const std::string& key) const {
     return entry == m_values.end() ? KvsType() : entry->second;
 }
 
-void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) {
-    CheckEntry(key, value);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto next = m_values;
-    next[key] = value;
-    Commit(std::move(next));
-}
+void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) { SetValues({{key, value}}); }
 
 void KeyValueStorage::SetValues(const std::vector<std::pair<std::string, KvsType>>& values) {
     for (const auto& [key, value] : values) {
