@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,8 +11,10 @@
 #include "platform/com/proxy/Service_consumer.h"
 #include "platform/com/serialization/Serializer.h"
 #include "platform/log/CaptureSink.h"
+#include "tests/common/ThreadCount.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/Latch.h"
+#include "tests/platform/com/Raw_call.h"
 #include "tests/platform/com/Raw_peer.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/platform/com/TestSkeleton.h"
@@ -34,19 +34,6 @@ constexpr int kMaxConnections = 16;
 constexpr auto kReadTimeout = 500ms;
 constexpr int kMaxQueuedCalls = 8;
 constexpr std::size_t kMaxQueuedBytes = 256 * 1024;
-
-int ThreadsOfTheProcess() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "Threads:") {
-            int threads = 0;
-            status >> threads;
-            return threads;
-        }
-    }
-    return -1;
-}
 
 // A Compute call whose options carry `bytes` bytes of text.
 Bytes ComputePayload(std::size_t bytes) {
@@ -78,15 +65,7 @@ protected:
     }
 
     Return_code Call(std::uint16_t methodId, Bytes payload) {
-        std::promise<Return_code> result;
-        auto future = result.get_future();
-        m_consumer->Call(methodId, std::move(payload),
-                         [&result](const Call_result& outcome) { result.set_value(outcome.code); });
-        if (future.wait_for(Latch::kBound) != std::future_status::ready) {
-            ADD_FAILURE() << "no answer";
-            return Return_code::E_TIMEOUT;
-        }
-        return future.get();
+        return CallRaw(*m_consumer, methodId, std::move(payload)).code;
     }
 
     // One latch per case of a test, so that a handler of a later case never sees an earlier one raised.
@@ -100,7 +79,7 @@ protected:
 // their connection for longer than the read timeout.
 TEST_F(HostilePeers, SilentHalfMessagesAreClosedAfterTheReadTimeout) {
     ASSERT_EQ(Call(TestService::status::Get::method_id, {}), Return_code::E_OK);
-    const int threadsBefore = ThreadsOfTheProcess();
+    const std::size_t threadsBefore = pnc::test::ThreadsOfThisProcess();
     Message half;
     half.serviceId = kServiceId;
     half.methodId = TestService::Compute::method_id;
@@ -114,7 +93,7 @@ TEST_F(HostilePeers, SilentHalfMessagesAreClosedAfterTheReadTimeout) {
         ASSERT_TRUE(peers.back()->Connected()) << index;
         peers.back()->Write(header);
     }
-    EXPECT_LE(ThreadsOfTheProcess(), threadsBefore + kMaxConnections + 4);
+    EXPECT_LE(pnc::test::ThreadsOfThisProcess(), threadsBefore + kMaxConnections + 4);
     const auto start = std::chrono::steady_clock::now();
     for (auto& peer : peers) {
         EXPECT_FALSE(peer->Read().has_value());
