@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,10 @@ namespace pnc::test_service {
 inline rin::com::someip::Call_result CallRaw(rin::com::someip::Service_consumer& consumer, std::uint16_t methodId,
                                              std::vector<std::uint8_t> payload) {
     using rin::com::someip::Call_result;
-    std::promise<Call_result> result;
-    auto future = result.get_future();
-    consumer.Call(methodId, std::move(payload), [&result](Call_result outcome) { result.set_value(std::move(outcome)); });
+    // Shared with the callback: an answer that comes after the wait has given up must still find its promise.
+    auto result = std::make_shared<std::promise<Call_result>>();
+    auto future = result->get_future();
+    consumer.Call(methodId, std::move(payload), [result](Call_result outcome) { result->set_value(std::move(outcome)); });
     if (future.wait_for(Latch::kBound) != std::future_status::ready) {
         ADD_FAILURE() << "no answer";
         return Call_result{rin::com::someip::Return_code::E_TIMEOUT, {}};
