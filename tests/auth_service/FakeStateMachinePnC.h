@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/CPnCFacadeComponent.h"
-#include "pnc_state/CStateMachinePnCIntf.h"
+#include "tests/pnc_state/StateMachinePnCStub.h"
 
 namespace pnc::auth_test {
 
 // The PnC state machine as the provider sees it, reduced to what the fields
 // use: the activation flag, the two attributes and the change callbacks,
 // which a change runs under a lock of its own, as the real one does.
-class FakeStateMachinePnC : public pnc_service::pnc_sm_pnc::CStateMachinePnCIntf, public CPnCFacadeComponent {
+class FakeStateMachinePnC : public test::StateMachinePnCStub {
 public:
     using Availability = ESMPncAvailabilityTypeAttribute;
     using Activation = ESMPncActivationTypeAttribute;
@@ -49,18 +48,7 @@ public:
     }
     Availability GetAvailabilityTypeAttributeValue() const override { return m_availability; }
     Activation GetActivationTypeAttributeValue() const override { return m_activation; }
-
-    // Not used by the provider.
-    void RegisterCallBackFncFor_PncActiveChanged(const PncActiveChangedCallback&) override {}
-    void RegisterCallBackFncFor_CurrentStateChanged(const CurrentStateChangedCallback&) override {}
-    void RegisterCallBackFncFor_AvailabilityTypeAtrbChanged(const AvailabilityTypeAtrbChangedCallback&) override {}
-    void RegisterCallBackFncFor_ActiveTypeAtrbChanged(const ActiveTypeAtrbChangedCallback&) override {}
     void SetPnCActive(bool&& active) override { m_active = active; }
-    ESMPncStateType GetCurrentState() override { return ESMPncStateType::ESMPncStatus_Unknown; }
-    void ProcessEvent(std::unique_ptr<pnc_service::pnc_sm_pnc::pnc_sm_events::CStateMachinePnCEventIntf>&&) override {}
-    std::string ESMPNC_ST_names(const ESMPncStateType&) const override { return {}; }
-    std::string ESMPNC_AvailTypeAtrb_names(const Availability&) const override { return {}; }
-    std::string ESMPNC_ActivTypeAtrb_names(const Activation&) const override { return {}; }
 
 private:
     mutable std::mutex m_mutex;

@@ -18,7 +18,7 @@
 #include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/Journal.h"
-#include "tests/pnc_state/RecordingStateMachine.h"
+#include "tests/pnc_state/EventRecordingStateMachine.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ using pnc::test::BoundedThread;
 using pnc::test::Eventually;
 using pnc::test::Journal;
 using pnc::test::PlainComponent;
-using pnc::test::RecordingStateMachine;
+using pnc::test::EventRecordingStateMachine;
 
 constexpr auto kAvailable = EAuthentictimeEventType::EAuthentictimeEvent_Available;
 constexpr auto kNotAvailable = EAuthentictimeEventType::EAuthentictimeEvent_NotAvailable;
@@ -119,7 +119,7 @@ protected:
     ara::log::CaptureSink m_log;
     std::shared_ptr<SwitchableTimeProvider> m_provider = std::make_shared<SwitchableTimeProvider>();
     std::shared_ptr<Journal> m_journal = std::make_shared<Journal>();
-    std::shared_ptr<RecordingStateMachine> m_state_machine = std::make_shared<RecordingStateMachine>(m_journal);
+    std::shared_ptr<EventRecordingStateMachine> m_state_machine = std::make_shared<EventRecordingStateMachine>(m_journal);
 };
 
 TEST_F(AuthentictimeMonitorTest, TransitionsOfTheFirstCheck) {
@@ -141,7 +141,7 @@ TEST_F(AuthentictimeMonitorTest, TransitionsOfTheFirstCheck) {
         SCOPED_TRACE(row.name);
         m_log.Clear();
         m_journal = std::make_shared<Journal>();
-        m_state_machine = std::make_shared<RecordingStateMachine>(m_journal);
+        m_state_machine = std::make_shared<EventRecordingStateMachine>(m_journal);
         SetUp();
         auto monitor = Monitor(row.at_construction, 1h, 1h);
         for (const char* name : {"A", "B", "C"}) {

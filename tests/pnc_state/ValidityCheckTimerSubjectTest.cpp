@@ -13,7 +13,7 @@
 #include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/Journal.h"
-#include "tests/pnc_state/RecordingStateMachine.h"
+#include "tests/pnc_state/EventRecordingStateMachine.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using pnc::test::BoundedThread;
 using pnc::test::Eventually;
 using pnc::test::Journal;
 using pnc::test::PlainComponent;
-using pnc::test::RecordingStateMachine;
+using pnc::test::EventRecordingStateMachine;
 
 constexpr auto kPeriod = 50ms;
 const std::string kNullObserver = "ValidityCheckTimerSubject::NotifyAllTheObservers warning - founded a NULL observer!";
@@ -57,7 +57,7 @@ protected:
 
     ara::log::CaptureSink m_log;
     std::shared_ptr<Journal> m_journal = std::make_shared<Journal>();
-    std::shared_ptr<RecordingStateMachine> m_state_machine = std::make_shared<RecordingStateMachine>(m_journal);
+    std::shared_ptr<EventRecordingStateMachine> m_state_machine = std::make_shared<EventRecordingStateMachine>(m_journal);
     std::shared_ptr<RecordingObserver> m_observer = std::make_shared<RecordingObserver>(m_journal);
 };
 

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CPnCFacadeComponent.h"
-#include "pnc_state/CStateMachinePnCIntf.h"
 #include "tests/common/Journal.h"
+#include "tests/pnc_state/StateMachinePnCStub.h"
 
 namespace pnc::test {
 
@@ -14,11 +13,9 @@ namespace pnc::test {
 // "event <id>" for an event handed to ProcessEvent, answers
 // GetCurrentState with the state a test sets, and runs the registered state
 // and activation callbacks the way the real one does, synchronously.
-class RecordingStateMachine : public CPnCFacadeComponent, public pnc_service::pnc_sm_pnc::CStateMachinePnCIntf {
+class RecordingStateMachine : public StateMachinePnCStub {
 public:
     explicit RecordingStateMachine(std::shared_ptr<Journal> journal) : m_journal(std::move(journal)) {}
-
-    void InitComponentsFactory() override {}
 
     // A new current state, told to the state callbacks.
     void ChangeState(ESMPncStateType state) {
@@ -34,18 +31,14 @@ public:
         }
     }
 
-    void RegisterCallBackFncFor_PncActiveChanged(const PncActiveChangedCallback&) override {}
     void RegisterCallBackFncFor_CurrentStateChanged(const CurrentStateChangedCallback& callback) override {
         m_journal->Add("state machine: register state callback");
         m_stateCallbacks.push_back(callback);
     }
-    void RegisterCallBackFncFor_AvailabilityTypeAtrbChanged(const AvailabilityTypeAtrbChangedCallback&) override {}
     void RegisterCallBackFncFor_ActiveTypeAtrbChanged(const ActiveTypeAtrbChangedCallback& callback) override {
         m_journal->Add("state machine: register activation callback");
         m_activationCallbacks.push_back(callback);
     }
-    void RegisterCallBackFncFor_AvailabilityOrActiveTypeAtrbChanged(
-        const AvailabilityOrActiveTypeAtrbChangedCallback&) override {}
 
     void SetPnCActive(bool&& active) override {
         m_journal->Add(std::string("SetPnCActive ") + (active ? "true" : "false"));
@@ -62,18 +55,7 @@ public:
     void ProcessEvent(std::unique_ptr<pnc_service::pnc_sm_pnc::pnc_sm_events::CStateMachinePnCEventIntf>&& event) override {
         m_journal->Add("event " + std::to_string(event->GetEventTypeT()));
     }
-    std::string ESMPNC_ST_names(const ESMPncStateType&) const override { return ""; }
-    std::string ESMPNC_AvailTypeAtrb_names(const ESMPncAvailabilityTypeAttribute&) const override { return ""; }
-    std::string ESMPNC_ActivTypeAtrb_names(const ESMPncActivationTypeAttribute&) const override { return ""; }
-    ESMPncAvailabilityTypeAttribute GetAvailabilityTypeAttributeValue() const override {
-        return ESMPncAvailabilityTypeAttribute::ESMPncAvailabilityTypeAtrb_avail_none;
-    }
     ESMPncActivationTypeAttribute GetActivationTypeAttributeValue() const override { return m_activation; }
-    void GetAvailAndActivTypeAttributeValue(ESMPncAvailabilityTypeAttribute& availability,
-                                            ESMPncActivationTypeAttribute& activation) const override {
-        availability = GetAvailabilityTypeAttributeValue();
-        activation = m_activation;
-    }
 
 private:
     std::shared_ptr<Journal> m_journal;
