@@ -181,6 +181,12 @@ public:
         return m_lines;
     }
 
+    // How many lines read so far hold `fragment`.
+    std::size_t Count(const std::string& fragment) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return CountLocked(fragment);
+    }
+
     // The base URI of the line "Zorn server <name> serves on <base>"; "" before that line.
     std::string ServedBase(const std::string& name) const {
         const std::string marker = "Zorn server " + name + " serves on ";

@@ -28,14 +28,6 @@ constexpr auto kMonitorBound = 25s;
 // The privacy-setup client tries to subscribe every 5 s.
 constexpr auto kSubscriptionBound = 30s;
 
-std::size_t Count(const AppProcess::Strings& lines, const std::string& fragment) {
-    std::size_t count = 0;
-    for (const auto& line : lines) {
-        count += line.find(fragment) != std::string::npos ? 1 : 0;
-    }
-    return count;
-}
-
 // Waits for a line of the peer that begins with `prefix`.
 bool PeerSays(Tool_process& peer, const std::string& prefix) {
     while (const auto line = peer.ReadLine()) {
@@ -61,7 +53,7 @@ TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     Tool_process privacy_peer(PNC_PRIVACYSETUP_TOOL, {"--location-data", "true"});
     ASSERT_TRUE(PeerSays(privacy_peer, "offered privacysetup "));
     EXPECT_TRUE(app.WaitForLine(kPrivacy + "false", 1, kSubscriptionBound)) << "location data shared: privacy off";
-    const auto privacy_on_lines = Count(app.Lines(), kPrivacy + "true");
+    const auto privacy_on_lines = app.Count(kPrivacy + "true");
     privacy_peer.WriteLine("location-data false");
     EXPECT_TRUE(app.WaitForLine(kPrivacy + "true", privacy_on_lines + 1, kSubscriptionBound));
 
