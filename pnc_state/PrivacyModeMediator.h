@@ -88,7 +88,8 @@ private:
     static const char* PhaseName(EPrModePhase phase);
 
     bool m_pr_mode = true;  // under the data lock
-    // Read by the event callables under the event lock only.
+    // Atomic: the event callables read it under the event lock, while the steps and Stop write it under the
+    // data lock.
     std::atomic<EPrModePhase> m_pr_mode_phase{EPrModePhase::E_PMP_ET_UnknowPhase};
     std::vector<std::shared_ptr<PrivacyModeObserverIntf>> m_observers;
     std::unique_ptr<pnc::pnc_common::pnc_timer::CTimer> m_start_up_timer;
