@@ -5,7 +5,11 @@
 #include "platform/zorn/rest/Allocator.h"
 
 ZornServer::ZornServer(std::string name, std::string configurationPath)
-    : zorn::Server(std::move(name), std::move(configurationPath)) {}
+    : zorn::Server(std::move(name), std::move(configurationPath)) {
+    // Any local user can reach the port: only a client that holds the secret
+    // may read or change credentials.
+    RequireClientSecret();
+}
 
 namespace {
 

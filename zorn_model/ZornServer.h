@@ -25,6 +25,7 @@
 
 // The zorn server that serves PlugAndChargeCertificateAdministration and
 // FactoryReset: it builds their service tree and gives typed access to it.
+// Every request must present the client secret (RequireClientSecret).
 // The members are set once by InitServices and only read afterwards, so any
 // thread may use the getters, Add and Remove.
 class ZornServer : public zorn::Server {

@@ -35,26 +35,35 @@ std::string Settings::EcuIdFile() { return Get("PNC_ECU_ID_FILE", "/data/tamsk_i
 
 std::string Settings::LogLevel() { return Get("PNC_LOG_LEVEL", ""); }
 
+std::optional<std::string> Settings::ReadPrivateFile(const std::string& file, std::string& problem) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        problem = "cannot be read";
+        return std::nullopt;
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        problem = "is accessible to group or others (needs mode 0600)";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        problem = "cannot be read";
+        return std::nullopt;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {
-        struct stat info {};
-        if (::stat(file.c_str(), &info) != 0) {
-            error = "PIN file " + file + " cannot be read";
-            return std::nullopt;
-        }
-        if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-            error = "PIN file " + file + " is accessible to group or others (needs mode 0600)";
-            return std::nullopt;
-        }
-        std::ifstream in(file, std::ios::binary);
-        std::string pin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
-            error = "PIN file " + file + " cannot be read";
-            return std::nullopt;
-        }
-        while (!pin.empty() && (pin.back() == '\n' || pin.back() == '\r')) {
-            pin.pop_back();
+        std::string problem;
+        auto pin = ReadPrivateFile(file, problem);
+        if (!pin) {
+            error = "PIN file " + file + " " + problem;
         }
         return pin;
     }
@@ -64,6 +73,24 @@ std::optional<std::string> Settings::TokenPin(std::string& error) {
     }
     error = "no token PIN: set PNC_TOKEN_PIN_FILE or PNC_TOKEN_PIN";
     return std::nullopt;
+}
+
+std::optional<std::string> Settings::RestSecret(std::string& error) {
+    const std::string file = Get("PNC_REST_SECRET_FILE", "");
+    if (file.empty()) {
+        error = "no REST client secret: set PNC_REST_SECRET_FILE";
+        return std::nullopt;
+    }
+    std::string problem;
+    auto secret = ReadPrivateFile(file, problem);
+    if (secret && secret->empty()) {
+        problem = "is empty";
+        secret.reset();
+    }
+    if (!secret) {
+        error = "REST client secret file " + file + " (PNC_REST_SECRET_FILE) " + problem;
+    }
+    return secret;
 }
 
 }  // namespace pnc::platform

@@ -26,9 +26,18 @@ public:
     // cannot be read or is readable by group or others. The caller owns the
     // secret and should wipe it after use.
     static std::optional<std::string> TokenPin(std::string& error);
+    // The secret a REST client presents, from the file PNC_REST_SECRET_FILE
+    // names (mode 0600). Gives nothing and a reason naming the setting in
+    // `error` when it is not set, the file cannot be read, is readable by
+    // group or others, or is empty. Never logged.
+    static std::optional<std::string> RestSecret(std::string& error);
 
 private:
     static std::string Get(const char* name, const std::string& fallback);
+    // The file's text without its trailing line ends; nothing and the reason
+    // ("cannot be read", ...) in `problem` when it cannot be read or group or
+    // others may access it.
+    static std::optional<std::string> ReadPrivateFile(const std::string& file, std::string& problem);
 };
 
 }  // namespace pnc::platform

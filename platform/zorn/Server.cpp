@@ -17,6 +17,11 @@ Server::Server(std::string name, std::string configurationPath)
 
 Server::~Server() { Stop(); }
 
+void Server::RequireClientSecret() {
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    m_requiresClientSecret = true;
+}
+
 bool Server::Add(std::shared_ptr<ServerService> service) {
     if (!m_services.Add(service)) {
         return false;
@@ -54,7 +59,9 @@ void Server::Start(bool blocking) {
         return;
     }
     const auto configuration = detail::ServerConfiguration::Load(m_configurationPath);
-    auto binding = std::make_unique<detail::HttpBinding>(configuration);
+    auto binding = std::make_unique<detail::HttpBinding>(
+        configuration,
+        m_requiresClientSecret ? std::optional<detail::ClientSecret>(detail::ClientSecret::Load(m_name)) : std::nullopt);
     binding->Bind();
     const std::string baseUri = binding->GetBaseUri();
     auto router = std::make_unique<detail::RequestRouter>(*this, m_events, configuration, baseUri);

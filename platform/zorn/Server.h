@@ -37,6 +37,12 @@ public:
 
     const std::string& GetName() const { return m_name; }
 
+    // From the next Start on, a request must present the client secret
+    // (detail::ClientSecret: "Authorization: Bearer" with the contents of the
+    // file PNC_REST_SECRET_FILE names), else it is answered 401 and changes
+    // nothing; without a readable secret every request is.
+    void RequireClientSecret();
+
     // Serves the service; false (nothing changes) for a service that is there
     // already or has its URI. Services added while serving are announced to
     // the subscribers of "/".
@@ -70,6 +76,7 @@ private:
     std::unique_ptr<detail::RequestRouter> m_router;
     std::unique_ptr<detail::HttpBinding> m_binding;
     ara::rest::Uri m_absoluteUri;
+    bool m_requiresClientSecret = false;
 };
 
 }  // namespace zorn

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/ClientSecretFile.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/common/TemporaryDataDir.h"
 
@@ -28,8 +29,9 @@ namespace pnc::test {
 // What a pnc-app of a test has of its own, named in the environment while the
 // object lives: a fresh data folder (PNC_DATA_DIR) with the runtime folder of
 // its sockets in it (PNC_RUNTIME_DIR), a scratch PNC_ETC_DIR with the
-// product's configuration on ports of the test's own, and info logging for
-// the lines that tests wait for. Processes of tests that run at once share no
+// product's configuration on ports of the test's own, a client secret of its
+// own (PNC_REST_SECRET_FILE), and info logging for the lines that tests wait
+// for. Processes of tests that run at once share no
 // folder, socket or port.
 class AppFolders {
 public:
@@ -55,6 +57,7 @@ public:
 
     TemporaryDataDir data;
     ScratchEtcDir etc;
+    ClientSecretFile secret;
 
 private:
     std::optional<std::string> m_logLevel;

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/common/ClientSecretFile.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 
@@ -23,11 +24,21 @@ struct CurlAnswer {
     std::string body;
 };
 
+inline std::string Lower(std::string text) {
+    for (auto& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 // One request with curl to an absolute URI. `headers` are curl's -H
 // arguments ("Accept: application/x-pnc"); a body, even an empty one, is sent
 // when one is given. Both bodies pass through files of a scratch folder of
 // the call's own, so every byte value goes through unchanged and requests
-// may run on several threads at once.
+// may run on several threads at once. The client secret
+// (ClientAuthorization) is presented unless `headers` hold an Authorization
+// header of their own ("Authorization:" sends none); it goes through a file
+// too, never the command line.
 inline CurlAnswer CurlRequest(const std::string& method, const std::string& uri,
                               const std::vector<std::string>& headers = {},
                               const std::optional<std::string>& body = std::nullopt) {
@@ -38,8 +49,14 @@ inline CurlAnswer CurlRequest(const std::string& method, const std::string& uri,
     const std::filesystem::path folder = pattern;
     std::string command = "curl --silent --max-time 30 -D '" + (folder / "headers").string() + "' -o '" +
                           (folder / "body").string() + "' -w '%{http_code}' -X " + method;
+    bool ownAuthorization = false;
     for (const auto& header : headers) {
         command += " -H '" + header + "'";
+        ownAuthorization = ownAuthorization || Lower(header.substr(0, header.find(':'))) == "authorization";
+    }
+    if (const std::string authorization = ClientAuthorization(); !ownAuthorization && !authorization.empty()) {
+        std::ofstream(folder / "authorization") << "Authorization: " << authorization << '\n';
+        command += " -H @'" + (folder / "authorization").string() + "'";
     }
     if (body) {
         std::ofstream(folder / "request", std::ios::binary) << *body;
@@ -57,10 +74,7 @@ inline CurlAnswer CurlRequest(const std::string& method, const std::string& uri,
         if (colon == std::string::npos) {
             continue;
         }
-        std::string name = line.substr(0, colon);
-        for (auto& c : name) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
+        const std::string name = Lower(line.substr(0, colon));
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         value.erase(value.find_last_not_of("\r\n") + 1);

@@ -6,6 +6,7 @@
 
 #include "app/Persistence.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
+#include "tests/common/ClientSecretFile.h"
 #include "tests/common/Journal.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/common/ScratchEtcDir.h"
@@ -23,7 +24,7 @@ namespace pnc::test {
 // with its real store "cdn", main server and handlers serving on free ports,
 // the real persistence; recording stand-ins for the PnC state machine, the
 // diagnostics, the validity timer and the authentic-time monitor, which note
-// into `journal`. curl is the client. Authentic time is inside the validity of
+// into `journal`. curl is the client, holding the client secret. Authentic time is inside the validity of
 // the test PKI and of the EVerest capture.
 class ContractRoad : public action_test::ContractsCertificatesHandlerTest {
 protected:
@@ -55,6 +56,7 @@ protected:
     std::vector<std::string> Noted(const std::string& prefix) const;
     std::string StoredValue(const std::string& key) const;
 
+    ClientSecretFile secret;
     ScratchEtcDir etc;
     TemporaryDataDir data;
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Persistence.h"
+#include "tests/common/ClientSecretFile.h"
 #include "tests/common/Journal.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/common/ScratchEtcDir.h"
@@ -51,7 +52,8 @@ private:
 // The zorn manager as pnc-app wires it, with the real certificate store, main
 // server, general handler and the given unknown root CA handler, serving on
 // free ports of a scratch configuration folder, over a real Persistence in a
-// scratch data folder that outlives a restart. The other handlers record.
+// scratch data folder that outlives a restart, with a client secret. The other
+// handlers record.
 class ReportingBench {
 public:
     using Element = ZornServer::UnknownRootCaCertificateObject;
@@ -165,6 +167,7 @@ private:
         m_manager->SetComponentRef(kind, std::move(component));
     }
 
+    ClientSecretFile m_secret;
     ScratchEtcDir m_etc;
     TemporaryDataDir m_data;
     std::shared_ptr<Journal> m_journal = std::make_shared<Journal>();

@@ -4,19 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
-#include <strings.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/JsonRequest.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -37,20 +34,6 @@ bool Contains(const pnc::test::AppProcess::Strings& lines, const std::string& fr
         }
     }
     return false;
-}
-
-// The value of a header line of curl's -D output; "" when absent.
-std::string Header(const std::string& headers, const std::string& name) {
-    std::istringstream lines(headers);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() > name.size() && strncasecmp(line.c_str(), (name + ":").c_str(), name.size() + 1) == 0) {
-            const auto value = line.substr(name.size() + 1);
-            const auto start = value.find_first_not_of(' ');
-            const auto end = value.find_last_not_of("\r\n");
-            return start == std::string::npos ? "" : value.substr(start, end - start + 1);
-        }
-    }
-    return "";
 }
 
 TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
@@ -79,22 +62,17 @@ TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
     const auto written = pnc::test::RunShellCommand(kBrant + " rootca --pki '" + pki + "' --cid C1 --v2g '" + pki +
                                                     "/v2g-root-ca.der' > '" + container + "'");
     ASSERT_EQ(written.exit_code, 0);
-    const std::string headers = folders.data.Path().string() + "/headers";
-    const auto uploaded = pnc::test::RunShellCommand("curl --silent --max-time 10 -o /dev/null -D '" + headers +
-                                                     "' -w '%{http_code}' -X POST "
-                                                     "-H 'Content-Type: application/x-pnc' --data-binary @'" +
-                                                     container + "' '" + cdn + "/cdn/certificates'");
-    ASSERT_EQ(uploaded.output, "201");
-    std::ifstream headerFile(headers);
-    const std::string location = Header(std::string(std::istreambuf_iterator<char>(headerFile), {}), "location");
+    const auto uploaded = pnc::test::CurlRequest("POST", cdn + "/cdn/certificates",
+                                                 {"Content-Type: application/x-pnc"}, pnc::test::ReadFile(container));
+    ASSERT_EQ(uploaded.status, 201);
+    const std::string location = uploaded.headers.count("location") ? uploaded.headers.at("location") : "";
     ASSERT_FALSE(location.empty());
 
-    const auto posted = pnc::test::RunShellCommand(
-        "curl --silent --max-time 20 -X POST -H 'Content-Type: application/json' --data-binary "
-        "'{\"rootCertificateContainerRef\":\"" +
-        location + "\"}' '" + zorn + "/PlugAndChargeCertificateAdministration/pncRootCaCertificateContainers'");
-    const auto element = nlohmann::json::parse(posted.output, nullptr, false);
-    ASSERT_TRUE(element.is_object()) << posted.output;
+    const auto posted =
+        pnc::test::JsonRequest("POST", zorn + "/PlugAndChargeCertificateAdministration/pncRootCaCertificateContainers",
+                               nlohmann::json{{"rootCertificateContainerRef", location}}.dump());
+    const auto& element = posted.body;
+    ASSERT_TRUE(element.is_object()) << posted.status;
     EXPECT_EQ(element["rootCertificateContainerStatus"], "successful") << element.dump();
     EXPECT_EQ(element["rootCertificateContainerId"], "C1");
 

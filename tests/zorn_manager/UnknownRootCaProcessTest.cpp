@@ -15,7 +15,6 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/common/ReadFile.h"
-#include "tests/common/ShellCommand.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -61,12 +60,9 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     EXPECT_EQ(element["rootCaTypeInformation"], "peRoot");
     EXPECT_EQ(element["name"], "slotID0");
     const std::string reference = element["unknownRootCaCertificateRef"]["uri"];
-    const std::string downloaded = (folders.data.Path() / "downloaded.der").string();
-    ASSERT_EQ(pnc::test::RunShellCommand("curl --silent --max-time 10 -H 'Accept: application/x-pnc' -o '" +
-                                         downloaded + "' -w '%{http_code}' '" + reference + "'")
-                  .output,
-              "200");
-    EXPECT_EQ(ReadFile(downloaded), std::string(der.begin(), der.end()));
+    const auto downloaded = pnc::test::CurlRequest("GET", reference, {"Accept: application/x-pnc"});
+    ASSERT_EQ(downloaded.status, 200);
+    EXPECT_EQ(downloaded.body, std::string(der.begin(), der.end()));
     EXPECT_NE(ReadFile(folders.data.Path() / "Key_Value_Port.json").find("\"UCR_SLOT_0\""), std::string::npos);
 
     const auto status = app.StopOnSignal(SIGTERM, 2s);

@@ -1,14 +1,21 @@
 // The real pnc-app on a fresh token, data folder and configuration folder:
-// the zorn manager serves both zorn services and the process stops cleanly.
+// the zorn manager serves both zorn services to the clients that hold the
+// client secret, and the process stops cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/common/AppProcess.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/common/JsonRequest.h"
 #include "tools/pnc-provision/FreshToken.h"
+#include "tools/pnc-provision/TokenLabels.h"
 
 namespace {
 
@@ -36,6 +43,89 @@ TEST(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
     EXPECT_EQ(*status, 0);
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
+    }
+}
+
+// What a local user without the secret sees: any other user of the machine
+// reaches the ports, so a request without the secret is answered 401 and the
+// vehicle key survives a factory reset it asks for.
+TEST(ZornManagerProcess, AClientWithoutTheSecretChangesNothing) {
+    pnc::provisioning::FreshToken token;
+    token.SeedVehicle(0);
+    pnc::test::AppFolders folders;
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    const std::string zorn = app.ServedBase("pnc_zorn");
+    const std::string cdn = app.ServedBase("cdn");
+    ASSERT_FALSE(zorn.empty());
+    const auto resets = pnc::test::JsonRequest("GET", zorn + "/FactoryReset/resets");
+    ASSERT_EQ(resets.status, 200);
+    ASSERT_EQ(resets.body["elements"].size(), 1u) << resets.body.dump();
+    const std::string reset = zorn + resets.body["elements"][0]["uri"].get<std::string>();
+    const std::string vehicleKey = pnc::provisioning::TokenLabels::VehicleElement(8, 0);
+
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string uri;
+        std::vector<std::string> headers;
+        std::optional<std::string> body;
+    };
+    const std::vector<std::string> asNobody{"Authorization:", "Content-Type: application/json"};
+    const std::vector<std::string> withWrongSecret{"Authorization: Bearer 0000", "Content-Type: application/json"};
+    const Case cases[] = {
+        {"factory reset without a secret", "POST", reset, asNobody, R"({"isFactoryDefault":true})"},
+        {"factory reset with a wrong secret", "POST", reset, withWrongSecret, R"({"isFactoryDefault":true})"},
+        {"read of the status", "GET", zorn + "/PlugAndChargeCertificateAdministration/pncStatus", asNobody, {}},
+        {"subscription to the resets", "GET", zorn + "/FactoryReset/resets",
+         {"Authorization:", "Accept: text/event-stream"}, {}},
+        {"upload to the store", "POST", cdn + "/cdn/certificates",
+         {"Authorization:", "Content-Type: application/x-pnc"}, "abc"},
+        {"listing of the store", "GET", cdn + "/cdn/certificates", withWrongSecret, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = pnc::test::CurlRequest(c.method, c.uri, c.headers, c.body);
+        EXPECT_EQ(answer.status, 401) << answer.body;
+    }
+    EXPECT_TRUE(token.Contains(vehicleKey, Botan::PKCS11::ObjectClass::PrivateKey)) << "no reset ran";
+    const auto store = pnc::test::JsonRequest("GET", cdn + "/cdn/certificates");
+    ASSERT_EQ(store.status, 200);
+    EXPECT_TRUE(store.body["elements"].empty()) << store.body.dump();
+
+    // The same reset with the secret is carried out.
+    EXPECT_EQ(pnc::test::JsonRequest("POST", reset, R"({"isFactoryDefault":true})").status, 200);
+    EXPECT_TRUE(pnc::test::Eventually(
+        [&] { return !token.Contains(vehicleKey, Botan::PKCS11::ObjectClass::PrivateKey); }, 20s));
+    for (const auto& line : app.Lines()) {
+        EXPECT_EQ(line.find(pnc::test::ClientAuthorization().substr(7)), std::string::npos) << "secret logged: " << line;
+    }
+}
+
+// A secret file that is not there fails closed: both servers refuse every
+// request, and each says at start which setting to fix.
+TEST(ZornManagerProcess, WithoutItsSecretFileEveryRequestIsRefused) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    const std::string presented = pnc::test::ClientAuthorization();
+    const std::string missing = folders.data.Path().string() + "/no-secret";
+    ::setenv("PNC_REST_SECRET_FILE", missing.c_str(), 1);
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    for (const char* server : {"pnc_zorn", "cdn"}) {
+        SCOPED_TRACE(server);
+        const std::string line = std::string("Zorn server ") + server +
+                                 " answers every request 401: REST client secret file " + missing +
+                                 " (PNC_REST_SECRET_FILE) cannot be read";
+        EXPECT_EQ(app.Count(line), 1u);
+        EXPECT_EQ(app.Count(" error " + line), 1u) << "at error level";
+        const std::string resource = std::string(server) == "cdn" ? "/cdn/certificates" : "/FactoryReset/resets";
+        for (const std::string& path : {std::string("/"), resource}) {
+            EXPECT_EQ(pnc::test::CurlRequest("GET", app.ServedBase(server) + path, {"Authorization: " + presented})
+                          .status,
+                      401)
+                << path;
+        }
     }
 }
 

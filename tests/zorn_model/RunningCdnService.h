@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/common/ClientSecretFile.h"
 #include "tests/common/CurlRequest.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "zorn_model/cdn/CCDNService.h"
@@ -10,8 +11,8 @@
 namespace pnc::test {
 
 // The certificate store "cdn" serving on a free port, configured in a scratch
-// PNC_ETC_DIR, with curl as the client (every byte value goes through
-// unchanged).
+// PNC_ETC_DIR, with curl as the client holding the client secret (every
+// byte value goes through unchanged).
 class RunningCdnService {
 public:
     using Answer = CurlAnswer;
@@ -47,6 +48,7 @@ public:
     Answer Delete(const std::string& uri) const { return CurlRequest("DELETE", uri); }
 
 private:
+    ClientSecretFile m_secret;
     ScratchEtcDir m_etc;
     std::shared_ptr<pnc::pnc_zorn::cdn::CCDNService> m_service;
     std::string m_absolutePath;

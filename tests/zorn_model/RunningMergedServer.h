@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/common/ClientSecretFile.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "zorn_model/MergedServer.h"
@@ -10,7 +11,7 @@
 namespace pnc::test {
 
 // The merged server "pnc_zorn" serving on a free port, configured in a
-// scratch PNC_ETC_DIR, with curl as the client.
+// scratch PNC_ETC_DIR, with curl as the client holding the client secret.
 class RunningMergedServer {
 public:
     using Answer = JsonAnswer;
@@ -34,6 +35,7 @@ public:
     }
 
 private:
+    ClientSecretFile m_secret;
     pnc::test::ScratchEtcDir m_etc;
     std::shared_ptr<pnc::pnc_zorn::merged_zorn::MergedServer> m_merged;
     std::string m_base;

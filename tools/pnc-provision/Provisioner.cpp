@@ -50,6 +50,7 @@ void Provisioner::Run(std::ostream& report) {
     report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
     report << Verb(m_folder.EnsureConfig()) << m_folder.ConfigPath() << '\n';
     report << Verb(m_folder.EnsurePin()) << m_folder.PinPath() << " (mode 0600)\n";
+    report << Verb(m_folder.EnsureRestSecret()) << m_folder.RestSecretPath() << " (mode 0600)\n";
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
     const auto pin = m_folder.ReadPin();
     report << Verb(TokenInitializer::EnsureToken(kTokenLabel, pin)) << "token \"" << kTokenLabel << "\"\n";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <botan/hex.h>
 #include <botan/system_rng.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@ namespace pnc::provisioning {
 namespace {
 
 constexpr std::size_t kPinLength = 8;
+constexpr std::size_t kRestSecretBytes = 32;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
     throw std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
@@ -84,6 +86,16 @@ bool ProvisioningFolder::EnsurePin() const {
     }
     const auto pin = RandomDigits();
     CreateFile(PinPath(), pin.data(), pin.size(), 0600);
+    return true;
+}
+
+bool ProvisioningFolder::EnsureRestSecret() const {
+    if (Exists(RestSecretPath())) {
+        return false;
+    }
+    Botan::System_RNG rng;
+    const std::string secret = Botan::hex_encode(rng.random_vec(kRestSecretBytes), false);
+    CreateFile(RestSecretPath(), reinterpret_cast<const uint8_t*>(secret.data()), secret.size(), 0600);
     return true;
 }
 

@@ -20,7 +20,8 @@ const char* const kUsage =
     "       pnc-provision --help\n"
     "  creates, where absent, DIR/softhsm2.conf (tokens in DIR/tokens), DIR/pin (mode 0600),\n"
     "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
-    "  anchor objects 1_10 to 1_15 in the token\n"
+    "  anchor objects 1_10 to 1_15 in the token, and DIR/rest-secret (mode 0600), the secret\n"
+    "  that clients of the process's REST servers present (PNC_REST_SECRET_FILE)\n"
     "  --seed ITEM (repeatable) adds test credentials of the test PKI where absent:\n"
     "    vehicle       the vehicle certificate and key (5_70, 5_80)\n"
     "    contract:N    the contract chain and key in contract slot N, 0 to 9 (5_3N .. 5_6N)\n"
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
         provisioner.Run(std::cout);
         provisioner.Seed(items, vehicle_key.get(), std::cout);
         std::cout << "use it with: SOFTHSM2_CONF=" << provisioner.Folder().ConfigPath()
-                  << " PNC_TOKEN_PIN_FILE=" << provisioner.Folder().PinPath() << '\n';
+                  << " PNC_TOKEN_PIN_FILE=" << provisioner.Folder().PinPath()
+                  << " PNC_REST_SECRET_FILE=" << provisioner.Folder().RestSecretPath() << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "pnc-provision: " << e.what() << '\n';

@@ -7,7 +7,11 @@ namespace pnc::pnc_zorn::cdn {
 
 CdnServer::CdnServer(std::string name, std::string configurationPath)
     : zorn::Server(std::move(name), std::move(configurationPath)),
-      m_logger(ara::log::CreateLogger("CDNS", "CDN Service")) {}
+      m_logger(ara::log::CreateLogger("CDNS", "CDN Service")) {
+    // Any local user can reach the port: only a client that holds the secret
+    // may store what the credential resources then install.
+    RequireClientSecret();
+}
 
 void CdnServer::InitServices() {
     auto* allocator = ara::rest::GetDefaultAllocator();

@@ -13,7 +13,8 @@ namespace pnc::pnc_zorn::cdn {
 
 // The zorn server "cdn" with its one service and resource. The valid flag
 // tells whether the tree was built; nothing else reads it, so a server whose
-// service or resource could not be attached still serves.
+// service or resource could not be attached still serves. Every request must
+// present the client secret (RequireClientSecret).
 class CdnServer : public zorn::Server {
 public:
     CdnServer(std::string name, std::string configurationPath);

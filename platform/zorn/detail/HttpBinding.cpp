@@ -30,6 +30,8 @@ const char* StatusText(int status) {
     switch (status) {
         case 400:
             return "Bad Request";
+        case 401:
+            return "Unauthorized";
         case 404:
             return "Not Found";
         case 405:
@@ -78,14 +80,32 @@ httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request
     return httplib::Server::HandlerResponse::Handled;
 }
 
+// Two different lengths leave open where the body ends, which a proxy in
+// front may judge otherwise: the classic shape of request smuggling.
+bool HasConflictingLengths(const httplib::Request& request) {
+    const auto [first, last] = request.headers.equal_range("Content-Length");
+    for (auto length = first; length != last; ++length) {
+        if (length->second != first->second) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-HttpBinding::HttpBinding(ServerConfiguration configuration)
-    : m_configuration(std::move(configuration)), m_http(std::make_unique<HttpServer>(m_configuration)) {
+HttpBinding::HttpBinding(ServerConfiguration configuration, std::optional<ClientSecret> clientSecret)
+    : m_configuration(std::move(configuration)),
+      m_clientSecret(std::move(clientSecret)),
+      m_http(std::make_unique<HttpServer>(m_configuration)) {
     m_http->set_payload_max_length(m_configuration.maxBodyBytes);
     SetTimeout(m_configuration.readTimeout, [this](time_t sec, time_t usec) { m_http->set_read_timeout(sec, usec); });
     SetTimeout(m_configuration.writeTimeout, [this](time_t sec, time_t usec) { m_http->set_write_timeout(sec, usec); });
     m_http->set_error_handler(httplib::Server::HandlerWithResponse(FillErrorBody));
+    m_http->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return Refused(request, response) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
+    });
     // Only SO_REUSEADDR, so that a restarted server gets its port back at once:
     // httplib's default adds SO_REUSEPORT, with which a second server (or
     // another program) could bind the same port and take a share of the
@@ -97,6 +117,20 @@ HttpBinding::HttpBinding(ServerConfiguration configuration)
 }
 
 HttpBinding::~HttpBinding() { Stop(); }
+
+bool HttpBinding::Refused(const httplib::Request& request, httplib::Response& response) const {
+    if (HasConflictingLengths(request)) {
+        response.status = 400;
+    } else if (m_clientSecret && !m_clientSecret->Admits(request.get_header_value("Authorization"))) {
+        response.status = 401;
+        response.set_header("WWW-Authenticate", "Bearer");
+    } else {
+        return false;
+    }
+    // The body, if any, is left unread: it must never be read as a request.
+    ConnectionStream::Current()->EndAfterAnswer();
+    return true;
+}
 
 void HttpBinding::Bind() {
     if (m_configuration.port == 0) {

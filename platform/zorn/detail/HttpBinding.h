@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/zorn/detail/ClientSecret.h"
 #include "platform/zorn/detail/ServerConfiguration.h"
 
 namespace httplib {
@@ -21,11 +23,14 @@ class HttpServer;
 // (larger bodies are answered 413 before anything reaches the model), header
 // block cap (431), request deadline (408), read, write and keep-alive
 // timeouts. After a refused body the connection is closed, never read on.
+// Before its body is read, a request with two different Content-Length
+// values is answered 400 and, with a client secret, one that does not
+// present the secret 401; the connection is then closed.
 class HttpBinding {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    explicit HttpBinding(ServerConfiguration configuration);
+    HttpBinding(ServerConfiguration configuration, std::optional<ClientSecret> clientSecret);
     ~HttpBinding();
     HttpBinding(const HttpBinding&) = delete;
     HttpBinding& operator=(const HttpBinding&) = delete;
@@ -42,7 +47,11 @@ public:
     void Stop();
 
 private:
+    // The bar before routing: true once a refusal is in `response`.
+    bool Refused(const httplib::Request& request, httplib::Response& response) const;
+
     ServerConfiguration m_configuration;
+    const std::optional<ClientSecret> m_clientSecret;
     std::unique_ptr<HttpServer> m_http;
     int m_port = 0;
     std::thread m_listener;

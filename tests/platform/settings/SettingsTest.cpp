@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/settings/Settings.h"
 
@@ -15,7 +17,8 @@ using pnc::platform::Settings;
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"PNC_DATA_DIR", "PNC_ETC_DIR", "PNC_RUNTIME_DIR", "PNC_TOKEN_PIN", "PNC_TOKEN_PIN_FILE"}) {
+        for (const char* name : {"PNC_DATA_DIR", "PNC_ETC_DIR", "PNC_RUNTIME_DIR", "PNC_TOKEN_PIN", "PNC_TOKEN_PIN_FILE",
+                                 "PNC_REST_SECRET_FILE"}) {
             unsetenv(name);
         }
         m_dir = std::filesystem::temp_directory_path() / ("pnc-settings-" + std::to_string(::getpid()));
@@ -23,8 +26,8 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    std::filesystem::path WritePinFile(const std::string& content, mode_t mode) {
-        auto path = m_dir / "pin";
+    std::filesystem::path WritePinFile(const std::string& content, mode_t mode, const char* name = "pin") {
+        auto path = m_dir / name;
         std::ofstream(path) << content;
         ::chmod(path.c_str(), mode);
         return path;
@@ -61,6 +64,46 @@ TEST_F(SettingsTest, NoPinHasNoBuiltInValue) {
     std::string error;
     EXPECT_FALSE(Settings::TokenPin(error).has_value());
     EXPECT_FALSE(error.empty());
+}
+
+// Every way the secret file can fail leaves no secret (the REST servers then
+// refuse every request) and a reason that names the setting to fix.
+TEST_F(SettingsTest, RestSecretOnlyFromAPrivateNonEmptyFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // no file when absent
+        mode_t mode;
+        std::optional<std::string> secret;  // expected; else refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"private file", "s3cr3t-Token_x\r\n", 0600, "s3cr3t-Token_x", ""},
+        {"owner may only read", "s3cr3t", 0400, "s3cr3t", ""},
+        {"readable by others", "s3cr3t", 0644, std::nullopt, "needs mode 0600"},
+        {"readable by the group", "s3cr3t", 0640, std::nullopt, "needs mode 0600"},
+        {"empty", "\n", 0600, std::nullopt, "is empty"},
+        {"missing", std::nullopt, 0600, std::nullopt, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = m_dir / "rest-secret";
+        std::filesystem::remove(path);
+        if (c.content) {
+            WritePinFile(*c.content, c.mode, "rest-secret");
+        }
+        setenv("PNC_REST_SECRET_FILE", path.c_str(), 1);
+        std::string error;
+        EXPECT_EQ(Settings::RestSecret(error), c.secret);
+        if (!c.secret) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            EXPECT_NE(error.find("PNC_REST_SECRET_FILE"), std::string::npos) << error;
+            EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << "the secret is never told: " << error;
+        }
+    }
+    unsetenv("PNC_REST_SECRET_FILE");
+    std::string error;
+    EXPECT_FALSE(Settings::RestSecret(error).has_value()) << "no built-in secret";
+    EXPECT_NE(error.find("PNC_REST_SECRET_FILE"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ protected:
 // as a further request: the connection is closed with the answer.
 TEST_F(HostileClientTest, ARequestHiddenInARefusedBodyIsNeverRun) {
     const std::string hidden = CreateDoorRequest("hidden");
+    const std::string outer = R"({"name":"door","label":"outer"})";
     struct Case {
         const char* name;
         std::string refused;  // sent first, answered with `status`
@@ -97,6 +98,11 @@ TEST_F(HostileClientTest, ARequestHiddenInARefusedBodyIsNeverRun) {
          "Transfer-Encoding: chunked\r\n\r\n10000\r\n" +
              std::string(kMaxBody, 'x') + "\r\n1\r\nx",
          "\r\n" + hidden, 413},
+        {"two lengths, the first ending before a request",
+         "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+             std::to_string(outer.size()) + "\r\nContent-Length: " + std::to_string(outer.size() + hidden.size()) +
+             "\r\n\r\n" + outer + hidden,
+         "", 400},
         {"multipart body, never read",
          "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
          "Content-Length: " +
@@ -117,6 +123,13 @@ TEST_F(HostileClientTest, ARequestHiddenInARefusedBodyIsNeverRun) {
         EXPECT_FALSE(AnyDoorLabelled("hidden")) << c.name;
     }
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+
+    RawHttpClient repeated(m_garage->Port());
+    const std::string length = "Content-Length: " + std::to_string(outer.size()) + "\r\n";
+    repeated.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + length +
+                  length + "Connection: close\r\n\r\n" + outer);
+    bool closed = false;
+    EXPECT_EQ(RawHttpClient::Status(repeated.ReadUntilClosed(closed)), 201) << "the same length twice is one length";
 }
 
 TEST_F(HostileClientTest, AnOversizedHeaderBlockIsRefusedAndTheConnectionClosed) {

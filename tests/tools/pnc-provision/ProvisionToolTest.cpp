@@ -98,6 +98,12 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     const std::string pin = ReadFile(dir + "/pin");
     EXPECT_EQ(pin.size(), 8u);
     EXPECT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
+    ASSERT_EQ(::stat((dir + "/rest-secret").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string secret = ReadFile(dir + "/rest-secret");
+    EXPECT_EQ(secret.size(), 64u);
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(first.output.find("PNC_REST_SECRET_FILE=" + dir + "/rest-secret"), std::string::npos) << first.output;
     for (const char* file : {"v2g-root-ca.der", "cpo-sub-ca-2.der", "cps-leaf.der", "contract.der",
                              "contract.key.pem", "ecu-base.key.pem", "vehicle.der", "oem-root-ca-2.der",
                              "container-signer.der", "container-signer.key.pem"}) {
@@ -111,6 +117,7 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     ASSERT_EQ(second.exit_code, 0) << second.output;
     EXPECT_EQ(CountOccurrences(second.output, "created"), 0u) << second.output;
     EXPECT_EQ(ReadFile(dir + "/pin"), pin);
+    EXPECT_EQ(ReadFile(dir + "/rest-secret"), secret);
     EXPECT_EQ(ReadFile(dir + "/pki/ecu-base.der"), certificate_before);
 
     // An independent reader sees the trust anchor: five certificates and the ECU key.

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "tests/common/ClientSecretFile.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 
 namespace zorn::test {
@@ -9,9 +10,13 @@ namespace zorn::test {
 EventStreamReader::EventStreamReader(const std::string& host, int port, const std::string& path)
     : m_client(std::make_unique<httplib::Client>(host, port)), m_path(path) {
     m_client->set_read_timeout(10, 0);
-    m_thread = std::thread([this] {
+    httplib::Headers headers{{"Accept", "text/event-stream"}};
+    if (const std::string authorization = pnc::test::ClientAuthorization(); !authorization.empty()) {
+        headers.emplace("Authorization", authorization);
+    }
+    m_thread = std::thread([this, headers] {
         m_client->Get(
-            m_path, httplib::Headers{{"Accept", "text/event-stream"}},
+            m_path, headers,
             [this](const httplib::Response& response) {
                 m_status = response.status;
                 return true;

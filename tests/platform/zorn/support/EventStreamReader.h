@@ -14,7 +14,8 @@ class Client;
 namespace zorn::test {
 
 // Reads a server-sent event stream on a thread of its own and keeps the
-// events, for assertions on what a subscriber sees.
+// events, for assertions on what a subscriber sees. Presents the client
+// secret of the test (pnc::test::ClientAuthorization) when there is one.
 class EventStreamReader {
 public:
     struct Event {

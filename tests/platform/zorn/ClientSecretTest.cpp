@@ -1,0 +1,164 @@
+// A server that requires the client secret: only a request that presents it
+// is served; every other one is answered 401 before anything changes, event
+// streams included, and without a readable secret every request is.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/log/CaptureSink.h"
+#include "tests/common/ClientSecretFile.h"
+#include "tests/common/ReadFile.h"
+#include "tests/common/ScratchEtcDir.h"
+#include "tests/platform/zorn/support/GarageServer.h"
+
+namespace {
+
+using pnc::test::ClientSecretFile;
+using pnc::test::ScratchEtcDir;
+using zorn::test::GarageServer;
+
+const std::string kDoor = R"({"name":"door","label":"x"})";
+
+class ClientSecretTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_etc.Write("garage_conf.json", R"({"port": 0})"); }
+
+    // The garage requiring the secret, started with the setting as it stands.
+    void StartGarage() {
+        m_garage = std::make_unique<GarageServer>();
+        m_garage->Server().RequireClientSecret();
+        m_garage->Start();
+    }
+
+    // GET and POST of the doors and an event stream on them, with the
+    // Authorization value given (none when absent): their statuses.
+    struct Statuses {
+        int get;
+        int post;
+        int stream;
+    };
+    Statuses Try(const std::optional<std::string>& authorization) const {
+        auto http = m_garage->Http();
+        httplib::Headers headers;
+        if (authorization) {
+            headers.emplace("Authorization", *authorization);
+        }
+        const auto get = http->Get("/garage/doors", headers);
+        const auto post = http->Post("/garage/doors", headers, kDoor, "application/json");
+        headers.emplace("Accept", "text/event-stream");
+        int stream = 0;
+        // The stream's answer is all that is wanted: the receiver stops it.
+        http->Get(
+            "/garage/doors", headers,
+            [&](const httplib::Response& response) {
+                stream = response.status;
+                return false;
+            },
+            [](const char*, std::size_t) { return false; });
+        return {get ? get->status : 0, post ? post->status : 0, stream};
+    }
+
+    ScratchEtcDir m_etc;
+    std::unique_ptr<GarageServer> m_garage;
+};
+
+TEST_F(ClientSecretTest, OnlyARequestThatPresentsTheSecretIsServed) {
+    ClientSecretFile secretFile;
+    const std::string secret = pnc::test::ClientAuthorization().substr(7);
+    ara::log::CaptureSink log;
+    StartGarage();
+    struct Case {
+        const char* name;
+        std::optional<std::string> authorization;
+        bool served;
+    };
+    const Case cases[] = {
+        {"no Authorization", std::nullopt, false},
+        {"the secret", "Bearer " + secret, true},
+        {"the scheme in other letters", "bEARER " + secret, true},
+        {"empty", "", false},
+        {"the scheme alone", "Bearer", false},
+        {"an empty token", "Bearer ", false},
+        {"a wrong secret", "Bearer 0123456789abcdef0123456789abcdef", false},
+        {"the secret without its last character", "Bearer " + secret.substr(0, secret.size() - 1), false},
+        {"the secret and one character more", "Bearer " + secret + "0", false},
+        {"the secret without a scheme", secret, false},
+        {"another scheme", "Basic " + secret, false},
+        {"no blank after the scheme", "Bearer" + secret, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = m_garage->Doors()->GetElements().size();
+        const Statuses statuses = Try(c.authorization);
+        EXPECT_EQ(statuses.get, c.served ? 200 : 401);
+        EXPECT_EQ(statuses.post, c.served ? 201 : 401);
+        EXPECT_EQ(statuses.stream, c.served ? 200 : 401);
+        EXPECT_EQ(m_garage->Doors()->GetElements().size(), before + (c.served ? 1 : 0)) << "a refusal changes nothing";
+    }
+    const auto refused = m_garage->Http()->Get("/garage/doors");
+    EXPECT_EQ(refused->get_header_value("WWW-Authenticate"), "Bearer");
+    EXPECT_EQ(refused->body, R"({"status":401,"message":"Unauthorized"})");
+    for (const auto& line : log.Lines()) {
+        EXPECT_EQ(line.text.find(secret), std::string::npos) << "never logged: " << line.text;
+    }
+}
+
+TEST_F(ClientSecretTest, WithoutAReadableSecretEveryRequestIsRefusedAndTheStartSaysWhichSettingToFix) {
+    const std::string folder = m_etc.Path();
+    struct Case {
+        const char* name;
+        std::optional<std::string> setting;  // unset when absent
+        const char* content;                 // no file when null
+        mode_t mode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"setting unset", std::nullopt, nullptr, 0600, "set PNC_REST_SECRET_FILE"},
+        {"no such file", folder + "/missing", nullptr, 0600, "cannot be read"},
+        {"readable by others", folder + "/open-secret", "s3cr3t", 0644, "needs mode 0600"},
+        {"empty file", folder + "/empty-secret", "", 0600, "is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting) {
+            if (c.content) {
+                std::ofstream(*c.setting) << c.content;
+                ::chmod(c.setting->c_str(), c.mode);
+            }
+            ::setenv("PNC_REST_SECRET_FILE", c.setting->c_str(), 1);
+        } else {
+            ::unsetenv("PNC_REST_SECRET_FILE");
+        }
+        ara::log::CaptureSink log;
+        StartGarage();
+        std::size_t errors = 0;
+        for (const auto& line : log.Lines()) {
+            if (line.level == ara::log::LogLevel::kError) {
+                ++errors;
+                EXPECT_NE(line.text.find("PNC_REST_SECRET_FILE"), std::string::npos) << line.text;
+                EXPECT_NE(line.text.find(c.reason), std::string::npos) << line.text;
+                EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
+            }
+        }
+        EXPECT_EQ(errors, 1u);
+        for (const auto& presented : {std::optional<std::string>(), std::optional<std::string>("Bearer s3cr3t"),
+                                      std::optional<std::string>("Bearer ")}) {
+            const Statuses statuses = Try(presented);
+            EXPECT_EQ(statuses.get, 401);
+            EXPECT_EQ(statuses.post, 401);
+            EXPECT_EQ(statuses.stream, 401);
+        }
+        EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+        m_garage.reset();
+    }
+    ::unsetenv("PNC_REST_SECRET_FILE");
+}
+
+}  // namespace
