@@ -1,9 +1,11 @@
 // The PnC application process: brings up the platform services, lets the
 // component manager build and start every component, idles until SIGINT,
 // SIGABRT, SIGTERM or SIGHUP, and takes everything down in a fixed order.
-// A second process on the same data folder ends at once with status 1.
+// A second process on the same data folder ends at once with status 1, a start
+// that failed with status 1 after the stop.
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -41,6 +43,14 @@ void StopStep(Step step) {
     }
 }
 
+// A start that threw never ran: it stops in order and ends with status 1, so
+// that whoever started the process sees it failed.
+int FailedStart(const std::string& cause) {
+    MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
+    MainLogger().LogError() << "PnC Main: the start failed: " << cause;
+    return 1;
+}
+
 }  // namespace
 
 int main() {
@@ -59,6 +69,7 @@ int main() {
     std::signal(SIGHUP, RequestStop);
     std::unique_ptr<ara::exec::ApplicationClient> executionClient;
     std::unique_ptr<rin::com::runtime::Component_singleton> middlewareRuntime;
+    int exitStatus = 0;
 
     try {
         healthMonitoring->Init();
@@ -77,8 +88,10 @@ int main() {
         while (!pnc::StopRequest::IsRaised()) {
             pnc::StopRequest::WaitFor(kIdleSlice);
         }
+    } catch (const std::exception& error) {
+        exitStatus = FailedStart(error.what());
     } catch (...) {
-        MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
+        exitStatus = FailedStart("unknown exception");
     }
 
     LogLifecycle(" Stopping ...");
@@ -102,5 +115,5 @@ int main() {
     executionClient.reset();
     manager.reset();
     healthMonitoring.reset();
-    return 0;
+    return exitStatus;
 }

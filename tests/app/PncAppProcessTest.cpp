@@ -159,13 +159,15 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
 }
 
 // A missing data folder or a corrupt store still runs, without storage, and
-// says so at error level.
+// says so at error level. A missing folder stays missing: nothing is made in
+// it, not even the runtime folder of the sockets that lies in it by default.
 TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
     pnc::provisioning::FreshToken token;
     AppFolders folders;
+    ::unsetenv("PNC_RUNTIME_DIR");
     struct Case {
         const char* name;
-        std::string folder;
+        std::filesystem::path folder;
         std::string line;
     };
     const Case cases[] = {
@@ -176,12 +178,34 @@ TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
     std::ofstream(folders.data.Path() / "Key_Value_Port.json") << "{ not a store";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool existed = std::filesystem::exists(c.folder);
         ::setenv("PNC_DATA_DIR", c.folder.c_str(), 1);
         AppProcess app;
         ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
         EXPECT_LT(FirstLineWith(app.Lines(), c.line), app.Lines().size());
         EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+        EXPECT_EQ(std::filesystem::exists(c.folder), existed);
     }
+}
+
+// A start that throws (here: no SOME/IP deployment where PNC_ETC_DIR points)
+// stops in order, says why at error level and ends with status 1, so that
+// whoever started the process sees that it did not run.
+TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
+    pnc::provisioning::FreshToken token;
+    AppFolders folders;
+    const auto emptyEtc = folders.data.Path() / "etc";
+    std::filesystem::create_directory(emptyEtc);
+    ::setenv("PNC_ETC_DIR", emptyEtc.c_str(), 1);
+    AppProcess app;
+    EXPECT_EQ(app.WaitForExit(AppProcess::kStartBound), std::optional<int>(1));
+    app.WaitForClosedOutput();
+    const Strings lines = app.Lines();
+    ExpectInOrder(lines, {" MAIN info PnC Main exception when trying to init and run the resources!",
+                          " MAIN error PnC Main: the start failed: ", "PNC version 1.14.14 STOPPED SUCCESSFULLY!"});
+    const std::size_t error = FirstLineWith(lines, " MAIN error PnC Main: the start failed: ");
+    ASSERT_LT(error, lines.size());
+    EXPECT_NE(lines[error].find((emptyEtc / "someip_deployment.json").string()), std::string::npos) << lines[error];
 }
 
 // `pnc-app 2>&1 | head -1`: the reader of the log goes away after one line;

@@ -57,13 +57,22 @@ void ClearStaleSocket(const Endpoint& endpoint) {
     ::unlink(endpoint.Path().c_str());
 }
 
-Socket ListenUnix(const Endpoint& endpoint, mode_t mode) {
-    const std::filesystem::path folder = std::filesystem::path(endpoint.Path()).parent_path();
+// The runtime folder is made when missing, but not the folders above it: a
+// data folder that does not exist stays missing, as the storage reports it.
+void MakeRuntimeFolder(const std::filesystem::path& folder) {
     std::error_code error;
-    if (!std::filesystem::exists(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    if (std::filesystem::exists(folder, error)) {
+        return;
     }
+    // Another listener of the process may have made it meanwhile, which is no error.
+    if (!std::filesystem::create_directory(folder, error) && error) {
+        throw std::runtime_error("runtime folder " + folder.string() + " cannot be made: " + error.message());
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+}
+
+Socket ListenUnix(const Endpoint& endpoint, mode_t mode) {
+    MakeRuntimeFolder(std::filesystem::path(endpoint.Path()).parent_path());
     ClearStaleSocket(endpoint);
     Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.IsValid()) {
