@@ -40,9 +40,11 @@ std::vector<unsigned long> FindHandles(Botan::PKCS11::Session& session, Botan::P
     return handles;
 }
 
-CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots) {
+CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots, const Botan::PKCS11::Module& module) {
     if (slots.empty()) {
-        throw std::out_of_range("no slot with a usable token");
+        const std::string label = platform::Settings::TokenLabel();
+        throw std::out_of_range("no initialised token" + (label.empty() ? "" : " labelled \"" + label + "\"") +
+                                " in PKCS#11 module " + module.path());
     }
     return slots.at(0);
 }
@@ -50,20 +52,27 @@ CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots) {
 }  // namespace
 
 CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(bool login) {
+    using Step = TokenConnectionFailure::Step;
+    Step step = Step::Module;
     try {
         m_module = std::make_unique<Botan::PKCS11::Module>("");
+        step = Step::Token;
         m_slots = Botan::PKCS11::Slot::get_available_slots(*m_module, true);
-        m_slot = std::make_unique<Botan::PKCS11::Slot>(*m_module, FirstSlot(m_slots));
+        m_slot = std::make_unique<Botan::PKCS11::Slot>(*m_module, FirstSlot(m_slots, *m_module));
+        step = Step::Session;
         m_session = std::make_unique<Botan::PKCS11::Session>(*m_slot, false);
         if (login) {
+            step = Step::Login;
             m_session->login(Botan::PKCS11::UserType::User, UserPin());
         }
+        step = Step::CertificateStore;
         m_certificate_store = std::make_unique<Botan::PKCS11::PKCS11_Certificate_Store>(*m_session, *m_module);
     } catch (const std::exception& e) {
         m_ok = false;
-        WrapperLogger().LogInfo() << "Build_tee_connection: " << e.what();
+        m_failure = TokenConnectionFailure(step, e);
     } catch (...) {
         m_ok = false;
+        m_failure = TokenConnectionFailure(step);
     }
     m_ok = m_ok && m_module && m_session && m_certificate_store;
 }
@@ -84,12 +93,14 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::Connect_tee() const {
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::Build_tee_connection() const {
     std::lock_guard<std::mutex> connection(m_mutex_connection);
-    if (!m_tee_connected) {
+    // After the token refused the PIN, every further login would count against its retry counter.
+    if (!m_tee_connected && !m_pin_refused) {
         // A new connection's handles are its own.
         m_token_objects.Clear();
         m_tee_connection.reset();
         m_tee_connection = std::make_unique<TEEConnection>(true);
         m_tee_connected = m_tee_connection->m_ok;
+        ReportConnectionOutcome(*m_tee_connection);
     }
     // The count is 16 bits wide: one more use than it can hold is refused.
     if (m_tee_connected && m_connection_users < std::numeric_limits<std::uint16_t>::max()) {
@@ -120,6 +131,30 @@ void CCryptoLibraryWrapperBotan_new_NUVA::Destroy_tee_connection() {
         m_token_objects.Clear();
         m_tee_connection.reset();
         m_tee_connected = false;
+    }
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::ReportConnectionOutcome(const TEEConnection& connection) const {
+    if (connection.m_ok) {
+        m_reported_failure.clear();
+        return;
+    }
+    const TokenConnectionFailure& failure = connection.m_failure;
+    const std::string setting = failure.Setting();
+    if (setting.empty()) {
+        m_logger.LogInfo() << "Build_tee_connection: " << failure.Reason();
+        return;
+    }
+    m_pin_refused = failure.PinRefused();
+    // Every use of the token meets the same cause again: one line says it until it changes.
+    std::string line = failure.Reason();
+    if (m_pin_refused) {
+        line += " (the token refused the user PIN; no further login until the process restarts)";
+    }
+    line += "; check " + setting;
+    if (line != m_reported_failure) {
+        m_logger.LogError() << "Build_tee_connection: " << line;
+        m_reported_failure = line;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/CheckedPublicKeys.h"
+#include "crypto/TokenConnectionFailure.h"
 #include "crypto/TokenObjectCache.h"
 #include "platform/log/Logger.h"
 #include "platform/pkcs11/Module.h"
@@ -48,6 +49,8 @@ public:
         TEEConnection& operator=(const TEEConnection&) = delete;
 
         bool m_ok = true;
+        // Why m_ok is false.
+        TokenConnectionFailure m_failure;
         std::vector<unsigned long> m_slots;
         std::unique_ptr<Botan::PKCS11::Module> m_module;
         std::unique_ptr<Botan::PKCS11::Slot> m_slot;
@@ -150,6 +153,10 @@ private:
     // connection lock).
     bool Build_tee_connection() const;
     void Destroy_tee_connection();
+    // A failure that a setting mends is one error line naming the setting,
+    // logged again only when its cause changes; a refused PIN also stops
+    // every further login. Called under the connection lock.
+    void ReportConnectionOutcome(const TEEConnection& connection) const;
     bool IsConnectionReady(const std::string& operation) const;
 
     // Labels.
@@ -228,6 +235,10 @@ private:
     mutable std::uint16_t m_connection_users = 0;
     // Connects refused at the full count whose disconnects have not come yet.
     mutable std::size_t m_refused_connects = 0;
+    // The token refused the PIN: no connection is built again.
+    mutable bool m_pin_refused = false;
+    // The error line last logged for a failed connection; empty after a connection was built.
+    mutable std::string m_reported_failure;
     std::string m_oid_domain_component;
     std::string m_label_suffix_0;
     std::string m_label_suffix_1;

@@ -19,6 +19,7 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ReadFile.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 using pnc::test::AppFolders;
 using pnc::test::AppProcess;
 using pnc::test::ReadFile;
+using pnc::someip_tool_test::Tool_process;
 using Strings = std::vector<std::string>;
 
 constexpr auto kStopBound = 2s;
@@ -61,6 +63,7 @@ const Strings kStartLines{
     "MainComponentsManager::InitComponentClientAndShutDown: SUCCEESFFULLY Init ComponentClient and ShutDown obj",
     "PnC Main - Main Components Manager Init and Run result: true",
 };
+const char* const kAuthenticTime = "m0=1,year=2026,month=6,day=1,hour=12,minute=0,second=0,m9=4";
 const std::string kConfirmedOn = "[STM] PnC__TOLV1_Sys_Adaptive_01 confirmed state kOn (1) with kSuccess";
 const std::string kConfirmedPrepSD = "[STM] PnC__TOLV1_Sys_Adaptive_01 confirmed state kPrepSD (2) with kSuccess";
 
@@ -206,6 +209,97 @@ TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
     const std::size_t error = FirstLineWith(lines, " MAIN error PnC Main: the start failed: ");
     ASSERT_LT(error, lines.size());
     EXPECT_NE(lines[error].find((emptyEtc / "someip_deployment.json").string()), std::string::npos) << lines[error];
+}
+
+// A PIN file of the test's own, as the process expects it (mode 0600).
+void WritePinFile(const std::filesystem::path& file, const std::string& pin) {
+    std::ofstream(file, std::ios::trunc) << pin;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A PIN of the same length that the token does not take.
+std::string WrongPin(std::string pin) {
+    pin.back() = pin.back() == '0' ? '1' : '0';
+    return pin;
+}
+
+const std::string kTokenError = " 2RYP error Build_tee_connection: ";
+
+// A wrong PIN, no PIN, a missing token, a missing or unloadable module: one
+// error line at the start names the setting to change; the process runs on
+// and every use of the token fails as without one.
+TEST(PncAppProcess, ATokenSettingThatDoesNotWorkIsOneErrorLineNamingIt) {
+    pnc::provisioning::FreshToken token;
+    AppFolders folders;
+    const auto wrongPin = folders.data.Path() / "wrong-pin";
+    WritePinFile(wrongPin, WrongPin(token.Pin()));
+    const auto notAModule = folders.data.Path() / "not-a-module.so";
+    std::ofstream(notAModule) << "not a library";
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::string value;
+        std::string setting;
+    };
+    const std::string pinSettings = "PNC_TOKEN_PIN_FILE/PNC_TOKEN_PIN";
+    const Case cases[] = {
+        {"wrong PIN", "PNC_TOKEN_PIN_FILE", wrongPin, pinSettings},
+        {"no PIN", "PNC_TOKEN_PIN_FILE", "", pinSettings},
+        {"missing token", "PNC_TOKEN_LABEL", "absent", "PNC_TOKEN_LABEL"},
+        {"missing module", "PNC_PKCS11_MODULE", "/nonexistent/libmodule.so", "PNC_PKCS11_MODULE"},
+        {"unloadable module", "PNC_PKCS11_MODULE", notAModule, "PNC_PKCS11_MODULE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv(c.variable, c.value.c_str(), 1);
+        AppProcess app;
+        ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+        const Strings lines = app.Lines();
+        const std::size_t error = FirstLineWith(lines, kTokenError);
+        ASSERT_LT(error, lines.size());
+        EXPECT_NE(lines[error].find("; check " + c.setting), std::string::npos) << lines[error];
+        EXPECT_EQ(app.Count("Build_tee_connection: "), 1u) << "the cause is said once, at error level";
+        EXPECT_GT(app.Count("Build_tee_connection FAILED"), 1u) << "every use fails as without a token";
+        ::setenv("PNC_TOKEN_PIN_FILE", token.PinFile().c_str(), 1);
+        ::setenv("PNC_TOKEN_LABEL", pnc::provisioning::Provisioner::kTokenLabel.c_str(), 1);
+        ::unsetenv("PNC_PKCS11_MODULE");
+    }
+}
+
+// Every login with a refused PIN counts against the token's retry counter, and
+// a real token locks when it runs out: after one refusal the process logs in
+// no more, not even once its PIN file holds the right PIN, until it restarts.
+TEST(PncAppProcess, AfterTheTokenRefusedThePinTheProcessLogsInOnlyAfterARestart) {
+    pnc::provisioning::FreshToken token;
+    AppFolders folders;
+    const auto pinFile = folders.data.Path() / "pin";
+    WritePinFile(pinFile, WrongPin(token.Pin()));
+    ::setenv("PNC_TOKEN_PIN_FILE", pinFile.c_str(), 1);
+    const std::string validityRefused =
+        "CCH_ImplApiBotanNUVA_Certificates::CheckCertificatesValiditiesEnv FAILED because of some issue with the TEE "
+        "connection!";
+    const std::string tokenRead = "GetLablesForAllInstalledObjects TEE contain (without orta) in TOTAL";
+    {
+        AppProcess app;
+        ASSERT_TRUE(app.WaitForLine(kStartLines.back()));
+        const std::size_t refusedAtStart = app.Count(validityRefused);
+        ASSERT_GT(refusedAtStart, 0u);
+        WritePinFile(pinFile, token.Pin());
+        // Authentic time makes every credential group read the token again.
+        Tool_process authenticTime({"serve", "AuthenticTime", "--value", "times", kAuthenticTime});
+        ASSERT_TRUE(authenticTime.WaitForLine("offered AuthenticTime 1"));
+        ASSERT_TRUE(app.WaitForLine("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev"));
+        EXPECT_GT(app.Count(validityRefused), refusedAtStart);
+        EXPECT_EQ(app.Count(tokenRead), 0u) << "logged in again";
+        EXPECT_EQ(app.Count(kTokenError), 1u);
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    }
+    AppProcess restarted;
+    ASSERT_TRUE(restarted.WaitForLine(kStartLines.back()));
+    EXPECT_GT(restarted.Count(tokenRead), 0u);
+    EXPECT_EQ(restarted.Count(kTokenError), 0u);
+    EXPECT_EQ(restarted.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
 }
 
 // `pnc-app 2>&1 | head -1`: the reader of the log goes away after one line;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <forward_list>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/log/CaptureSink.h"
@@ -62,22 +64,36 @@ TEST_F(TokenConnectionTest, AConnectRefusedAtTheFullCountLeavesTheCountAsItWas) 
     EXPECT_FALSE(TrustAnchorKeyVisible());
 }
 
-TEST_F(TokenConnectionTest, ConnectionFailuresLeaveEveryOperationFailingCleanly) {
+// Each failure a setting mends is one error line naming the setting, however
+// often the connection is asked for.
+TEST_F(TokenConnectionTest, ASettingThatFailsTheConnectionIsOneErrorLineAndEveryOperationFailsCleanly) {
     struct Case {
         const char* name;
         std::function<void(const FreshToken&)> break_it;
+        std::string reason;
+        std::string setting;
     };
+    const std::string pin_settings = "PNC_TOKEN_PIN_FILE/PNC_TOKEN_PIN";
     const Case cases[] = {
-        {"no token with the configured label", [](const FreshToken&) { ::setenv("PNC_TOKEN_LABEL", "absent", 1); }},
-        {"no PIN configured", [](const FreshToken&) { ::unsetenv("PNC_TOKEN_PIN_FILE"); }},
-        {"PIN file readable by others", [](const FreshToken& own) { ::chmod(own.PinFile().c_str(), 0644); }},
+        {"no token with the configured label", [](const FreshToken&) { ::setenv("PNC_TOKEN_LABEL", "absent", 1); },
+         "no initialised token labelled \"absent\" in PKCS#11 module ", "PNC_TOKEN_LABEL"},
+        {"no PIN configured", [](const FreshToken&) { ::unsetenv("PNC_TOKEN_PIN_FILE"); },
+         "no token PIN: set PNC_TOKEN_PIN_FILE or PNC_TOKEN_PIN", pin_settings},
+        {"PIN file readable by others", [](const FreshToken& own) { ::chmod(own.PinFile().c_str(), 0644); },
+         "is accessible to group or others (needs mode 0600)", pin_settings},
         {"wrong PIN",
          [](const FreshToken&) {
              ::unsetenv("PNC_TOKEN_PIN_FILE");
              ::setenv("PNC_TOKEN_PIN", "00000000", 1);
-         }},
+         },
+         "C_Login failed with return value 0x000000A0 (the token refused the user PIN; no further login until the "
+         "process restarts)",
+         pin_settings},
         {"module that does not load",
-         [](const FreshToken&) { ::setenv("PNC_PKCS11_MODULE", "/nonexistent/libmodule.so", 1); }},
+         [](const FreshToken&) { ::setenv("PNC_PKCS11_MODULE", "/nonexistent/libmodule.so", 1); },
+         "PKCS#11 module /nonexistent/libmodule.so cannot be loaded: /nonexistent/libmodule.so: cannot open shared "
+         "object file: No such file or directory",
+         "PNC_PKCS11_MODULE"},
     };
     for (const auto& c : cases) {
         FreshToken own;  // every case breaks a token of its own
@@ -85,7 +101,21 @@ TEST_F(TokenConnectionTest, ConnectionFailuresLeaveEveryOperationFailingCleanly)
         c.break_it(own);
         capture.Clear();
         EXPECT_FALSE(failing.Connect_tee()) << c.name;
-        EXPECT_TRUE(capture.Contains("Build_tee_connection FAILED")) << c.name;
+        failing.Disconnect_tee();
+        EXPECT_FALSE(failing.Connect_tee()) << c.name;
+        EXPECT_EQ(capture.Count("Build_tee_connection FAILED"), 2u) << c.name;
+        std::vector<std::string> errors;
+        for (const auto& line : capture.Lines()) {
+            if (line.level == ara::log::LogLevel::kError) {
+                errors.push_back(line.text);
+            }
+        }
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        const std::string& error = errors.front();
+        EXPECT_EQ(error.rfind("Build_tee_connection: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        const std::string check = "; check " + c.setting;
+        EXPECT_EQ(error.substr(error.size() - std::min(error.size(), check.size())), check) << error;
         EXPECT_FALSE(failing.CheckIfCertificatePresentInStore_ByLabel("1_11")) << c.name;
         std::forward_list<std::string> certificates{"stale"}, private_keys, public_keys;
         EXPECT_FALSE(failing.GetLablesForAllInstalledObjects(certificates, private_keys, public_keys)) << c.name;
@@ -109,6 +139,28 @@ TEST_F(TokenConnectionTest, AConnectAfterAFailedOneBuildsAFreshConnection) {
     EXPECT_TRUE(TrustAnchorKeyVisible());
     wrapper.Disconnect_tee();
     EXPECT_FALSE(TrustAnchorKeyVisible()) << "the failed attempt was not counted as a use";
+}
+
+// Every login with a refused PIN counts against the token's retry counter, and
+// a real token locks when it runs out: once refused, the wrapper logs in no
+// more, not even with the right PIN, and fails as without a token.
+TEST_F(TokenConnectionTest, AfterTheTokenRefusedThePinNoFurtherLoginIsTried) {
+    ::unsetenv("PNC_TOKEN_PIN_FILE");
+    ::setenv("PNC_TOKEN_PIN", "00000000", 1);
+    CCryptoLibraryWrapperBotan_new_NUVA refused;
+    EXPECT_FALSE(refused.Connect_tee());
+    refused.Disconnect_tee();
+    ::setenv("PNC_TOKEN_PIN", token.Pin().c_str(), 1);
+    EXPECT_FALSE(refused.Connect_tee()) << "logged in again";
+    EXPECT_FALSE(refused.CheckIfPrivateKeyPresentInStore_ByLabel("1_10"));
+    refused.Disconnect_tee();
+    EXPECT_EQ(capture.Count("Build_tee_connection FAILED"), 2u);
+
+    // What a restart brings: a wrapper of its own logs in with the PIN it finds.
+    ASSERT_TRUE(wrapper.Connect_tee());
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+    wrapper.Disconnect_tee();
+    ::unsetenv("PNC_TOKEN_PIN");
 }
 
 TEST_F(TokenConnectionTest, ThePinIsNeverLogged) {
