@@ -23,7 +23,8 @@ namespace pnc::pnc_common {
 // so the session and its login outlive each single use: session and login
 // cost ten to twenty token signatures, and without the held use every
 // challenge signature and every action would pay them anew. A token not
-// reachable at start is not held; each use then connects on its own.
+// reachable at start is not held; each use then connects on its own (or,
+// once the token refused the PIN, fails at once).
 class CCommonElementsBuilder {
 public:
     using ElementKind = pnc_utilities::PNC_ELEMENT_TYPE;

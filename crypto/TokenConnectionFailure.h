@@ -26,7 +26,7 @@ public:
     bool PinRefused() const;
     // The setting to change; empty when none would help.
     std::string Setting() const;
-    std::string Reason() const { return m_reason; }
+    const std::string& Reason() const { return m_reason; }
 
 private:
     Step m_step{Step::Module};
