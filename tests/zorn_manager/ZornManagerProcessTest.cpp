@@ -129,4 +129,38 @@ TEST(ZornManagerProcess, WithoutItsSecretFileEveryRequestIsRefused) {
     }
 }
 
+// A body of many members costs time that grows with their square to parse
+// (100,000 members took 47 s of a core): one over the caps of
+// pnc_zorn_conf.json is refused before it is parsed, and nothing is made.
+TEST(ZornManagerProcess, AJsonBodyOverItsCapsIsRefusedBeforeItIsParsed) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    const std::string contracts = app.ServedBase("pnc_zorn") + "/PlugAndChargeCertificateAdministration/pncContracts";
+    const auto members = [](int count) {
+        std::string body = R"({"name":"3","contractCertificateRef":"http://127.0.0.1:1/cdn/certificates/x")";
+        for (int member = 0; member < count; ++member) {
+            body += ",\"k" + std::to_string(member) + "\":0";
+        }
+        return body + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"100,000 members in 1 MB", members(100000), 413},
+        {"1,000 members in 10 KB", members(1000), 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pnc::test::JsonRequest("POST", contracts, c.body).status, c.status);
+    }
+    const auto listed = pnc::test::JsonRequest("GET", contracts);
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.body["elements"].empty()) << listed.body.dump();
+}
+
 }  // namespace

@@ -25,9 +25,8 @@ std::string MediaType(const std::string& contentType) {
     return type;
 }
 
-}  // namespace
-
-std::shared_ptr<ara::rest::ogm::Object> Codec::ReadObject(const ServerRequest& request) {
+// The serializer that reads the body, by the rule of ReadObject.
+std::shared_ptr<ara::rest::serialize::Serializer> BodySerializer(const ServerRequest& request) {
     const std::string contentType = request.GetHeader().GetField("Content-Type");
     auto serializer = SerializerRegistry::GetInstance().Get(contentType);
     if (!serializer) {
@@ -36,15 +35,30 @@ std::shared_ptr<ara::rest::ogm::Object> Codec::ReadObject(const ServerRequest& r
         const std::string mediaType = MediaType(contentType);
         if (!mediaType.empty() && mediaType != JSONSerializer::kMimeType &&
             !SerializerRegistry::GetInstance().Get(mediaType)) {
-            throw UnsupportedMediaType("no serializer reads \"" + contentType + "\"");
+            throw Codec::UnsupportedMediaType("no serializer reads \"" + contentType + "\"");
         }
         serializer = SerializerRegistry::GetInstance().Get(JSONSerializer::kMimeType);
     }
+    return serializer;
+}
+
+}  // namespace
+
+std::shared_ptr<ara::rest::ogm::Object> Codec::ReadObject(const ServerRequest& request) {
+    const auto serializer = BodySerializer(request);
     if (request.GetBody().empty() && serializer->GetMimeType() == JSONSerializer::kMimeType) {
         return std::make_shared<ara::rest::ogm::Object>();
     }
     auto object = serializer->Deserialize(request.GetBody());
     return object ? object : std::make_shared<ara::rest::ogm::Object>();
+}
+
+bool Codec::ReadsJson(const ServerRequest& request) {
+    try {
+        return BodySerializer(request)->GetMimeType() == JSONSerializer::kMimeType;
+    } catch (const UnsupportedMediaType&) {
+        return false;
+    }
 }
 
 void Codec::SendObject(const ServerRequest& request, ServerReply& reply, const ara::rest::ogm::Object& graph,

@@ -28,6 +28,8 @@ public:
     // object. Throws UnsupportedMediaType for any other Content-Type and
     // std::invalid_argument when the body is no object.
     static std::shared_ptr<ara::rest::ogm::Object> ReadObject(const ServerRequest& request);
+    // Whether ReadObject reads the body as JSON.
+    static bool ReadsJson(const ServerRequest& request);
     // Sends the graph with the status: in the format of the serializer whose
     // MIME type the Accept field names exactly, else as JSON.
     static void SendObject(const ServerRequest& request, ServerReply& reply, const ara::rest::ogm::Object& graph,

@@ -11,6 +11,7 @@
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/detail/Representation.h"
 #include "platform/zorn/detail/ServiceDescription.h"
+#include "platform/zorn/rest/serialize/JSONSerializer.h"
 
 namespace zorn::detail {
 namespace {
@@ -94,6 +95,9 @@ void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, http
         Codec::SendObject(request, reply, Representation::Root(m_server.GetName(), m_server.GetServices()), 200);
         return;
     }
+    if (request.GetMethod() == "POST" && !WithinJsonCaps(request, reply)) {
+        return;
+    }
     RouteResult result = RouteResult::kNotHandled;
     if (request.GetMethod() == "GET") {
         result = target->object->OnGet(request, reply);
@@ -112,6 +116,25 @@ void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, http
                                    << " was handled without an answer";
         reply.SendError("Internal Server Error", 500);
     }
+}
+
+bool RequestRouter::WithinJsonCaps(const ServerRequest& request, ServerReply& reply) const {
+    if (!Codec::ReadsJson(request)) {
+        return true;
+    }
+    if (request.GetBody().size() > m_configuration.maxJsonBytes) {
+        reply.SendError("Payload Too Large: a JSON body holds " + std::to_string(m_configuration.maxJsonBytes) +
+                            " bytes at most",
+                        413);
+        return false;
+    }
+    if (ara::rest::serialize::JSONSerializer::CountMembers(request.GetBody()) > m_configuration.maxJsonMembers) {
+        reply.SendError("Bad Request: a JSON body holds " + std::to_string(m_configuration.maxJsonMembers) +
+                            " members at most",
+                        400);
+        return false;
+    }
+    return true;
 }
 
 std::optional<RequestRouter::Target> RequestRouter::Resolve(const std::string& path) const {

@@ -31,8 +31,9 @@ namespace zorn::detail {
 //   GET with "Accept: text/event-stream" on "/", a resource or an element:
 //   a server-sent event stream.
 // Unknown paths are answered 404, methods the description does not offer
-// 405 (with "Allow"), an exception of a handler or of a callback before the
-// change 500; the server goes on serving.
+// 405 (with "Allow"), a JSON body over the configured caps 413 or 400, an
+// exception of a handler or of a callback before the change 500; the server
+// goes on serving.
 class RequestRouter {
 public:
     RequestRouter(const Server& server, std::shared_ptr<EventHub> events, ServerConfiguration configuration,
@@ -51,6 +52,9 @@ private:
     std::vector<std::string> AllowedMethods(const Target& target) const;
     bool RaisesEvents(const Target& target) const;
     void Route(const ServerRequest& request, ServerReply& reply, httplib::Response& response, bool& streaming) const;
+    // False, answered in `reply` (413 or 400), when a body read as JSON is
+    // over the configured size or member cap: it is refused before parsing.
+    bool WithinJsonCaps(const ServerRequest& request, ServerReply& reply) const;
     // False when the stream was refused (answered in `reply`).
     bool OpenStream(const Target& target, const std::string& path, ServerReply& reply,
                     httplib::Response& response) const;

@@ -23,6 +23,10 @@ ServerConfiguration ServerConfiguration::Load(const std::string& path) {
     configuration.port = static_cast<int>(file.GetInteger("port", configuration.port, 0, 65535));
     configuration.maxBodyBytes = static_cast<std::size_t>(
         file.GetInteger("maxBodyBytes", static_cast<std::int64_t>(configuration.maxBodyBytes), 1, 1LL << 30));
+    configuration.maxJsonBytes = static_cast<std::size_t>(
+        file.GetInteger("maxJsonBytes", static_cast<std::int64_t>(configuration.maxJsonBytes), 2, 1LL << 30));
+    configuration.maxJsonMembers = static_cast<std::size_t>(
+        file.GetInteger("maxJsonMembers", static_cast<std::int64_t>(configuration.maxJsonMembers), 0, 1 << 20));
     configuration.readTimeout =
         std::chrono::milliseconds(file.GetInteger("readTimeoutMs", configuration.readTimeout.count(), 1, 3600 * 1000));
     configuration.writeTimeout = std::chrono::milliseconds(

@@ -11,12 +11,18 @@ namespace zorn::detail {
 //    "readTimeoutMs": 5000, "writeTimeoutMs": 5000, "threads": 16,
 //    "maxSubscriptions": 8, "heartbeatMs": 2000, "maxConnections": 64,
 //    "requestTimeoutMs": 10000, "keepAliveTimeoutMs": 5000,
-//    "maxHeaderBytes": 65536, "maxHeaderLines": 100}
+//    "maxHeaderBytes": 65536, "maxHeaderLines": 100, "maxJsonBytes": 65536,
+//    "maxJsonMembers": 256}
 // Every member is optional; port 0 picks a free port.
 struct ServerConfiguration {
     std::string address = "127.0.0.1";
     int port = 0;
     std::size_t maxBodyBytes = 4 * 1024 * 1024;
+    // A body read as JSON is refused before it is parsed when it is larger
+    // (413) or holds more members in all (400): its parse would cost time
+    // that grows with the square of its members.
+    std::size_t maxJsonBytes = 64 * 1024;
+    std::size_t maxJsonMembers = 256;
     // The longest wait for the next bytes of a request, and for a write.
     std::chrono::milliseconds readTimeout{5000};
     std::chrono::milliseconds writeTimeout{5000};

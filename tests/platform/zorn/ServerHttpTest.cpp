@@ -449,4 +449,60 @@ TEST_F(ServerHttpTest, QueryParametersOfTheDescriptionFilterAResource) {
     EXPECT_EQ(Body(m_http->Get("/garage/lamps?shape=round"))["elements"].size(), 3u);
 }
 
+// A JSON body costs time that grows with the square of its members to parse:
+// one over the size or member cap is refused before it is parsed, whether
+// it creates or updates; a body of another type is not JSON and has only
+// the transport's cap.
+TEST(ServerJsonCapsTest, ABodyOverACapIsRefusedBeforeItIsParsed) {
+    ScratchEtcDir etc;
+    etc.Write("garage_conf.json", R"({"port": 0, "maxJsonBytes": 200, "maxJsonMembers": 5})");
+    GarageServer garage;
+    garage.Start();
+    auto http = garage.Http();
+    const auto door = garage.AddDoor("door", "x");
+    const std::string path = door->GetUri().ToString();
+    // A body of `size` bytes with `members` members: a name, a label, fillers.
+    const auto body = [](std::size_t size, int members) {
+        std::string text = R"({"name":"d")";
+        for (int member = 2; member < members; ++member) {
+            text += ",\"f" + std::to_string(member) + "\":0";
+        }
+        text += R"(,"label":")";
+        return text + std::string(size - text.size() - 2, 'l') + "\"}";
+    };
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string body;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"creation at both caps", "/garage/doors", body(200, 5), 201, ""},
+        {"creation a byte over the size cap", "/garage/doors", body(201, 5), 413, "200 bytes at most"},
+        {"creation a member over the cap", "/garage/doors", body(200, 6), 400, "5 members at most"},
+        {"colons in strings are no members", "/garage/doors", R"({"name":"d","label":"a:b:c:d:e:f:g:h"})", 201, ""},
+        {"nested members count", "/garage/doors", R"({"name":"d","label":"x","o":{"a":{"b":1,"c":2}}})", 400,
+         "5 members at most"},
+        {"update a member over the cap", path, R"({"state":"open","a":1,"b":2,"c":3,"d":4,"e":5})", 400,
+         "5 members at most"},
+        {"update over the size cap", path, R"({"label":")" + std::string(200, 'l') + "\"}", 413,
+         "200 bytes at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = garage.Doors()->GetElements().size();
+        const auto answer = http->Post(c.target.c_str(), c.body, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status) << answer->body;
+        EXPECT_NE(answer->body.find(c.message), std::string::npos) << answer->body;
+        if (c.status != 201) {
+            EXPECT_EQ(garage.Doors()->GetElements().size(), before);
+            EXPECT_EQ(door->GetFieldText("label"), "x");
+        }
+    }
+    const std::string large(100000, 'b');
+    EXPECT_EQ(http->Post("/garage/blobs", large, GarageServer::kBlobType)->status, 201);
+}
+
 }  // namespace

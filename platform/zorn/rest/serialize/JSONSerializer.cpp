@@ -18,10 +18,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Counts bracket nesting outside strings before anything is built, so that a
-// hostile body cannot make the conversion below recurse without bound.
-void CheckDepth(const std::string& text) {
-    std::size_t depth = 0;
+// Calls `visit` with every character of the text that stands outside a
+// string, without parsing it.
+template <class Visit>
+void ForEachOutsideStrings(const std::string& text, Visit visit) {
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -33,14 +33,25 @@ void CheckDepth(const std::string& text) {
             }
         } else if (c == '"') {
             inString = true;
-        } else if (c == '[' || c == '{') {
+        } else {
+            visit(c);
+        }
+    }
+}
+
+// Counts bracket nesting before anything is built, so that a hostile body
+// cannot make the conversion below recurse without bound.
+void CheckDepth(const std::string& text) {
+    std::size_t depth = 0;
+    ForEachOutsideStrings(text, [&depth](char c) {
+        if (c == '[' || c == '{') {
             if (++depth > JSONSerializer::kMaxDepth) {
                 throw std::invalid_argument("JSON: nested too deeply");
             }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
-    }
+    });
 }
 
 std::unique_ptr<ogm::Value> FromJson(const Json& json) {
@@ -113,6 +124,12 @@ Json ToJson(const ogm::Value& value) {
 }
 
 }  // namespace
+
+std::size_t JSONSerializer::CountMembers(const std::string& text) {
+    std::size_t members = 0;
+    ForEachOutsideStrings(text, [&members](char c) { members += c == ':' ? 1 : 0; });
+    return members;
+}
 
 std::unique_ptr<ogm::Value> JSONSerializer::DeserializeValue(const std::string& text) const {
     CheckDepth(text);

@@ -26,6 +26,10 @@ public:
 
     // Any value, not only objects (arrays in fields, error texts).
     std::unique_ptr<ogm::Value> DeserializeValue(const std::string& text) const;
+    // The members of every object in the text (the colons outside strings),
+    // counted without parsing: the parse of an object costs time that grows
+    // with the square of its members.
+    static std::size_t CountMembers(const std::string& text);
     std::string SerializeValue(const ogm::Value& value) const;
 };
 
