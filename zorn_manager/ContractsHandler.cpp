@@ -7,6 +7,7 @@
 #include "zorn_manager/AuthenticTime.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_manager/RequestedText.h"
+#include "zorn_model/cdn/Certificate.h"
 #include "zorn_model/cdn/Certificates.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
@@ -108,8 +109,8 @@ bool ContractsHandler::Contracts_POSTPreAddCallback(const std::shared_ptr<zorn::
         m_logger.LogError() << "[ContractHandler][PreAdd] No contractCertificateRef field found.";
         return false;
     }
-    const std::string reference = element->GetFieldText("contractCertificateRef");
-    const auto stored = m_cdnCertificates ? m_cdnCertificates->FindByUriRecursive(reference) : nullptr;
+    const auto stored =
+        m_cdnCertificates ? m_cdnCertificates->FindReferenced(element->GetFieldText("contractCertificateRef")) : nullptr;
     if (!stored) {
         m_logger.LogInfo() << "[ContractHandler][PreAdd] Reference to cdn not found.";
         return false;
@@ -118,9 +119,10 @@ bool ContractsHandler::Contracts_POSTPreAddCallback(const std::shared_ptr<zorn::
     if (!contract) {
         return false;
     }
+    const std::string location = m_cdnCertificates->LocationOf(*stored);
     contract->SetContractCertificateRef(
-        ConvertStringToJsonAfterPostFromClient(reference, stored->GetUuid(), "contractCertificateRef"));
-    m_pending.Record(element, reference);
+        ConvertStringToJsonAfterPostFromClient(location, stored->GetUuid(), "contractCertificateRef"));
+    m_pending.Record(element, location);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/log/Logging.h"
+#include "zorn_model/cdn/Certificate.h"
 #include "zorn_model/cdn/Certificates.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
@@ -74,15 +75,16 @@ bool RootCaHandler::RootCA_POSTPreAddCallback(const std::shared_ptr<zorn::BaseXO
         m_logger.LogError() << "[RootCaHandler][PreAdd] No rootCertificateContainerRef field found.";
         return false;
     }
-    const std::string reference = container->GetFieldText(kReferenceField);
-    const auto stored = m_cdnCertificates ? m_cdnCertificates->FindByUriRecursive(reference) : nullptr;
+    const auto stored =
+        m_cdnCertificates ? m_cdnCertificates->FindReferenced(container->GetFieldText(kReferenceField)) : nullptr;
     if (!stored) {
         m_logger.LogInfo() << "[RootCaHandler][PreAdd] Reference to cdn not found.";
         return false;
     }
+    const std::string location = m_cdnCertificates->LocationOf(*stored);
     container->SetRootCertificateContainerRef(
-        ConvertStringToJsonAfterPostFromClient(reference, stored->GetUuid(), kReferenceField));
-    m_pending.Record(element, reference);
+        ConvertStringToJsonAfterPostFromClient(location, stored->GetUuid(), kReferenceField));
+    m_pending.Record(element, location);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Client updates of the vehicle certificate element: the transition check
 // before the library applies an update, and the actions after it.
+#include <optional>
 #include <set>
 
 #include "platform/log/Logging.h"
@@ -55,15 +56,17 @@ void VehCertsHandler::SetVehicleCertsCallbacks() {
 
 bool VehCertsHandler::Vehicle_POSTPreUpdateCallback(const Object& body, const std::shared_ptr<Element>& element) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const std::string* reference = nullptr;
+    std::optional<std::string> location;
     if (body.HasField("vehicleCertificateRef")) {
         m_logger.LogInfo() << "[VehicleCertsHandler][Preupdate] Ref field present. Checking if reference exists in "
                               "cdn...";
-        reference = RequestedTextField(body, "vehicleCertificateRef");
-        if (!reference || !m_cdnCertificates || !m_cdnCertificates->FindByUriRecursive(*reference)) {
+        const std::string* reference = RequestedTextField(body, "vehicleCertificateRef");
+        const auto stored = reference && m_cdnCertificates ? m_cdnCertificates->FindReferenced(*reference) : nullptr;
+        if (!stored) {
             m_logger.LogInfo() << "[VehicleCertsHandler][Preupdate] Reference to cdn not found.";
             return false;
         }
+        location = m_cdnCertificates->LocationOf(*stored);
     }
     const std::string* newState = RequestedTextField(body, "pncVehicleCertificateState");
     if (!newState) {
@@ -93,8 +96,8 @@ bool VehCertsHandler::Vehicle_POSTPreUpdateCallback(const Object& body, const st
         m_logger.LogInfo() << "[VehicleCertsHandler] SetVehicleCertsCallbacks - Transition not allowed (none of the "
                               "conditions match)";
     }
-    if (accepted && reference) {
-        UpdatePNCVehCertifRef(*reference);
+    if (accepted && location) {
+        UpdatePNCVehCertifRef(*location);
     }
     return accepted;
 }

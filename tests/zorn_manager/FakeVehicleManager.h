@@ -27,7 +27,12 @@ public:
     using Status = pnc_diag_utilities::PNC_VEHICLE_CERTIFICATE_STATUS;
 
     FakeVehicleManager(std::shared_ptr<ZornServer> server, std::shared_ptr<Journal> journal)
-        : m_server(std::move(server)), m_journal(std::move(journal)) {}
+        : m_server(std::move(server)), m_journal(std::move(journal)) {
+        certificates->SetLocation(pnc_zorn::cdn::StoreLocation(ara::rest::Uri::Builder(kStore).ToUri()));
+    }
+
+    // Where the store is said to serve.
+    static constexpr const char* kStore = "http://127.0.0.1:8301";
 
     // The handler that the manager's calls reach back into.
     std::weak_ptr<pnc_zorn::resource_handlers::VehCertsHandlerInterface> handler;
@@ -39,13 +44,9 @@ public:
     std::atomic<Status> storedStatus{Status::INIT};
     std::string storedContainer;
 
-    // A store object holding the bytes; its URI.
-    std::string Store(const std::string& bytes) {
-        const auto certificate = pnc_zorn::cdn::custom::Certificate::Make("CustomCertificate", ara::rest::Uuid::MakeV4());
-        certificate->SetBinaryData(bytes);
-        certificates->Add(certificate);
-        return certificate->GetUri().ToString();
-    }
+    // A store object holding the bytes; its location, as the backend
+    // refers to it.
+    std::string Store(const std::string& bytes) { return certificates->LocationOf(*StoreObject(bytes)); }
 
     std::shared_ptr<ZornServer> GetZornServer() override { return m_server; }
     void SetVehicleCertificateStatus(Status status) override {
@@ -113,11 +114,18 @@ public:
             }
         }
     }
-    void GetCDNAbsolutePath(std::string& path) const override { path = "http://127.0.0.1:8301/"; }
+    void GetCDNAbsolutePath(std::string& path) const override { path = std::string(kStore) + "/"; }
 
 private:
+    std::shared_ptr<pnc_zorn::cdn::custom::Certificate> StoreObject(const std::string& bytes) {
+        const auto certificate = pnc_zorn::cdn::custom::Certificate::Make("CustomCertificate", ara::rest::Uuid::MakeV4());
+        certificate->SetBinaryData(bytes);
+        certificates->Add(certificate);
+        return certificate;
+    }
+    // Published as the store publishes: its path.
     std::string Publish(const std::string& container) {
-        std::string location = Store(container);
+        std::string location = StoreObject(container)->GetUri().ToString();
         if (const auto target = handler.lock()) {
             std::string pending = "csrPending";
             target->UpdatePNCVehCertifState(pending);

@@ -227,6 +227,38 @@ TEST_F(VehCertsHandlerTest, ClientsMayOnlyMakeTheTransitionsOfTheTable) {
     EXPECT_EQ(State(), "csrPending");
 }
 
+// Only the store's own object is taken for the chain, and the element shows
+// the store's location of it; any other reference is refused like one the
+// store does not hold.
+TEST_F(VehCertsHandlerTest, OnlyAReferenceToTheStoresOwnObjectIsTaken) {
+    Start(Status::INIT, false);
+    ASSERT_EQ(State(), "csrPending");
+    // The pre-update check alone: the installation would remove the reference again.
+    Element()->SetPostUpdateCallback(nullptr);
+    const std::string location = manager->Store("chain");
+    const std::string path = location.substr(std::string(FakeVehicleManager::kStore).size());
+    const Strings foreign = {
+        "http://evil.example" + path,
+        "http://user:pw@127.0.0.1:8301" + path,
+        "http://127.0.0.1:8302" + path,
+        "https://127.0.0.1:8301" + path,
+        "http://127.0.0.1" + path,
+        path,
+        location + "?x=1",
+        location + "#f",
+        location + "?",
+        "http://127.0.0.1:8301/cdn/certificates",
+    };
+    for (const auto& reference : foreign) {
+        EXPECT_EQ(Post("available", reference), 409) << reference;
+        EXPECT_EQ(State(), "csrPending") << reference;
+    }
+
+    ASSERT_EQ(Post("available", "HTTP://127.0.0.1:8301" + path), 200) << "the scheme in any letter case";
+    const auto shown = server.Request("GET", Element()->GetUri().ToString()).body;
+    EXPECT_EQ(shown["vehicleCertificateRef"]["uri"], location) << shown.dump();
+}
+
 TEST_F(VehCertsHandlerTest, AnOutdatedRootContainerIsRetriedOnlyWithinTheTimeout) {
     Start(Status::INIT, false, {1s, 60s, 60s, 60s});
     ASSERT_EQ(State(), "csrPending");

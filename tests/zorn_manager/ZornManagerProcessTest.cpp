@@ -163,4 +163,49 @@ TEST(ZornManagerProcess, AJsonBodyOverItsCapsIsRefusedBeforeItIsParsed) {
     EXPECT_TRUE(listed.body["elements"].empty()) << listed.body.dump();
 }
 
+// A reference names an object of the store only with the store's own scheme,
+// host and port and without user information, query or fragment; the
+// element then shows the store's location of the object, never the
+// client's text.
+TEST(ZornManagerProcess, OnlyReferencesToTheStoresOwnObjectsAreTaken) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    const std::string zorn = app.ServedBase("pnc_zorn");
+    const std::string cdn = app.ServedBase("cdn");
+    const std::string authority = cdn.substr(std::string("http://").size());
+    struct Resource {
+        std::string path;
+        std::string field;
+        std::string extra;  // further members of the creation
+    };
+    const Resource resources[] = {
+        {"/PlugAndChargeCertificateAdministration/pncContracts", "contractCertificateRef", R"("name":"3",)"},
+        {"/PlugAndChargeCertificateAdministration/pncRootCaCertificateContainers", "rootCertificateContainerRef", ""},
+    };
+    for (const auto& resource : resources) {
+        SCOPED_TRACE(resource.field);
+        const auto uploaded =
+            pnc::test::CurlRequest("POST", cdn + "/cdn/certificates", {"Content-Type: application/x-pnc"}, "abc");
+        ASSERT_EQ(uploaded.status, 201);
+        const std::string location = uploaded.headers.at("location");
+        const std::string path = location.substr(cdn.size());
+        const auto create = [&](const std::string& reference) {
+            return pnc::test::JsonRequest("POST", zorn + resource.path,
+                                          "{" + resource.extra + "\"" + resource.field + "\":\"" + reference + "\"}");
+        };
+        for (const std::string& reference :
+             {"http://evil.example" + path, "http://user:pw@" + authority + path, zorn + path, path,
+              location + "?x=1", location + "#f"}) {
+            EXPECT_EQ(create(reference).status, 409) << reference;
+        }
+        EXPECT_TRUE(pnc::test::JsonRequest("GET", zorn + resource.path).body["elements"].empty());
+
+        const auto taken = create("HTTP://" + authority + path);
+        EXPECT_EQ(taken.status, 201) << taken.body.dump();
+        EXPECT_EQ(taken.body[resource.field]["uri"], location) << taken.body.dump();
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 #include "zorn_model/MakeServer.h"
 #include "zorn_model/cdn/CustomSerializer.h"
+#include "zorn_model/cdn/StoreLocation.h"
 
 namespace pnc::pnc_zorn::cdn {
 
@@ -57,6 +58,9 @@ void CCDNService::StartServer() {
             path += '/';
         }
         m_logger.LogInfo() << "[CDNService] Absolute CDN server URI = " << path;
+        if (const auto certificates = m_cdnZornServer->GetCdnCertificates()) {
+            certificates->SetLocation(StoreLocation(m_cdnZornServer->GetAbsoluteUri()));
+        }
         m_absolutePath = path;
         m_logger.LogInfo() << "Started CDN Zorn server...";
     } catch (const std::exception& error) {

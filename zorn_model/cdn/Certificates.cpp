@@ -1,5 +1,7 @@
 #include "zorn_model/cdn/Certificates.h"
 
+#include <optional>
+
 #include "platform/log/Logging.h"
 #include "platform/zorn/rest/Allocator.h"
 #include "zorn_model/cdn/Certificate.h"
@@ -43,6 +45,33 @@ zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, 
     reply.GetHeader().SetStatus(201);
     reply.Send("{'status':'ok'}");
     return zorn::RouteResult::kHandled;
+}
+
+void Certificates::SetLocation(const pnc::pnc_zorn::cdn::StoreLocation& location) {
+    std::lock_guard<std::mutex> lock(m_locationMutex);
+    m_location = location;
+}
+
+std::shared_ptr<Certificate> Certificates::FindReferenced(const std::string& reference) const {
+    std::optional<std::string> path;
+    {
+        std::lock_guard<std::mutex> lock(m_locationMutex);
+        path = m_location.PathOf(reference);
+    }
+    if (!path) {
+        return nullptr;
+    }
+    for (const auto& element : GetElements()) {
+        if (element->GetUri().GetPath() == *path) {
+            return std::dynamic_pointer_cast<Certificate>(element);
+        }
+    }
+    return nullptr;
+}
+
+std::string Certificates::LocationOf(const zorn::BaseXObject& object) const {
+    std::lock_guard<std::mutex> lock(m_locationMutex);
+    return m_location.UriOf(object.GetUri().GetPath());
 }
 
 std::shared_ptr<zorn::ServerElement> Certificates::MakeElement(const ara::rest::Uuid& uuid,

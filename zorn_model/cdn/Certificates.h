@@ -1,10 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/log/Logger.h"
 #include "platform/zorn/ServerResource.h"
+#include "zorn_model/cdn/StoreLocation.h"
+
+namespace pnc::pnc_zorn::cdn::custom {
+class Certificate;
+}
 
 namespace zorn::server::cdn {
 
@@ -24,10 +30,20 @@ public:
     std::shared_ptr<zorn::ServerElement> MakeElement(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri,
                                                      std::string name) override;
 
+    // Where the store serves; set when its server starts.
+    void SetLocation(const pnc::pnc_zorn::cdn::StoreLocation& location);
+    // The stored object that a client's reference names at the store's
+    // location (StoreLocation::PathOf); empty for any other reference.
+    std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate> FindReferenced(const std::string& reference) const;
+    // The absolute URI of a stored object at the store's location.
+    std::string LocationOf(const zorn::BaseXObject& object) const;
+
 private:
     zorn::RouteResult StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply);
 
     ara::log::Logger& m_logger;
+    mutable std::mutex m_locationMutex;
+    pnc::pnc_zorn::cdn::StoreLocation m_location;
 };
 
 }  // namespace zorn::server::cdn
