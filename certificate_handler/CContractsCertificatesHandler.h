@@ -130,8 +130,9 @@ public:
     bool GetPeriodValidity_Contract_X509_Time(Botan::X509_Time& not_before, Botan::X509_Time& not_after,
                                               std::uint8_t contract_index) const;
     bool GetPeriodValidity_Vehicle_X509_Time(Botan::X509_Time& not_before, Botan::X509_Time& not_after) const;
-    // Conversions of a read period; false when a time is unset or cannot be
-    // represented in the form (before 1970 as a time point).
+    // Conversions of a read period; false when a time is unset or the clock of
+    // the time point (also behind the calendar form) cannot hold it: before
+    // 1970 or after 2262-04-11.
     bool GetPeriodValidity_X509T_to_T(CalendarTime& start, CalendarTime& end, const Botan::X509_Time& not_before,
                                       const Botan::X509_Time& not_after) const;
     bool GetPeriodValidity_X509T_to_T(std::chrono::system_clock::time_point& start,

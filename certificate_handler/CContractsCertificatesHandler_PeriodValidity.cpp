@@ -1,6 +1,8 @@
 // The validity periods of token certificates, in the three forms the zorn
 // side shows them. The reads go straight to the token, not through an action.
+#include <chrono>
 #include <exception>
+#include <optional>
 
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CContractsCertificatesHandler.h"
@@ -12,6 +14,22 @@ namespace {
 using pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE;
 using pnc::pnc_utilities::ECertificateEnvironmetType;
 using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
+using TimePoint = std::chrono::system_clock::time_point;
+
+// The time point of a certificate time, or nothing when the clock cannot hold it: unset, before 1970, or
+// after the last instant of the clock's 64-bit nanosecond count (2262-04-11). Botan converts through that
+// clock without a check and would wrap a later date into the past.
+std::optional<TimePoint> TimePointOf(const Botan::X509_Time& time) {
+    static const Botan::X509_Time kLatest(TimePoint::max());
+    if (!time.time_is_set() || time.cmp(kLatest) > 0) {
+        return std::nullopt;
+    }
+    try {
+        return time.to_std_timepoint();
+    } catch (const std::exception&) {
+        return std::nullopt;  // before 1970
+    }
+}
 
 }  // namespace
 
@@ -122,42 +140,31 @@ bool CContractsCertificatesHandler::GetTeeObjPeriodValidity(std::string& start, 
 bool CContractsCertificatesHandler::GetPeriodValidity_X509T_to_T(CalendarTime& start, CalendarTime& end,
                                                                  const Botan::X509_Time& not_before,
                                                                  const Botan::X509_Time& not_after) const {
-    if (!m_crypto) {
+    TimePoint start_point;
+    TimePoint end_point;
+    if (!m_crypto || !GetPeriodValidity_X509T_to_T(start_point, end_point, not_before, not_after)) {
         return false;
     }
-    const auto calendar = [this](const Botan::X509_Time& time) {
-        const std::tm local = m_crypto->ConvertTimePointToTime(time.to_std_timepoint(),
-                                                               pnc::pnc_time_conversion::E_TIME_LOCAL);
+    const auto calendar = [this](const TimePoint& time) {
+        const std::tm local = m_crypto->ConvertTimePointToTime(time, pnc::pnc_time_conversion::E_TIME_LOCAL);
         return CalendarTime(local.tm_year, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     };
-    try {
-        // Both converted before either output changes.
-        CalendarTime converted_start = calendar(not_before);
-        CalendarTime converted_end = calendar(not_after);
-        start = converted_start;
-        end = converted_end;
-        return true;
-    } catch (const std::exception&) {
-        return false;  // unset, or before 1970
-    }
+    start = calendar(start_point);
+    end = calendar(end_point);
+    return true;
 }
 
-bool CContractsCertificatesHandler::GetPeriodValidity_X509T_to_T(std::chrono::system_clock::time_point& start,
-                                                                 std::chrono::system_clock::time_point& end,
+bool CContractsCertificatesHandler::GetPeriodValidity_X509T_to_T(TimePoint& start, TimePoint& end,
                                                                  const Botan::X509_Time& not_before,
                                                                  const Botan::X509_Time& not_after) const {
-    if (!not_before.time_is_set() || !not_after.time_is_set()) {
+    const auto converted_start = TimePointOf(not_before);
+    const auto converted_end = TimePointOf(not_after);
+    if (!converted_start || !converted_end) {
         return false;
     }
-    try {
-        const auto converted_start = not_before.to_std_timepoint();
-        const auto converted_end = not_after.to_std_timepoint();
-        start = converted_start;
-        end = converted_end;
-        return true;
-    } catch (const std::exception&) {
-        return false;  // before 1970
-    }
+    start = *converted_start;
+    end = *converted_end;
+    return true;
 }
 
 bool CContractsCertificatesHandler::GetPeriodValidity_X509T_to_T(std::string& start, std::string& end,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,6 +146,49 @@ TEST_F(ValidityPeriodsTest, ATimeBefore1970IsNoTimePointButStaysText) {
     std::string end_text;
     EXPECT_TRUE(handler->GetTeeObjPeriodValidity(start_text, end_text, util::E_ACET_V2GRootCA, 1));
     EXPECT_EQ(start_text, "691231235959Z");
+}
+
+// Certificate dates run past 2262-04-11 at 23:47:16, where the time point's clock ends.
+TEST_F(ValidityPeriodsTest, ANotAfterBeyondTheClockIsNoTimePointButStaysText) {
+    struct Case {
+        const char* not_after;
+        bool held;
+    };
+    const Case cases[] = {
+        {"22620411234716Z", true},
+        {"22620411234717Z", false},
+        {"23000101000000Z", false},
+        {"23991231235959Z", false},
+        // Botan 2 reads no certificate time after 3100.
+        {"31001231235959Z", false},
+    };
+    for (int slot = 0; slot < static_cast<int>(std::size(cases)); ++slot) {
+        token.SeedRootCertificate(
+            true, slot,
+            certificates
+                .SelfSigned(provisioning::CertificateIssuer::Subject("Far Root " + std::to_string(slot), "V2G"),
+                            CertificateFactory::Utc(kPkiStart),
+                            Botan::X509_Time(cases[slot].not_after, Botan::ASN1_Tag::GENERALIZED_TIME))
+                .certificate);
+    }
+    const auto handler = MakeHandler();
+    for (int slot = 0; slot < static_cast<int>(std::size(cases)); ++slot) {
+        const Case& c = cases[slot];
+        SCOPED_TRACE(c.not_after);
+        TimePoint start_point{};
+        TimePoint end_point{};
+        EXPECT_EQ(handler->GetTeeObjPeriodValidity(start_point, end_point, util::E_ACET_V2GRootCA, slot), c.held);
+        EXPECT_EQ(std::chrono::system_clock::to_time_t(end_point), c.held ? 9223372036 : 0);
+        Calendar start(1, 2, 3, 4, 5, 6);
+        Calendar end = start;
+        const TimeZone utc("UTC");
+        EXPECT_EQ(handler->GetTeeObjPeriodValidity(start, end, util::E_ACET_V2GRootCA, slot), c.held);
+        EXPECT_EQ(end, c.held ? Calendar(2262, 4, 11, 23, 47, 16) : Calendar(1, 2, 3, 4, 5, 6));
+        std::string start_text;
+        std::string end_text;
+        EXPECT_TRUE(handler->GetTeeObjPeriodValidity(start_text, end_text, util::E_ACET_V2GRootCA, slot));
+        EXPECT_EQ(end_text, c.not_after);
+    }
 }
 
 TEST_F(ValidityPeriodsTest, WithoutTheTokenNothingIsRead) {
