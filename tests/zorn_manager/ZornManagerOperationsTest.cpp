@@ -113,6 +113,24 @@ TEST_F(ZornManagerOperationsTest, TimePointsBecomeUtcDateTimes) {
     ::tzset();
 }
 
+// Every time point of the nanosecond clock has its date, also before 1970 with a fraction of a second.
+TEST_F(ZornManagerOperationsTest, TimePointsAtTheEndsOfTheClockBecomeUtcDateTimes) {
+    using Nanoseconds = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;
+    const struct {
+        Nanoseconds time;
+        const char* text;
+    } cases[] = {
+        {Nanoseconds(std::chrono::milliseconds(-500)), "1969-12-31T23:59:59.500+00:00"},
+        // 2300-01-01 through a nanosecond count that wrapped.
+        {Nanoseconds(std::chrono::nanoseconds(-8032952073709551616)), "1715-06-13T00:25:26.290+00:00"},
+        {Nanoseconds::min(), "1677-09-21T00:12:43.145+00:00"},
+        {Nanoseconds::max(), "2262-04-11T23:47:16.854+00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Manager::timePoint_To_ZornDateTime(c.time).GetValue(), c.text);
+    }
+}
+
 TEST_F(ZornManagerOperationsTest, DiagnosisAndPrivacyGoWhereTheyBelong) {
     ara::log::CaptureSink capture;
     m_manager->Contract_DiagErr_InvalidContractMemoryIndex(true);
