@@ -1,5 +1,7 @@
 #include "clients/authentictime/CField_times.h"
 
+#include <boost/date_time/gregorian/gregorian_types.hpp>
+
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_authentictime_clt {
@@ -20,14 +22,17 @@ bool IsComplete(const DT_times_struct& entry) {
 }
 
 // An entry at or before 1970-01-01 means the sender has no time. Values out
-// of their UTC range would be moved silently into another date by the time
-// conversion of the validity checks; 60 seconds is a leap second.
+// of their UTC range, a day the month does not have, or a year no date of
+// the certificates' calendar takes would be moved silently into another date
+// by the time conversion of the validity checks, or end a date computation
+// elsewhere; 60 seconds is a leap second.
 bool IsAuthentic(std::uint32_t year, std::uint32_t month, std::uint32_t day, std::uint32_t hour,
                  std::uint32_t minute, std::uint32_t second) {
     const bool afterEpochStart = year > 1970 || month > 1 || day > 1;
-    const bool inRange = month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 && minute <= 59 &&
-                         second <= 60;
-    return afterEpochStart && inRange;
+    const bool calendarDate = year >= 1970 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+                              day <= boost::gregorian::gregorian_calendar::end_of_month_day(
+                                         static_cast<unsigned short>(year), static_cast<unsigned short>(month));
+    return afterEpochStart && calendarDate && hour <= 23 && minute <= 59 && second <= 60;
 }
 
 }  // namespace
