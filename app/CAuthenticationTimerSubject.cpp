@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/RunCatching.h"
 #include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
@@ -135,7 +136,10 @@ void CAuthenticationTimerSubject::StartTimer() {
     timer->Arm();
     m_timer_thread = std::thread([this, timer] {
         pnc::platform::NameThisThread("pnc-auth-timer");
-        timer->Start(m_timeout, [this] { TimeoutEventCallback(); });
+        timer->Start(m_timeout, [this] {
+            RunCatching(m_logger, "CAuthenticationTimerSubject::TimeoutEventCallback",
+                        [this] { TimeoutEventCallback(); });
+        });
     });
     m_timer_running = true;
     scope.Unlocked([&] { NotifyEvent(EventType::E_AuthTimerEvent_Start); });

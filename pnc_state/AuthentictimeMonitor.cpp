@@ -6,6 +6,7 @@
 #include <boost/any.hpp>
 
 #include "app/CommonInfoDispatcher.h"
+#include "app/RunCatching.h"
 #include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
@@ -22,7 +23,10 @@ constexpr auto kNotAvailable = EAuthentictimeEventType::EAuthentictimeEvent_NotA
 
 AuthentictimeMonitor::AuthentictimeMonitor(std::chrono::milliseconds time_missing_period,
                                            std::chrono::milliseconds time_available_period)
-    : m_check_callback([this] { CheckAuthentictimeAvailabilityCallback(); }),
+    : m_check_callback([this] {
+          RunCatching(m_logger, "AuthentictimeMonitor::CheckAuthentictimeAvailabilityCallback",
+                      [this] { CheckAuthentictimeAvailabilityCallback(); });
+      }),
       m_time_missing_period(time_missing_period),
       m_time_available_period(time_available_period),
       m_availability(CommonInfoDispatcher::instance().First_authentictime_availability() ? kAvailable

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/RunCatching.h"
 #include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
@@ -222,7 +223,10 @@ bool PrivacyModeMediator::ProcessPrMode_StartUp() {
     m_pr_mode_phase = Phase::E_PMP_ET_StartUpIntervalPhase;
     m_start_up_thread = std::thread([this] {
         pnc::platform::NameThisThread("pnc-privacy-up");
-        m_start_up_timer->Start(m_start_up_interval, [this] { UpdatePrModeConnStatusTimeoutEvent(); });
+        m_start_up_timer->Start(m_start_up_interval, [this] {
+            RunCatching(m_logger, "PrivacyModeMediator::UpdatePrModeConnStatusTimeoutEvent",
+                        [this] { UpdatePrModeConnStatusTimeoutEvent(); });
+        });
     });
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/RunCatching.h"
 #include "platform/exec/ThreadName.h"
 #include "platform/log/Logging.h"
 
@@ -15,9 +16,11 @@ using ExternalEventId = pnc_sm_pnc::CStateMachinePnCIntf::ESMPncExternalEvent;
 
 ValidityCheckTimerSubject::ValidityCheckTimerSubject(std::chrono::milliseconds period)
     : CheckCrtValidityAndNotifySubscribers([this] {
-          std::lock_guard<std::mutex> lock(m_callback_mutex);
-          CheckCrtAvailability();
-          NotifyAllTheObservers();
+          RunCatching(m_logger, "ValidityCheckTimerSubject::CheckCrtValidityAndNotifySubscribers", [this] {
+              std::lock_guard<std::mutex> lock(m_callback_mutex);
+              CheckCrtAvailability();
+              NotifyAllTheObservers();
+          });
       }),
       m_period(period),
       m_logger(ara::log::CreateLogger("Val timer", "Validity timer checker")) {

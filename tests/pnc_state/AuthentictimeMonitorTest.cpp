@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -74,6 +75,14 @@ public:
 private:
     std::string m_name;
     std::shared_ptr<Journal> m_journal;
+};
+
+// An observer of the arrival whose update fails, as one that cannot take the date does.
+class ThrowingObserver : public AuthentictimeMonitorObserverIntf {
+public:
+    void AuthentictimeMonitorUpdate(EAuthentictimeEventType) override {
+        throw std::invalid_argument("DateTime: microsecond out of range");
+    }
 };
 
 // Position of the last line with this text, or the number of lines.
@@ -186,6 +195,26 @@ TEST_F(AuthentictimeMonitorTest, PollingFollowsTheTimeBothWays) {
     EXPECT_TRUE(m_log.Contains(kToShort));
     EXPECT_TRUE(m_log.Contains(
         "AuthentictimeMonitor::NotifyObserversEvent() notified 1 observers, for the event type: 1"));
+}
+
+TEST_F(AuthentictimeMonitorTest, AnExceptionOfACheckIsLoggedAsAnErrorAndPollingGoesOn) {
+    auto monitor = Monitor(false);
+    monitor->RegisterObserver(kAvailable, std::make_shared<ThrowingObserver>());
+    monitor->RegisterObserver(kNotAvailable, Observer("A"));
+    monitor->InitComponentsFactory();
+    monitor->Run();
+    m_provider->SetAvailable(true);
+    const std::string failed = "AuthentictimeMonitor::CheckAuthentictimeAvailabilityCallback FAILED - exception: "
+                               "DateTime: microsecond out of range";
+    ASSERT_TRUE(Eventually([&] { return m_log.Contains(failed); }));
+    m_provider->SetAvailable(false);
+    EXPECT_TRUE(Eventually([&] { return m_journal->Count("A:1") == 1; })) << "the time that went away is still told";
+    monitor->Stop();
+    for (const auto& line : m_log.Lines()) {
+        if (line.text == failed) {
+            EXPECT_EQ(line.level, ara::log::LogLevel::kError);
+        }
+    }
 }
 
 TEST_F(AuthentictimeMonitorTest, StopThenRunResumesPolling) {

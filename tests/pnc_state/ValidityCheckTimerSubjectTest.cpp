@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,12 @@ public:
 
 private:
     std::shared_ptr<Journal> m_journal;
+};
+
+// An observer whose check fails, as a renewal check on a date it cannot take does.
+class ThrowingObserver : public IValidityTimerObserver {
+public:
+    void Update() override { throw std::out_of_range("Day of month is not valid for year"); }
 };
 
 class ValidityCheckTimer : public ::testing::Test {
@@ -170,6 +177,23 @@ TEST_F(ValidityCheckTimer, WithoutAStateMachineEachPeriodLogsTheErrorAndStillNot
     for (const auto& entry : m_journal->Entries()) {
         EXPECT_EQ(entry, "obs");
     }
+}
+
+TEST_F(ValidityCheckTimer, AnExceptionOfAPeriodIsLoggedAsAnErrorAndTheNextPeriodRuns) {
+    const auto timer = Wired();
+    timer->Run();
+    EXPECT_TRUE(timer->RegisterObs(std::make_shared<ThrowingObserver>()));
+    const std::string failed = "ValidityCheckTimerSubject::CheckCrtValidityAndNotifySubscribers FAILED - exception: "
+                               "Day of month is not valid for year";
+    const auto errors = [&] {
+        std::size_t count = 0;
+        for (const auto& line : m_log.Lines()) {
+            count += line.text == failed && line.level == ara::log::LogLevel::kError ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(Eventually([&] { return errors() >= 2; }));
+    timer->Stop();
 }
 
 TEST_F(ValidityCheckTimer, DestroyingARunningTimerStopsAndJoinsIt) {
