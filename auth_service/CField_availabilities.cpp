@@ -60,6 +60,21 @@ void CField_availabilities::SetStateMachinePnc_Ref(std::shared_ptr<CStateMachine
 void CField_availabilities::FillData_availabilities(const ESMPncAvailabilityTypeAttribute& availability,
                                                     const ESMPncActivationTypeAttribute& activation) {
     std::lock_guard<std::mutex> lock(m_value_mutex);
+    Rebuild(availability, activation);
+}
+
+void CField_availabilities::Field_FillData() {
+    // Read under the value lock: a change that lands after the read publishes after this rebuild, so the
+    // last value published is always the state machine's current one.
+    std::lock_guard<std::mutex> lock(m_value_mutex);
+    ESMPncAvailabilityTypeAttribute availability{};
+    ESMPncActivationTypeAttribute activation{};
+    ReadAttributes(availability, activation);
+    Rebuild(availability, activation);
+}
+
+void CField_availabilities::Rebuild(ESMPncAvailabilityTypeAttribute availability,
+                                    ESMPncActivationTypeAttribute activation) {
     orvel::services::plugandchargeauth::datatypes::DT_availabilities_struct element;
     element.pncAvailability = AvailabilityOf(availability);
     element.pncActivationType = ActivationOf(activation);
@@ -75,13 +90,6 @@ void CField_availabilities::FillData_availabilities(const ESMPncAvailabilityType
         m_logger.LogInfo() << "CField_availabilities::FillData_availabilities() subscribers was not notified yet - "
                               "some components are not yet initialized...";
     }
-}
-
-void CField_availabilities::Field_FillData() {
-    ESMPncAvailabilityTypeAttribute availability{};
-    ESMPncActivationTypeAttribute activation{};
-    ReadAttributes(availability, activation);
-    FillData_availabilities(availability, activation);
 }
 
 nuva::com::Future<CField_availabilities::FieldType> CField_availabilities::FieldGetterHandle() {

@@ -16,7 +16,7 @@ namespace pnc::pnc_service::pnc_auth {
 //
 // The state machine reports changes on its own threads, under its own locks
 // and without the provider lock, so an innermost value lock guards the value,
-// its rebuild and its publication. Its callback holds the field weakly: the
+// its rebuild and its publication, and a read of the attributes with them. Its callback holds the field weakly: the
 // state machine cannot forget a callback, and the field goes at the
 // provider's stop. The field must be owned by a std::shared_ptr before
 // SetStateMachinePnc_Ref, or changes are not followed.
@@ -52,6 +52,8 @@ public:
     EventFunction FProcessEvent_sequence_error;
 
 private:
+    // The value of the two attributes, published once the state machine is known. Value lock held.
+    void Rebuild(ESMPncAvailabilityTypeAttribute availability, ESMPncActivationTypeAttribute activation);
     void ReadAttributes(ESMPncAvailabilityTypeAttribute& availability, ESMPncActivationTypeAttribute& activation) const;
     FieldType CopyOfValue() const;
 

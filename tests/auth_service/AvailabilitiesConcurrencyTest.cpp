@@ -59,4 +59,38 @@ TEST(AvailabilitiesConcurrency, ChangesFromTwoThreadsWhileGetsRun) {
     EXPECT_EQ(whole, kRounds);
 }
 
+// The state machine moves on between the get handler's read of the attributes and its rebuild of the
+// value: the subscribers' last value is still the state machine's current one.
+TEST(AvailabilitiesConcurrency, AChangeBetweenTheReadAndTheRebuildIsPublishedLast) {
+    Auth_service service;
+    auto machine = std::make_shared<pnc::test::SMA>(nullptr);
+    auto pnc = std::make_shared<FakeStateMachinePnC>();
+    auto field = std::make_shared<CField_availabilities>(service.skeleton.availabilities, machine, nullptr);
+    field->SetStateMachinePnc_Ref(pnc);
+    field->Update();
+    auto& proxy = service.Offer();
+    Subscriber<decltype(proxy.availabilities)> subscriber(proxy.availabilities);
+    ASSERT_EQ(subscriber.WaitFor(1).size(), 1u);
+
+    std::atomic<bool> changed{false};
+    std::unique_ptr<BoundedThread> change;
+    pnc->AfterNextRead([&] {
+        change = std::make_unique<BoundedThread>([&] {
+            pnc->Change(Availability::ESMPncAvailabilityTypeAtrb_avail_private,
+                        Activation::ESMPncActivationTypeAtrb_active);
+            changed = true;
+        });
+        // Long enough for the change to be published unless the rebuild keeps it waiting.
+        pnc::test::Eventually([&] { return changed.load(); }, 300ms);
+    });
+    GetWithin(proxy.availabilities.Get());
+    change->Join(10s);
+
+    const auto samples = subscriber.WaitFor(3);
+    ASSERT_EQ(samples.size(), 3u) << "the first value, the get's and the change's";
+    ASSERT_EQ(samples.back().size(), 1u);
+    EXPECT_EQ(samples.back().front().pncAvailability, DT_PlugAndChargeAuth_availabilities_pncAvailability::avail_private);
+    EXPECT_EQ(samples.back().front().pncActivationType, DT_PlugAndChargeAuth_availabilities_pncActivationType::active);
+}
+
 }  // namespace

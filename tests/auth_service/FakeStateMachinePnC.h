@@ -42,9 +42,22 @@ public:
         m_callbacks.insert(m_callbacks.begin(), callback);
     }
     bool PnCIsActive() override { return m_active; }
+    // Runs `hook` once, right after the next read of the attributes, as a change that lands then would.
+    void AfterNextRead(std::function<void()> hook) {
+        std::lock_guard<std::mutex> lock(m_hook_mutex);
+        m_after_read = std::move(hook);
+    }
     void GetAvailAndActivTypeAttributeValue(Availability& availability, Activation& activation) const override {
         availability = m_availability;
         activation = m_activation;
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_hook_mutex);
+            hook.swap(m_after_read);
+        }
+        if (hook) {
+            hook();
+        }
     }
     Availability GetAvailabilityTypeAttributeValue() const override { return m_availability; }
     Activation GetActivationTypeAttributeValue() const override { return m_activation; }
@@ -56,6 +69,8 @@ private:
     std::atomic<bool> m_active{true};
     std::atomic<Availability> m_availability{Availability::ESMPncAvailabilityTypeAtrb_avail_none};
     std::atomic<Activation> m_activation{Activation::ESMPncActivationTypeAtrb_inactive};
+    mutable std::mutex m_hook_mutex;
+    mutable std::function<void()> m_after_read;
 };
 
 }  // namespace pnc::auth_test
