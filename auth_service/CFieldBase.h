@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,8 @@ public:
 
 protected:
     // A request handler's frame: holds the provider lock, logs `entry` (unless null) through the field's
-    // logger and answers with what `step` returns, in a future already satisfied when it is returned.
+    // logger and answers with what `step` returns, or with the error it throws, in a future already
+    // satisfied when it is returned.
     template <typename FieldType, typename Step>
     nuva::com::Future<FieldType> HandleRequest(ara::log::Logger& logger, const char* entry, Step step) const {
         std::lock_guard<std::mutex> lock(m_mutex_auth_step_processing);
@@ -63,7 +65,11 @@ protected:
         }
         nuva::com::Promise<FieldType> promise;
         auto answer = promise.get_future();
-        promise.set_value(step());
+        try {
+            promise.set_value(step());
+        } catch (const std::exception&) {
+            promise.set_exception(std::current_exception());
+        }
         return answer;
     }
 

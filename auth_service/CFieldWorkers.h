@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace pnc::pnc_service::pnc_auth {
@@ -18,6 +19,13 @@ namespace pnc::pnc_service::pnc_auth {
 // Submit, so neither threads nor their stacks pile up while the service runs.
 class CFieldWorkers {
 public:
+    // What a setter throws for a request that no worker can take: the request is answered with an error
+    // instead of a promise that nothing keeps, so that the sender asks again.
+    class Refused : public std::runtime_error {
+    public:
+        Refused() : std::runtime_error("the request cannot be queued, ask again") {}
+    };
+
     static constexpr std::size_t kMaxThreads = 16;
     static constexpr std::size_t kMaxQueued = 64;
 

@@ -50,16 +50,19 @@ CField_reportUnknownRootCertificates::FieldSetterHandle(const FieldType& request
         std::vector<std::uint8_t> certificate;
         bool valid = false;
         if (m_trel_adapter_client && !request.empty() && request.front().evseId && request.front().certificate) {
-            certificate = *request.front().certificate;
-            if (!request.front().evseId->empty()) {
+            const auto& reported = *request.front().certificate;
+            valid = !request.front().evseId->empty() && !reported.empty() && reported.size() <= kMaxCertificateSize;
+            // The worker of a refused report only answers the adapter: it keeps nothing of the request.
+            if (valid) {
                 evseId = *request.front().evseId;
-                valid = !certificate.empty() && certificate.size() <= kMaxCertificateSize;
+                certificate = reported;
             }
         }
         if (!m_workers.Submit([this, evseId = std::move(evseId), certificate = std::move(certificate), valid] {
                 ProcessUnknownRootCertificateReceived(evseId, certificate, valid);
             })) {
             m_logger.LogInfo() << "CField_reportUnknownRootCertificates::FieldSetterHandle exceptions";
+            throw CFieldWorkers::Refused();
         }
         m_value = request;
         m_logger.LogInfo()

@@ -12,7 +12,8 @@ namespace pnc::pnc_service::pnc_auth {
 
 // The field reportUnknownRootCertificates: the charging side reports a root
 // CA certificate it could not validate, with the station's EVSE id. A set is
-// answered at once with the request; a worker then classifies the certificate
+// answered at once with the request (or with an error when no worker can take
+// it, so that the sender asks again); a worker then classifies the certificate
 // as V2G or PE and hands it to the adapter client, which forwards it to the
 // unknown-root reporting and pushes the outcome to the PlugAndChargeTrelAdapter
 // service.

@@ -56,10 +56,10 @@ nuva::com::Future<CField_signChallenges::FieldType> CField_signChallenges::Field
             m_logger.LogInfo() << "CField_signChallenges::FieldSetterHandle() input data to sign: NOT VALID DATA";
         } else {
             signatureType = *request.front().signatureType;
-            data = *request.front().data;
+            const auto& challenge = *request.front().data;
             m_logger.LogInfo() << "CField_signChallenges::FieldSetterHandle() - Signature type : "
                                << static_cast<std::uint32_t>(signatureType);
-            if (data.empty() || data.size() > m_max_data_length) {
+            if (challenge.empty() || challenge.size() > m_max_data_length) {
                 m_logger.LogInfo() << "CField_signChallenges::FieldSetterHandle() input data to sign: NOT VALID DATA";
             } else {
                 m_logger.LogInfo() << "CField_signChallenges::FieldSetterHandle() input data to sign: VALID DATA";
@@ -69,11 +69,16 @@ nuva::com::Future<CField_signChallenges::FieldType> CField_signChallenges::Field
                                           "Active CONFLICT - Req: QUORIX-46002";
                 }
             }
+            // The worker of a refused request only pushes the failure: it keeps nothing of the request.
+            if (valid) {
+                data = challenge;
+            }
         }
         if (!m_workers.Submit([this, signatureType, data = std::move(data), valid]() mutable {
                 PerformeSignChallengeProcess(signatureType, std::move(data), valid);
             })) {
             m_logger.LogInfo() << "CField_signChallenges::FieldSetterHandle exceptions";
+            throw CFieldWorkers::Refused();
         }
         m_value = request;
         m_logger.LogInfo() << "CField_signChallenges::FieldSetterHandle() end function - return the future!";

@@ -10,7 +10,8 @@
 
 namespace pnc::pnc_service::pnc_auth {
 
-// The field signChallenges: a set is answered at once with the request; a
+// The field signChallenges: a set is answered at once with the request (or
+// with an error when no worker can take it, so that the sender asks again); a
 // worker then signs the challenge with the vehicle key (type 0) or the active
 // contract key (any other type, only while Plug and Charge is active), pushes
 // the signature or a failure to the PlugAndChargeTrelAdapter service and, when

@@ -12,6 +12,7 @@
 #include "tests/auth_service/FakeStateMachinePnC.h"
 #include "tests/auth_service/FakeTrelAdapterClient.h"
 #include "tests/auth_service/StateMachineSteps.h"
+#include "tests/common/HeapInUse.h"
 
 namespace {
 
@@ -203,6 +204,43 @@ TEST_F(AuthenticationService, StopWaitsForTheWorkerAndReleasesTheFieldsWithoutAD
     wiring.pnc->Change(FakeStateMachinePnC::Availability::ESMPncAvailabilityTypeAtrb_avail_private,
                        FakeStateMachinePnC::Activation::ESMPncActivationTypeAtrb_active);
     EXPECT_FALSE(capture.ContainsFragment("CField_availabilities::FillData_availabilities()"));
+}
+
+// Behind held pushes, challenges and reports of a megabyte each are refused for their size: their
+// workers wait too, but keep none of their bytes.
+TEST_F(AuthenticationService, RefusedRequestsKeepNothingWhileTheirWorkersWait) {
+    CPnCAuthenticationService service;
+    wiring.WireAll(service);
+    service.InitComponentsFactory();
+    service.Run();
+    wiring.client->Hold();
+    auto proxy = MakeProxy();
+    DT_signChallenges_struct challenge;
+    challenge.signatureType = DT_PlugAndChargeAuth_signChallenges_signatureType::privateSignature;
+    challenge.data = std::vector<std::uint8_t>(32, 0x5a);
+    DT_reportUnknownRootCertificates_struct report;
+    report.certificate = std::vector<std::uint8_t>(100, 0x30);
+    report.evseId = std::vector<std::uint8_t>{'E'};
+    GetWithin(proxy->signChallenges.Set({challenge}));
+    GetWithin(proxy->reportUnknownRootCertificates.Set({report}));
+    ASSERT_TRUE(wiring.client->WaitForWaitingPush(2));
+
+    constexpr int kRefused = 30;
+    constexpr std::size_t kMegabyte = 1000000;
+    challenge.data = std::vector<std::uint8_t>(kMegabyte, 0x5a);
+    report.certificate = std::vector<std::uint8_t>(kMegabyte, 0x30);
+    const std::size_t before = pnc::test::HeapInUse();
+    for (int i = 0; i < kRefused; ++i) {
+        GetWithin(proxy->signChallenges.Set({challenge}));
+        GetWithin(proxy->reportUnknownRootCertificates.Set({report}));
+    }
+    const std::size_t after = pnc::test::HeapInUse();
+    wiring.client->Release();
+    EXPECT_TRUE(pnc::test::Eventually([&] { return wiring.client->Pushes().size() == 2u + 2 * kRefused; }))
+        << "every refused request is answered";
+    service.Stop();
+    // The fields' values and the requests of this test stay: a few megabytes.
+    EXPECT_LT(after, before + 8 * kMegabyte) << (after - before) / kMegabyte << " MB more";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/CPnCFacadeComponent.h"
@@ -12,7 +13,7 @@
 namespace pnc::auth_test {
 
 // The adapter client as the provider sees it: records every push and, while
-// held, keeps a push waiting, as a slow adapter would.
+// held, keeps pushes waiting, as a slow adapter would.
 class FakeTrelAdapterClient : public pnc_service::pnc_trel_adapter::CPnCTrelAdapterClientIntf,
                               public CPnCFacadeComponent {
 public:
@@ -24,22 +25,12 @@ public:
     void InitComponentsFactory() override { m_factory_done = true; }
 
     bool Field_signChallenges_Set(std::vector<unsigned char> const& signature, bool ok) override {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_held; });
-        --m_waiting;
-        m_pushes.push_back({signature, ok});
-        m_changed.notify_all();
-        return true;
+        return Record({signature, ok});
     }
     bool Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& /*evseId*/,
                                           std::vector<unsigned char> const& certificate, bool /*isV2gRoot*/,
                                           bool ok) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pushes.push_back({certificate, ok});
-        m_changed.notify_all();
-        return true;
+        return Record({certificate, ok});
     }
 
     void Hold() {
@@ -51,9 +42,10 @@ public:
         m_held = false;
         m_changed.notify_all();
     }
-    bool WaitForWaitingPush() {
+    // Until `count` pushes wait at once.
+    bool WaitForWaitingPush(int count = 1) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_waiting > 0; });
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_waiting >= count; });
     }
     std::vector<Push> Pushes() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -61,6 +53,17 @@ public:
     }
 
 private:
+    bool Record(Push push) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_held; });
+        --m_waiting;
+        m_pushes.push_back(std::move(push));
+        m_changed.notify_all();
+        return true;
+    }
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_held = false;

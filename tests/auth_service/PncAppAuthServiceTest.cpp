@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "generated/plugandchargetreladapter/PlugAndChargeTrelAdapter.h"
 #include "platform/com/serialization/Deserializer.h"
+#include "tests/auth_service/AuthServiceHarness.h"
+#include "tests/auth_service/PushCounter.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/crypto/OpensslCli.h"
@@ -131,6 +135,52 @@ TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
     EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const std::string& line) {
         return line.find("component type 1 not part of this build") != std::string::npos;
     }));
+}
+
+// 1,000 challenges from 8 clients at once, against an adapter that takes its time: a set answered with its
+// request is pushed to the adapter, every other set is answered with an error, for the client to ask again.
+TEST_F(PncAppAuthService, UnderLoadEveryChallengeAnsweredIsPushed) {
+    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter", "--delay-ms", "20"});
+    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
+    pnc::auth_test::PushCounter pushes(adapter, "signChallenges");
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("CPnCAuthenticationService - Start Offering Service - OFFERING SUCCESSFULLY"));
+    ASSERT_TRUE(app.WaitForLine("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID."));
+
+    using namespace orvel::services::plugandchargeauth;
+    datatypes::DT_signChallenges_struct challenge;
+    challenge.signatureType = datatypes::DT_PlugAndChargeAuth_signChallenges_signatureType::privateSignature;
+    challenge.data = Bytes(32, 0x17);
+    const PlugAndChargeAuth::signChallenges::FieldType request{challenge};
+    constexpr int kClients = 8;
+    constexpr int kSetsPerClient = 125;
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    std::vector<std::unique_ptr<pnc::test::BoundedThread>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<pnc::test::BoundedThread>([&] {
+            proxy::PlugAndChargeAuthProxy proxy(pnc::auth_test::AuthServiceHandle());
+            std::vector<nuva::com::Future<PlugAndChargeAuth::signChallenges::FieldType>> answers;
+            for (int i = 0; i < kSetsPerClient; ++i) {
+                answers.push_back(proxy.signChallenges.Set(request));
+            }
+            for (auto& answer : answers) {
+                try {
+                    answered += pnc::auth_test::GetWithin(std::move(answer)) == request ? 1 : 0;
+                } catch (const std::exception&) {
+                    ++failed;
+                }
+            }
+        }));
+    }
+    for (auto& client : clients) {
+        client->Join(60s);
+    }
+    EXPECT_EQ(answered + failed, kClients * kSetsPerClient);
+    EXPECT_GT(failed, 0) << "the load outran the workers";
+    EXPECT_TRUE(pnc::test::Eventually([&] { return pushes.Count() == answered; }, 120s))
+        << pushes.Count() << " pushes for " << answered << " sets answered with their request";
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 10s), 0);
 }
 
 }  // namespace

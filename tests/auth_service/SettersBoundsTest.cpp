@@ -9,6 +9,7 @@
 
 #include "auth_service/CField_tlsRootCaCertificateInformations.h"
 #include "auth_service/CField_vehicleCertificates.h"
+#include "tests/auth_service/PushCounter.h"
 #include "tests/auth_service/SetterFixture.h"
 #include "tests/common/ThreadCount.h"
 
@@ -43,37 +44,13 @@ Reports Report() {
 
 int ThreadCount() { return static_cast<int>(pnc::test::ThreadsOfThisProcess()); }
 
-// Reads the adapter's lines all along and counts the pushes of one field.
-class Push_counter {
-public:
-    Push_counter(pnc::someip_tool_test::Tool_process& adapter, const std::string& field)
-        : m_reader([this, &adapter, prefix = "set " + field + " "] {
-              while (m_reading) {
-                  const auto line = adapter.ReadLine(50ms);
-                  if (line && line->rfind(prefix, 0) == 0) {
-                      ++m_count;
-                  }
-              }
-          }) {}
-    ~Push_counter() {
-        m_reading = false;
-        m_reader.Join(10s);
-    }
-    int Count() const { return m_count; }
-
-private:
-    std::atomic<bool> m_reading{true};
-    std::atomic<int> m_count{0};
-    BoundedThread m_reader;
-};
-
 using SettersBounds = Setter_fixture;
 
 // A burst of sets against a slow adapter: the threads stay bounded, every request the queue takes ends
-// in one push, the others are refused, and later sets work again.
+// in one push, the others are answered with an error, and later sets work again.
 TEST_F(SettersBounds, ABurstAgainstASlowAdapter) {
     auto adapter = StartAdapter({"--delay-ms", "200"});
-    Push_counter pushes(*adapter, "signChallenges");
+    PushCounter pushes(*adapter, "signChallenges");
     auto& proxy = service.Proxy();
     // One whole round first, so that the connections of both sides and their threads exist.
     GetWithin(proxy.signChallenges.Set(VehicleChallenge()));
@@ -93,21 +70,24 @@ TEST_F(SettersBounds, ABurstAgainstASlowAdapter) {
         answers.push_back(proxy.signChallenges.Set(VehicleChallenge()));
     }
     int answered = 0;
+    int failed = 0;
     for (auto& answer : answers) {
         if (answer.wait_for(kBound) == std::future_status::ready) {
             try {
                 answered += answer.get() == VehicleChallenge() ? 1 : 0;
             } catch (const std::exception&) {
+                ++failed;
             }
         }
     }
-    EXPECT_EQ(answered, kBurst) << "every set is answered with its request";
     const int refused = static_cast<int>(capture.Count(kExceptions));
     EXPECT_GT(refused, 0) << "the burst outran the queue";
-    EXPECT_TRUE(Eventually([&] { return pushes.Count() == 1 + kBurst - refused; }, 60s))
-        << pushes.Count() << " pushes, " << refused << " refused";
+    EXPECT_EQ(failed, refused) << "a set that cannot be queued is answered with an error";
+    EXPECT_EQ(answered, kBurst - refused) << "every other set is answered with its request";
+    EXPECT_TRUE(Eventually([&] { return pushes.Count() == 1 + answered; }, 60s))
+        << pushes.Count() << " pushes, " << answered << " answered";
     EXPECT_TRUE(
-        Eventually([&] { return static_cast<int>(capture.Count(kSigned + "SUCCESSFULLY")) == 1 + kBurst - refused; }));
+        Eventually([&] { return static_cast<int>(capture.Count(kSigned + "SUCCESSFULLY")) == 1 + answered; }));
     sampling = false;
     sampler.Join(5s);
     EXPECT_LE(most - before, 64 + 16) << "the layer's pool and this field's workers at most";
@@ -166,7 +146,7 @@ TEST_F(SettersBounds, QuickReportsArePushedOneAfterAnother) {
 // Workers of both setters and Gets of other fields at once: every answer whole, the step in range.
 TEST_F(SettersBounds, WorkersOfBothFieldsWhileOtherFieldsAnswer) {
     auto adapter = StartAdapter();
-    Push_counter pushes(*adapter, "signChallenges");
+    PushCounter pushes(*adapter, "signChallenges");
     auto& skeleton = service.skeleton;
     pnc::pnc_service::pnc_auth::CField_vehicleCertificates vehicle(skeleton.vehicleCertificates, machine, handler);
     pnc::pnc_service::pnc_auth::CField_tlsRootCaCertificateInformations information(
