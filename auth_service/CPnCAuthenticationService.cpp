@@ -181,7 +181,8 @@ void CPnCAuthenticationService::Run() {
     }
     m_logger.LogInfo() << "CPnCAuthenticationService - Start Offering Service...";
     m_running = true;
-    if (!m_factory_done || !m_init_succeeded) {
+    // The skeleton's handlers would reach the fields, which a Stop released: a stopped provider stays stopped.
+    if (!m_factory_done || !m_init_succeeded || m_fields.empty()) {
         m_logger.LogInfo() << "CPnCAuthenticationService - OfferService() FAILLED!";
         return;
     }

@@ -28,7 +28,8 @@ public:
     // Stops first when running.
     ~CPnCAuthenticationService() override;
 
-    // Offers the service; a failed initialisation or offer is logged, and Run does not try again.
+    // Offers the service; a failed initialisation or offer is logged, and Run does not try again. After
+    // a Stop nothing is offered again.
     void Run() override;
     // Stops offering, waits for the workers and releases the fields.
     void Stop() override;

@@ -141,6 +141,20 @@ TEST_F(AuthenticationService, StopWithoutInitAndStopOnDestruction) {
                        "CPnCAuthenticationService::StopThreads SUCCESSFULLY for field_type = 5", kStopped}));
 }
 
+TEST_F(AuthenticationService, AStoppedProviderStaysStopped) {
+    CPnCAuthenticationService service;
+    wiring.WireAll(service);
+    service.InitComponentsFactory();
+    service.Run();
+    service.Stop();
+    ara::log::CaptureSink capture;
+    service.Run();
+    EXPECT_EQ(ServiceLines(capture), (Strings{kStartOffering, kOfferFailed}));
+    EXPECT_ANY_THROW(GetWithin(MakeProxy()->availabilities.Get())) << "the service is not offered";
+    service.Stop();
+    EXPECT_EQ(ServiceLines(capture).back(), kStopped);
+}
+
 TEST_F(AuthenticationService, EveryFieldHasItsFirstValueBeforeTheOffer) {
     wiring.pnc->Change(FakeStateMachinePnC::Availability::ESMPncAvailabilityTypeAtrb_avail_publicAndPrivate,
                        FakeStateMachinePnC::Activation::ESMPncActivationTypeAtrb_active);
