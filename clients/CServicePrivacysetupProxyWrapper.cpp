@@ -52,6 +52,7 @@ CServicePrivacysetupProxyWrapper::~CServicePrivacysetupProxyWrapper() {
     if (!m_unsubscribed && !UnsubscribeResources()) {
         m_logger.LogInfo() << "CServicePrivacysetupProxyWrapper destructor FAILED to UnsubscribeResources!";
     }
+    JoinWatchdog();
     // Released here, while the callbacks they may still run find the wrapper
     // whole.
     m_subscription.reset();
@@ -307,6 +308,12 @@ void CServicePrivacysetupProxyWrapper::FPostUpdateCallback(std::shared_ptr<zorn:
     }
 }
 
+void CServicePrivacysetupProxyWrapper::JoinWatchdog() {
+    if (m_watchdog_thread.joinable()) {
+        m_watchdog_thread.join();
+    }
+}
+
 std::shared_ptr<zorn::client::privacysetup::PrivacyGroupObject>
 CServicePrivacysetupProxyWrapper::FirstPrivacyGroupObject() const {
     std::lock_guard<std::mutex> lock(m_pr_group_objects_mutex);
@@ -316,6 +323,8 @@ CServicePrivacysetupProxyWrapper::FirstPrivacyGroupObject() const {
 bool CServicePrivacysetupProxyWrapper::UnsubscribeResources() {
     m_logger.LogError() << kUnsubscribe << "In";
     if (m_unsubscribed) {
+        // A watchdog started after the first unsubscription ended at once; it still has to be joined.
+        JoinWatchdog();
         return true;
     }
     m_unsubscribed = true;
@@ -329,9 +338,7 @@ bool CServicePrivacysetupProxyWrapper::UnsubscribeResources() {
             m_running = false;
         }
         m_running_changed.notify_all();
-        if (m_watchdog_thread.joinable()) {
-            m_watchdog_thread.join();
-        }
+        JoinWatchdog();
         PrivacyGroupObjects objects(ara::rest::GetDefaultAllocator()->GetResource());
         {
             std::lock_guard<std::mutex> lock(m_pr_group_objects_mutex);

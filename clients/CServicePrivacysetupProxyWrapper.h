@@ -40,14 +40,15 @@ public:
 
     explicit CServicePrivacysetupProxyWrapper(std::chrono::milliseconds watchdogPeriod = kWatchdogPeriod,
                                               std::chrono::milliseconds firstTryDelay = kFirstTryDelay);
-    // Unsubscribes unless that was done, then releases the zorn objects.
+    // Unsubscribes unless that was done, joins the watchdog, then releases the
+    // zorn objects.
     ~CServicePrivacysetupProxyWrapper() override;
     CServicePrivacysetupProxyWrapper(const CServicePrivacysetupProxyWrapper&) = delete;
     CServicePrivacysetupProxyWrapper& operator=(const CServicePrivacysetupProxyWrapper&) = delete;
 
     bool HandleAndSubscribeResources() override;
     // Wakes the watchdog and joins it, so it returns once a running attempt is
-    // over.
+    // over. A later call only joins a watchdog started after the first.
     bool UnsubscribeResources() override;
     bool SetCallbackForPrivacyMode(std::function<void(bool)> callback) override;
     bool SetCallbackForConnStatus(std::function<void(bool)> callback) override;
@@ -64,6 +65,8 @@ private:
     using PrivacyGroupObjects = std::pmr::vector<std::shared_ptr<PrivacyGroupObject>>;
 
     void StartSubscriptionWatchdog();
+    // Waits for the watchdog thread unless there is none to wait for.
+    void JoinWatchdog();
     // Sleeps the period unless UnsubscribeResources ends the running period
     // first; false once it has.
     bool SleepWhileRunning(std::chrono::milliseconds period);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -221,6 +222,23 @@ TEST_F(PrivacysetupClientTest, StopWakesTheWatchdogAndUnsubscribesEveryGroup) {
     EXPECT_TRUE(m_wrapper->UnsubscribeResources());
     EXPECT_EQ(m_log.Count("CServicePrivacysetupProxyWrapper::UnsubscribeResources In"), 2u);
     EXPECT_EQ(m_log.Count("CServicePrivacysetupProxyWrapper::UnsubscribeResources SUCCESSFULLY!"), 1u);
+}
+
+// A wrapper serves one running period; a watchdog started after it ends at once and is joined all the
+// same, also when the client goes while it runs.
+void RunStopRunAndRelease() {
+    auto client = std::make_shared<CServicePrivacysetupClient>(std::make_shared<CServicePrivacysetupProxyWrapper>());
+    client->InitComponentsFactory();
+    client->Run();
+    client->Stop();
+    client->Run();
+    client.reset();
+    std::exit(0);
+}
+
+TEST_F(PrivacysetupClientTest, RunStopRunAndReleaseEndNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunStopRunAndRelease(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PrivacysetupClientTest, AnEmptyMediatorCallbackIsRefusedAndTheRegisteredOneStays) {
