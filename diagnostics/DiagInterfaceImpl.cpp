@@ -1,5 +1,6 @@
 #include "diagnostics/DiagInterfaceImpl.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -32,12 +33,15 @@ void CopyRecords(Counters& counters, const Records&... records) {
      ...);
 }
 
-// Each event is offered right after it is taken, and kept in its slot as soon as it is taken.
+// Each event is offered right after it is taken, and kept in its slot as soon as it is taken. The worker
+// may report meanwhile: a slot is written atomically.
 template <typename... Events>
 void TakeAndOffer(std::array<std::shared_ptr<dtc::DtcEvent>, dtc::kDtcEventCount>& slots,
                   dtc::DtcEventList<Events...>) {
     std::size_t slot = 0;
-    ((slots[slot] = Events::getInstance(), slots[slot++]->DiagnosticMonitor_OfferService_Dtc()), ...);
+    ((std::atomic_store(&slots[slot], std::shared_ptr<dtc::DtcEvent>(Events::getInstance())),
+      slots[slot++]->DiagnosticMonitor_OfferService_Dtc()),
+     ...);
 }
 
 }  // namespace
@@ -267,7 +271,13 @@ void DiagInterfaceImpl::ResetterGroup(const GroupResetter& resetter) {
 }
 
 void DiagInterfaceImpl::ReportDtc(std::size_t dtcEvent, DTC_STATUS status) {
-    m_dtcEvents[dtcEvent]->SetDTCStatus(status);
+    // The worker runs before the events are taken, and a failed start leaves slots empty.
+    const auto event = std::atomic_load(&m_dtcEvents[dtcEvent]);
+    if (!event) {
+        m_logger.LogError() << "DiagInterfaceImpl::ReportDtc: DTC event " << dtcEvent << " not available";
+        return;
+    }
+    event->SetDTCStatus(status);
 }
 
 template <std::size_t First, typename... Out>

@@ -229,7 +229,9 @@ private:
     std::shared_ptr<Persistence> m_persistence;
     std::map<COMMAND_IDS, std::function<void(ERROR_STATUS)>> m_setterHandlers;
     std::map<COMMAND_IDS, std::function<void()>> m_resetterHandlers;
-    std::array<std::shared_ptr<dtc::DtcEvent>, dtc::kDtcEventCount> m_dtcEvents;  // in creation order
+    // In creation order; a slot is read and written atomically, as the worker may report while the events
+    // are taken, and stays empty after a failed start.
+    std::array<std::shared_ptr<dtc::DtcEvent>, dtc::kDtcEventCount> m_dtcEvents;
     const std::string m_instanceSpecifier{"1"};
     std::vector<std::unique_ptr<error::ErrorsDiagImpl>> m_errors;  // in creation order
 

@@ -194,8 +194,8 @@ TEST_F(DiagnosticsTest, StartUpLoadsTheStoredCountersOnceAndPublishesTheComponen
     EXPECT_EQ(m_log.Count("~DiagnosticMonitor"), 14u);
 }
 
-TEST_F(DiagnosticsTest, AFailedInitialisationCanBeTriedAgainWithTheSameWorker) {
-    // The product's deployment without the monitors: the data identifiers are offered, the DTC events fail.
+// The product's deployment without the monitors: the data identifiers are offered, the DTC events fail.
+void DeployWithoutMonitors(pnc::test::ScratchEtcDir& etc) {
     std::ifstream product(std::string(PNC_ETC_SOURCE_DIR) + "/someip_deployment.json");
     auto deployment = nlohmann::json::parse(product);
     auto& services = deployment.at("services");
@@ -204,8 +204,12 @@ TEST_F(DiagnosticsTest, AFailedInitialisationCanBeTriedAgainWithTheSameWorker) {
                                       return service.at("service") == "rin::dm::dem::DiagnosticMonitor";
                                   }),
                    services.end());
-    pnc::test::ScratchEtcDir etc;
     etc.Write("someip_deployment.json", deployment.dump());
+}
+
+TEST_F(DiagnosticsTest, AFailedInitialisationCanBeTriedAgainWithTheSameWorker) {
+    pnc::test::ScratchEtcDir etc;
+    DeployWithoutMonitors(etc);
     m_diag = std::make_shared<TestableDiagInterface>();
     EXPECT_THROW(m_diag->InitComponentsFactory(), std::invalid_argument);
     EXPECT_THROW(m_diag->InitComponentsFactory(), std::invalid_argument);
@@ -214,6 +218,22 @@ TEST_F(DiagnosticsTest, AFailedInitialisationCanBeTriedAgainWithTheSameWorker) {
     ASSERT_TRUE(pnc::test::Eventually([&] { return m_log.Count(kWaiting) == 1; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(m_log.Count(kWaiting), 1u) << "one worker";
+}
+
+// The worker runs although the start failed and the events of the DTCs are missing: their reports are
+// logged as errors, and the causes are still counted.
+TEST_F(DiagnosticsTest, AfterAFailedStartAReportToAMissingDtcEventIsAnError) {
+    pnc::test::ScratchEtcDir etc;
+    DeployWithoutMonitors(etc);
+    m_diag = std::make_shared<TestableDiagInterface>();
+    EXPECT_THROW(m_diag->InitComponentsFactory(), std::invalid_argument);
+    const std::string missing = "DiagInterfaceImpl::ReportDtc: DTC event " +
+                                std::to_string(dtc::kDtcSlot<dtc::InstallContract>) + " not available";
+    m_diag->SetDTCInstallationOfContract(DTC_STATUS::DTC_FAILED);
+    Apply([&] { m_diag->SetFailureInstallationContractFailedInvalidSignature(ERROR_STATUS::ERROR_ACTIVE); });
+    EXPECT_EQ(m_log.Count(missing), 2u);
+    EXPECT_EQ(FlagsByCause(*m_diag)[7], 1u);
+    EXPECT_EQ(CountersByIndex(*m_diag)[29], 1u);
 }
 
 TEST_F(DiagnosticsTest, WithoutPersistenceCountersCountInMemoryAndEveryCountSaysSo) {
