@@ -19,16 +19,25 @@ using pnc::test::BoundedThread;
 using Availability = FakeStateMachinePnC::Availability;
 using Activation = FakeStateMachinePnC::Activation;
 
-// The state machine reports changes from two threads while Gets run: every answer is a whole value.
-TEST(AvailabilitiesConcurrency, ChangesFromTwoThreadsWhileGetsRun) {
-    Auth_service service;
-    auto machine = std::make_shared<pnc::test::SMA>(nullptr);
-    auto pnc = std::make_shared<FakeStateMachinePnC>();
-    auto field = std::make_shared<CField_availabilities>(service.skeleton.availabilities, machine, nullptr);
-    field->SetStateMachinePnc_Ref(pnc);
-    field->Update();
-    auto& proxy = service.Offer();
+// The field on an offered skeleton, following a fake state machine, and a proxy of the service.
+class AvailabilitiesConcurrency : public testing::Test {
+protected:
+    proxy::PlugAndChargeAuthProxy& Offer() {
+        field->SetStateMachinePnc_Ref(pnc);
+        field->Update();
+        return service.Offer();
+    }
 
+    Auth_service service;
+    std::shared_ptr<pnc::test::SMA> machine = std::make_shared<pnc::test::SMA>(nullptr);
+    std::shared_ptr<FakeStateMachinePnC> pnc = std::make_shared<FakeStateMachinePnC>();
+    std::shared_ptr<CField_availabilities> field =
+        std::make_shared<CField_availabilities>(service.skeleton.availabilities, machine, nullptr);
+    proxy::PlugAndChargeAuthProxy& proxy = Offer();
+};
+
+// The state machine reports changes from two threads while Gets run: every answer is a whole value.
+TEST_F(AvailabilitiesConcurrency, ChangesFromTwoThreadsWhileGetsRun) {
     constexpr int kRounds = 200;
     const auto reporter = [&](Availability availability, Activation activation) {
         return [&, availability, activation] {
@@ -61,14 +70,7 @@ TEST(AvailabilitiesConcurrency, ChangesFromTwoThreadsWhileGetsRun) {
 
 // The state machine moves on between the get handler's read of the attributes and its rebuild of the
 // value: the subscribers' last value is still the state machine's current one.
-TEST(AvailabilitiesConcurrency, AChangeBetweenTheReadAndTheRebuildIsPublishedLast) {
-    Auth_service service;
-    auto machine = std::make_shared<pnc::test::SMA>(nullptr);
-    auto pnc = std::make_shared<FakeStateMachinePnC>();
-    auto field = std::make_shared<CField_availabilities>(service.skeleton.availabilities, machine, nullptr);
-    field->SetStateMachinePnc_Ref(pnc);
-    field->Update();
-    auto& proxy = service.Offer();
+TEST_F(AvailabilitiesConcurrency, AChangeBetweenTheReadAndTheRebuildIsPublishedLast) {
     Subscriber<decltype(proxy.availabilities)> subscriber(proxy.availabilities);
     ASSERT_EQ(subscriber.WaitFor(1).size(), 1u);
 
