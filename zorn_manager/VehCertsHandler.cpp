@@ -19,10 +19,12 @@ VehCertsHandler::VehCertsHandler() : VehCertsHandler(Periods{}) {}
 VehCertsHandler::VehCertsHandler(Periods periods)
     : m_periods(periods),
       m_logger(ara::log::CreateLogger("VHND", "Plug and charge Vehicle Certificate handler")),
-      m_createVehicleCertifTimer(m_lock, m_logger),
-      m_idleCreateVehicleCertifTimer(m_lock, m_logger),
-      m_vehicleKeyPairInstallationDelayTimer(m_lock, m_logger),
-      m_idleCreateCSRBrantContainerTimer(m_lock, m_logger) {}
+      m_createVehicleCertifTimer(m_lock, m_logger, "[VehicleCertsHandler] m_createVehicleCertifTimer"),
+      m_idleCreateVehicleCertifTimer(m_lock, m_logger, "[VehicleCertsHandler] m_idleCreateVehicleCertifTimer"),
+      m_vehicleKeyPairInstallationDelayTimer(m_lock, m_logger,
+                                             "[VehicleCertsHandler] m_vehicleKeyPairInstallationDelayTimer"),
+      m_idleCreateCSRBrantContainerTimer(m_lock, m_logger,
+                                         "[VehicleCertsHandler] m_idleCreateCSRBrantContainerTimer") {}
 
 VehCertsHandler::~VehCertsHandler() {
     m_logger.LogInfo() << "~VehCertsHandler()";

@@ -1,14 +1,12 @@
 #include "zorn_manager/VehCertsTimer.h"
 
-#include <exception>
-
+#include "app/RunCatching.h"
 #include "platform/exec/ThreadName.h"
-#include "platform/log/Logging.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 
-VehCertsTimer::VehCertsTimer(std::recursive_mutex& ownerLock, ara::log::Logger& logger)
-    : m_ownerLock(ownerLock), m_logger(logger), m_worker([this] { Serve(); }) {}
+VehCertsTimer::VehCertsTimer(std::recursive_mutex& ownerLock, ara::log::Logger& logger, const char* name)
+    : m_ownerLock(ownerLock), m_logger(logger), m_name(name), m_worker([this] { Serve(); }) {}
 
 VehCertsTimer::~VehCertsTimer() { Shutdown(); }
 
@@ -76,13 +74,7 @@ void VehCertsTimer::RunIfCurrent(std::uint64_t generation, const std::function<v
             return;
         }
     }
-    try {
-        action();
-    } catch (const std::exception& error) {
-        m_logger.LogError() << "[VehicleCertsHandler] timer action FAILED: " << error.what();
-    } catch (...) {
-        m_logger.LogError() << "[VehicleCertsHandler] timer action FAILED: unknown exception";
-    }
+    RunCatching(m_logger, m_name, action);
 }
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -26,10 +26,11 @@ namespace pnc::pnc_zorn::resource_handlers {
 //
 // Shutdown (also done by the destructor) must be called without the owner's
 // lock: it ends the worker and joins it; no action runs and nothing starts
-// afterwards. What an action throws is logged and goes no further.
+// afterwards. What an action throws is logged with the timer's name and goes
+// no further.
 class VehCertsTimer {
 public:
-    VehCertsTimer(std::recursive_mutex& ownerLock, ara::log::Logger& logger);
+    VehCertsTimer(std::recursive_mutex& ownerLock, ara::log::Logger& logger, const char* name);
     ~VehCertsTimer();
     VehCertsTimer(const VehCertsTimer&) = delete;
     VehCertsTimer& operator=(const VehCertsTimer&) = delete;
@@ -45,6 +46,7 @@ private:
 
     std::recursive_mutex& m_ownerLock;
     ara::log::Logger& m_logger;
+    const char* const m_name;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::uint64_t m_generation = 0;
