@@ -66,7 +66,9 @@ bool ProvisioningFolder::EnsureConfig() const {
     if (::mkdir(TokenDirectory().c_str(), 0700) != 0 && errno != EEXIST) {
         Fail("create", TokenDirectory(), errno);
     }
-    const std::string config = "directories.tokendir = " + TokenDirectory() +
+    // SoftHSM2 takes a relative folder from the working folder of whoever reads the file.
+    const std::string tokens = std::filesystem::absolute(TokenDirectory()).lexically_normal().string();
+    const std::string config = "directories.tokendir = " + tokens +
                                "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n";
     CreateFile(ConfigPath(), reinterpret_cast<const uint8_t*>(config.data()), config.size(), 0644);
     return true;

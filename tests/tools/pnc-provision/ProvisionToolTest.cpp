@@ -128,6 +128,17 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
     EXPECT_NE(listing.output.find("subject:    DN: CN=ECU Base"), std::string::npos) << listing.output;
 }
 
+// scripts/run names its folder relative to the repository; tools that read
+// the token run from other folders.
+TEST_F(ProvisionToolTest, AFolderNamedRelativeToTheWorkingFolderServesFromAnyOther) {
+    const RunResult made = RunCommand("cd '" + root + "' && " + tool + " ./token");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    ASSERT_NE(std::filesystem::current_path(), std::filesystem::path(root));
+    const RunResult listing = Pkcs11ToolListing();
+    EXPECT_EQ(listing.exit_code, 0) << listing.output;
+    EXPECT_EQ(CountOccurrences(listing.output, "Certificate Object"), 5u) << listing.output;
+}
+
 TEST_F(ProvisionToolTest, AMissingTrustAnchorObjectIsInstalledAgain) {
     ASSERT_EQ(Provision(dir).exit_code, 0);
     const std::string pin = ReadFile(dir + "/pin");
