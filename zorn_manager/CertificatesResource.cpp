@@ -1,11 +1,7 @@
 #include "zorn_manager/CertificatesResource.h"
 
 #include <algorithm>
-#include <boost/archive/binary_iarchive.hpp>
-#include <boost/archive/binary_oarchive.hpp>
-#include <boost/serialization/string.hpp>
 #include <chrono>
-#include <sstream>
 
 #include "platform/log/Logging.h"
 #include "zorn_manager/Certificate.h"
@@ -142,13 +138,8 @@ std::int64_t CertificatesResource::get_timestamp() const {
 }
 
 void CertificatesResource::save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) {
-    std::ostringstream stream;
-    {
-        boost::archive::binary_oarchive archive(stream, 0);
-        archive << record;
-    }
     if (const auto manager = m_manager.lock()) {
-        manager->SaveData(key, stream.str());
+        manager->SaveData(key, record.ToArchive());
     }
 }
 
@@ -158,11 +149,7 @@ bool CertificatesResource::read_crt_from_persistency(const std::string& key, Per
     if (!manager || !manager->GetData(key, value)) {
         return false;
     }
-    std::istringstream stream(value);
-    boost::archive::binary_iarchive archive(stream, 0);
-    PersistencyCertificate read;
-    archive >> read;
-    record = std::move(read);
+    record = PersistencyCertificate::FromArchive(value);
     return true;
 }
 

@@ -160,6 +160,62 @@ TEST_F(StoredRecordTest, AValueThatIsNoArchiveThrowsAndLeavesTheRecord) {
     EXPECT_EQ(record.evseId, "x");
 }
 
+// A stored record spelt out: Boost's archive header as this build writes it,
+// the record's class tracking and version, then the members; a text is its
+// length in eight bytes (little-endian here) and its bytes.
+std::string LittleEndian(std::uint64_t value) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i, value >>= 8) {
+        bytes += static_cast<char>(value & 0xFF);
+    }
+    return bytes;
+}
+std::string Text(const std::string& bytes, std::uint64_t claimed) { return LittleEndian(claimed) + bytes; }
+std::string Text(const std::string& bytes) { return Text(bytes, bytes.size()); }
+std::string Archive(const std::string& signature, const std::string& members) {
+    return signature + std::string("\x12\x00\x04\x08\x04\x08\x01\0\0\0\0\0\0\0\0", 15) + members;
+}
+const std::string kSignature = Text("serialization::archive");
+const std::string kCertificate("\x30\x82\x01\x0a\x02\x01\x00", 7);
+
+TEST_F(StoredRecordTest, TheStoredFormIsThatOfEarlierBuilds) {
+    const PersistencyCertificate record{"DE*ABC*E1", "v2gRoot", 1700000000, kCertificate};
+    const std::string stored =
+        Archive(kSignature, Text("DE*ABC*E1") + Text("v2gRoot") + LittleEndian(1700000000) + Text(kCertificate));
+    EXPECT_EQ(record.ToArchive(), stored);
+    m_bench.TheManager().SaveData("UCR_SLOT_2", stored);
+    PersistencyCertificate read;
+    ASSERT_TRUE(m_resource.read_crt_from_persistency("UCR_SLOT_2", read));
+    EXPECT_EQ(read.evseId, record.evseId);
+    EXPECT_EQ(read.rootCaTypeInformation, record.rootCaTypeInformation);
+    EXPECT_EQ(read.timestamp, record.timestamp);
+    EXPECT_EQ(read.certificate, record.certificate);
+}
+
+// A corrupt stored value is refused before room is made for what it claims:
+// no text of a record is longer than a stored value can be.
+TEST_F(StoredRecordTest, ATextLongerThanAStoredValueIsRefusedBeforeAnyRoomIsMade) {
+    const std::string type = Text("v2gRoot");
+    const std::string time = LittleEndian(1700000000);
+    struct Case {
+        std::string name;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"signature of 8 TiB", Archive(Text("serialization::archive", 1ull << 43), Text("E") + type + time)},
+        {"EVSE id of 8 TiB", Archive(kSignature, Text("E", 1ull << 43) + type + time + Text(kCertificate))},
+        {"type of 16 EiB", Archive(kSignature, Text("E") + Text("v2gRoot", ~0ull) + time + Text(kCertificate))},
+        {"certificate of 1 TiB", Archive(kSignature, Text("E") + type + time + Text(kCertificate, 1ull << 40))},
+    };
+    for (const auto& [name, stored] : cases) {
+        SCOPED_TRACE(name);
+        m_bench.TheManager().SaveData("UCR_SLOT_5", stored);
+        PersistencyCertificate untouched{"x", "y", 7, "z"};
+        EXPECT_THROW(m_resource.read_crt_from_persistency("UCR_SLOT_5", untouched), std::exception);
+        EXPECT_EQ(untouched.evseId, "x");
+    }
+}
+
 TEST_F(StoredRecordTest, TheSwitchValueIsTheFirstControlOfThatName) {
     EXPECT_EQ(m_resource.get_switch_control_value("rootCertificateReportUnknownState"), "reportAll");
     EXPECT_EQ(m_resource.get_switch_control_value("activationState"), "deactivatedByUser");
