@@ -4,19 +4,24 @@
 // or the described resource's creation checks, and the accepted change is
 // made. Byte 0 picks the Content-Type, byte 1 the element or resource, the
 // rest is the body. Every request must end in an answer; an exception, which
-// the server would answer with 500, is a finding too.
+// the server would answer with 500, is a finding too. A JSON body must hold
+// no more members than the count that the server's member cap uses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/log/Logging.h"
 #include "platform/zorn/ServerReply.h"
 #include "platform/zorn/ServerRequest.h"
+#include "platform/zorn/detail/Codec.h"
 #include "platform/zorn/rest/Uuid.h"
+#include "platform/zorn/rest/ogm/Array.h"
+#include "platform/zorn/rest/serialize/JSONSerializer.h"
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 #include "zorn_model/ZornServer.h"
 #include "zorn_model/cdn/CdnServer.h"
@@ -60,6 +65,38 @@ void Create(zorn::ServerResource& resource, const zorn::ServerRequest& request, 
     resource.OnPost(request, reply);
     for (const auto& element : resource.GetElements()) {
         resource.Remove(element->GetUuid());
+    }
+}
+
+// The members of every object in the value.
+std::size_t Members(const ara::rest::ogm::Value& value) {
+    std::size_t members = 0;
+    if (const auto* object = ara::rest::ogm::Cast<ara::rest::ogm::Object>(&value)) {
+        for (const auto& field : object->GetFields()) {
+            members += 1 + Members(field.GetValue());
+        }
+    } else if (const auto* array = ara::rest::ogm::Cast<ara::rest::ogm::Array>(&value)) {
+        for (std::size_t i = 0; i < array->Size(); ++i) {
+            members += Members(array->At(i));
+        }
+    }
+    return members;
+}
+
+// The server refuses a JSON body by its count of members before parsing it:
+// the count must not fall short of what the parse makes.
+void CheckMemberCount(const zorn::ServerRequest& request) {
+    if (!zorn::detail::Codec::ReadsJson(request)) {
+        return;
+    }
+    std::shared_ptr<ara::rest::ogm::Object> body;
+    try {
+        body = zorn::detail::Codec::ReadObject(request);
+    } catch (const std::invalid_argument&) {
+        return;
+    }
+    if (Members(*body) > ara::rest::serialize::JSONSerializer::CountMembers(request.GetBody())) {
+        std::abort();
     }
 }
 
@@ -114,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         header.SetField("Content-Type", contentType);
     }
     const zorn::ServerRequest request("POST", "/", header, std::string(data + 2, data + size), {});
+    CheckMemberCount(request);
     zorn::ServerReply reply;
     targets[data[1] % targets.size()](request, reply);
     if (!reply.IsSent()) {
