@@ -3,14 +3,13 @@
 #include "exi/CodeWidth.h"
 #include "exi/ElementType.h"
 #include "exi/ExiDecoderException.h"
+#include "exi/V2GGrammar.h"
 
 namespace pnc::pnc_common {
 namespace {
 
 // Distinguishing bits 10, no options, format version 1.
 constexpr std::uint32_t kExiHeader = 0x80;
-constexpr std::uint32_t kV2gMessageCode = 76;
-constexpr unsigned kDocumentElementWidth = 7;
 // Deeper than any message of the grammar: the open elements never move.
 constexpr std::size_t kExpectedDepth = 16;
 
@@ -21,8 +20,8 @@ boost::property_tree::ptree ExiDecoder::decode(const std::vector<std::uint8_t>& 
     if (reader.read_bits(8) != kExiHeader) {
         throw ExiDecoderException("Unsupported EXI header");
     }
-    const std::uint32_t root = reader.read_bits(kDocumentElementWidth);
-    if (root != kV2gMessageCode) {
+    const std::uint32_t root = reader.read_bits(V2GGrammar::kDocumentRootWidth);
+    if (root != V2GGrammar::kDocumentRootCode) {
         throw ExiDecoderException("Unsupported root element. V2G_Message(76) expected, got:" + std::to_string(root));
     }
     // Built in place: returned without a copy.

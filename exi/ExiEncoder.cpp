@@ -5,6 +5,8 @@
 #include "exi/CodeWidth.h"
 #include "exi/ExiEncoderException.h"
 #include "exi/TreeEntryTable.h"
+#include "exi/V2GGrammar.h"
+#include "exi/ValueWriter.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -27,14 +29,8 @@ std::size_t size_bound(const boost::property_tree::ptree& tree) {
 }  // namespace
 
 std::vector<std::uint8_t> ExiEncoder::encode(const boost::property_tree::ptree& tree, const Grammar& grammar) {
-    if (tree.empty()) {
-        throw ExiEncoderException("Invalid tree. No child in root");
-    }
-    if (tree.size() > 1) {
-        throw ExiEncoderException("Invalid tree. Too much children in root: tree.size() = " +
-                                  std::to_string(tree.size()));
-    }
-    return encode(tree.front().first, tree.front().second, grammar);
+    const Tree::value_type& root = only_element(tree);
+    return encode(root.first, root.second, grammar);
 }
 
 std::vector<std::uint8_t> ExiEncoder::encode(const std::string& key, const boost::property_tree::ptree& element,
@@ -45,6 +41,34 @@ std::vector<std::uint8_t> ExiEncoder::encode(const std::string& key, const boost
     encode_node(grammar);
     encode_root_ed(grammar);
     return std::move(m_writer).get_buffer();
+}
+
+std::vector<std::uint8_t> ExiEncoder::encode_message(const boost::property_tree::ptree& message,
+                                                     const Grammar& grammar) {
+    const Tree::value_type& root = only_element(message);
+    const std::string name = TreeEntryTable::local_name(root.first);
+    if (name != "V2G_Message") {
+        throw ExiEncoderException("Invalid tree. V2G_Message expected as the root, got " + name);
+    }
+    m_writer.reserve(size_bound(root.second));
+    encode_header();
+    // The document's content offers the schema's global elements; its end
+    // offers ED alone, which therefore takes no bits.
+    m_writer.write(EventCode{V2GGrammar::kDocumentRootCode, V2GGrammar::kDocumentRootWidth});
+    push(grammar.find_element(name), root.second);
+    encode_node(grammar);
+    return std::move(m_writer).get_buffer();
+}
+
+const boost::property_tree::ptree::value_type& ExiEncoder::only_element(const Tree& tree) {
+    if (tree.empty()) {
+        throw ExiEncoderException("Invalid tree. No child in root");
+    }
+    if (tree.size() > 1) {
+        throw ExiEncoderException("Invalid tree. Too much children in root: tree.size() = " +
+                                  std::to_string(tree.size()));
+    }
+    return tree.front();
 }
 
 void ExiEncoder::encode_header() { m_writer.write(kExiHeader, 8); }
@@ -109,7 +133,13 @@ void ExiEncoder::write_at() {
 void ExiEncoder::write_ch() {
     GrammarNode& node = *m_node_stack.back();
     m_writer.write(node.extract_event_code(ProductionType::CH, ""));
-    m_writer.write(m_tnode_stack.back().node->data(), node.get_element_type());
+    const std::string& value = m_tnode_stack.back().node->data();
+    const ElementType* type = node.get_element_type();
+    if (type != nullptr && type->get_CH() == ChType::CH_ENUMERATION) {
+        m_writer.write(ValueWriter().enumeration_code(value, *type));
+    } else {
+        m_writer.write(value, type);
+    }
 }
 
 void ExiEncoder::push_element_on_stack(const Grammar& grammar) {

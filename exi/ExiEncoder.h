@@ -32,6 +32,10 @@ public:
     // without building that tree (which would copy the element).
     std::vector<std::uint8_t> encode(const std::string& key, const boost::property_tree::ptree& element,
                                      const Grammar& grammar);
+    // A whole message as the decoder reads one: a tree whose one root element
+    // is V2G_Message, encoded with the message grammar as an EXI document.
+    // The same exceptions; ExiEncoderException also for another root element.
+    std::vector<std::uint8_t> encode_message(const boost::property_tree::ptree& message, const Grammar& grammar);
 
 private:
     using Tree = boost::property_tree::ptree;
@@ -43,6 +47,7 @@ private:
         bool characters_written;
     };
 
+    static const Tree::value_type& only_element(const Tree& tree);
     void encode_header();
     void encode_root_el(const std::string& key, const Tree& element, const Grammar& grammar);
     void encode_node(const Grammar& grammar);

@@ -15,6 +15,11 @@ namespace pnc::pnc_common {
 // SharedGrammars holds the one the process uses.
 class V2GGrammar : public Grammar {
 public:
+    // A message is an EXI document whose one root, V2G_Message, is global
+    // element 76 of the schema, coded in 7 bits.
+    static constexpr std::uint32_t kDocumentRootCode = 76;
+    static constexpr std::uint32_t kDocumentRootWidth = 7;
+
     V2GGrammar();
 
     std::uint32_t get_elements_size() const override;

@@ -5,6 +5,7 @@
 
 #include "exi/BitWriter.h"
 #include "exi/ChType.h"
+#include "exi/CodeWidth.h"
 #include "exi/ElementType.h"
 #include "exi/ValueWriterException.h"
 
@@ -83,6 +84,17 @@ void ValueWriter::write_value(const std::string& value, const ElementType* type,
         throw ValueWriterException(not_handled("ValueWriter::write Error: ", kind));
     }
     writer.write_octets(content.data(), content.size());
+}
+
+EventCode ValueWriter::enumeration_code(const std::string& value, const ElementType& type) const {
+    const std::vector<std::string>& values = type.get_enumeration();
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (values[index] == value) {
+            return EventCode{static_cast<std::uint32_t>(index), code_width(values.size())};
+        }
+    }
+    throw ValueWriterException("ValueWriter::enumeration_code Error: \"" + value + "\" is no value of " +
+                               type.get_name());
 }
 
 const std::string& ValueWriter::content_of(const std::string& value, ChType kind, const char* operation,

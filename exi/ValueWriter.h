@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exi/ChType.h"
+#include "exi/EventCode.h"
 
 namespace pnc::pnc_common {
 
@@ -22,6 +23,11 @@ public:
     // The length prefix and the content into `writer`, a binary value decoded
     // once; the same failures, in the same order, as write_length then write.
     void write_value(const std::string& value, const ElementType* type, BitWriter& writer) const;
+
+    // An enumeration value is no character value: it goes out as its index
+    // in the type's list, in as many bits as the list needs (none for one
+    // value). Throws ValueWriterException for a value not in the list.
+    EventCode enumeration_code(const std::string& value, const ElementType& type) const;
 
     // One EXI unsigned integer, 7 bits an octet, least significant first.
     std::vector<std::uint8_t> write_length_to_buffer(std::uint32_t number) const;

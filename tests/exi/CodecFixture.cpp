@@ -29,6 +29,12 @@ boost::property_tree::ptree decode_message(const std::vector<std::uint8_t>& byte
     return ExiDecoder().decode(bytes, grammar);
 }
 
+std::vector<std::uint8_t> encode_message(const boost::property_tree::ptree& message) {
+    V2GGrammar grammar;
+    grammar.initialize();
+    return ExiEncoder().encode_message(message, grammar);
+}
+
 std::vector<std::uint8_t> encode_fragment(const std::string& key, const boost::property_tree::ptree& element) {
     return encode_alone<V2GFragmentGrammar>(key, element);
 }

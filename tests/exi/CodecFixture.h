@@ -10,6 +10,9 @@ namespace pnc::pnc_common::test {
 // The message tree of a stream, decoded with a fresh message grammar.
 boost::property_tree::ptree decode_message(const std::vector<std::uint8_t>& bytes);
 
+// A whole message tree encoded with a fresh message grammar.
+std::vector<std::uint8_t> encode_message(const boost::property_tree::ptree& message);
+
 // `element` encoded alone under `key` with a fresh fragment grammar (the four
 // signed body elements) or signature grammar (SignedInfo).
 std::vector<std::uint8_t> encode_fragment(const std::string& key, const boost::property_tree::ptree& element);

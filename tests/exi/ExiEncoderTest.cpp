@@ -134,10 +134,32 @@ TEST_F(ExiEncoderTest, CharactersComeAfterTheLastChild) {
               "GrammarNodeException::Production type 1 not found in productions");
 }
 
-TEST_F(ExiEncoderTest, EnumerationValuesCannotBeEncoded) {
-    EXPECT_EQ(error_of<ValueWriterException>(
-                  [&] { test::encode_fragment("ns5:ResponseCode", response().get_child("ns5:ResponseCode")); }),
-              "ValueWriterException::ValueWriter::write Error: Not handled ChType: 5");
+TEST_F(ExiEncoderTest, AnEnumerationValueIsWrittenAsItsIndex) {
+    ptree message = m_message;
+    ptree& code = message.get_child(std::string(test::kResponsePath) + ".ns5:ResponseCode");
+    for (const std::string value : {"OK_NewSessionEstablished", "FAILED_NoCertificateAvailable", "FAILED_ContractCanceled"}) {
+        code.put_value(value);
+        const std::vector<std::uint8_t> bytes = test::encode_message(message);
+        EXPECT_EQ(test::decode_message(bytes).get<std::string>(std::string(test::kResponsePath) + ".ns5:ResponseCode"),
+                  value);
+    }
+    code.put_value("FAILED_Elsewhere");
+    EXPECT_EQ(error_of<ValueWriterException>([&] { test::encode_message(message); }),
+              "ValueWriterException::ValueWriter::enumeration_code Error: \"FAILED_Elsewhere\" is no value of "
+              "responseCodeType");
+}
+
+TEST_F(ExiEncoderTest, AMessageIsAV2gMessageDocument) {
+    const std::vector<std::uint8_t> bytes = test::encode_message(m_message);
+    BitReader reader(bytes);
+    EXPECT_EQ(reader.read_bits(8), 0x80u);
+    EXPECT_EQ(reader.read_bits(7), 76u);  // V2G_Message among the schema's global elements
+    ptree other;
+    other.add_child("ns4:SignedInfo", signed_info());
+    EXPECT_EQ(error_of<ExiEncoderException>([&] { test::encode_message(other); }),
+              "ExiEncoderException::Invalid tree. V2G_Message expected as the root, got SignedInfo");
+    EXPECT_EQ(error_of<ExiEncoderException>([&] { test::encode_message(ptree()); }),
+              "ExiEncoderException::Invalid tree. No child in root");
 }
 
 }  // namespace

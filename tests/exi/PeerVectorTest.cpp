@@ -198,5 +198,14 @@ TEST(RiseV2gVectors, FragmentsAndSignedInfoMatchThePeersEncodings) {
     expect_fragments_match_their_digests(message);
 }
 
+// Both peers' messages come back byte for byte from their decoded trees: the
+// encoder writes a whole message exactly as the peers' codecs did.
+TEST(PeerMessages, WholeMessagesReencodeByteForByte) {
+    for (const char* file : {"everest-capture/CertificateInstallationRes.exi", "rise-v2g/CertificateInstallationRes.exi"}) {
+        const std::vector<std::uint8_t> stream = test::read_vector(file);
+        EXPECT_EQ(test::to_hex(test::encode_message(test::decode_message(stream))), test::to_hex(stream)) << file;
+    }
+}
+
 }  // namespace
 }  // namespace pnc::pnc_common
