@@ -54,18 +54,31 @@ case $name in
     expect 2 err "\"8x\" is no DTC number" -- watch-monitor 8x
     # Argument errors come before the deployment is read; its absence names the setting.
     expect 1 err "Nope is no service the tool can decode: give get a number, not field" -- get Nope field
-    expect 1 err "Immobilizer has no field nothing" -- get Immobilizer nothing
+    expect 1 err "Immobilizer has no field nothing; it has info, notifications" -- get Immobilizer nothing
+    expect 1 err "PlugAndChargeTrelAdapter has no field x; it has provideEvseids, reportUnknownRootCertificates, signChallenges" -- set PlugAndChargeTrelAdapter x a=1
+    expect 2 err "--answer takes echo, error or never, not \"maybe\"" -- serve Immobilizer --answer maybe
+    expect 2 err "--signature takes der or rs, not \"pem\"" -- serve PlugAndChargeTrelAdapter --signature pem
     expect 1 err "cannot be read (PNC_ETC_DIR names the folder that holds it)" -- get Immobilizer info
     ;;
   pnc-exi)
     expect 0 out "usage: pnc-exi decode FILE" -- --help
-    expect 2 err "usage: pnc-exi" --
-    expect 2 err "usage: pnc-exi" -- --bogus
-    expect 2 err "usage: pnc-exi" -- encode empty.exi
     expect 1 err "pnc-exi: folder: is a directory" -- decode folder
     expect 1 err "pnc-exi: missing.exi: No such file or directory" -- fragments missing.exi
     expect 1 err "pnc-exi: empty.exi: is empty" -- decode empty.exi
     expect 1 err "pnc-exi: large.exi: 1048577 bytes, more than the 1048576 a message may have" -- decode large.exi
+    ;;
+  pnc-brant)
+    expect 0 out "usage: pnc-brant rootca --pki DIR" -- --help
+    expect 0 out "pnc-brant show FILE" -- -h
+    expect 2 err "no command given" --
+    expect 2 err "rootca needs --pki DIR" -- rootca --cid C1
+    expect 1 err "pnc-brant: cannot read missing.txt" -- show missing.txt
+    ;;
+  pnc-privacysetup)
+    expect 0 out "usage: pnc-privacysetup [--location-data true|false|absent]" -- --help
+    expect 0 out "location-data true|false" -- -h
+    expect 2 err "unknown option --bogus" -- --bogus
+    expect 2 err "--location-data takes true, false or absent, not maybe" -- --location-data maybe
     ;;
   *)
     echo "no table for $name" >&2

@@ -21,7 +21,10 @@ const char* const kUsage =
     "         writes a root CA container signed by DIR's container signer to standard output\n"
     "         (cid: a new UUID, ts: the current UTC time, alg: ES256 unless given)\n"
     "       pnc-brant show FILE\n"
-    "         prints the header, the payload and whether the signature verifies with the first x5c key\n";
+    "         prints the header, the payload and whether the signature verifies with the first x5c key\n"
+    "       pnc-brant --help\n"
+    "Exit status: 0 done, 1 failed (also: show of a container whose signature does not verify),\n"
+    "2 usage error.\n";
 
 // Errors of the command line itself, answered with the usage.
 struct UsageError : std::runtime_error {
@@ -62,6 +65,10 @@ RootCaContainer::Der Der(const Botan::X509_Certificate& certificate) { return ce
 
 int PncBrantCommand::Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {
     try {
+        if (arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "-h")) {
+            out << kUsage;
+            return 0;
+        }
         if (arguments.empty()) {
             throw UsageError("no command given");
         }
@@ -75,6 +82,7 @@ int PncBrantCommand::Run(const std::vector<std::string>& arguments, std::ostream
         throw UsageError("unknown command \"" + arguments.front() + "\"");
     } catch (const UsageError& e) {
         err << "pnc-brant: " << e.what() << '\n' << kUsage;
+        return 2;
     } catch (const std::exception& e) {
         err << "pnc-brant: " << e.what() << '\n';
     }

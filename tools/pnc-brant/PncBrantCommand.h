@@ -11,9 +11,12 @@ namespace pnc::brant {
 //       a root CA container signed by the test PKI's container signer (x5c: the
 //       signer, OEM Sub-CA 1), written to `out` without a line end;
 //   pnc-brant show FILE
-//       the container's header, payload and signature check (ContainerReport).
-// Every error goes to `err` with the usage or the reason and gives 1; a
-// container whose signature does not verify gives 1 too.
+//       the container's header, payload and signature check (ContainerReport);
+//   pnc-brant --help
+//       the usage, on `out`.
+// A usage error goes to `err` with the usage and gives 2; any other error goes
+// to `err` with the reason and gives 1, as does a container whose signature
+// does not verify.
 class PncBrantCommand {
 public:
     int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const;

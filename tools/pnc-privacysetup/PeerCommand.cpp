@@ -8,16 +8,32 @@
 namespace pnc::privacysetup_peer {
 namespace {
 
-constexpr const char* kUsage = "usage: pnc-privacysetup [--location-data true|false|absent]\n";
+constexpr const char* kUsage =
+    "usage: pnc-privacysetup [--location-data true|false|absent]\n"
+    "       pnc-privacysetup --help\n"
+    "  serves the privacy-setup service (zorn service \"privacysetup\", port of\n"
+    "  PNC_ETC_DIR/pnc-privacysetup_conf.json) with one privacy group whose locationData is\n"
+    "  false unless --location-data says otherwise, prints \"offered privacysetup <URI of the\n"
+    "  group>\" and takes one command a line on standard input:\n"
+    "    location-data true|false   sets locationData of the first group\n"
+    "    remove                     removes the first group\n"
+    "    add                        adds a group with the starting locationData\n"
+    "    quit\n"
+    "Exit status: 0 after quit or the end of the input, 1 when the service cannot be served,\n"
+    "2 usage error.\n";
 
 }  // namespace
 
 int PeerCommand::Run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                      std::ostream& err) const {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << kUsage;
+        return 0;
+    }
     const auto locationData = ParseLocationData(arguments, err);
     if (!locationData) {
         err << kUsage;
-        return 1;
+        return 2;
     }
     PrivacysetupPeer peer(*locationData);
     try {

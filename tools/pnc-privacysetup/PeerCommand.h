@@ -11,7 +11,7 @@ namespace pnc::privacysetup_peer {
 class PrivacysetupPeer;
 
 // The pnc-privacysetup command line:
-//   pnc-privacysetup [--location-data true|false|absent]
+//   pnc-privacysetup [--location-data true|false|absent]   (--help: the usage on `out`)
 // serves the privacy-setup service with one privacy group (locationData false
 // unless the option says otherwise), prints "offered privacysetup <URI of the
 // first group>" and then takes one command a line until "quit" or the end of
@@ -22,9 +22,9 @@ class PrivacysetupPeer;
 // Each command answers one line on `out`; errors go to `err`.
 class PeerCommand {
 public:
-    // 0 after "quit" or the end of the input; 1 after a bad option or when
-    // the service cannot be served (the port is taken), with the error on
-    // `err`.
+    // 0 after "quit" or the end of the input (and after --help); 2 after a
+    // bad option, with the usage on `err`; 1 when the service cannot be served
+    // (the port is taken), with the error on `err`.
     int Run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) const;
 
 private:

@@ -1,6 +1,6 @@
 #include "tools/pnc-someip/Answer_mode.h"
 
-#include <stdexcept>
+#include "tools/pnc-someip/Command_line.h"
 
 namespace pnc::someip_tool {
 
@@ -14,7 +14,7 @@ Answer_mode Answer_mode::Parse(const std::string& text, std::chrono::millisecond
     if (text == "never") {
         return Answer_mode{Kind::never, delay};
     }
-    throw std::invalid_argument("--answer takes echo, error or never, not \"" + text + "\"");
+    throw Usage_error("--answer takes echo, error or never, not \"" + text + "\"");
 }
 
 }  // namespace pnc::someip_tool

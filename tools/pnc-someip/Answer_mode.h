@@ -13,7 +13,7 @@ struct Answer_mode {
     Kind kind = Kind::echo;
     std::chrono::milliseconds delay{0};
 
-    // "echo", "error" or "never"; throws std::invalid_argument otherwise.
+    // "echo", "error" or "never"; throws Usage_error otherwise.
     static Answer_mode Parse(const std::string& text, std::chrono::milliseconds delay);
 };
 

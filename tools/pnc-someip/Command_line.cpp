@@ -9,7 +9,7 @@ namespace {
 const std::map<std::string, int>& Arities() {
     static const std::map<std::string, int> arities{{"--instance", 1}, {"--schema", 1},   {"--timeout-ms", 1},
                                                    {"--count", 1},    {"--value", 2},    {"--answer", 1},
-                                                   {"--delay-ms", 1}, {"--help", 0}};
+                                                   {"--delay-ms", 1}, {"--signature", 1}, {"--help", 0}};
     return arities;
 }
 

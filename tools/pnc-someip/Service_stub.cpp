@@ -12,14 +12,25 @@ namespace pnc::someip_tool {
 
 using rin::com::someip::Reply_channel;
 
+namespace {
+
+const char* const kSignChallenges = "signChallenges";
+
+}  // namespace
+
 Service_stub::Service_stub(const Service_description& description, const std::string& instance, Answer_mode answers,
-                           Line_printer& printer)
+                           std::optional<Signature_form> signatures, Line_printer& printer)
     : m_description(description),
       m_instance(instance),
       m_answers(answers),
+      m_signatures(signatures),
       m_printer(printer),
       m_provider(description.name, nuva::com::runtime::Instance_id(instance),
-                 rin::com::cpp_binding::Method_call_processing_mode::parallel) {}
+                 rin::com::cpp_binding::Method_call_processing_mode::parallel) {
+    if (m_signatures && description.Field(kSignChallenges) == nullptr) {
+        throw std::invalid_argument("--signature needs a service with a signChallenges field, not " + description.alias);
+    }
+}
 
 int Service_stub::Run(const std::map<std::string, std::vector<std::string>>& values, std::istream& commands) {
     const Value_codec codec(m_description);
@@ -34,10 +45,13 @@ int Service_stub::Run(const std::map<std::string, std::vector<std::string>>& val
         const std::string name = field.name;
         if (field.setMethod) {
             m_provider.AddMethod(*field.setMethod);
-            m_provider.SetMethodHandler(*field.setMethod, [this, name, event = field.notifyEvent](
+            m_provider.SetMethodHandler(*field.setMethod, [this, name, type = field.type, event = field.notifyEvent](
                                                               const std::vector<std::uint8_t>& request,
                                                               const Reply_channel& reply) {
                 m_printer.Print("set " + name + " " + Text_form::Hex(request));
+                if (m_signatures && name == kSignChallenges) {
+                    PrintSignatures(type, request);
+                }
                 if (m_answers.kind == Answer_mode::Kind::echo) {
                     // As a field does: the value set is kept for the next get and goes to the subscribers.
                     m_provider.UpdateField(event, request);
@@ -99,6 +113,22 @@ void Service_stub::Follow(const std::vector<std::string>& words) {
         return;
     }
     throw std::invalid_argument("unknown command: expected update FIELD [ELEMENT...], send EVENT VALUE or quit");
+}
+
+void Service_stub::PrintSignatures(const std::string& type, const std::vector<std::uint8_t>& request) const {
+    try {
+        for (const auto& element : Value_codec(m_description).DecodeValue(type, request)) {
+            std::vector<std::uint8_t> data;
+            for (const auto& [member, value] : Text_form::ParsePairs(element)) {
+                if (member == "data") {
+                    data = Text_form::ParseHex(value);
+                }
+            }
+            m_printer.Print(m_signatures->Line(data));
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "pnc-someip: the signChallenges value does not decode: " << error.what() << std::endl;
+    }
 }
 
 void Service_stub::Answer(const std::vector<std::uint8_t>& request, const Reply_channel& reply) const {

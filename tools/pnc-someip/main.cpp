@@ -3,6 +3,7 @@
 // PlugAndChargeTrelAdapter, diagnostic event manager, diagnostic tester) over
 // the deployment in PNC_ETC_DIR.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include "tools/pnc-someip/Schema.h"
 #include "tools/pnc-someip/Service_client.h"
 #include "tools/pnc-someip/Service_stub.h"
+#include "tools/pnc-someip/Signature_form.h"
 #include "tools/pnc-someip/Text_form.h"
 
 namespace {
@@ -35,9 +37,12 @@ const char* const kUsage = R"(usage: pnc-someip [--instance ID] [--schema FILE].
                                          prints "subscribed NAME", then N samples
   call SERVICE METHOD [ARGUMENT...]      prints METHOD VALUE or METHOD done
   serve SERVICE [--value FIELD ELEMENT]... [--answer echo|error|never] [--delay-ms MS]
-                                         serves the service; a set is stored, answered to the
+        [--signature der|rs]             serves the service; a set is stored, answered to the
                                          next get and sent to subscribers; commands on standard
-                                         input: update FIELD [ELEMENT...], send EVENT VALUE, quit
+                                         input: update FIELD [ELEMENT...], send EVENT VALUE, quit;
+                                         --signature: each signChallenges set also as a line
+                                         "signature DERHEX" (der: for openssl pkeyutl -verify
+                                         after xxd -r -p) or "signature r=HEX s=HEX" (rs)
   init-monitor DTC REASON                calls InitMonitor of the DTC's diagnostic monitor
   watch-monitor DTC [--count N]          prints the DTC's MonitorAction samples
   read-did DID                           reads a data identifier (four hex digits)
@@ -107,15 +112,32 @@ void CheckMember(const std::string& command, const std::string& service, const S
         }
         return;
     }
-    const bool known = command == "call"        ? description->Method(member) != nullptr
-                       : command == "subscribe" ? description->Field(member) != nullptr ||
-                                                      description->Event(member) != nullptr
-                                                : description->Field(member) != nullptr;
-    if (!known) {
-        throw std::invalid_argument(description->alias + " has no " +
-                                    (command == "call" ? "method " : command == "subscribe" ? "field or event " : "field ") +
-                                    member);
+    // The names the command can take, to be listed when the member is none of them.
+    std::vector<std::string> names;
+    if (command == "call") {
+        for (const auto& method : description->methods) {
+            names.push_back(method.name);
+        }
+    } else {
+        for (const auto& field : description->fields) {
+            names.push_back(field.name);
+        }
+        if (command == "subscribe") {
+            for (const auto& event : description->events) {
+                names.push_back(event.name);
+            }
+        }
     }
+    if (std::find(names.begin(), names.end(), member) != names.end()) {
+        return;
+    }
+    const std::string kind = command == "call" ? "method" : command == "subscribe" ? "field or event" : "field";
+    std::string listed;
+    for (const auto& name : names) {
+        listed += (listed.empty() ? "" : ", ") + name;
+    }
+    throw std::invalid_argument(description->alias + " has no " + kind + " " + member + "; it has " +
+                                (listed.empty() ? "none" : listed));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -172,8 +194,12 @@ int Run(const Command_line& line) {
         }
         const auto answers = Answer_mode::Parse(line.Option("--answer").value_or("echo"),
                                                 std::chrono::milliseconds(line.Number("--delay-ms", 0)));
+        std::optional<Signature_form> signatures;
+        if (const auto form = line.Option("--signature")) {
+            signatures = Signature_form::Parse(*form);
+        }
         Service_stub stub(*description, instance.value_or(Target(serviceName, std::nullopt).Deployment().instance),
-                          answers, printer);
+                          answers, signatures, printer);
         return stub.Run(values, std::cin);
     }
     CheckMember(words[0], words[1], description, words[2]);

@@ -157,7 +157,8 @@ TEST_F(PncBrantTest, ShowPrintsTheSubjectAndKeyOfAVehicleCsrContainer) {
     EXPECT_EQ(Brant({"show", Write("other.txt", otherSigner)}).status, 1);
 }
 
-TEST_F(PncBrantTest, BadInputGetsAClearMessageAndExitOne) {
+// A usage error (the usage follows the message) exits 2, any other error 1.
+TEST_F(PncBrantTest, BadInputGetsAClearMessageAndItsExitStatus) {
     const std::string signature = EncodePart("sig");
     const struct {
         std::vector<std::string> arguments;
@@ -191,7 +192,7 @@ TEST_F(PncBrantTest, BadInputGetsAClearMessageAndExitOne) {
     for (const auto& item : cases) {
         SCOPED_TRACE(item.message);
         const Result result = Brant(item.arguments);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, item.message.find("\nusage:") != std::string::npos ? 2 : 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind(item.message, 0), 0u) << result.err;
     }
@@ -206,7 +207,7 @@ TEST_F(PncBrantTest, TheToolWritesExactlyTheContainerToStandardOutput) {
     const auto shown = test::RunShellCommand(tool + " show '" + Write("c.txt", written.output) + "'");
     EXPECT_EQ(shown.exit_code, 0);
     EXPECT_NE(shown.output.find("\"cid\":\"C1\""), std::string::npos) << shown.output;
-    EXPECT_EQ(test::RunShellCommand(tool + " show 2>/dev/null").exit_code, 1);
+    EXPECT_EQ(test::RunShellCommand(tool + " show 2>/dev/null").exit_code, 2);
 }
 
 }  // namespace

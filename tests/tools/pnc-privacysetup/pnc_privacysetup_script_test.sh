@@ -31,7 +31,7 @@ wait_for() {
 set +e
 "$tool" --location-data maybe > /dev/null 2> "$work/bad.err"; status=$?
 set -e
-[[ $status -eq 1 ]] || fail "bad option status $status"
+[[ $status -eq 2 ]] || fail "bad option status $status"
 grep -qF "true, false or absent" "$work/bad.err" || fail "bad option message: $(cat "$work/bad.err")"
 
 mkfifo "$work/commands"

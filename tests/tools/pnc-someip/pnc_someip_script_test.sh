@@ -15,7 +15,9 @@ export PNC_ETC_DIR=$work/etc PNC_RUNTIME_DIR=$work/run PNC_LOG_LEVEL=error
 mkdir -p "$PNC_ETC_DIR"
 cat > "$PNC_ETC_DIR/someip_deployment.json" <<'JSON'
 {"services": [{"service": "orvel::services::immobilizer::Immobilizer", "instance": "1",
-               "service_id": 4660, "endpoint": "unix:immobilizer.sock", "timeout_ms": 2000}]}
+               "service_id": 4660, "endpoint": "unix:immobilizer.sock", "timeout_ms": 2000},
+              {"service": "orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdapter", "instance": "1",
+               "service_id": 25346, "endpoint": "unix:adapter.sock", "timeout_ms": 2000}]}
 JSON
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -60,4 +62,30 @@ set -e
 echo quit >&3
 wait "$stub_pid" || fail "the stub ended with $?"
 stub_pid=""
+exec 3>&-
+
+# A signChallenges push shown as its signature: DER (read back by OpenSSL) and r and s. r has a
+# leading zero octet that DER drops, s a high bit that DER guards with a zero octet.
+r=00$(printf '7%.0s' $(seq 1 62))
+s=8$(printf '1%.0s' $(seq 1 63))
+for form in der rs; do
+  "$tool" serve PlugAndChargeTrelAdapter --signature "$form" < "$work/commands" > "$work/adapter.out" &
+  stub_pid=$!
+  exec 3> "$work/commands"
+  wait_for_line "$work/adapter.out" "offered PlugAndChargeTrelAdapter 1"
+  "$tool" set PlugAndChargeTrelAdapter signChallenges "data=$r$s" errorCode=1 > /dev/null || fail "set signChallenges"
+  wait_for_line "$work/adapter.out" "signature none"
+  echo quit >&3
+  wait "$stub_pid" || fail "the adapter ended with $?"
+  stub_pid=""
+  exec 3>&-
+  line=$(grep '^signature ' "$work/adapter.out" | head -1)
+  if [[ $form == rs ]]; then
+    [[ "$line" == "signature r=$r s=$s" ]] || fail "r and s: $line"
+  else
+    echo "${line#signature }" | xxd -r -p > "$work/signature.der"
+    parsed=$(openssl asn1parse -inform DER -in "$work/signature.der" | grep -o 'INTEGER *:[0-9A-F]*' | tr -d ' ')
+    [[ "$parsed" == "INTEGER:${r#00}"$'\n'"INTEGER:$s" ]] || fail "DER as OpenSSL reads it: $parsed"
+  fi
+done
 echo "pnc-someip script test passed"
