@@ -59,9 +59,15 @@ bool OpensslCli::VerifiesMessage(const std::vector<std::uint8_t>& certificate_de
 bool OpensslCli::VerifiesChallenge(const std::vector<std::uint8_t>& certificate_der,
                                    const std::vector<std::uint8_t>& challenge,
                                    const std::vector<std::uint8_t>& r_s) const {
+    return VerifiesChallengeDer(certificate_der, challenge, DerSignature(r_s));
+}
+
+bool OpensslCli::VerifiesChallengeDer(const std::vector<std::uint8_t>& certificate_der,
+                                      const std::vector<std::uint8_t>& challenge,
+                                      const std::vector<std::uint8_t>& der_signature) const {
     Write("signer.der", certificate_der);
     Write("challenge.bin", challenge);
-    Write("signature.der", DerSignature(r_s));
+    Write("signature.der", der_signature);
     return Run("pkeyutl -verify -certin -keyform DER -inkey signer.der -in challenge.bin -sigfile signature.der")
                .exit_code == 0;
 }

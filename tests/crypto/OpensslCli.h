@@ -35,6 +35,10 @@ public:
     // first: the challenge is taken as the digest) by the key of the DER certificate.
     bool VerifiesChallenge(const std::vector<std::uint8_t>& certificate_der, const std::vector<std::uint8_t>& challenge,
                            const std::vector<std::uint8_t>& r_s) const;
+    // The same for a signature already in DER, handed to `openssl pkeyutl -sigfile` as it is.
+    bool VerifiesChallengeDer(const std::vector<std::uint8_t>& certificate_der,
+                              const std::vector<std::uint8_t>& challenge,
+                              const std::vector<std::uint8_t>& der_signature) const;
 
 private:
     std::string m_directory;

@@ -46,8 +46,8 @@ public:
     // The vehicle certificate and key of the test PKI in label set 0 or 1
     // (5_7d, 5_8d).
     void SeedVehicle(int set_digit) const;
-    // The vehicle elements of SeedVehicle(0) with `key` as the vehicle private key 5_80, replacing the
-    // one there, as `pnc-provision --vehicle-key` lays them out.
+    // `key` as the vehicle private key 5_80 with a vehicle certificate 5_70 for it, replacing those there,
+    // as `pnc-provision --vehicle-key` lays them out.
     void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key) const;
     // A new key pair of a renewal in label set 0 or 1: private key 5_8d,
     // public key 5_9d. Gives the private key.

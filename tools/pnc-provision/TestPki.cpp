@@ -75,22 +75,21 @@ void WriteFile(const std::string& path, const std::string& content, mode_t mode)
     }
 }
 
+const RoleProfile& ProfileOf(PkiRole role) {
+    for (const auto& profile : kProfiles) {
+        if (profile.role == role) {
+            return profile;
+        }
+    }
+    throw std::invalid_argument("no test PKI role " + PkiRoleName(role));
+}
+
 TestPki::Entry Issue(const RoleProfile& profile, const TestPki& pki, Botan::RandomNumberGenerator& rng) {
-    const Botan::EC_Group group("secp256r1");
-    const CertificateIssuer issuer(rng);
-    auto key = std::make_shared<Botan::ECDSA_PrivateKey>(rng, group);
-    CertificateProfile wanted;
-    wanted.subject = CertificateIssuer::Subject(
-        profile.common_name != nullptr ? profile.common_name : TestPki::kContractEmaid, profile.domain_component);
-    wanted.is_ca = profile.is_ca;
-    wanted.path_limit = profile.path_limit;
-    wanted.usage = profile.usage;
-    wanted.not_before = Botan::X509_Time("200101000000Z", Botan::UTC_TIME);
-    wanted.not_after = Botan::X509_Time("491231235959Z", Botan::UTC_TIME);
+    auto key = std::make_shared<Botan::ECDSA_PrivateKey>(rng, Botan::EC_Group("secp256r1"));
     Botan::X509_Certificate certificate =
         profile.issuer == profile.role
-            ? issuer.SelfSign(wanted, *key)
-            : issuer.Issue(wanted, *key, pki.Certificate(profile.issuer), pki.Key(profile.issuer));
+            ? CertificateIssuer(rng).SelfSign(TestPki::Profile(profile.role), *key)
+            : pki.IssueAs(profile.role, TestPki::Profile(profile.role), *key, rng);
     return TestPki::Entry{std::move(certificate), std::move(key)};
 }
 
@@ -158,6 +157,28 @@ void TestPki::Save(const std::string& directory) const {
     for (const auto& [role, entry] : m_entries) {
         SaveEntry(directory, role, entry);
     }
+}
+
+CertificateProfile TestPki::Profile(PkiRole role) {
+    const RoleProfile& role_profile = ProfileOf(role);
+    CertificateProfile profile;
+    profile.subject = CertificateIssuer::Subject(
+        role_profile.common_name != nullptr ? role_profile.common_name : kContractEmaid, role_profile.domain_component);
+    profile.is_ca = role_profile.is_ca;
+    profile.path_limit = role_profile.path_limit;
+    profile.usage = role_profile.usage;
+    profile.not_before = Botan::X509_Time("200101000000Z", Botan::UTC_TIME);
+    profile.not_after = Botan::X509_Time("491231235959Z", Botan::UTC_TIME);
+    return profile;
+}
+
+Botan::X509_Certificate TestPki::IssueAs(PkiRole role, const CertificateProfile& profile,
+                                         const Botan::Public_Key& subject_key, Botan::RandomNumberGenerator& rng) const {
+    const PkiRole issuer = ProfileOf(role).issuer;
+    if (issuer == role) {
+        throw std::invalid_argument("the test PKI role " + PkiRoleName(role) + " is a root");
+    }
+    return CertificateIssuer(rng).Issue(profile, subject_key, Certificate(issuer), Key(issuer));
 }
 
 const TestPki::Entry& TestPki::Get(PkiRole role) const { return m_entries.at(role); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pnc-provision/CertificateIssuer.h"
 #include "tools/pnc-provision/PkiRole.h"
 
 namespace pnc::provisioning {
@@ -37,6 +38,15 @@ public:
                                   std::vector<PkiRole>& issued);
     // Writes certificates as DER and keys as unencrypted PKCS#8 PEM (mode 0600).
     void Save(const std::string& directory) const;
+
+    // What the certificate of `role` says about its subject (random serial).
+    static CertificateProfile Profile(PkiRole role);
+    // A certificate of `profile` for `subject_key` signed by the issuer of
+    // `role` in this PKI, such as the vehicle certificate for a key from
+    // outside or a contract of a backend. Throws std::invalid_argument for a
+    // root, which has no issuer but itself.
+    Botan::X509_Certificate IssueAs(PkiRole role, const CertificateProfile& profile, const Botan::Public_Key& subject_key,
+                                    Botan::RandomNumberGenerator& rng) const;
 
     const Entry& Get(PkiRole role) const;
     const Botan::X509_Certificate& Certificate(PkiRole role) const { return Get(role).certificate; }

@@ -1,5 +1,7 @@
 #include "tools/pnc-provision/TokenSeeder.h"
 
+#include <botan/system_rng.h>
+
 #include "tools/pnc-provision/TokenLabels.h"
 
 namespace pnc::provisioning {
@@ -52,12 +54,23 @@ void TokenSeeder::SeedVehicle(int set_digit, std::ostream& report) const {
 }
 
 void TokenSeeder::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const {
-    EnsureCertificate(TokenLabels::VehicleElement(7, 0), m_pki.Certificate(PkiRole::Vehicle), "",
-                      "vehicle certificate", report);
-    const std::string label = TokenLabels::VehicleElement(8, 0);
-    const bool replaced = m_writer.Remove(label, ObjectClass::PrivateKey) > 0;
-    m_writer.AddPrivateKey(label, key);
-    report << (replaced ? "replaced " : "created ") << "seed object " << label << " (vehicle private key from file)\n";
+    Botan::System_RNG rng;
+    const Botan::X509_Certificate certificate =
+        m_pki.IssueAs(PkiRole::Vehicle, TestPki::Profile(PkiRole::Vehicle), key, rng);
+    Replace(TokenLabels::VehicleElement(7, 0), ObjectClass::Certificate,
+            [&](const std::string& label) { m_writer.AddCertificate(label, certificate); },
+            "vehicle certificate for the key from file", report);
+    Replace(TokenLabels::VehicleElement(8, 0), ObjectClass::PrivateKey,
+            [&](const std::string& label) { m_writer.AddPrivateKey(label, key); }, "vehicle private key from file",
+            report);
+}
+
+void TokenSeeder::Replace(const std::string& label, ObjectClass object_class,
+                          const std::function<void(const std::string&)>& add, const char* what,
+                          std::ostream& report) const {
+    const bool replaced = m_writer.Remove(label, object_class) > 0;
+    add(label);
+    report << (replaced ? "replaced " : "created ") << "seed object " << label << " (" << what << ")\n";
 }
 
 void TokenSeeder::EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,

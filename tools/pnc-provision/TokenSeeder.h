@@ -2,7 +2,9 @@
 
 #include <botan/x509cert.h>
 
+#include <functional>
 #include <ostream>
+#include <string>
 
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
@@ -27,8 +29,8 @@ public:
     void SeedContract(int slot_index, std::ostream& report) const;
     // The vehicle certificate (5_7d) and key (5_8d) in label set 0 or 1.
     void SeedVehicle(int set_digit, std::ostream& report) const;
-    // The vehicle certificate in label set 0 where absent, and `key` as its private key, replacing the
-    // one there: the layout of SeedVehicle(0) with a key from outside.
+    // `key` as the vehicle private key and a vehicle certificate for it from the test PKI's OEM Sub-CA 2,
+    // replacing those of label set 0: the layout of SeedVehicle(0) with a key from outside.
     void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const;
 
 private:
@@ -36,6 +38,9 @@ private:
                            const std::string& emaid, const char* what, std::ostream& report) const;
     void EnsurePrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key, const char* what,
                           std::ostream& report) const;
+    // Removes the objects of the class with the label, then `add`s the new one.
+    void Replace(const std::string& label, Botan::PKCS11::ObjectClass object_class,
+                 const std::function<void(const std::string&)>& add, const char* what, std::ostream& report) const;
 
     const TokenWriter& m_writer;
     const TestPki& m_pki;

@@ -27,9 +27,9 @@ const char* const kUsage =
     "    contract:N    the contract chain and key in contract slot N, 0 to 9 (5_3N .. 5_6N)\n"
     "    v2g-root:N    the V2G Root CA in V2G root slot N, 1 to 5 (5_2N)\n"
     "    pe-root:N     the MO Root CA in PE root slot N, 1 to 5 (5_1N)\n"
-    "  --vehicle-key KEY.pem  the test PKI's vehicle certificate where absent (5_70) and the\n"
-    "    unencrypted PKCS#8 P-256 key of the file as the vehicle private key (5_80), replacing\n"
-    "    the one there, such as the key a backend encrypted its contract keys for\n"
+    "  --vehicle-key KEY.pem  the unencrypted PKCS#8 P-256 key of the file as the vehicle private\n"
+    "    key (5_80) and a vehicle certificate for it from the test PKI's OEM Sub-CA 2 (5_70),\n"
+    "    replacing those there\n"
     "  --list DIR  the objects of the token in DIR, changing nothing: label as the process names\n"
     "    it (\"1_10\"), class, and for keys whether they are sensitive and extractable\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/pkcs11/ObjectFinder.h"
+#include "platform/pkcs11/PKCS11_Certificate_Store.h"
 #include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "tests/common/ShellCommand.h"
 #include "tools/pnc-provision/TokenSession.h"
@@ -230,20 +231,23 @@ TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
     }
 }
 
-TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyAndNothingElseChanges) {
+TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyWithACertificateForItAndNothingElseChanges) {
     const std::string key = root + "/oem.pem";
     ASSERT_EQ(RunCommand("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + key + "'").exit_code,
               0);
     const RunResult fresh = RunCommand(tool + " '" + root + "/fresh' --vehicle-key '" + key + "'");
     ASSERT_EQ(fresh.exit_code, 0) << fresh.output;
-    EXPECT_NE(fresh.output.find("created seed object 5_70 (vehicle certificate)"), std::string::npos) << fresh.output;
+    EXPECT_NE(fresh.output.find("created seed object 5_70 (vehicle certificate for the key from file)"),
+              std::string::npos)
+        << fresh.output;
     EXPECT_NE(fresh.output.find("created seed object 5_80 (vehicle private key from file)"), std::string::npos)
         << fresh.output;
 
     ASSERT_EQ(RunCommand(tool + " '" + dir + "' --seed vehicle --seed contract:1").exit_code, 0);
     const RunResult replaced = RunCommand(tool + " '" + dir + "' --vehicle-key '" + key + "'");
     ASSERT_EQ(replaced.exit_code, 0) << replaced.output;
-    EXPECT_NE(replaced.output.find("kept seed object 5_70 (vehicle certificate)"), std::string::npos)
+    EXPECT_NE(replaced.output.find("replaced seed object 5_70 (vehicle certificate for the key from file)"),
+              std::string::npos)
         << replaced.output;
     EXPECT_NE(replaced.output.find("replaced seed object 5_80 (vehicle private key from file)"), std::string::npos)
         << replaced.output;
@@ -253,6 +257,7 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyAndNothingElseChang
     ASSERT_EQ(listing.exit_code, 0) << listing.output;
     EXPECT_EQ(CountOccurrences(listing.output, "  label:      "), 12u) << "trust anchor, vehicle, contract 1";
     EXPECT_EQ(CountOccurrences(listing.output, "  label:      \x05P\n"), 1u) << "one 5_80";
+    EXPECT_EQ(CountOccurrences(listing.output, "  label:      \x05" "F\n"), 1u) << "one 5_70";
 
     // OpenSSL checks the token's 5_80 against the file's public key.
     const std::string message = "the vehicle key from the file";
@@ -266,6 +271,23 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyAndNothingElseChang
                                           "/oem.pub.pem' -signature '" + root + "/signature' '" + root + "/message'");
     EXPECT_EQ(verified.exit_code, 0) << verified.output;
     EXPECT_NE(verified.output.find("Verified OK"), std::string::npos) << verified.output;
+
+    // ... and finds the file's public key in the token's 5_70, issued under OEM Sub-CA 2 of the folder's PKI.
+    const std::string pin = ReadFile(dir + "/pin");
+    pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+    const auto certificate = Botan::PKCS11::PKCS11_Certificate_Store(session.Get(), session.Get().module())
+                                 .find_cert_by_label("5_70");
+    ASSERT_TRUE(certificate);
+    std::ofstream(root + "/vehicle.pem") << certificate->PEM_encode();
+    const std::string pki = dir + "/pki/";
+    const RunResult chained = RunCommand(
+        "openssl x509 -in '" + root + "/vehicle.pem' -pubkey -noout | cmp - '" + root + "/oem.pub.pem' && " +
+        "openssl x509 -inform DER -in '" + pki + "oem-root-ca.der' -out '" + root + "/root.pem' && " +
+        "openssl x509 -inform DER -in '" + pki + "oem-sub-ca-1.der' > '" + root + "/subs.pem' && " +
+        "openssl x509 -inform DER -in '" + pki + "oem-sub-ca-2.der' >> '" + root + "/subs.pem' && " +
+        "openssl verify -CAfile '" + root + "/root.pem' -untrusted '" + root + "/subs.pem' '" + root + "/vehicle.pem'");
+    EXPECT_EQ(chained.exit_code, 0) << chained.output;
+    EXPECT_NE(chained.output.find("vehicle.pem: OK"), std::string::npos) << chained.output;
 }
 
 TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnythingIsMade) {
