@@ -6,6 +6,7 @@
 // figures of one run compare.
 #include <benchmark/benchmark.h>
 
+#include <botan/system_rng.h>
 #include <botan/x509cert.h>
 
 #include <cstdlib>
@@ -13,26 +14,24 @@
 #include <string>
 #include <vector>
 
-#include "bench/crypto/SoftwareContractKey.h"
 #include "certificate_handler/CCHActBuilder_InstallContract.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "crypto/TeeConnectionScope.h"
 #include "tests/crypto/FixedAuthenticTime.h"
+#include "tools/pnc-exi/ContractKeyEncryption.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
 
 using namespace pnc::pnc_service::pnc_contr_certif;
-using pnc::bench::EncryptContractKey;
 using pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA;
 using pnc::pnc_common::FixedAuthenticTime;
 using pnc::provisioning::FreshToken;
 using pnc::provisioning::PkiRole;
 using Store = pnc_contr_certif_impl_botan_nuva::CCH_ImplementationApi_BotanNUVA;
 using Bytes = std::vector<std::uint8_t>;
-
 
 std::string Octets(const Botan::X509_Certificate& certificate) {
     const auto der = certificate.BER_encode();
@@ -70,7 +69,9 @@ Bench& Shared() {
 void ContractInstallationIntoAnOccupiedSlot(benchmark::State& state) {
     auto& bench = Shared();
     const auto& pki = bench.token.Pki();
-    const auto [peer, encrypted] = EncryptContractKey(bench.token);
+    // The backend's side in software: the test PKI's contract key encrypted for its vehicle key.
+    const auto [peer, encrypted] = pnc::tools::ContractKeyEncryption::Encrypt(
+        pki.Key(PkiRole::Vehicle), pki.Key(PkiRole::Contract), Botan::system_rng());
     const std::vector<std::string> chain = {Octets(pki.Certificate(PkiRole::Contract)),
                                             Octets(pki.Certificate(PkiRole::MoSubCa2)),
                                             Octets(pki.Certificate(PkiRole::MoSubCa1))};
@@ -92,7 +93,9 @@ BENCHMARK(ContractInstallationIntoAnOccupiedSlot)->Unit(benchmark::kMillisecond)
 // The crypto wrapper's key-unwrap benchmark: one token object created.
 void ContractKeyAgreementAndUnwrap(benchmark::State& state) {
     auto& bench = Shared();
-    const auto [peer, encrypted] = EncryptContractKey(bench.token);
+    // The backend's side in software: the test PKI's contract key encrypted for its vehicle key.
+    const auto [peer, encrypted] = pnc::tools::ContractKeyEncryption::Encrypt(
+        bench.token.Pki().Key(PkiRole::Vehicle), bench.token.Pki().Key(PkiRole::Contract), Botan::system_rng());
     const pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(bench.wrapper);
     for (auto _ : state) {
         unsigned long handle = 0;

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/crypto/SoftwareContractKey.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/pkcs11/Module.h"
 #include "platform/pkcs11/Object.h"
@@ -25,11 +24,11 @@
 #include "platform/pkcs11/Slot.h"
 #include "platform/pkcs11/UserType.h"
 #include "tests/crypto/FixedAuthenticTime.h"
+#include "tools/pnc-exi/ContractKeyEncryption.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
 
-using pnc::bench::EncryptContractKey;
 using pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA;
 using pnc::pnc_common::FixedAuthenticTime;
 using pnc::provisioning::FreshToken;
@@ -184,7 +183,9 @@ BENCHMARK(BotanPathValidationWithTheRootInMemory)->Unit(benchmark::kMicrosecond)
 
 void ContractKeyAgreementAndUnwrap(benchmark::State& state) {
     auto& bench = Shared();
-    const auto [peer, encrypted] = EncryptContractKey(bench.token);
+    // The backend's side in software: the test PKI's contract key encrypted for its vehicle key.
+    const auto [peer, encrypted] = pnc::tools::ContractKeyEncryption::Encrypt(
+        bench.token.Pki().Key(PkiRole::Vehicle), bench.token.Pki().Key(PkiRole::Contract), Botan::system_rng());
     for (auto _ : state) {
         unsigned long handle = 0;
         if (!bench.wrapper.DeriveSessionDiffieHellmanKey("5_80", peer, handle) ||

@@ -1,15 +1,17 @@
 // ProcessContract on a file-backed SoftHSM2 token of its own (in TMPDIR),
-// for information: the EVerest capture stored in "cdn", decoded, checked by
-// the three validation actions and installed into contract slot 3, which it
-// occupies from the second round on. Wall time: the token works in its own
-// process state, not on this thread alone.
+// for information: a response of pnc-exi's contract backend for the token's
+// vehicle stored in "cdn", decoded, checked by the three validation actions
+// and installed into contract slot 3, which it occupies from the second round
+// on. Wall time: the token works in its own process state, not on this thread
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <botan/system_rng.h>
+
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "app/CAuthenticationTimerSubject.h"
@@ -18,10 +20,9 @@
 #include "crypto/CCH_ImplementationApi_BotanNUVA.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "diagnostics/DiagInterfaceImpl.h"
-#include "tests/common/DataFile.h"
 #include "tests/crypto/FixedAuthenticTime.h"
+#include "tools/pnc-exi/ContractBackend.h"
 #include "tools/pnc-provision/FreshToken.h"
-#include "tools/pnc-provision/VehicleKeyFile.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_manager/ContractsHandler.h"
 #include "zorn_manager/FactoryResetsHandler.h"
@@ -43,29 +44,17 @@ using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
 using Store = pnc_contr_certif_impl_botan_nuva::CCH_ImplementationApi_BotanNUVA;
 namespace handlers = pnc::pnc_zorn::resource_handlers;
 
-const std::string kCapture = std::string(PNC_TEST_DATA) + "/exi/everest-capture/";
+using pnc::provisioning::PkiRole;
 
-// The capture's OEM key, decrypted by the OpenSSL command line as a user
-// would before `pnc-provision --vehicle-key`.
-std::unique_ptr<Botan::ECDSA_PrivateKey> CaptureVehicleKey(const std::string& folder) {
-    const std::string pem = folder + "/oem.pem";
-    const std::string command = "openssl pkey -in '" + std::string(PNC_TEST_DATA) +
-                                "/crypto/everest-capture/OEM_LEAF.key' -passin pass:123456 -out '" + pem + "'";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("openssl cannot read the capture's OEM key");
-    }
-    return pnc::provisioning::VehicleKeyFile::Load(pem);
-}
-
-// The token seeded for the capture, the credential store and the contract
-// certificate handler as at start-up, and a manager with a serving store.
+// The token seeded with the test PKI's vehicle and V2G root, the credential
+// store and the contract certificate handler as at start-up, and a manager
+// with a serving store.
 struct Bench {
     Bench() {
         ::setenv("PNC_ETC_DIR", token.Directory().c_str(), 1);
         std::ofstream(token.Directory() + "/cdn_conf.json") << R"({"port":0})";
         token.SeedVehicle(0);
-        token.SeedVehicleKey(*CaptureVehicleKey(token.Directory()));
-        token.SeedRootCertificate(true, 0, Botan::X509_Certificate(kCapture + "V2G_ROOT_CA.der"));
+        token.SeedRootCertificate(true, 0, token.Pki().Certificate(PkiRole::V2gRootCa));
         store->BuildAndCheck_InitTrustAnchor();
         store->BuildAndCheck_CertificatesX();
         store->BuildAndCheck_ContractsX();
@@ -103,8 +92,10 @@ struct Bench {
 
 void ProcessContract(benchmark::State& state) {
     Bench bench;
-    const auto capture = pnc::test::ReadDataFile("exi/everest-capture/CertificateInstallationRes.exi");
-    const std::string bytes(capture.begin(), capture.end());
+    const auto response =
+        pnc::tools::ContractBackend(bench.token.Pki(), Botan::system_rng())
+            .Issue(bench.token.Pki().Certificate(PkiRole::Vehicle), pnc::provisioning::TestPki::kContractEmaid);
+    const std::string bytes(response.exi.begin(), response.exi.end());
     for (auto _ : state) {
         state.PauseTiming();
         const std::string location = bench.manager->StoreCertificateToCdn(bytes);
@@ -112,7 +103,7 @@ void ProcessContract(benchmark::State& state) {
                                                                                 ara::rest::Uri());
         state.ResumeTiming();
         if (!bench.manager->ProcessContract(contract, location)) {
-            state.SkipWithError("the capture was not installed");
+            state.SkipWithError("the response was not installed");
         }
     }
 }

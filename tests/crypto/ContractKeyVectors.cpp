@@ -21,14 +21,8 @@ void Require(const OpensslCli::Result& result, const std::string& step) {
     }
 }
 
-}  // namespace
-
-EncryptedContractKey EncryptContractKey(const OpensslCli& openssl, const Botan::Public_Key& vehicle_key,
-                                        const Botan::ECDSA_PrivateKey& contract_key) {
-    openssl.Write("vehicle.pem", Botan::X509::PEM_encode(vehicle_key));
-    openssl.Write("scalar.bin", Botan::unlock(Botan::BigInt::encode_1363(contract_key.private_value(), 32)));
-    Require(openssl.Run("ecparam -name prime256v1 -genkey -noout -out ephemeral.pem"), "ecparam");
-    Require(openssl.Run("pkeyutl -derive -inkey ephemeral.pem -peerkey vehicle.pem -out z.bin"), "pkeyutl -derive");
+// The AES key of the concatenation KDF over the shared secret in z.bin, as hex digits.
+std::string AesKey(const OpensslCli& openssl) {
     const auto kdf =
         openssl.Run("kdf -keylen 16 -kdfopt digest:SHA256 -kdfopt hexkey:" + Botan::hex_encode(openssl.Read("z.bin")) +
                     " -kdfopt hexinfo:015556 SSKDF");
@@ -39,6 +33,18 @@ EncryptedContractKey EncryptContractKey(const OpensslCli& openssl, const Botan::
             aes_key.push_back(c);
         }
     }
+    return aes_key;
+}
+
+}  // namespace
+
+EncryptedContractKey EncryptContractKey(const OpensslCli& openssl, const Botan::Public_Key& vehicle_key,
+                                        const Botan::ECDSA_PrivateKey& contract_key) {
+    openssl.Write("vehicle.pem", Botan::X509::PEM_encode(vehicle_key));
+    openssl.Write("scalar.bin", Botan::unlock(Botan::BigInt::encode_1363(contract_key.private_value(), 32)));
+    Require(openssl.Run("ecparam -name prime256v1 -genkey -noout -out ephemeral.pem"), "ecparam");
+    Require(openssl.Run("pkeyutl -derive -inkey ephemeral.pem -peerkey vehicle.pem -out z.bin"), "pkeyutl -derive");
+    const std::string aes_key = AesKey(openssl);
     Botan::System_RNG rng;
     const std::vector<std::uint8_t> iv = Botan::unlock(rng.random_vec(16));
     Require(openssl.Run("enc -aes-128-cbc -nopad -K " + aes_key + " -iv " + Botan::hex_encode(iv) +
@@ -52,6 +58,26 @@ EncryptedContractKey EncryptContractKey(const OpensslCli& openssl, const Botan::
     const std::vector<std::uint8_t> ciphertext = openssl.Read("ciphertext.bin");
     result.encrypted_key.insert(result.encrypted_key.end(), ciphertext.begin(), ciphertext.end());
     return result;
+}
+
+std::vector<std::uint8_t> DecryptContractKey(const OpensslCli& openssl, const Botan::ECDSA_PrivateKey& vehicle_key,
+                                             const EncryptedContractKey& encrypted) {
+    if (encrypted.encrypted_key.size() < 16) {
+        throw std::runtime_error("no IV in front of the encrypted key");
+    }
+    openssl.Write("vehicle-key.pem", Botan::PKCS8::PEM_encode(vehicle_key));
+    // As id-ecPublicKey, which OpenSSL reads (Botan names an ECDH key by an OID of its own).
+    const Botan::ECDSA_PublicKey peer(vehicle_key.domain(), vehicle_key.domain().OS2ECP(encrypted.peer_point));
+    openssl.Write("peer.pem", Botan::X509::PEM_encode(peer));
+    Require(openssl.Run("pkeyutl -derive -inkey vehicle-key.pem -peerkey peer.pem -out z.bin"), "pkeyutl -derive");
+    const std::string aes_key = AesKey(openssl);
+    const std::vector<std::uint8_t> iv(encrypted.encrypted_key.begin(), encrypted.encrypted_key.begin() + 16);
+    openssl.Write("encrypted.bin", std::vector<std::uint8_t>(encrypted.encrypted_key.begin() + 16,
+                                                             encrypted.encrypted_key.end()));
+    Require(openssl.Run("enc -d -aes-128-cbc -nopad -K " + aes_key + " -iv " + Botan::hex_encode(iv) +
+                        " -in encrypted.bin -out decrypted.bin"),
+            "enc -d");
+    return openssl.Read("decrypted.bin");
 }
 
 std::string EverestFile(const std::string& name) {

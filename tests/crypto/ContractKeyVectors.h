@@ -26,6 +26,13 @@ struct EncryptedContractKey {
 EncryptedContractKey EncryptContractKey(const OpensslCli& openssl, const Botan::Public_Key& vehicle_key,
                                         const Botan::ECDSA_PrivateKey& contract_key);
 
+// The vehicle's side, done by the OpenSSL command line: ECDH of the vehicle
+// key with the peer point, the same KDF and AES-128-CBC decryption without
+// padding. Gives the decrypted octets (the contract key's scalar). Throws when
+// a command fails.
+std::vector<std::uint8_t> DecryptContractKey(const OpensslCli& openssl, const Botan::ECDSA_PrivateKey& vehicle_key,
+                                             const EncryptedContractKey& encrypted);
+
 // The "Key = value" lines of tests/data/crypto/everest-capture/vector.txt.
 std::map<std::string, std::string> EverestVector();
 // The path of a file of tests/data/crypto/everest-capture.

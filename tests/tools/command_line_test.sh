@@ -62,6 +62,19 @@ case $name in
     ;;
   pnc-exi)
     expect 0 out "usage: pnc-exi decode FILE" -- --help
+    expect 0 out "pnc-exi response --pki DIR (--token DIR | --vehicle-cert FILE)" -- --help
+    expect 2 err "pnc-exi: response: no --pki DIR given" -- response --token folder
+    expect 2 err "give either --token DIR or --vehicle-cert FILE" -- response --pki folder
+    expect 2 err "give either --token DIR or --vehicle-cert FILE" -- response --pki folder --token folder --vehicle-cert v.der
+    expect 2 err "an eMAID has 14 or 15 printable characters, not \"DE1\"" -- response --pki folder --token folder --emaid DE1
+    expect 2 err "unknown fault \"bad-luck\": expected one of wrong-vehicle-key, flipped-signature, expired-chain, unknown-root" -- response --pki folder --token folder --break bad-luck
+    expect 2 err "give --pki one value" -- response --pki
+    expect 2 err "unexpected argument \"--bogus\"" -- response --bogus x
+    expect 1 err "pnc-exi: response: cannot read the test PKI role v2g-root-ca in folder" -- response --pki folder --token folder
+    
+    expect 2 err "usage: pnc-exi" --
+    expect 2 err "usage: pnc-exi" -- --bogus
+    expect 2 err "usage: pnc-exi" -- encode empty.exi
     expect 1 err "pnc-exi: folder: is a directory" -- decode folder
     expect 1 err "pnc-exi: missing.exi: No such file or directory" -- fragments missing.exi
     expect 1 err "pnc-exi: empty.exi: is empty" -- decode empty.exi

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "tools/pnc-provision/CurrentVehicleCertificate.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
 #include "tools/pnc-provision/TokenListing.h"
@@ -97,15 +98,23 @@ void Provisioner::EnsurePki(std::ostream& report) {
 }
 
 void Provisioner::List(std::ostream& listing) const {
+    const auto session = OpenExistingSession();
+    for (const auto& line : TokenListing::Lines(session->Get())) {
+        listing << line << '\n';
+    }
+}
+
+Botan::X509_Certificate Provisioner::VehicleCertificate() const {
+    return CurrentVehicleCertificate::Read(OpenExistingSession()->Get());
+}
+
+std::unique_ptr<TokenSession> Provisioner::OpenExistingSession() const {
     struct stat info {};
     if (::stat(m_folder.ConfigPath().c_str(), &info) != 0) {
         throw std::runtime_error(m_folder.Directory() + " is no token folder: it has no softhsm2.conf");
     }
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
-    const auto session = OpenSession(m_folder.ReadPin());
-    for (const auto& line : TokenListing::Lines(session->Get())) {
-        listing << line << '\n';
-    }
+    return OpenSession(m_folder.ReadPin());
 }
 
 std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vector<uint8_t>& pin) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <botan/x509cert.h>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,18 +27,23 @@ public:
 
     void Run(std::ostream& report);
     // After Run: puts the items' test credentials into the token, leaving objects already there alone, then,
-    // given a `vehicle_key`, the vehicle certificate where absent and that key as the vehicle private key
-    // (TokenSeeder). With nothing to seed the token is not opened.
+    // given a `vehicle_key`, that key as the vehicle private key with a vehicle certificate for it, replacing
+    // both (TokenSeeder). With nothing to seed the token is not opened.
     void Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
               std::ostream& report) const;
     // Writes the token's objects (TokenListing) of a folder made before, changing nothing.
     void List(std::ostream& listing) const;
+    // The vehicle certificate the process works with (CurrentVehicleCertificate) in the token of a folder made
+    // before, changing nothing.
+    Botan::X509_Certificate VehicleCertificate() const;
 
     const ProvisioningFolder& Folder() const { return m_folder; }
     // Valid after Run.
     const TestPki& Pki() const { return m_pki; }
 
 private:
+    // A user session on the token of a folder made before.
+    std::unique_ptr<TokenSession> OpenExistingSession() const;
     // A user session on the folder's token; a PIN the token refuses is named as such.
     std::unique_ptr<TokenSession> OpenSession(const Botan::secure_vector<uint8_t>& pin) const;
     void EnsurePki(std::ostream& report);
