@@ -50,16 +50,6 @@ std::string Compact(const Bytes& bytes) {
     return text;
 }
 
-// The value of `name=` in a printed element, up to the next comma.
-std::string Member(const std::string& line, const std::string& name) {
-    const auto at = line.find(name + "=");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const auto start = at + name.size() + 1;
-    return line.substr(start, line.find(',', start) - start);
-}
-
 // A fresh token with the vehicle credentials, and the folders of the test's own.
 class PncAppAuthService : public testing::Test {
 protected:
@@ -94,10 +84,10 @@ TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
             std::vector<std::string> lines;
             Tool_process::Run({"get", "PlugAndChargeAuth", "vehicleCertificates"}, lines);
             vehicle = lines.empty() ? std::string() : lines.front();
-            return Member(vehicle, "errorCode") == "0";
+            return Tool_process::Member(vehicle, "errorCode") == "0";
         },
         60s));
-    EXPECT_EQ(Member(vehicle, "certificate"), Compact(vehicleDer));
+    EXPECT_EQ(Tool_process::Member(vehicle, "certificate"), Compact(vehicleDer));
 
     Bytes challenge(32);
     for (std::size_t i = 0; i < challenge.size(); ++i) {

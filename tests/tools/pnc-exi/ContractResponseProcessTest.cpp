@@ -51,16 +51,6 @@ const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provisi
 // Authentic time inside the test PKI's validity.
 const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
 
-// The value of `name=` in a printed element, up to the next comma.
-std::string Member(const std::string& line, const std::string& name) {
-    const auto at = line.find(name + "=");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const auto start = at + name.size() + 1;
-    return line.substr(start, line.find(',', start) - start);
-}
-
 // A renewal's end on the token: the vehicle certificate 5_71 for the key pair
 // made for the request (5_81, its public key 5_91 gone), no set 0.
 void SeedRenewedVehicle(const FreshToken& token) {
@@ -124,7 +114,7 @@ protected:
                                   "contractCertificates"}) {
             std::vector<std::string> lines;
             EXPECT_EQ(Tool_process::Run({"get", "PlugAndChargeAuth", field}, lines), 0) << field;
-            contract = lines.empty() ? std::string() : Member(lines.front(), "certificate");
+            contract = lines.empty() ? std::string() : Tool_process::Member(lines.front(), "certificate");
         }
         return Botan::hex_decode(contract);
     }

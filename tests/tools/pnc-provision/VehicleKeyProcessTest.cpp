@@ -30,16 +30,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
 
-// The value of `name=` in a printed element, up to the next comma.
-std::string Member(const std::string& line, const std::string& name) {
-    const auto at = line.find(name + "=");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const auto start = at + name.size() + 1;
-    return line.substr(start, line.find(',', start) - start);
-}
-
 TEST(VehicleKeyProcess, TheVehicleServesACertificateOfTheGivenKeyAndItsChallengeSignatureVerifies) {
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
@@ -64,9 +54,9 @@ TEST(VehicleKeyProcess, TheVehicleServesACertificateOfTheGivenKeyAndItsChallenge
         [&] {
             std::vector<std::string> lines;
             Tool_process::Run({"get", "PlugAndChargeAuth", "vehicleCertificates"}, lines);
-            served = lines.empty() || Member(lines.front(), "errorCode") != "0"
+            served = lines.empty() || Tool_process::Member(lines.front(), "errorCode") != "0"
                          ? std::string()
-                         : Member(lines.front(), "certificate");
+                         : Tool_process::Member(lines.front(), "certificate");
             return !served.empty();
         },
         60s));

@@ -50,6 +50,15 @@ Tool_process::Tool_process(const std::string& program, const std::vector<std::st
     }
 }
 
+std::string Tool_process::Member(const std::string& line, const std::string& name) {
+    const auto at = line.find(name + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = at + name.size() + 1;
+    return line.substr(start, line.find(',', start) - start);
+}
+
 Tool_process::~Tool_process() {
     if (!m_status) {
         Kill(SIGKILL);

@@ -43,6 +43,9 @@ public:
         return Run(PNC_SOMEIP_TOOL, arguments, lines);
     }
     static int Run(const std::string& program, const std::vector<std::string>& arguments, std::vector<std::string>& lines);
+    // The value of `name=` in an element the tool printed ("FIELD[i] a=1,b=2"), up to the next comma; empty
+    // when the element has no such member.
+    static std::string Member(const std::string& line, const std::string& name);
 
 private:
     pid_t m_pid = -1;
