@@ -142,6 +142,7 @@ public:
     bool GetVehicleCertifStartExpirationDate(CalendarTime& start, CalendarTime& end) override;
     bool GetVehicleCertificateSerialNumber(std::string& serialNumber) override;
     bool TEEVehicleCertificateStatus() override;
+    void ResetVehicleCertificateRoad() override;
     // The report of an unknown root CA certificate (routine 2 of the adapter
     // client).
     bool ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g);

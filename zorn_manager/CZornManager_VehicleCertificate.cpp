@@ -131,6 +131,8 @@ bool CZornManager::TEEVehicleCertificateStatus() {
     return m_cch_mng->TEEExist_InstalledVehicleData();
 }
 
+void CZornManager::ResetVehicleCertificateRoad() { m_vehcerts_handler->FactoryReset(); }
+
 void CZornManager::InstallvehicleCertificate(const std::string& chain, bool& ok) {
     m_logger.LogInfo() << "[Zorn_Mngr]InstallvehicleCertificate entered";
     ok = false;

@@ -183,17 +183,23 @@ void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
 }
 
 void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server) {
-    const auto vehicles =
-        server.GetPlugAndChargeCertificateAdministrationPncVehicleCertificates()->GetPncVehicleCertificateObjects();
-    if (vehicles.empty() || m_cch_mng->TEEExist_InstalledVehicleData()) {
+    if (m_cch_mng->TEEExist_InstalledVehicleData()) {
         return;
     }
-    const auto& vehicle = vehicles.front();
-    vehicle->SetPncVehicleCertificateState("notAvailable");
-    vehicle->RemoveExpirationDate();
-    vehicle->RemoveStartDate();
-    vehicle->RemoveVehicleCertificateId();
-    server.Notify(vehicle);
+    const auto vehicles =
+        server.GetPlugAndChargeCertificateAdministrationPncVehicleCertificates()->GetPncVehicleCertificateObjects();
+    if (!vehicles.empty()) {
+        const auto& vehicle = vehicles.front();
+        vehicle->SetPncVehicleCertificateState("notAvailable");
+        vehicle->RemoveExpirationDate();
+        vehicle->RemoveStartDate();
+        vehicle->RemoveVehicleCertificateId();
+        server.Notify(vehicle);
+    }
+    // A request in progress was for the removed key pair.
+    if (const auto manager = m_manager.lock()) {
+        manager->ResetVehicleCertificateRoad();
+    }
 }
 
 void FactoryResetsHandler::SetIsFactoryDefault(bool isFactoryDefault) {

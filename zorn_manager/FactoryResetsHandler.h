@@ -14,7 +14,8 @@ namespace pnc::pnc_zorn::resource_handlers {
 // state. A client's update with "isFactoryDefault" true revokes all contracts
 // and vehicle data, takes the contract elements of revoked slots off the
 // server, marks the vehicle element "notAvailable" once no vehicle data is
-// left, and records the reset time (UTC) when the factory state is reached.
+// left (the vehicle certificate road then starts as at a first start), and
+// records the reset time (UTC) when the factory state is reached.
 //
 // The callback it installs on the element holds it weakly, since the element
 // lives in a resource that it holds.

@@ -472,12 +472,47 @@ void VehCertsHandler::AuthentictimeMonitorUpdate(EAuthentictimeEventType event) 
     }
     m_logger.LogInfo() << "[VehicleCertsHandler] Authentic time became available";
     m_authenticTimeValid = true;
+    StartWithAuthenticTime();
+}
+
+void VehCertsHandler::StartWithAuthenticTime() {
     StartKeyPairInstallationDelayTimer();
     for (const auto& element : Elements()) {
         setVehicvZornProperties(element);
         Notify(element);
     }
     updateVehicleCrtState();
+}
+
+void VehCertsHandler::FactoryReset() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_logger.LogInfo() << "[VehicleCertsHandler] Factory reset: the vehicle certificate is requested as at a first "
+                          "start";
+    // Stopped first: no expiry may count a failure for a request the reset removed.
+    StopCreateVehicleCertifTimer();
+    StopIdleCreateVehicleCertifTimer();
+    StopIdleCreateBrantContainerTimer();
+    m_vehicleKeyPairInstallationDelayTimer.Stop();
+    RemoveCSRBrantContainerFromPersistency();
+    RemoveVehicleCertContainerFromCdn();
+    m_vehicleCertificateSigningRequestRef.clear();
+    m_vehicleCertificateRef.clear();
+    m_vehicleCertificateExpirationDate = boost::gregorian::date();
+    m_keyPairInstallationDelayExpired = false;
+    m_requestNewReceived = false;
+    m_updateFromClientReceived = false;
+    m_csrBrantContainerState = "not_created";
+    m_createVehicleCertifRetryCounter = 0;
+    m_csrBrantContainerRetryCounter = 0;
+    SetStatus(Status::INIT);
+    RemoveStartExpirationFieldsOnZorn();
+    RemoveVehicleCertificateIdFieldOnZorn();
+    for (const auto& element : Elements()) {
+        SetZornVehicleCertificateState(element, "notAvailable");
+    }
+    if (m_authenticTimeValid) {
+        StartWithAuthenticTime();
+    }
 }
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -24,10 +24,10 @@ namespace pnc::pnc_zorn::resource_handlers {
 // limits and renews the certificate 30 days before it expires.
 //
 // One recursive lock serialises the handler: every entry point (Init, Update,
-// the authentic-time event, the manager's state and reference calls, both
-// client callbacks and every timer expiry) holds it for its whole run, so two
-// CSR containers are never made at once. The manager's calls back into the
-// handler come on the same thread and re-enter it. The timers are deadlines
+// the authentic-time event, the manager's state and reference calls, the
+// factory reset, both client callbacks and every timer expiry) holds it for
+// its whole run, so two CSR containers are never made at once. The manager's
+// calls back into the handler come on the same thread and re-enter it. The timers are deadlines
 // served by worker threads (VehCertsTimer); Stop and the destructor end and
 // join those workers without the lock, and nothing starts afterwards.
 //
@@ -64,6 +64,7 @@ public:
     void UpdatePNCVehCertifState(std::string& state) override;
     void UpdatePNCVehCertifSigningRequestRef(std::string& reference) override;
     void Stop() override;
+    void FactoryReset() override;
     void AuthentictimeMonitorUpdate(pnc::pnc_service::authentictime_monitor::EAuthentictimeEventType event) override;
 
 private:
@@ -74,6 +75,9 @@ private:
     // Start-up and system-side state (VehCertsHandler.cpp).
     void setVehicvZornProperties(const std::shared_ptr<Element>& element);
     void updateVehicleCrtState();
+    // What authentic time brings: the key-pair delay, the element's state
+    // from the status and the token, and a container when one is needed.
+    void StartWithAuthenticTime();
     void CheckAuthenticTimeValidity();
     void SetZornVehicleCertificateState(const std::shared_ptr<Element>& element, const std::string& state);
     void UpdatePNCVehCertifRef(const std::string& reference);

@@ -34,6 +34,11 @@ public:
     virtual void UpdatePNCVehCertifSigningRequestRef(std::string& reference) = 0;
     // Ends the handler's timers (the manager's Stop); nothing starts afterwards.
     virtual void Stop() = 0;
+    // The factory reset has removed the vehicle data: back to a first start
+    // without them (timers stopped, status, stored CSR container and the
+    // element's references gone), and with authentic time the request starts
+    // again.
+    virtual void FactoryReset() = 0;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -13,7 +13,6 @@
 #include "zorn_manager/StatusHandler.h"
 #include "zorn_manager/StatusHandlerWrapper.h"
 #include "zorn_manager/UnknownRootcaHandler.h"
-#include "zorn_manager/VehCertsHandler.h"
 #include "zorn_model/cdn/CCDNService.h"
 
 namespace pnc::test {
@@ -50,11 +49,12 @@ void ContractRoad::Start() {
     StartUpStore();
     merged = std::make_shared<pnc_zorn::merged_zorn::MergedServer>();
     contractsHandler = std::make_shared<handlers::ContractsHandler>();
+    vehicleHandler = std::make_shared<handlers::VehCertsHandler>(vehiclePeriods);
     pnc_zorn::mngr::CZornManager::Parts parts{std::make_shared<pnc_zorn::cdn::CCDNService>(),
                                               merged,
                                               std::make_shared<handlers::RootCaHandler>(),
                                               contractsHandler,
-                                              std::make_shared<handlers::VehCertsHandler>(),
+                                              vehicleHandler,
                                               std::make_shared<handlers::GeneralHandler>(),
                                               std::make_shared<handlers::UnknownRootcaHandler>(),
                                               std::make_shared<handlers::FactoryResetsHandler>(),
@@ -82,6 +82,20 @@ void ContractRoad::Start() {
     if (!base.empty() && base.back() == '/') {
         base.pop_back();
     }
+}
+
+void ContractRoad::Restart() {
+    manager->Stop();
+    manager.reset();
+    merged.reset();
+    contractsHandler.reset();
+    vehicleHandler.reset();
+    cch.reset();
+    // The store's file is locked while its persistence lives.
+    persistence.reset();
+    persistence = std::make_shared<pnc_service::pnc_service_persistence::Persistence>();
+    persistence->InitComponentsFactory();
+    Start();
 }
 
 std::string CaptureBytes() {

@@ -15,6 +15,7 @@
 #include "tests/zorn_manager/RecordingStateMachine.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_manager/ContractsHandler.h"
+#include "zorn_manager/VehCertsHandler.h"
 #include "zorn_model/MergedServer.h"
 
 namespace pnc::test {
@@ -41,6 +42,9 @@ protected:
     // The store refreshed, the manager wired as the component manager wires
     // it and initialised: both servers serve.
     void Start();
+    // The manager stopped and every part and the persistence released, then
+    // Start again over the same token and data folder, as a new process would.
+    void Restart();
 
     // POST of the bytes to "cdn"; the location it answers.
     std::string Upload(const std::string& bytes) const;
@@ -67,6 +71,9 @@ protected:
     std::shared_ptr<Handler> cch;  // the contract certificate handler, element 2
     std::shared_ptr<pnc_zorn::merged_zorn::MergedServer> merged;
     std::shared_ptr<pnc_zorn::resource_handlers::ContractsHandler> contractsHandler;
+    // The periods of the vehicle certificate handler that Start makes.
+    pnc_zorn::resource_handlers::VehCertsHandler::Periods vehiclePeriods;
+    std::shared_ptr<pnc_zorn::resource_handlers::VehCertsHandler> vehicleHandler;
     std::shared_ptr<pnc_zorn::mngr::CZornManager> manager;
     std::string base;  // of the main server, without a trailing "/"
     std::size_t startEntries = 0;  // the journal's entries up to the end of Start

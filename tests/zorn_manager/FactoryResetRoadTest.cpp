@@ -83,8 +83,9 @@ protected:
     pnc::test::TemporaryDataDir m_data;
     std::shared_ptr<Persistence> m_persistence = std::make_shared<Persistence>();
     pnc::test::RunningMergedServer m_server;
+    std::shared_ptr<pnc::test::Journal> m_journal = std::make_shared<pnc::test::Journal>();
     std::shared_ptr<pnc::test::ServerManager> m_manager =
-        std::make_shared<pnc::test::ServerManager>(m_server.Merged().GetZorn(), std::make_shared<pnc::test::Journal>());
+        std::make_shared<pnc::test::ServerManager>(m_server.Merged().GetZorn(), m_journal);
     std::shared_ptr<FactoryResetsHandler> m_handler = std::make_shared<FactoryResetsHandler>();
     std::shared_ptr<ZornServer::PncVehicleCertificateObject> m_vehicle;
 };
@@ -115,6 +116,7 @@ TEST_F(FactoryResetRoadTest, AResetRevokesEverythingAndRecordsItsTimeInUtc) {
             << slot;
     }
     EXPECT_EQ(m_server.Request("GET", ResetPath()).body["lastReset"], lastReset);
+    EXPECT_EQ(m_journal->Count("reset vehicle road"), 1u);
 }
 
 TEST_F(FactoryResetRoadTest, AFailedRevocationLeavesTheElements) {
@@ -126,6 +128,7 @@ TEST_F(FactoryResetRoadTest, AFailedRevocationLeavesTheElements) {
     EXPECT_EQ(ContractNames(), (std::vector<std::string>{"0", "4"})) << "\"x\" names no slot";
     EXPECT_EQ(m_vehicle->GetPncVehicleCertificateState(), "successful");
     EXPECT_EQ(StoreText().find("fct_rst"), std::string::npos);
+    EXPECT_EQ(m_journal->Count("reset vehicle road"), 0u) << "the vehicle data are still there";
 }
 
 }  // namespace

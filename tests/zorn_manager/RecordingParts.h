@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/CPnCFacadeComponent.h"
-#include "diagnostics/DiagInterfaceImpl.h"
 #include "pnc_state/AuthentictimeMonitorSubjectIntf.h"
 #include "pnc_state/ValidityCheckTimerSubjectInterface.h"
 #include "tests/common/Journal.h"
+#include "tests/zorn_manager/VehicleDiagnostics.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_model/cdn/CCDNServiceInterface.h"
 #include "zorn_model/cdn/Certificate.h"
@@ -182,6 +182,7 @@ public:
         Note("UpdatePNCVehCertifSigningRequestRef " + reference);
     }
     void Stop() override { Note("Stop"); }
+    void FactoryReset() override { Note("FactoryReset"); }
 };
 
 class RecordingGeneralHandler : public pnc_zorn::resource_handlers::GeneralHandlerInterface, RecordingHandler {
@@ -283,10 +284,12 @@ private:
     std::shared_ptr<Journal> m_journal;
 };
 
-// The real diagnostics class, noting the resetters and setters the manager calls.
-class RecordingDiagnostics : public diag::DiagInterfaceImpl {
+// The real diagnostics class, noting the resetters and setters the manager
+// calls, and those of the vehicle certificate handler.
+class RecordingDiagnostics : public VehicleDiagnostics {
 public:
-    explicit RecordingDiagnostics(std::shared_ptr<Journal> journal) : m_journal(std::move(journal)) {}
+    explicit RecordingDiagnostics(std::shared_ptr<Journal> journal)
+        : VehicleDiagnostics(journal), m_journal(std::move(journal)) {}
 
 #define PNC_RECORD_RESET(Name) \
     void Name() override { m_journal->Add("diag " #Name); }

@@ -10,7 +10,8 @@
 namespace pnc::test {
 
 // Stands for the zorn manager as the general and factory reset handlers see
-// it: gives the server it is built with and notes "save <key> <value>".
+// it: gives the server it is built with and notes "save <key> <value>" and
+// "reset vehicle road".
 class ServerManager : public pnc_zorn::mngr::ZornMngrIntf_GEN, public pnc_zorn::mngr::ZornMngrIntf_FRH {
 public:
     ServerManager(std::shared_ptr<ZornServer> server, std::shared_ptr<Journal> journal)
@@ -18,6 +19,7 @@ public:
 
     void SaveData(std::string key, std::string value) override { m_journal->Add("save " + key + " " + value); }
     std::shared_ptr<ZornServer> GetZornServer() override { return m_server; }
+    void ResetVehicleCertificateRoad() override { m_journal->Add("reset vehicle road"); }
 
 private:
     std::shared_ptr<ZornServer> m_server;

@@ -14,6 +14,7 @@
 #include "tests/crypto/FixedAuthenticTime.h"
 #include "tests/zorn_manager/FakeVehicleManager.h"
 #include "tests/zorn_manager/RecordingStateMachine.h"
+#include "tests/zorn_manager/VehicleDiagnostics.h"
 #include "tests/zorn_model/RunningMergedServer.h"
 #include "zorn_manager/VehCertsHandler.h"
 
@@ -50,7 +51,7 @@ protected:
         pnc_common::FixedAuthenticTime::Install(pnc_common::FixedAuthenticTime::Time{2030, 6, 1, 12, 0, 0});
 };
 
-TEST_F(VehCertsConcurrencyTest, ClientsTimersChecksAndTimeEventsTogether) {
+TEST_F(VehCertsConcurrencyTest, ClientsTimersChecksResetsAndTimeEventsTogether) {
     manager->vehicleData = true;
     manager->storedStatus = Status::PRESENT;
     // Renewals by every daily check, expiries every few milliseconds.
@@ -71,7 +72,11 @@ TEST_F(VehCertsConcurrencyTest, ClientsTimersChecksAndTimeEventsTogether) {
         });
         BoundedThread checks([&] {
             for (int round = 0; round < 100; ++round) {
-                handler->Update();
+                if (round % 10 == 9) {
+                    handler->FactoryReset();
+                } else {
+                    handler->Update();
+                }
                 manager->creates = round % 3 != 0;
                 manager->installs = round % 2 == 0;
             }

@@ -16,6 +16,7 @@
 #include "tests/crypto/FixedAuthenticTime.h"
 #include "tests/zorn_manager/FakeVehicleManager.h"
 #include "tests/zorn_manager/RecordingStateMachine.h"
+#include "tests/zorn_manager/VehicleDiagnostics.h"
 #include "tests/zorn_model/RunningMergedServer.h"
 #include "zorn_manager/VehCertsHandler.h"
 

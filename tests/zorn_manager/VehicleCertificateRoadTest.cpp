@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
@@ -20,6 +22,7 @@
 namespace pnc::test {
 namespace {
 
+using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 // "notBefore=Dec 14 13:05:00 2026 GMT" as a zorn date-time in UTC.
@@ -60,7 +63,7 @@ protected:
     nlohmann::json StoredStatus() const {
         std::ifstream in(data.Path() / "Key_Value_Port.json");
         const auto store = nlohmann::json::parse(in, nullptr, false);
-        return store.is_discarded() ? nlohmann::json() : store["entries"]["pncVehCertifStatus"];
+        return store.is_discarded() ? nlohmann::json() : store["entries"].value("pncVehCertifStatus", nlohmann::json());
     }
 
     action_test::VehicleCertificateBackend backend{openssl, token.Pki()};
@@ -110,6 +113,87 @@ TEST_F(VehicleCertificateRoadTest, FromTheRequestToTheInstalledCertificateAndIts
     EXPECT_EQ(Noted("event"), (std::vector<std::string>{"event 1", "event 4"}));
     EXPECT_FALSE(cch->TEEExist_InstalledVehicleData());
 }
+
+// A factory reset while a CSR container is pending (the handler's answer
+// wait shortened to 1 s), and what follows it.
+struct ResetCase {
+    const char* name;
+    bool authenticTime;  // at the reset
+    enum Then { kNothing, kTimeReturns, kRestart } then;
+};
+
+class VehicleCertificateResetTest : public VehicleCertificateRoadTest, public testing::WithParamInterface<ResetCase> {
+protected:
+    void SetUp() override {
+        vehiclePeriods.createVehicleCertif = 1s;
+        VehicleCertificateRoadTest::SetUp();
+    }
+    std::string ResetPath() const {
+        return merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
+    }
+};
+
+TEST_P(VehicleCertificateResetTest, StartsTheRoadAgainAsAtAFirstStart) {
+    const ResetCase& c = GetParam();
+    const auto before = Element();
+    ASSERT_EQ(before["pncVehicleCertificateState"], "csrPending") << before.dump();
+    const std::string staleReference = before["vehicleCertificateSigningRequestRef"]["uri"];
+    const std::string staleContainer = Download(staleReference);
+    if (!c.authenticTime) {
+        SetAuthenticTime(std::nullopt);
+        vehicleHandler->AuthentictimeMonitorUpdate(
+            pnc_service::authentictime_monitor::EAuthentictimeEventType::EAuthentictimeEvent_NotAvailable);
+    }
+
+    const auto answer = Request("POST", ResetPath(), R"({"isFactoryDefault":true})");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body["isFactoryDefault"], true) << "a pending request is no vehicle data";
+    EXPECT_EQ(CurlRequest("GET", staleReference, {"Accept: application/x-pnc"}).status, 404)
+        << "the stale container is no longer served";
+    if (!c.authenticTime) {
+        const auto reset = journal->Entries().size();
+        const auto element = Element();
+        EXPECT_EQ(element["pncVehicleCertificateState"], "notAvailable") << element.dump();
+        EXPECT_FALSE(element.contains("vehicleCertificateSigningRequestRef"));
+        EXPECT_EQ(StoredValue("csr"), "");
+        EXPECT_EQ(StoredStatus(), (nlohmann::json{{"type", "u8"}, {"value", 0}}));
+        std::this_thread::sleep_for(1500ms);
+        for (const auto& entry : journal->EntriesSince(reset)) {
+            EXPECT_EQ(entry.rfind("diag SetFailure", 0), std::string::npos) << "a cause for what the reset removed";
+        }
+        SetAuthenticTime(kInsideValidity);
+        if (c.then == ResetCase::kTimeReturns) {
+            vehicleHandler->AuthentictimeMonitorUpdate(
+                pnc_service::authentictime_monitor::EAuthentictimeEventType::EAuthentictimeEvent_Available);
+        } else {
+            Restart();
+        }
+    }
+
+    // A new request, of a key pair of its own, which the backend can answer.
+    auto element = Element();
+    ASSERT_EQ(element["pncVehicleCertificateState"], "csrPending") << element.dump();
+    const std::string container = Download(element["vehicleCertificateSigningRequestRef"]["uri"]);
+    EXPECT_EQ(StoredValue("csr"), container);
+    const Bytes request = RequestOf(container);
+    ASSERT_NE(request, RequestOf(staleContainer));
+    const std::string location = Upload(backend.IssueChain(request));
+    ASSERT_EQ(Request("POST", ElementPath(),
+                      nlohmann::json{{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", location}}
+                          .dump())
+                  .status,
+              200);
+    element = Element();
+    EXPECT_EQ(element["pncVehicleCertificateState"], "successful") << element.dump();
+    EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reset, VehicleCertificateResetTest,
+    testing::Values(ResetCase{"AuthenticTime", true, ResetCase::kNothing},
+                    ResetCase{"NoAuthenticTimeUntilItReturns", false, ResetCase::kTimeReturns},
+                    ResetCase{"NoAuthenticTimeUntilARestart", false, ResetCase::kRestart}),
+    [](const testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pnc::test
