@@ -256,6 +256,14 @@ void VehCertsHandler::SetZornVehicleCertificateState(const std::shared_ptr<Eleme
 
 void VehCertsHandler::UpdatePNCVehCertifSigningRequestRef(std::string& reference) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // The container published before is replaced; no element names its store
+    // object any more, which would otherwise stay for good.
+    if (!m_vehicleCertificateSigningRequestRef.empty() && m_vehicleCertificateSigningRequestRef != reference) {
+        const auto manager = Manager();
+        if (const auto previous = manager ? manager->GetCertificate(m_vehicleCertificateSigningRequestRef) : nullptr) {
+            manager->DeleteCertificateFromCdn(previous->GetUuid());
+        }
+    }
     for (const auto& element : Elements()) {
         const auto object = ConvertStringToJson(reference, "VehicleCertificateSigningRequestRef");
         element->SetVehicleCertificateSigningRequestRef(object);

@@ -188,6 +188,23 @@ TEST_F(VehCertsHandlerTest, TheDailyCheckRenewsThirtyDaysAhead) {
     EXPECT_EQ(Count("create"), creates) << "no renewal without authentic time";
 }
 
+TEST_F(VehCertsHandlerTest, AReturnOfAuthenticTimePublishesTheStoredContainerInPlaceOfTheLastOne) {
+    manager->storedContainer = "kept";
+    Start(Status::INIT, false);
+    ASSERT_EQ(State(), "csrPending");
+    for (int round = 0; round < 3; ++round) {
+        handler->AuthentictimeMonitorUpdate(EAuthentictimeEventType::EAuthentictimeEvent_NotAvailable);
+        handler->AuthentictimeMonitorUpdate(EAuthentictimeEventType::EAuthentictimeEvent_Available);
+    }
+    EXPECT_EQ(Count("publish again"), 4u);
+    const auto stored = manager->certificates->GetElements();
+    ASSERT_EQ(stored.size(), 1u) << "one object for the one container";
+    EXPECT_NE(Element()->GetVehicleCertificateSigningRequestRef().find(
+                  "\"http://127.0.0.1:8301" + stored.front()->GetUri().ToString() + "\""),
+              std::string::npos)
+        << "the element names it";
+}
+
 TEST_F(VehCertsHandlerTest, ClientsMayOnlyMakeTheTransitionsOfTheTable) {
     Start(Status::PRESENT, true);
     const Strings all = {"notAvailable", "csrPending", "available", "successful", "failedInvalidAuthCode",
