@@ -226,6 +226,7 @@ void VehCertsHandler::UpdatePNCVehCertifState(std::string& state) {
         HandleCsrPending();
     } else if (state == "successful") {
         m_logger.LogInfo() << "[VehicleCertsHandler]UpdatePNCVehCertifState successful";
+        m_requestCycleEnded = false;
         if (auto* diag = Diag("UpdatePNCVehCertifState", 1)) {
             diag->ResetPncCauseFailureInstallationVehicleCertificateErrors();
         }
@@ -441,6 +442,11 @@ void VehCertsHandler::SendExternalEvent(ExternalEventId event) {
 
 void VehCertsHandler::Update() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_requestCycleEnded && m_authenticTimeValid) {
+        m_logger.LogInfo() << "[VehicleCertsHandler]Update() the last request ran out of retries, a new one starts";
+        MoveToRequestNewState();
+        return;
+    }
     if (m_crtVehicleCertifState != Status::PRESENT || !m_authenticTimeValid) {
         m_logger.LogInfo() << "[VehicleCertsHandler]Update() vehicle certificate not present or authentic time not "
                               "valid, validation will not be done";
@@ -509,6 +515,7 @@ void VehCertsHandler::FactoryReset() {
     m_keyPairInstallationDelayExpired = false;
     m_requestNewReceived = false;
     m_updateFromClientReceived = false;
+    m_requestCycleEnded = false;
     m_csrBrantContainerState = "not_created";
     m_createVehicleCertifRetryCounter = 0;
     m_csrBrantContainerRetryCounter = 0;

@@ -165,6 +165,9 @@ private:
     bool m_keyPairInstallationDelayExpired = false;
     bool m_requestNewReceived = false;
     bool m_updateFromClientReceived = false;
+    // The request cycle ran out of retries and waits for its next trigger,
+    // the daily check among them.
+    bool m_requestCycleEnded = false;
     std::string m_csrBrantContainerState = "not_created";
     std::string m_vehicleCertificateSigningRequestRef;
     std::string m_vehicleCertificateRef;

@@ -18,6 +18,7 @@ void VehCertsHandler::HandleCsrPending() {
     // A published container answers a client's "requestNew": a later key-pair
     // delay expiry makes none for it.
     m_requestNewReceived = false;
+    m_requestCycleEnded = false;
     StartCreateVehicleCertifTimer();
     m_logger.LogInfo() << "[VehicleCertsHandler] m_createVehicleCertifTimer started";
 }
@@ -88,6 +89,7 @@ bool VehCertsHandler::CountCreateVehicleCertifRetry() {
         return false;
     }
     m_createVehicleCertifRetryCounter = 0;
+    m_requestCycleEnded = true;
     return true;
 }
 
@@ -223,6 +225,7 @@ void VehCertsHandler::ContainerCreationFailed(const char* started) {
     StartIdleCreateCSRBrantContainerTimer();
     m_logger.LogInfo() << started;
     m_csrBrantContainerState = "invalid";
+    m_requestCycleEnded = false;
 }
 
 void VehCertsHandler::TimeoutVehicleKeyPairInstallationDelayCallback() {
@@ -278,6 +281,7 @@ void VehCertsHandler::TimeoutIdleCreateCSRBrantContainerCallback() {
             diag->SetFailureInstallationVehicleCertificateFailedCreateVehicleCertCreationReqReachedMaxRetriesPnCS(
                 Cause(true));
         }
+        m_requestCycleEnded = true;
     }
     m_csrBrantContainerRetryCounter = 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -186,6 +187,49 @@ TEST_F(VehCertsHandlerTest, TheDailyCheckRenewsThirtyDaysAhead) {
     EXPECT_FALSE(Element()->HasField("expirationDate"));
     EXPECT_FALSE(Element()->HasField("vehicleCertificateId"));
     EXPECT_EQ(Count("create"), creates) << "no renewal without authentic time";
+}
+
+TEST_F(VehCertsHandlerTest, AfterARenewalRanOutOfRetriesTheDailyCheckStartsANewOne) {
+    struct Case {
+        const char* name;
+        VehCertsHandler::Periods periods;
+        bool containersFail;
+        std::function<void()> answers;  // the backend's, while the renewal's cycle runs
+        const char* lastCause;          // set when its last retry has failed
+    };
+    const std::vector<Case> cases = {
+        {"containers never answered", {40ms, 10ms, 60s, 60s}, false, [] {},
+         "diag SetFailureCommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesCUZEPRES 1"},
+        {"five backend failures", {60s, 10ms, 60s, 60s}, false,
+         [this] {
+             for (std::size_t failure = 1; failure <= 5; ++failure) {
+                 ASSERT_TRUE(Eventually([&] { return State() == "csrPending"; }, 20s)) << failure;
+                 ASSERT_EQ(Post("failedInvalidReq"), 200);
+             }
+         },
+         "diag SetFailureCommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesCUZEPRES 1"},
+        {"containers that cannot be made", {60s, 60s, 60s, 10ms}, true, [] {},
+         "diag SetFailureInstallationVehicleCertificateFailedCreateVehicleCertCreationReqReachedMaxRetriesPnCS 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        manager->SetValidity({2029, 1, 1, 0, 0, 0}, {2030, 6, 10, 0, 0, 0});
+        Start(Status::PRESENT, true, c.periods);
+        manager->creates = !c.containersFail;
+        handler->Update();
+        c.answers();
+        ASSERT_TRUE(Reaches(c.lastCause));
+        Settle();
+        manager->creates = true;
+        const auto creates = Count("create");
+
+        handler->Update();
+        EXPECT_EQ(Count("create"), creates + 1) << "a new container";
+        EXPECT_EQ(State(), "csrPending");
+        // A container that could not be made took the dates off the element.
+        EXPECT_EQ(Element()->HasField("expirationDate"), !c.containersFail);
+    }
 }
 
 TEST_F(VehCertsHandlerTest, AReturnOfAuthenticTimePublishesTheStoredContainerInPlaceOfTheLastOne) {
