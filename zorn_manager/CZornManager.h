@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,9 +123,9 @@ public:
     // The ECU base, PKI CUID and PKI CUIM certificates, while `ok` holds.
     void get_ORTA_InitialTrustAnchor(bool& ok, std::vector<std::uint8_t>& ecuBase, std::vector<std::uint8_t>& pkiCuid,
                                      std::vector<std::uint8_t>& pkiCuim);
-    // The file's whole content, a final line feed included; empty when it
+    // The file's whole content, a final line feed included; nothing when it
     // cannot be read.
-    std::string GetECUId(const std::string& path) const;
+    std::optional<std::string> GetECUId(const std::string& path) const;
     // No byte of 0x80 or above.
     static bool ValidateECUID(const std::string& ecuId);
 

@@ -2,9 +2,10 @@
 // payload, a header naming the ECU with the trust anchor's certificates, and
 // the ECU key's signature over both; stored in "cdn", kept and published.
 #include <fstream>
-#include <map>
-#include <vector>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_SignMsgWith_ECU_PK.h"
@@ -85,10 +86,13 @@ std::string CZornManager::build_CSR_ContainerHeaderAndBody(bool& ok, const std::
     }
     if (ok) {
         header["alg"] = {"ES256"};
-        const std::string ecuId = GetECUId(pnc::platform::Settings::EcuIdFile());
-        if (ValidateECUID(ecuId)) {
+        const std::optional<std::string> ecuId = GetECUId(pnc::platform::Settings::EcuIdFile());
+        if (!ecuId) {
+            // Nothing was read, so nothing was checked: the header names no ECU.
+            header["ecuid"] = {""};
+        } else if (ValidateECUID(*ecuId)) {
             m_logger.LogInfo() << "[Zorn_Mngr]Valid ECU id";
-            header["ecuid"] = {ecuId};
+            header["ecuid"] = {*ecuId};
         } else {
             m_logger.LogInfo() << "[Zorn_Mngr]Invalid ECU id";
             ok = false;
@@ -123,11 +127,12 @@ void CZornManager::get_ORTA_InitialTrustAnchor(bool& ok, std::vector<std::uint8_
     }
 }
 
-std::string CZornManager::GetECUId(const std::string& path) const {
+std::optional<std::string> CZornManager::GetECUId(const std::string& path) const {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        m_logger.LogInfo() << "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
-        return "";
+        // Warned: a backend refuses a request that names no ECU.
+        m_logger.LogWarn() << "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
+        return std::nullopt;
     }
     m_logger.LogInfo() << "[Zorn_Mngr]ECUID file exists";
     const std::string ecuId((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

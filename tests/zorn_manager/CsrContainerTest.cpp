@@ -82,17 +82,25 @@ TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSigned
         const char* name;
         bool file;
         std::string ecuId;
+        const char* readLine;  // the one line about the id that was read, or not
     };
-    for (const Case& c : {Case{"an id ending in a line feed", true, "ECU-4711\n"}, Case{"no id file", false, ""}}) {
+    const char* const unread = "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
+    for (const Case& c : {Case{"an id ending in a line feed", true, "ECU-4711\n", "[Zorn_Mngr]Valid ECU id"},
+                          Case{"no id file", false, "", unread}}) {
         SCOPED_TRACE(c.name);
         std::remove(EcuIdPath().c_str());
         if (c.file) {
             WriteEcuId(c.ecuId);
         }
         const auto before = m_journal->Entries().size();
+        ara::log::CaptureSink capture;
         bool ok = false;
         const std::string location = m_manager->CreateCSRBrant(ok);
         ASSERT_TRUE(ok);
+        EXPECT_EQ(capture.Count("[Zorn_Mngr]Valid ECU id") + capture.Count("[Zorn_Mngr]Invalid ECU id") +
+                      capture.Count(unread),
+                  1u);
+        EXPECT_EQ(capture.Count(c.readLine), 1u);
         const auto stored = m_parts.cdn->GetCertificate(location);
         ASSERT_TRUE(stored) << location;
         const std::string container = stored->GetBinaryData();
