@@ -23,7 +23,12 @@ bool ClaimsAContract(const std::string& state) { return state == "present" || st
 
 }  // namespace
 
-ContractsHandler::ContractsHandler() : m_logger(ara::log::CreateLogger("CHND", "Plug and charge Contracts handler")) {}
+ContractsHandler::ContractsHandler()
+    : m_logger(ara::log::CreateLogger("CHND", "Plug and charge Contracts handler")),
+      m_failedElements(
+          "contractCertificateState",
+          [](const std::string& state) { return state.rfind("failed", 0) == 0 && !ClaimsAContract(state); },
+          m_logger, "[ContractHandler] ") {}
 
 ContractsHandler::~ContractsHandler() { m_logger.LogInfo() << "~ContractsHandler()"; }
 
@@ -164,6 +169,7 @@ void ContractsHandler::PostAdd(const std::shared_ptr<zorn::BaseXObject>& element
     if (const auto server = manager->GetZornServer()) {
         server->Notify(contract);
     }
+    m_failedElements.Trim(*m_contracts);
 }
 
 void ContractsHandler::InstallContract(const std::shared_ptr<PncContractObject>& contract,

@@ -8,6 +8,7 @@
 #include "platform/log/Logger.h"
 #include "pnc_state/AuthentictimeMonitorObserverIntf.h"
 #include "zorn_manager/ContractHandlerInterface.h"
+#include "zorn_manager/FailedElements.h"
 #include "zorn_manager/PendingCreation.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
@@ -23,7 +24,8 @@ namespace pnc::pnc_zorn::resource_handlers {
 // "deleteContract" from "present" or "failedDeletionContr", so an element never
 // shows a state the token does not hold. Once a creation has changed the
 // token's slot, the older elements of that slot that still claim a contract are
-// removed: their deletion would revoke the new one.
+// removed: their deletion would revoke the new one. Of the elements of failed
+// creations only the newest few stay (FailedElements).
 //
 // Callbacks hold the handler weakly (the manager and the resource hold it).
 // No lock of its own: the flags are atomic, everything else is set on the
@@ -88,6 +90,7 @@ private:
     std::shared_ptr<zorn::server::cdn::Certificates> m_cdnCertificates;
     std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> m_stateMachine;
     PendingCreation m_pending;
+    FailedElements m_failedElements;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

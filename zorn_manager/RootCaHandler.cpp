@@ -17,7 +17,11 @@ constexpr const char* kIdField = "rootCertificateContainerId";
 
 }  // namespace
 
-RootCaHandler::RootCaHandler() : m_logger(ara::log::CreateLogger("RHND", "Plug and charge RootCA handler")) {}
+RootCaHandler::RootCaHandler()
+    : m_logger(ara::log::CreateLogger("RHND", "Plug and charge RootCA handler")),
+      m_failedElements(
+          "rootCertificateContainerStatus", [](const std::string& status) { return status.rfind("failed", 0) == 0; },
+          m_logger, "[RootCaHandler] ") {}
 
 RootCaHandler::~RootCaHandler() { m_logger.LogInfo() << "~RootCaHandler()"; }
 
@@ -120,6 +124,7 @@ void RootCaHandler::PostAdd(const std::shared_ptr<zorn::BaseXObject>& element) {
     if (const auto server = manager->GetZornServer()) {
         server->Notify(container, 0);
     }
+    m_failedElements.Trim(*m_rootCaContainers);
 }
 
 void RootCaHandler::KeepInstalled(const std::shared_ptr<PncRootCaCertificateContainerObject>& element) {

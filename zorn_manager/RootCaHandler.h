@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
+#include "zorn_manager/FailedElements.h"
 #include "zorn_manager/PendingCreation.h"
 #include "zorn_manager/RootCaHandlerInterface.h"
 
@@ -14,7 +15,8 @@ namespace pnc::pnc_zorn::resource_handlers {
 // with the "cdn" reference of an uploaded root CA container, which the manager
 // installs; the element shows the outcome. Only the element of the installed
 // container stays among the installed ones: a successful installation removes
-// the one before it. At start-up an element shows a container already
+// the one before it; of the failed ones only the newest few stay
+// (FailedElements). At start-up an element shows a container already
 // installed.
 //
 // Creations are matched to their references by PendingCreation, so the
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<zorn::server::cdn::Certificates> m_cdnCertificates;
     std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> m_stateMachine;
     PendingCreation m_pending;
+    FailedElements m_failedElements;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

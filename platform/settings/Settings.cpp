@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,6 +56,23 @@ std::optional<std::string> Settings::ReadPrivateFile(const std::string& file, st
         text.pop_back();
     }
     return text;
+}
+
+std::size_t Settings::FailedElementsKept(std::string& error) {
+    constexpr std::size_t kDefault = 5;
+    constexpr std::size_t kMost = 1000;
+    const std::string text = Get("PNC_FAILED_ELEMENTS_KEPT", "");
+    if (text.empty()) {
+        return kDefault;
+    }
+    std::size_t kept = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), kept);
+    if (failure != std::errc() || end != text.data() + text.size() || kept > kMost) {
+        error = "PNC_FAILED_ELEMENTS_KEPT \"" + text + "\" is no whole number from 0 to " + std::to_string(kMost) +
+                ", " + std::to_string(kDefault) + " are kept";
+        return kDefault;
+    }
+    return kept;
 }
 
 std::optional<std::string> Settings::TokenPin(std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ public:
     static std::string EcuIdFile();
     // Empty: the level the application asks for itself.
     static std::string LogLevel();
+    // PNC_FAILED_ELEMENTS_KEPT: how many elements of failed creations a zorn
+    // resource keeps, 5 unless set. A value that is no whole number from 0 to
+    // 1000 gives 5 and a reason in `error`.
+    static std::size_t FailedElementsKept(std::string& error);
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file

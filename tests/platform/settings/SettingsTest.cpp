@@ -46,6 +46,27 @@ TEST_F(SettingsTest, DefaultsAndDerivedPaths) {
     EXPECT_EQ(Settings::EtcFile("x.json"), "/tmp/etc/x.json");
 }
 
+TEST_F(SettingsTest, FailedElementsKeptIsAWholeNumberUpToAThousand) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        std::size_t kept;
+        bool refused;
+    };
+    for (const Case& c : {Case{nullptr, 5, false}, Case{"0", 0, false}, Case{"1000", 1000, false},
+                          Case{"1001", 5, true}, Case{"-1", 5, true}, Case{"3x", 5, true}, Case{" 3", 5, true}}) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value) {
+            setenv("PNC_FAILED_ELEMENTS_KEPT", c.value, 1);
+        } else {
+            unsetenv("PNC_FAILED_ELEMENTS_KEPT");
+        }
+        std::string error;
+        EXPECT_EQ(Settings::FailedElementsKept(error), c.kept);
+        EXPECT_EQ(!error.empty(), c.refused) << error;
+    }
+    unsetenv("PNC_FAILED_ELEMENTS_KEPT");
+}
+
 TEST_F(SettingsTest, PinFromPrivateFileWinsOverEnvironment) {
     setenv("PNC_TOKEN_PIN", "11111111", 1);
     setenv("PNC_TOKEN_PIN_FILE", WritePinFile("12345678\n", 0600).c_str(), 1);
