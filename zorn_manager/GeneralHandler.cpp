@@ -152,12 +152,12 @@ void GeneralHandler::FilterBasedOnAvailabilityState(const std::shared_ptr<zorn::
             return false;
         }
         const auto self = handler.lock();
-        return self && self->FilterBasedOnAvailabilityStatePreUpdateCallback(request, availability.lock());
+        return self && self->FilterBasedOnAvailabilityStatePreUpdateCallback(request, availability.lock(), reply);
     });
 }
 
 bool GeneralHandler::FilterBasedOnAvailabilityStatePreUpdateCallback(
-    const Object& request, const std::shared_ptr<zorn::BaseXObject>& availability) {
+    const Object& request, const std::shared_ptr<zorn::BaseXObject>& availability, zorn::ServerReply& reply) {
     if (!availability) {
         m_logger.LogInfo() << "[GeneralHandler] availabilityState object is nullptr";
         return false;
@@ -172,6 +172,11 @@ bool GeneralHandler::FilterBasedOnAvailabilityStatePreUpdateCallback(
         RequestedText(request, "switchValue") != "activated" || (current != "none" && current != "private");
     m_logger.LogInfo() << "[GeneralHandler] SwitchValue - Result for the availability-check validation: " << passed
                        << "!";
+    if (!passed) {
+        reply.SendError("Conflict: request refused: switchValue activated is not allowed while availabilityState is " +
+                            current,
+                        409);
+    }
     return passed;
 }
 

@@ -49,8 +49,10 @@ private:
                                         zorn::ServerReply& reply);
     void FilterBasedOnAvailabilityState(const std::shared_ptr<zorn::ServerElement>& element,
                                         const std::shared_ptr<zorn::ServerElement>& availability);
+    // A refusal is answered 409 with the value and the availability that refuses it.
     bool FilterBasedOnAvailabilityStatePreUpdateCallback(const ara::rest::ogm::Object& request,
-                                                         const std::shared_ptr<zorn::BaseXObject>& availability);
+                                                         const std::shared_ptr<zorn::BaseXObject>& availability,
+                                                         zorn::ServerReply& reply);
     void FilterBasedOnPrivacyMode(const std::shared_ptr<zorn::ServerElement>& element);
     // Post-update steps, each wrapping the element's callback and run after it.
     void NotifyStateMachineCallback(const std::shared_ptr<zorn::ServerElement>& element);

@@ -208,4 +208,58 @@ TEST(ZornManagerProcess, OnlyReferencesToTheStoresOwnObjectsAreTaken) {
     }
 }
 
+// A refusal names what failed where the check knows it, and a creation
+// carries only what its description declares: a client cannot write the
+// EMAID that every other client then reads.
+TEST(ZornManagerProcess, RefusalsNameWhatFailedAndACreationTakesOnlyDeclaredFields) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    const std::string zorn = app.ServedBase("pnc_zorn");
+    const std::string contracts = zorn + "/PlugAndChargeCertificateAdministration/pncContracts";
+    const auto uploaded = pnc::test::CurlRequest("POST", app.ServedBase("cdn") + "/cdn/certificates",
+                                                 {"Content-Type: application/x-pnc"}, "abc");
+    ASSERT_EQ(uploaded.status, 201);
+    const std::string location = uploaded.headers.at("location");
+    const auto firstUri = [&](const std::string& resource) {
+        const auto listed = pnc::test::JsonRequest("GET", zorn + resource);
+        return listed.body["elements"].empty() ? std::string() : zorn + listed.body["elements"][0]["uri"].get<std::string>();
+    };
+    const std::string activation = firstUri("/PlugAndChargeCertificateAdministration/switchControls");
+    const std::string reset = firstUri("/FactoryReset/resets");
+    ASSERT_FALSE(activation.empty());
+    ASSERT_FALSE(reset.empty());
+    const auto switches = pnc::test::JsonRequest("GET", zorn + "/PlugAndChargeCertificateAdministration/switchControls");
+    ASSERT_EQ(switches.body["elements"][0]["name"], "activationState") << switches.body.dump();
+    struct Case {
+        const char* name;
+        std::string uri;
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a contract with an EMAID of the client's", contracts,
+         R"({"name":"3","contractCertificateRef":")" + location + R"(","contractId":"DE-FAKE-EMAID"})",
+         "Conflict: not allowed parameter(s) included: contractId"},
+        {"a contract without its reference", contracts, R"({"name":"3"})",
+         "Conflict: required parameter(s) missing: contractCertificateRef"},
+        {"a reset without isFactoryDefault", reset, R"({"restrictionReason":"speed"})",
+         "Conflict: required parameter(s) missing: isFactoryDefault"},
+        {"a switch update with a foreign field", activation, R"({"switchValue":"activated","colour":"red"})",
+         "Conflict: not allowed parameter(s) included: colour"},
+        {"an activation while nothing is available", activation, R"({"switchValue":"activated"})",
+         "Conflict: request refused: switchValue activated is not allowed while availabilityState is none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = pnc::test::JsonRequest("POST", c.uri, c.body);
+        EXPECT_EQ(answer.status, 409);
+        EXPECT_EQ(answer.body.value("message", ""), c.message) << answer.body.dump();
+    }
+    const auto listed = pnc::test::JsonRequest("GET", contracts);
+    EXPECT_TRUE(listed.body["elements"].empty()) << listed.body.dump();
+    EXPECT_EQ(listed.body.dump().find("DE-FAKE-EMAID"), std::string::npos);
+}
+
 }  // namespace

@@ -52,9 +52,35 @@ const ParameterChecks::Parameter* ParameterChecks::Find(const std::string& name)
 }
 
 bool ParameterChecks::AdmitRequired(const Object& body, ServerReply& reply) const {
+    std::string missing;
     for (const auto& name : m_required) {
         if (!body.HasField(name)) {
-            reply.SendError(kRequiredMissing, 409);
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!missing.empty()) {
+        reply.SendError(std::string(kRequiredMissing) + ": " + missing, 409);
+        return false;
+    }
+    return true;
+}
+
+bool ParameterChecks::AdmitFields(const Object& body, const std::vector<std::string>& undeclared,
+                                  ServerReply& reply) const {
+    if (!AdmitRequired(body, reply)) {
+        return false;
+    }
+    for (const auto& field : body.GetFields()) {
+        if (std::find(undeclared.begin(), undeclared.end(), field.GetName()) != undeclared.end()) {
+            continue;
+        }
+        const Parameter* parameter = Find(field.GetName());
+        if (parameter == nullptr) {
+            reply.SendError(std::string(kNotAllowed) + ": " + field.GetName(), 409);
+            return false;
+        }
+        if (const auto refusal = Check(*parameter, field.GetValue())) {
+            reply.SendError(refusal->text, refusal->status);
             return false;
         }
     }
@@ -62,41 +88,13 @@ bool ParameterChecks::AdmitRequired(const Object& body, ServerReply& reply) cons
 }
 
 bool ParameterChecks::AdmitUpdate(const Object& body, ServerReply& reply) const {
-    if (!AdmitRequired(body, reply)) {
-        return false;
-    }
-    for (const auto& field : body.GetFields()) {
-        if (field.GetName() == "id") {
-            continue;
-        }
-        const Parameter* parameter = Find(field.GetName());
-        if (parameter == nullptr) {
-            reply.SendError(kNotAllowed, 409);
-            return false;
-        }
-        if (const auto refusal = Check(*parameter, field.GetValue())) {
-            reply.SendError(refusal->text, refusal->status);
-            return false;
-        }
-    }
-    return true;
+    return AdmitFields(body, {"id"}, reply);
 }
 
 bool ParameterChecks::AdmitCreation(const Object& body, ServerReply& reply) const {
-    if (!AdmitRequired(body, reply)) {
-        return false;
-    }
-    for (const auto& field : body.GetFields()) {
-        const Parameter* parameter = Find(field.GetName());
-        if (parameter == nullptr) {
-            continue;
-        }
-        if (const auto refusal = Check(*parameter, field.GetValue())) {
-            reply.SendError(refusal->text, refusal->status);
-            return false;
-        }
-    }
-    return true;
+    // The element's identity, which the library keeps: a client names the
+    // element it creates.
+    return AdmitFields(body, {"id", "name"}, reply);
 }
 
 std::optional<ParameterChecks::Refusal> ParameterChecks::Check(const Parameter& parameter, const Value& value) {

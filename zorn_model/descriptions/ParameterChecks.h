@@ -24,13 +24,12 @@ public:
     bool Declares(const std::string& name) const;
 
     // An element update: every required field present (409 "Conflict:
-    // required parameter(s) missing"), then each field in body order
-    // declared or "id" (409 "Conflict: not allowed parameter(s) included")
-    // and of a fitting value (400). "id" passes unchecked. False once the
-    // reply has been sent.
+    // required parameter(s) missing: " and the missing names), then each
+    // field in body order declared or "id" (409 "Conflict: not allowed
+    // parameter(s) included: " and its name) and of a fitting value (400).
+    // "id" passes unchecked. False once the reply has been sent.
     bool AdmitUpdate(const ara::rest::ogm::Object& body, ServerReply& reply) const;
-    // An element creation: every required field present, then each declared
-    // field of a fitting value; fields the method does not declare pass.
+    // An element creation: the same, with "name" passing unchecked too.
     bool AdmitCreation(const ara::rest::ogm::Object& body, ServerReply& reply) const;
 
 private:
@@ -47,6 +46,10 @@ private:
 
     const Parameter* Find(const std::string& name) const;
     bool AdmitRequired(const ara::rest::ogm::Object& body, ServerReply& reply) const;
+    // The required fields, then each field of the body unless `undeclared`
+    // names it.
+    bool AdmitFields(const ara::rest::ogm::Object& body, const std::vector<std::string>& undeclared,
+                     ServerReply& reply) const;
     static std::optional<Refusal> Check(const Parameter& parameter, const ara::rest::ogm::Value& value);
 
     std::vector<Parameter> m_parameters;
