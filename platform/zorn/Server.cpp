@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "platform/zorn/detail/ConfigurationFile.h"
 #include "platform/zorn/detail/EventHub.h"
 #include "platform/zorn/detail/HttpBinding.h"
 #include "platform/zorn/detail/LibraryLogger.h"
@@ -51,6 +52,11 @@ std::shared_ptr<BaseXObject> Server::FindByUriRecursive(const std::string& uri) 
         }
     }
     return nullptr;
+}
+
+std::int64_t Server::GetConfigurationInteger(const std::string& key, std::int64_t fallback, std::int64_t min,
+                                             std::int64_t max) const {
+    return detail::ConfigurationFile(m_configurationPath).GetInteger(key, fallback, min, max);
 }
 
 void Server::Start(bool blocking) {

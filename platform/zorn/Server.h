@@ -51,6 +51,13 @@ public:
     // The object whose URI path matches (see BaseXObject::FindByUriRecursive).
     std::shared_ptr<BaseXObject> FindByUriRecursive(const std::string& uri) const;
 
+    // An integer member of the configuration file that the program reads for
+    // itself, beside the library's own: `fallback` when the file or the
+    // member is absent. Throws std::runtime_error naming the file and the
+    // member when the value is no integer in [min, max].
+    std::int64_t GetConfigurationInteger(const std::string& key, std::int64_t fallback, std::int64_t min,
+                                         std::int64_t max) const;
+
     // Reads the configuration and starts serving; returns once the server
     // takes connections, or with `blocking` only after Stop. Throws
     // std::runtime_error when the configuration is bad or the address cannot

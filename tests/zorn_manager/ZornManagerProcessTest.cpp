@@ -262,4 +262,21 @@ TEST(ZornManagerProcess, RefusalsNameWhatFailedAndACreationTakesOnlyDeclaredFiel
     EXPECT_EQ(listed.body.dump().find("DE-FAKE-EMAID"), std::string::npos);
 }
 
+// The store keeps every upload in memory: beyond the 32 MiB of
+// cdn_conf.json an upload is answered 507 and the store keeps what it held.
+TEST(ZornManagerProcess, TheStoreTakesNoMoreThanItsConfiguredBytes) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    const std::string store = app.ServedBase("cdn") + "/cdn/certificates";
+    const std::string upload(4000000, 'u');
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_EQ(pnc::test::CurlRequest("POST", store, {"Content-Type: application/x-pnc"}, upload).status, 201)
+            << round;
+    }
+    EXPECT_EQ(pnc::test::CurlRequest("POST", store, {"Content-Type: application/x-pnc"}, upload).status, 507);
+    EXPECT_EQ(pnc::test::JsonRequest("GET", store).body["elements"].size(), 8u);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <stdexcept>
@@ -224,6 +225,54 @@ TEST(CdnServiceStartTest, AFailedConstructionLeavesAServiceWithoutServerThatAnsw
             {nullServer, ara::log::LogLevel::kDebug},
             {"[Internal] CCDNService::m_cdnZornServer or certificateObject are nullptr...", ara::log::LogLevel::kError},
             {nullServer, ara::log::LogLevel::kDebug}}));
+}
+
+// The store keeps its objects in memory: beyond its limits of objects and
+// bytes (cdn_conf.json) a creation is answered 507 and a store of the
+// process's own fails, and the store holds what it held; a deletion makes
+// room again.
+TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesAndKeepsWhatItHolds) {
+    RunningCdnService cdn(R"({"port":0,"maxStoredObjects":3,"maxStoredBytes":10})");
+    const auto resource = cdn.Service().GetCertificatesResource();
+    ara::log::CaptureSink log;
+    const auto first = cdn.Upload("123456", kBinary);
+    ASSERT_EQ(first.status, 201);
+    struct Case {
+        const char* name;
+        std::function<int()> create;  // the status, 201 when stored
+        int status;
+    };
+    const auto store = [&](const std::string& bytes) {
+        return [&cdn, bytes] { return cdn.Service().StoreCertificate(bytes).empty() ? 507 : 201; };
+    };
+    const auto upload = [&](const std::string& bytes) { return [&cdn, bytes] { return cdn.Upload(bytes, kBinary).status; }; };
+    const Case cases[] = {
+        {"an upload over the bytes", upload("12345"), 507},
+        {"a store over the bytes", store("12345"), 507},
+        {"an upload that fills the bytes", upload("1234"), 201},
+        {"a JSON creation of the third object", [&] { return cdn.Upload(R"({"name":"x"})", "application/json").status; },
+         201},
+        {"an empty upload over the objects", upload(""), 507},
+        {"a JSON creation over the objects", [&] { return cdn.Upload(R"({"name":"y"})", "application/json").status; },
+         507},
+        {"a store over the objects", store(""), 507},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = resource->GetElements().size();
+        const int status = c.create();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(resource->GetElements().size(), before + (status == 201 ? 1 : 0));
+    }
+    EXPECT_EQ(log.Count("[CDNService] The store is full: an object of 5 bytes is not stored"), 1u);
+    EXPECT_EQ(log.Count("[CDNService] The store is full: an object of 0 bytes is not stored"), 1u);
+    const auto refused = cdn.Upload("", kBinary);
+    EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("message", ""),
+              "Insufficient Storage: the store holds no more objects or bytes");
+    EXPECT_EQ(refused.headers.count("location"), 0u);
+
+    ASSERT_EQ(cdn.Delete(first.headers.at("location")).status, 204);
+    EXPECT_EQ(cdn.Upload("123456", kBinary).status, 201) << "the deletion made room";
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ class RunningCdnService {
 public:
     using Answer = CurlAnswer;
 
-    RunningCdnService() {
-        m_etc.Write("cdn_conf.json", R"({"port":0})");
+    // `configuration`: the text of cdn_conf.json.
+    explicit RunningCdnService(const std::string& configuration = R"({"port":0})") {
+        m_etc.Write("cdn_conf.json", configuration);
         m_service = std::make_shared<pnc::pnc_zorn::cdn::CCDNService>();
         m_service->StartServer();
         m_service->GetServerAbsolutePath(m_absolutePath);

@@ -47,6 +47,14 @@ void CCDNService::StartServer() {
         if (const auto cdn = m_cdnZornServer->GetCdn()) {
             cdn->AddVersion("0.2.0");
         }
+        if (const auto certificates = m_cdnZornServer->GetCdnCertificates()) {
+            zorn::server::cdn::Certificates::Limits limits;
+            limits.maxBytes = static_cast<std::size_t>(m_cdnZornServer->GetConfigurationInteger(
+                "maxStoredBytes", static_cast<std::int64_t>(limits.maxBytes), 0, 1LL << 40));
+            limits.maxObjects = static_cast<std::size_t>(m_cdnZornServer->GetConfigurationInteger(
+                "maxStoredObjects", static_cast<std::int64_t>(limits.maxObjects), 0, 1 << 20));
+            certificates->SetLimits(limits);
+        }
         ara::rest::serialize::SerializerRegistry::GetInstance().Register(
             ara::rest::MakeSharedPointer<custom::CustomSerializer>(ara::rest::GetDefaultAllocator()));
         m_logger.LogInfo() << "Starting CDN Zorn server...";
@@ -108,7 +116,11 @@ std::string CCDNService::StoreCertificate(const std::string& bytes) {
         return {};
     }
     certificate->SetBinaryData(bytes);
-    m_cdnZornServer->Add(certificate);
+    if (!m_cdnZornServer->Add(certificate)) {
+        m_logger.LogError() << "[CDNService] The store is full: an object of " << bytes.size()
+                            << " bytes is not stored";
+        return {};
+    }
     return certificate->GetUri().ToString(false);
 }
 

@@ -39,7 +39,9 @@ void CdnServer::AddCertificates() {
     }
 }
 
-void CdnServer::Add(const std::shared_ptr<custom::Certificate>& certificate) { m_certificates->Add(certificate); }
+bool CdnServer::Add(const std::shared_ptr<custom::Certificate>& certificate) {
+    return m_certificates->Store(certificate);
+}
 
 void CdnServer::Remove(const std::shared_ptr<custom::Certificate>& certificate) {
     m_certificates->Remove(certificate->GetUuid());

@@ -29,8 +29,9 @@ public:
     std::shared_ptr<zorn::server::cdn::Certificates> GetCdnCertificates() const { return m_certificates; }
 
     using zorn::Server::Add;
-    // Both leave the library's result unchecked.
-    void Add(const std::shared_ptr<custom::Certificate>& certificate);
+    // False when the store is full (Certificates::Store).
+    bool Add(const std::shared_ptr<custom::Certificate>& certificate);
+    // Leaves the library's result unchecked.
     void Remove(const std::shared_ptr<custom::Certificate>& certificate);
     void SetValid(bool valid) { m_valid = valid; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ public:
 
     void SetBinaryData(std::string binaryData);
     std::string GetBinaryData() const;
+    std::size_t GetBinarySize() const { return m_binaryData.size(); }
 
     // With "Accept" exactly "application/x-pnc": the bytes as they are,
     // waiting at most 5 s for the send; any other GET gets the element's JSON

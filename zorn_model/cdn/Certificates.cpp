@@ -27,7 +27,18 @@ zorn::RouteResult Certificates::OnPost(const zorn::ServerRequest& request, zorn:
     m_logger.LogInfo() << "Certificates Post overridden";
     const auto& header = request.GetHeader();
     const bool binary = header.HasField("Content-Type") && header.GetField("Content-Type") == Certificate::kMimeType;
-    const auto result = binary ? StoreUpload(request, reply) : zorn::ServerResource::OnPost(request, reply);
+    zorn::RouteResult result = zorn::RouteResult::kHandled;
+    if (binary) {
+        result = StoreUpload(request, reply);
+    } else {
+        // The library's creation makes an object without bytes: one more object.
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        if (Fits(0)) {
+            result = zorn::ServerResource::OnPost(request, reply);
+        } else {
+            AnswerFull(reply);
+        }
+    }
     m_logger.LogInfo() << "Routeresult done";
     return result;
 }
@@ -37,14 +48,45 @@ zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, 
     const std::string body = request.GetBinary().get();
     const auto certificate = ara::rest::MakeSharedPointer<Certificate>(ara::rest::GetDefaultAllocator(), body,
                                                                        "CertificateObject", ara::rest::Uuid::MakeV4());
+    if (!Store(certificate)) {
+        AnswerFull(reply);
+        return zorn::RouteResult::kHandled;
+    }
     // A relative location, which the library answers with its own address in
     // front: the store's base URI is where its server serves.
     reply.GetHeader().SetField("location", certificate->GetUri().ToString(false));
-    Add(certificate);
     reply.GetHeader().SetField("etag", pnc::pnc_zorn::cdn::EntityTag(body));
     reply.GetHeader().SetStatus(201);
     reply.Send("{'status':'ok'}");
     return zorn::RouteResult::kHandled;
+}
+
+void Certificates::SetLimits(const Limits& limits) {
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    m_limits = limits;
+}
+
+bool Certificates::Store(const std::shared_ptr<Certificate>& certificate) {
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    return Fits(certificate->GetBinarySize()) && Add(certificate);
+}
+
+bool Certificates::Fits(std::size_t bytes) const {
+    const auto elements = GetElements();
+    if (elements.size() >= m_limits.maxObjects) {
+        return false;
+    }
+    std::size_t held = 0;
+    for (const auto& element : elements) {
+        if (const auto stored = std::dynamic_pointer_cast<Certificate>(element)) {
+            held += stored->GetBinarySize();
+        }
+    }
+    return bytes <= m_limits.maxBytes && held <= m_limits.maxBytes - bytes;
+}
+
+void Certificates::AnswerFull(zorn::ServerReply& reply) {
+    reply.SendError("Insufficient Storage: the store holds no more objects or bytes", 507);
 }
 
 void Certificates::SetLocation(const pnc::pnc_zorn::cdn::StoreLocation& location) {

@@ -17,10 +17,18 @@ namespace zorn::server::cdn {
 // The resource "/cdn/certificates": binary objects uploaded by a POST of
 // Content-Type exactly "application/x-pnc" (answered 201 with "location" and
 // "etag"); any other POST is the library's JSON creation. Every creation and
-// read is let through.
+// read is let through while the store holds fewer objects and bytes than its
+// limits; beyond them a creation is answered 507.
 class Certificates : public zorn::ServerResource {
 public:
     static constexpr const char* kPath = "/cdn/certificates";
+
+    // The store is kept in memory: enough for ten contracts, five root CA
+    // containers of each kind and the vehicle road several times over.
+    struct Limits {
+        std::size_t maxBytes = 32 * 1024 * 1024;
+        std::size_t maxObjects = 256;
+    };
 
     Certificates();
 
@@ -29,6 +37,11 @@ public:
     // URI of their Uuid.
     std::shared_ptr<zorn::ServerElement> MakeElement(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri,
                                                      std::string name) override;
+
+    void SetLimits(const Limits& limits);
+    // Adds the object unless the store would then hold more objects or bytes
+    // than its limits; false (nothing changes) when it would.
+    bool Store(const std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate>& certificate);
 
     // Where the store serves; set when its server starts.
     void SetLocation(const pnc::pnc_zorn::cdn::StoreLocation& location);
@@ -40,8 +53,14 @@ public:
 
 private:
     zorn::RouteResult StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply);
+    // Whether `bytes` more in one more object fit the limits; under m_storeMutex.
+    bool Fits(std::size_t bytes) const;
+    static void AnswerFull(zorn::ServerReply& reply);
 
     ara::log::Logger& m_logger;
+    // Held from the check of the limits to the addition.
+    std::mutex m_storeMutex;
+    Limits m_limits;
     mutable std::mutex m_locationMutex;
     pnc::pnc_zorn::cdn::StoreLocation m_location;
 };
