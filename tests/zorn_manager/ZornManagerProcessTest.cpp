@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -277,6 +281,30 @@ TEST(ZornManagerProcess, TheStoreTakesNoMoreThanItsConfiguredBytes) {
     }
     EXPECT_EQ(pnc::test::CurlRequest("POST", store, {"Content-Type: application/x-pnc"}, upload).status, 507);
     EXPECT_EQ(pnc::test::JsonRequest("GET", store).body["elements"].size(), 8u);
+}
+
+// A port that another program holds: the start says which file's "port"
+// to change.
+TEST(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    folders.etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":)" + port + "}");
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    EXPECT_EQ(app.Count(" error Failed to start server:cannot bind 127.0.0.1:" + port +
+                        ": Address already in use; change \"port\" in " + folders.etc.Path() + "/pnc_zorn_conf.json"),
+              1u);
+    ::close(holder);
 }
 
 }  // namespace

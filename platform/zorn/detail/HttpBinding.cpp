@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/exec/ThreadName.h"
@@ -133,13 +135,17 @@ bool HttpBinding::Refused(const httplib::Request& request, httplib::Response& re
 }
 
 void HttpBinding::Bind() {
+    errno = 0;
     if (m_configuration.port == 0) {
         m_port = m_http->bind_to_any_port(m_configuration.address);
     } else if (m_http->bind_to_port(m_configuration.address, m_configuration.port)) {
         m_port = m_configuration.port;
     }
     if (m_port <= 0) {
-        throw std::runtime_error("cannot bind " + m_configuration.address + ":" + std::to_string(m_configuration.port));
+        const int error = errno;
+        throw std::runtime_error("cannot bind " + m_configuration.address + ":" + std::to_string(m_configuration.port) +
+                                 (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) +
+                                 "; change \"port\" in " + m_configuration.path);
     }
     m_http->WidenBacklog();
 }

@@ -35,7 +35,8 @@ public:
     HttpBinding(const HttpBinding&) = delete;
     HttpBinding& operator=(const HttpBinding&) = delete;
 
-    // Binds the socket; throws std::runtime_error when that fails.
+    // Binds the socket; throws std::runtime_error when that fails, naming the
+    // address, the reason and the configuration file whose "port" to change.
     void Bind();
     // "http://<address>:<port>" once bound.
     std::string GetBaseUri() const;

@@ -11,6 +11,7 @@ namespace zorn::detail {
 ServerConfiguration ServerConfiguration::Load(const std::string& path) {
     const ConfigurationFile file(path);
     ServerConfiguration configuration;
+    configuration.path = file.GetPath();
     if (!file.Exists()) {
         LibraryLogger().LogWarn() << "No server configuration " << file.GetPath() << ", serving on "
                                   << configuration.address << " with a free port";

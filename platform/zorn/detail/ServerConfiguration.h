@@ -15,6 +15,8 @@ namespace zorn::detail {
 //    "maxJsonMembers": 256}
 // Every member is optional; port 0 picks a free port.
 struct ServerConfiguration {
+    // The file the configuration comes from (whether or not it exists).
+    std::string path;
     std::string address = "127.0.0.1";
     int port = 0;
     std::size_t maxBodyBytes = 4 * 1024 * 1024;

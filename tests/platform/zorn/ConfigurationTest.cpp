@@ -49,7 +49,14 @@ TEST(Configuration, PortInUseStopsTheStart) {
     first.Start();
     etc.Write("second_conf.json", R"({"port": )" + std::to_string(first.GetAbsoluteUri().GetPort()) + "}");
     zorn::Server second("second", "second_conf.json");
-    EXPECT_THROW(second.Start(), std::runtime_error);
+    try {
+        second.Start();
+        ADD_FAILURE() << "a port in use was bound";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot bind 127.0.0.1:" + std::to_string(first.GetAbsoluteUri().GetPort()) +
+                      ": Address already in use; change \"port\" in " + etc.Path() + "/second_conf.json");
+    }
 }
 
 TEST(Configuration, ClientConfigurationsAreChecked) {
