@@ -5,7 +5,6 @@
 #include <boost/property_tree/ptree.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -13,7 +12,7 @@
 #include "exi/ExiDecoder.h"
 #include "exi/ExiEncoder.h"
 #include "exi/SharedGrammars.h"
-#include "platform/log/Logging.h"
+#include "fuzz/QuietLogs.h"
 
 namespace {
 
@@ -31,9 +30,7 @@ void encode_alone(const ptree::value_type& element, const Grammar& grammar) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Failure log lines of millions of inputs would only slow the run down.
-    setenv("PNC_LOG_LEVEL", "off", 1);
-    ara::log::InitLogging("PNC", "EXI decoder fuzzing", ara::log::LogLevel::kOff, ara::log::LogMode::kConsole, "");
+    pnc::fuzz::QuietLogs("EXI decoder fuzzing");
     return 0;
 }
 

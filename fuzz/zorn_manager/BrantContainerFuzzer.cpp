@@ -6,7 +6,6 @@
 // never throw; the tool's reader in a report or in its refusal.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,7 +14,7 @@
 #include "common/BotanWrapper.h"
 #include "common/JsonParser.h"
 #include "common/NlohmannWrapper.h"
-#include "platform/log/Logging.h"
+#include "fuzz/QuietLogs.h"
 #include "tools/pnc-brant/ContainerReport.h"
 #include "zorn_manager/ContainerHandler.h"
 
@@ -33,9 +32,7 @@ ContainerHandler& Codec() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Failure log lines of millions of inputs would only slow the run down.
-    setenv("PNC_LOG_LEVEL", "off", 1);
-    ara::log::InitLogging("PNC", "Brant container fuzzing", ara::log::LogLevel::kOff, ara::log::LogMode::kConsole, "");
+    pnc::fuzz::QuietLogs("Brant container fuzzing");
     return 0;
 }
 

@@ -14,7 +14,6 @@
 #include <boost/property_tree/ptree.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -26,7 +25,7 @@
 #include "exi/ExiDecoder.h"
 #include "exi/SharedGrammars.h"
 #include "exi/SignedParts.h"
-#include "platform/log/Logging.h"
+#include "fuzz/QuietLogs.h"
 #include "zorn_manager/CertificateInstallationResData.h"
 
 namespace {
@@ -162,10 +161,7 @@ bool Encodes(const std::vector<Part>& parts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Failure log lines of millions of inputs would only slow the run down.
-    setenv("PNC_LOG_LEVEL", "off", 1);
-    ara::log::InitLogging("PNC", "installation response fuzzing", ara::log::LogLevel::kOff, ara::log::LogMode::kConsole,
-                          "");
+    pnc::fuzz::QuietLogs("installation response fuzzing");
     return 0;
 }
 

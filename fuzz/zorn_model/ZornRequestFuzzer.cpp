@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/Logging.h"
+#include "fuzz/QuietLogs.h"
 #include "platform/zorn/ServerReply.h"
 #include "platform/zorn/ServerRequest.h"
 #include "platform/zorn/detail/Codec.h"
@@ -133,9 +133,7 @@ std::vector<Target> Targets() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Failure log lines of millions of inputs would only slow the run down.
-    setenv("PNC_LOG_LEVEL", "off", 1);
-    ara::log::InitLogging("PNC", "zorn request fuzzing", ara::log::LogLevel::kOff, ara::log::LogMode::kConsole, "");
+    pnc::fuzz::QuietLogs("zorn request fuzzing");
     TheModel();
     return 0;
 }
