@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/per/ExceptionLogicError.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/detail/StoreCodec.h"
@@ -100,6 +101,7 @@ void KeyValueStorage::Commit(std::map<std::string, KvsType> next) {
         throw ExceptionLogicError("a storage may hold at most 1 MiB");
     }
     const bool durable = m_file.Write(content);
+    pnc::platform::WriteFaultPoint::WriteDone();
     m_values = std::move(next);
     if (!durable) {
         throw ExceptionPhysicalStorageError("stored, but the folder of " + m_file.Path() +

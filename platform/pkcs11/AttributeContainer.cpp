@@ -46,4 +46,11 @@ bool AttributeContainer::contains(CK_ATTRIBUTE_TYPE type) const {
                        [type](const CK_ATTRIBUTE& attribute) { return attribute.type == type; });
 }
 
+bool AttributeContainer::is_true(CK_ATTRIBUTE_TYPE type) const {
+    return std::any_of(m_attributes.begin(), m_attributes.end(), [type](const CK_ATTRIBUTE& attribute) {
+        return attribute.type == type && attribute.ulValueLen == sizeof(CK_BBOOL) &&
+               *static_cast<const CK_BBOOL*>(attribute.pValue) == CK_TRUE;
+    });
+}
+
 }  // namespace Botan::PKCS11

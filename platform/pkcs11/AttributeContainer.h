@@ -40,6 +40,8 @@ public:
     void add_label(const std::string& label);
 
     bool contains(CK_ATTRIBUTE_TYPE type) const;
+    // Whether the template sets the boolean attribute to true.
+    bool is_true(CK_ATTRIBUTE_TYPE type) const;
     CK_ATTRIBUTE* data() { return m_attributes.data(); }
     CK_ULONG count() const { return static_cast<CK_ULONG>(m_attributes.size()); }
 

@@ -1,5 +1,6 @@
 #include "platform/pkcs11/EC_KeyPairGenerator.h"
 
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 
 namespace Botan::PKCS11 {
@@ -14,6 +15,9 @@ std::pair<CK_OBJECT_HANDLE, CK_OBJECT_HANDLE> EC_KeyPairGenerator::generate(Sess
                                   session.handle(), &mechanism, public_template.data(), public_template.count(),
                                   private_template.data(), private_template.count(), &public_key, &private_key),
                               "C_GenerateKeyPair");
+    if (public_template.is_true(CKA_TOKEN) || private_template.is_true(CKA_TOKEN)) {
+        pnc::platform::WriteFaultPoint::WriteDone();
+    }
     return {public_key, private_key};
 }
 

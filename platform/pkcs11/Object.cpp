@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 
 namespace Botan::PKCS11 {
@@ -15,7 +16,19 @@ Object Object::create(Session& session, AttributeContainer& attributes) {
     PKCS11_ReturnError::check(
         session.module().functions()->C_CreateObject(session.handle(), attributes.data(), attributes.count(), &handle),
         "C_CreateObject");
+    if (attributes.is_true(CKA_TOKEN)) {
+        pnc::platform::WriteFaultPoint::WriteDone();
+    }
     return Object(session, handle);
+}
+
+Object Object::copy(AttributeContainer& changes) const {
+    CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
+    PKCS11_ReturnError::check(m_session.module().functions()->C_CopyObject(m_session.handle(), m_handle, changes.data(),
+                                                                           changes.count(), &handle),
+                              "C_CopyObject");
+    pnc::platform::WriteFaultPoint::WriteDone();
+    return Object(m_session, handle);
 }
 
 std::vector<uint8_t> Object::parse_key_id(const std::string& label, bool& ok) {
@@ -61,11 +74,13 @@ void Object::set_attribute_value(CK_ATTRIBUTE_TYPE type, const std::vector<uint8
     PKCS11_ReturnError::check(
         m_session.module().functions()->C_SetAttributeValue(m_session.handle(), m_handle, &attribute, 1),
         "C_SetAttributeValue");
+    pnc::platform::WriteFaultPoint::WriteDone();
 }
 
 void Object::destroy() const {
     PKCS11_ReturnError::check(m_session.module().functions()->C_DestroyObject(m_session.handle(), m_handle),
                               "C_DestroyObject");
+    pnc::platform::WriteFaultPoint::WriteDone();
 }
 
 }  // namespace Botan::PKCS11

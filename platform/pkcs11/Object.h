@@ -22,6 +22,10 @@ public:
 
     // Creates an object from the template; throws when the token refuses.
     static Object create(Session& session, AttributeContainer& attributes);
+    // A new object with this object's attributes and the template's changes
+    // (a new label, say); throws when the token refuses. Unlike a change of
+    // the object itself, the original stays whole until it is destroyed.
+    Object copy(AttributeContainer& changes) const;
 
     // The stored label value of a label text "<category>_<id>": one
     // category octet, then the id as four octets, least significant first.

@@ -52,8 +52,14 @@ void ObjectFinder::finish() {
 }
 
 bool ObjectFinder::IsTrustAnchorObject(CK_OBJECT_HANDLE handle) const {
-    const auto label = Object(m_session, handle).get_attribute_value(CKA_LABEL);
-    return !label.empty() && label[0] == kTrustAnchorCategory;
+    try {
+        const auto label = Object(m_session, handle).get_attribute_value(CKA_LABEL);
+        return !label.empty() && label[0] == kTrustAnchorCategory;
+    } catch (const PKCS11_ReturnError&) {
+        // The remnant of an interrupted creation has no label to read; it
+        // must not end every search it turns up in.
+        return false;
+    }
 }
 
 }  // namespace Botan::PKCS11

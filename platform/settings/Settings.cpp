@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace pnc::platform {
 
@@ -73,6 +74,15 @@ std::size_t Settings::FailedElementsKept(std::string& error) {
         return kDefault;
     }
     return kept;
+}
+
+std::optional<unsigned long> Settings::TestExitAfterWrite() {
+    const std::string text = Get("PNC_TEST_EXIT_AFTER_WRITE", "");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) {
+        return std::nullopt;
+    }
+    const unsigned long limit = std::stoul(text);
+    return limit == 0 ? std::nullopt : std::optional<unsigned long>(limit);
 }
 
 std::optional<std::string> Settings::TokenPin(std::string& error) {

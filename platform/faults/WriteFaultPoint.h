@@ -1,0 +1,29 @@
+#pragma once
+
+namespace pnc::platform {
+
+// A test setting, PNC_TEST_EXIT_AFTER_WRITE=N: the process ends with
+// _exit(kExitStatus) right after the Nth token write (an object created,
+// copied, relabelled or destroyed, a key pair generated) or key-value store
+// write of the first credential change after start. Tests stop the process
+// at every write step of a change in turn to see what a power loss there
+// leaves; without the setting the calls cost an atomic load.
+class WriteFaultPoint {
+public:
+    static constexpr int kExitStatus = 86;
+
+    // Brackets one credential change; nested scopes (a factory reset's
+    // revocations) count as the one change that encloses them.
+    class Change {
+    public:
+        Change();
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+    };
+
+    // Called right after each token or store write has completed.
+    static void WriteDone();
+};
+
+}  // namespace pnc::platform
