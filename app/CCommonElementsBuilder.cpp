@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "crypto/TokenChangeRecovery.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common {
@@ -11,8 +12,11 @@ using ElementKind = pnc_utilities::PNC_ELEMENT_TYPE;
 
 }  // namespace
 
-CCommonElementsBuilder::CCommonElementsBuilder(std::shared_ptr<CCommonElementsFactory> factory)
-    : m_logger(ara::log::CreateLogger("CBUI", "Common Elements Builder")), m_factory(std::move(factory)) {}
+CCommonElementsBuilder::CCommonElementsBuilder(std::shared_ptr<CCommonElementsFactory> factory,
+                                               CCommonElementsFactory::ChangeRecords records)
+    : m_records(std::move(records)),
+      m_logger(ara::log::CreateLogger("CBUI", "Common Elements Builder")),
+      m_factory(std::move(factory)) {}
 
 bool CCommonElementsBuilder::Init() {
     if (!BuildElements()) {
@@ -32,11 +36,12 @@ bool CCommonElementsBuilder::BuildElements() {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: crypto wrapper not part of this build";
     }
     HoldTokenConnection();
+    TokenChangeRecovery::Run(m_crypto_wrapper, m_records);
     m_credential_store = m_factory->CredentialStoreModel(m_crypto_wrapper);
     if (!m_credential_store) {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: credential store not part of this build";
     }
-    if (!m_factory->SetActionsVisitorResources(m_crypto_wrapper, m_credential_store)) {
+    if (!m_factory->SetActionsVisitorResources(m_crypto_wrapper, m_credential_store, m_records)) {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: actions visitor not part of this build";
     }
 

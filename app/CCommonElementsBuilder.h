@@ -25,12 +25,17 @@ namespace pnc::pnc_common {
 // challenge signature and every action would pay them anew. A token not
 // reachable at start is not held; each use then connects on its own (or,
 // once the token refused the PIN, fails at once).
+//
+// Before the credential store's view is first built, what a power loss left
+// of token changes in the token is put right (TokenChangeRecovery), so that
+// nothing reads a half-made change.
 class CCommonElementsBuilder {
 public:
     using ElementKind = pnc_utilities::PNC_ELEMENT_TYPE;
 
     explicit CCommonElementsBuilder(
-        std::shared_ptr<CCommonElementsFactory> factory = std::make_shared<CCommonElementsFactory>());
+        std::shared_ptr<CCommonElementsFactory> factory = std::make_shared<CCommonElementsFactory>(),
+        CCommonElementsFactory::ChangeRecords records = nullptr);
 
     // BuildElements, then (only after a successful build) RegisterObservers.
     bool Init();
@@ -63,6 +68,7 @@ private:
     std::optional<pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope>
         m_held_connection;
     CCommonElementsFactory::CredentialStore m_credential_store;
+    CCommonElementsFactory::ChangeRecords m_records;
     std::unordered_map<ElementKind, std::shared_ptr<CPnCFacadeElement>> m_elements;
     bool m_built{false};
     bool m_build_result{false};

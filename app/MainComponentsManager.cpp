@@ -126,7 +126,9 @@ bool MainComponentsManager::InitPhase_last() {
         return m_phase_last_result;
     }
     m_phase_last_done = true;
-    m_elements_builder = std::make_unique<pnc_common::CCommonElementsBuilder>(m_elements_factory);
+    m_elements_builder = std::make_unique<pnc_common::CCommonElementsBuilder>(
+        m_elements_factory,
+        std::dynamic_pointer_cast<pnc_common::TokenChangeRecords>(Component(ComponentKind::E_PNC_CT_Persistence)));
     m_nlohmann_wrapper = std::make_shared<pnc_common::NlohmannWrapper>();
     m_json_parser = std::make_shared<pnc_common::JsonParser>(m_nlohmann_wrapper);
     m_botan_wrapper = std::make_shared<pnc_common::BotanWrapper>();

@@ -23,6 +23,8 @@ const std::string kPrivacyKey = "priv_mode";
 const std::string kCsrKey = "csr";
 const std::string kVehicleCertificateStatusKey = "pncVehCertifStatus";
 const std::string kFactoryResetKey = "fct_rst";
+// Followed by the name of the change.
+const std::string kTokenChangePrefix = "tokenChange/";
 const char* const kOnState = "kOn";
 const char* const kPrepareShutdownState = "kPrepSD";
 const std::string kSwitchControlKeys[] = {"activationState", "rootCertificateReportUnknownState"};
@@ -442,6 +444,46 @@ bool Persistence::GetOldPrivacyValue(bool& value) {
     }
     value = m_loaded_privacy_value;
     return true;
+}
+
+bool Persistence::StoreTokenChange(const std::string& change, const std::string& record) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_storage) {
+        return true;
+    }
+    return WriteAllowed() &&
+           Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to store a token change record.", true},
+                   [&] { m_storage->SetValue(kTokenChangePrefix + change, KvsType(record)); });
+}
+
+bool Persistence::RemoveTokenChange(const std::string& change) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return !m_storage || Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to remove a token change record.", true},
+                                 [&] { m_storage->RemoveKey(kTokenChangePrefix + change); });
+}
+
+std::map<std::string, std::string> Persistence::TokenChanges() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::map<std::string, std::string> records;
+    if (!m_storage) {
+        return records;
+    }
+    Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to read the token change records.", true}, [&] {
+        for (const auto& key : m_storage->GetAllKeys()) {
+            if (key.compare(0, kTokenChangePrefix.size(), kTokenChangePrefix) == 0) {
+                records[key.substr(kTokenChangePrefix.size())] = m_storage->GetValue(key).GetString();
+            }
+        }
+    });
+    return records;
+}
+
+bool Persistence::StoreTokenChangeValue(const std::string& key, const std::string& value) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return !m_storage || Guarded({kPhysicalException, kLogicException,
+                                  "[KVS] Unknown exception caught while storing key value data.",
+                                  "[KVS] Failed to store key value data.", false},
+                                 [&] { m_storage->SetValue(key, KvsType(value)); });
 }
 
 void Persistence::SetErrorCounters(COUNTERINDEX index, unsigned short value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/CounterIndex.h"
 #include "common/LifetimeRecords.h"
 #include "common/PncVehicleCertificateStatus.h"
+#include "crypto/TokenChangeRecords.h"
 #include "platform/exec/ComponentClient.h"
 #include "platform/log/Logger.h"
 #include "platform/per/KeyValueStorage.h"
@@ -23,8 +25,9 @@ namespace pnc::pnc_service::pnc_service_persistence {
 // The small state of the application that survives restarts (component kind
 // 5), in the key-value storage "Key_Value_Port": privacy mode, vehicle
 // certificate status, vehicle CSR container, last factory reset, switch
-// controls, last root CA container id, reported unknown root CA certificates
-// and the 39 lifetime counters of the diagnostics.
+// controls, last root CA container id, reported unknown root CA certificates,
+// the records of token changes in progress and the 39 lifetime counters of
+// the diagnostics.
 //
 // A write gate closes when state management announces "kPrepSD" and opens
 // again with "kOn"; six writers respect it. When the storage cannot be opened
@@ -37,7 +40,8 @@ class Persistence : public pnc::CPnCFacadeComponent,
                     public pnc::pnc_service::shut_down_feature::ObserverInterface,
                     public PersistenceIntf_FRH,
                     public Persistence_Privacy_Interface,
-                    public Persistence_ZornMngr_Interface {
+                    public Persistence_ZornMngr_Interface,
+                    public pnc::pnc_common::TokenChangeRecords {
 public:
     using LifetimeRecordsTuple = pnc::pnc_diag_utilities::LifetimeRecordsTuple;
     using COUNTERINDEX = pnc::pnc_diag_utilities::COUNTERINDEX;
@@ -80,6 +84,15 @@ public:
     void RemoveKeyValue(const std::string& key) override;
     void StorePrivacyValue(bool value) override;
     bool GetOldPrivacyValue(bool& value) override;
+
+    // Token change records: a new record respects the write gate (a change
+    // refused before prepare-shutdown changes nothing); the removal of a
+    // record and the value a change sets as its last step do not, since a
+    // record left behind would be carried out again at the next start.
+    bool StoreTokenChange(const std::string& change, const std::string& record) override;
+    bool RemoveTokenChange(const std::string& change) override;
+    std::map<std::string, std::string> TokenChanges() override;
+    bool StoreTokenChangeValue(const std::string& key, const std::string& value) override;
 
     // Writes the storage to its medium; true also without storage (nothing to keep).
     bool SyncStorage();

@@ -7,11 +7,12 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 using namespace pnc_contr_certif_act;
 
 CCHDefaultActionsVisitor::CCHDefaultActionsVisitor(const CryptoWrapperPtr& crypto_wrapper,
-                                                   const CredentialStorePtr& credential_store)
-    : CCH_DAV_Contracts(crypto_wrapper, credential_store),
-      CCH_DAV_Certificates(crypto_wrapper, credential_store),
-      CCH_DAV_Vehicle(crypto_wrapper, credential_store),
-      CCH_DAV_Revocations(crypto_wrapper, credential_store),
+                                                   const CredentialStorePtr& credential_store,
+                                                   const TokenChangeRecordsPtr& records)
+    : CCH_DAV_Contracts(crypto_wrapper, credential_store, records),
+      CCH_DAV_Certificates(crypto_wrapper, credential_store, records),
+      CCH_DAV_Vehicle(crypto_wrapper, credential_store, records),
+      CCH_DAV_Revocations(crypto_wrapper, credential_store, records),
       m_logger(ara::log::CreateLogger("DAVS", "CCH Default Actions Visitor")) {}
 
 bool CCHDefaultActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) {

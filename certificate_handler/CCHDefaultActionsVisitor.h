@@ -17,7 +17,8 @@ class CCHDefaultActionsVisitor : public CCH_DAV_Contracts,
                                  public CCH_DAV_Revocations,
                                  public pnc_contr_certif_intf::CCH_ActionExecutionInterface {
 public:
-    CCHDefaultActionsVisitor(const CryptoWrapperPtr& crypto_wrapper, const CredentialStorePtr& credential_store);
+    CCHDefaultActionsVisitor(const CryptoWrapperPtr& crypto_wrapper, const CredentialStorePtr& credential_store,
+                             const TokenChangeRecordsPtr& records = nullptr);
 
     bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action) override;
     bool ExecuteAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action) override;

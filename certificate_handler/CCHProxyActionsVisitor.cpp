@@ -12,14 +12,17 @@ using namespace pnc_contr_certif_act;
 CCHProxyActionsVisitor::CCHProxyActionsVisitor(token)
     : m_logger(ara::log::CreateLogger("PAV1", "CCH Proxy Actions Visitor")) {}
 
-void CCHProxyActionsVisitor::SetResourcesRef(CryptoWrapper crypto_wrapper, CredentialStore credential_store) {
+void CCHProxyActionsVisitor::SetResourcesRef(CryptoWrapper crypto_wrapper, CredentialStore credential_store,
+                                             TokenChangeRecords records) {
     m_crypto_wrapper = std::move(crypto_wrapper);
     m_credential_store = std::move(credential_store);
+    m_records = std::move(records);
 }
 
 void CCHProxyActionsVisitor::ResetResources() {
     m_crypto_wrapper.reset();
     m_credential_store.reset();
+    m_records.reset();
     m_default_visitor.reset();
 }
 
@@ -31,7 +34,7 @@ pnc_contr_certif_intf::CCH_ActionExecutionInterface* CCHProxyActionsVisitor::Def
         return nullptr;
     }
     if (!m_default_visitor) {
-        m_default_visitor = std::make_unique<CCHDefaultActionsVisitor>(m_crypto_wrapper, m_credential_store);
+        m_default_visitor = std::make_unique<CCHDefaultActionsVisitor>(m_crypto_wrapper, m_credential_store, m_records);
     }
     return m_default_visitor.get();
 }

@@ -7,6 +7,7 @@
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
+#include "crypto/TokenChangeRecords.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -23,14 +24,17 @@ class CCHProxyActionsVisitor : public pnc_contr_certif_intf::CCH_ActionExecution
 public:
     using CryptoWrapper = std::shared_ptr<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>;
     using CredentialStore = std::shared_ptr<pnc_contr_certif_intf::CCH_ImplementationInterface>;
+    using TokenChangeRecords = std::shared_ptr<pnc_common::TokenChangeRecords>;
 
     explicit CCHProxyActionsVisitor(token);
 
-    // Keeps both for the default visitor still to be made; one that exists
+    // Keeps them for the default visitor still to be made; one that exists
     // keeps what it was made with. Takes no lock: called once at start-up,
-    // before any action runs.
-    void SetResourcesRef(CryptoWrapper crypto_wrapper, CredentialStore credential_store);
-    // Drops both resources and the default visitor (tests, between tokens).
+    // before any action runs. Without records the token changes are not
+    // recorded.
+    void SetResourcesRef(CryptoWrapper crypto_wrapper, CredentialStore credential_store,
+                         TokenChangeRecords records = nullptr);
+    // Drops the resources and the default visitor (tests, between tokens).
     // Takes no lock.
     void ResetResources();
     // Creates the default visitor when both resources are set and none exists.
@@ -59,6 +63,7 @@ private:
     std::mutex m_mutex_instance;
     CredentialStore m_credential_store;
     CryptoWrapper m_crypto_wrapper;
+    TokenChangeRecords m_records;
     std::unique_ptr<pnc_contr_certif_intf::CCH_ActionExecutionInterface> m_default_visitor;
     ara::log::Logger& m_logger;
 };

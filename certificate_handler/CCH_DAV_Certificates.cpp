@@ -18,9 +18,11 @@ using pnc_utilities::cryptolib_objects::CRYPTO_HASH_ALGORITHM;
 using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
 using Codes = CCHAct_InstallRootCACrtContainer;
 
-CCH_DAV_Certificates::CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
+CCH_DAV_Certificates::CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                                           TokenChangeRecordsPtr records)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
+      m_records(std::move(records)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Certificates")) {}
 
 bool CCH_DAV_Certificates::ExecuteCertificatesAction(CCHAct_InstallRootCACrtContainer& action) {

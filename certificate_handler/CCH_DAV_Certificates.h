@@ -14,7 +14,8 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 // signed root CA container.
 class CCH_DAV_Certificates {
 public:
-    CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
+    CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                            TokenChangeRecordsPtr records);
     virtual ~CCH_DAV_Certificates() = default;
 
     // Proves the container (signer chain against the trust anchor, signature
@@ -39,6 +40,7 @@ private:
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
+    TokenChangeRecordsPtr m_records;
     ara::log::Logger& m_logger;
 };
 

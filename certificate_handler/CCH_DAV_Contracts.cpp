@@ -13,6 +13,8 @@
 #include "certificate_handler/CCHAct_ContrValidateFragments.h"
 #include "certificate_handler/CCHAct_ContrValidateSignature.h"
 #include "certificate_handler/CCHAct_InstallContract.h"
+#include "crypto/TokenChange.h"
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -23,16 +25,16 @@ using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
 
 namespace {
 
-// A new contract key waits under a label of its own (category 5, id 160 +
-// slot) until the slot's old objects have gone, so that a response that
-// fails a check costs nothing already installed.
-constexpr unsigned kStagingKeyIdBase = 160;
+using pnc_common::TokenChange;
+using Kind = TokenChange::Kind;
 
 }  // namespace
 
-CCH_DAV_Contracts::CCH_DAV_Contracts(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
+CCH_DAV_Contracts::CCH_DAV_Contracts(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                                     TokenChangeRecordsPtr records)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
+      m_records(std::move(records)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Contracts")) {}
 
 bool CCH_DAV_Contracts::ExecuteContractsAction(CCHAct_ContrValidateFragments& action) {
@@ -98,21 +100,14 @@ bool CCH_DAV_Contracts::ExecuteContractsAction(CCHAct_ContrValidateSignature& ac
 
 bool CCH_DAV_Contracts::ExecuteContractsAction(CCHAct_InstallContract& action) {
     m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract";
+    const platform::WriteFaultPoint::Change change;
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         ContractSlotLabels slot;
-        std::vector<Botan::X509_Certificate> chain;
         if (!ExecuteContractsActionPart_SlotLabels(action, slot) ||
-            !ExecuteContractsActionPart_StageContract(action, slot, chain)) {
+            !ExecuteContractsActionPart_StageContract(action, slot)) {
             return false;
         }
-        const bool replaced = ExecuteContractsActionPart_ReplaceContract(action, slot, chain);
-        if (!replaced) {
-            RemoveContractSlotObjects(slot);
-        }
-        // Also after a failed replacement: the view must not show a contract
-        // the token no longer holds.
-        m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts);
-        return replaced;
+        return ExecuteContractsActionPart_ReplaceContract(action, slot);
     });
 }
 
@@ -140,22 +135,27 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_SlotLabels(CCHAct_InstallCont
             return false;
         }
     }
-    slot.staging_key = "5_" + std::to_string(kStagingKeyIdBase + index);
     return true;
 }
 
 bool CCH_DAV_Contracts::ExecuteContractsActionPart_StageContract(CCHAct_InstallContract& action,
-                                                                 const ContractSlotLabels& slot,
-                                                                 std::vector<Botan::X509_Certificate>& chain) {
-    if (!m_crypto_wrapper->RemovePrivateKeyFromStore(slot.staging_key)) {
+                                                                 const ContractSlotLabels& slot) {
+    const std::string staging_key = TokenChange::StagingLabel(slot.private_key);
+    if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel({TokenChange::StagingLabel(slot.mo_sub_ca_1),
+                                                                 TokenChange::StagingLabel(slot.mo_sub_ca_2),
+                                                                 TokenChange::StagingLabel(slot.contract)})) {
+        action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED);
+        return false;
+    }
+    if (!m_crypto_wrapper->RemovePrivateKeyFromStore(staging_key)) {
         m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the leftover staging key "
-                           << slot.staging_key << " cannot be removed";
+                           << staging_key << " cannot be removed";
         action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_PK_FAILED);
         return false;
     }
     const auto fail = [&](CCHAct_InstallContract::ACT_ERROR_INSTALL_CONTRACT code) {
         action.SetErrorType(code);
-        m_crypto_wrapper->RemovePrivateKeyFromStore(slot.staging_key);
+        RemoveContractSlotObjects(slot, true);
         return false;
     };
     bool vehicle_key_present = false;  // not used: a missing key fails the key agreement
@@ -172,43 +172,24 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_StageContract(CCHAct_InstallC
     if (!m_crypto_wrapper->DeriveSessionDiffieHellmanKey(vehicle_key, action.GetDhPublicKey(), session_key)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_DEFFIE_HELLMAN_KEY_DERIVATION_FAILED);
     }
-    if (!m_crypto_wrapper->UnwrapAsymetricPrivateKey(action.GetEncryptedPrivateKey(), slot.staging_key, session_key)) {
+    if (!m_crypto_wrapper->UnwrapAsymetricPrivateKey(action.GetEncryptedPrivateKey(), staging_key, session_key)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED);
     }
-    if (!m_crypto_wrapper->CheckIfPrivateKeyPresentInStore_ByLabel(slot.staging_key)) {
+    if (!m_crypto_wrapper->CheckIfPrivateKeyPresentInStore_ByLabel(staging_key)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_UNWRAPED_CONTR_PRIVATE_KEY_NOT_EXIST);
     }
+    std::vector<Botan::X509_Certificate> chain;
     if (!m_crypto_wrapper->BuildX509CrtFromDataSource(action.GetCertificateChain(), chain)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_CONTR_SIGN_CERT_CHAIN_TO_X509_FAILED);
     }
     if (chain.size() != action.GetExpectedChainLength()) {
         return fail(CCHAct_InstallContract::ACT_ERROR_CONTR_SIGN_CERT_CHAIN_X509_WRONG_COUNT);
     }
-    if (!m_crypto_wrapper->VerifyPublicContractKey(chain.front(), slot.staging_key)) {
+    if (!m_crypto_wrapper->VerifyPublicContractKey(chain.front(), staging_key)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_CONTR_PUBKEY_NOT_MATCH_CONTR_PRIVKEY);
     }
     if (!m_crypto_wrapper->CheckX509CrtValidity(chain)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_CONT_SIGN_CRT_CHAIN_VALIDITY_CHECK_FAILED);
-    }
-    return true;
-}
-
-bool CCH_DAV_Contracts::ExecuteContractsActionPart_ReplaceContract(CCHAct_InstallContract& action,
-                                                                   const ContractSlotLabels& slot,
-                                                                   const std::vector<Botan::X509_Certificate>& chain) {
-    if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel({slot.mo_sub_ca_1, slot.mo_sub_ca_2, slot.contract})) {
-        action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED);
-        return false;
-    }
-    if (!m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel({slot.private_key})) {
-        action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_PK_FAILED);
-        return false;
-    }
-    if (!m_crypto_wrapper->RelabelPrivateKeyInStore(slot.staging_key, slot.private_key)) {
-        m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the staging key " << slot.staging_key
-                           << " cannot become " << slot.private_key;
-        action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED);
-        return false;
     }
     const struct {
         const Botan::X509_Certificate& certificate;
@@ -221,18 +202,65 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_ReplaceContract(CCHAct_Instal
         {chain[1], slot.mo_sub_ca_2, "", CCHAct_InstallContract::ACT_ERROR_CONTR_CRT_MOSUB2_INSTALLATION_FAILED},
         {chain[2], slot.mo_sub_ca_1, "", CCHAct_InstallContract::ACT_ERROR_CONTR_CRT_MOSUB1_INSTALLATION_FAILED},
     };
-    for (const auto& stored : certificates) {
-        if (!m_crypto_wrapper->AddNewCrtX509ToStore(stored.certificate, stored.label, stored.emaid)) {
-            action.SetErrorType(stored.code);
-            return false;
+    for (const auto& staged : certificates) {
+        if (!m_crypto_wrapper->AddNewCrtX509ToStore(staged.certificate, TokenChange::StagingLabel(staged.label),
+                                                    staged.emaid)) {
+            return fail(staged.code);
         }
     }
     return true;
 }
 
-void CCH_DAV_Contracts::RemoveContractSlotObjects(const ContractSlotLabels& slot) {
-    m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel({slot.mo_sub_ca_1, slot.mo_sub_ca_2, slot.contract});
-    m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel({slot.private_key, slot.staging_key});
+bool CCH_DAV_Contracts::ExecuteContractsActionPart_ReplaceContract(CCHAct_InstallContract& action,
+                                                                   const ContractSlotLabels& slot) {
+    using Codes = CCHAct_InstallContract;
+    TokenChange change(*m_crypto_wrapper, m_records, "contract slot " + std::to_string(action.GetContractIndex()));
+    change.Promote(Kind::Certificate, slot.mo_sub_ca_1, Codes::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED,
+                   Codes::ACT_ERROR_CONTR_CRT_MOSUB1_INSTALLATION_FAILED)
+        .Promote(Kind::Certificate, slot.mo_sub_ca_2, Codes::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED,
+                 Codes::ACT_ERROR_CONTR_CRT_MOSUB2_INSTALLATION_FAILED)
+        .Promote(Kind::Certificate, slot.contract, Codes::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED,
+                 Codes::ACT_ERROR_CONTR_END_CRT_INSTALLATION_FAILED)
+        .Promote(Kind::PrivateKey, slot.private_key, Codes::ACT_ERROR_REMOVING_OLD_CONTR_PK_FAILED,
+                 Codes::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED);
+    if (!change.Record()) {
+        m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the replacement of slot "
+                           << static_cast<unsigned>(action.GetContractIndex()) << " cannot be recorded";
+        action.SetErrorType(Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+        RemoveContractSlotObjects(slot, true);
+        return false;
+    }
+    std::uint8_t failed_code = 0;
+    const bool replaced = change.Complete(failed_code);
+    if (!replaced) {
+        if (failed_code == Codes::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED) {
+            m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the staging key "
+                               << TokenChange::StagingLabel(slot.private_key) << " cannot become " << slot.private_key;
+        }
+        action.SetErrorType(failed_code);
+        RemoveContractSlotObjects(slot, false);
+    }
+    // Also after a failed replacement: the view must not show a contract
+    // the token no longer holds.
+    m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts);
+    return replaced;
+}
+
+void CCH_DAV_Contracts::RemoveContractSlotObjects(const ContractSlotLabels& slot, bool staged_only) {
+    std::forward_list<std::string> certificates;
+    std::forward_list<std::string> keys;
+    for (const auto* label : {&slot.mo_sub_ca_1, &slot.mo_sub_ca_2, &slot.contract}) {
+        certificates.push_front(TokenChange::StagingLabel(*label));
+        if (!staged_only) {
+            certificates.push_front(*label);
+        }
+    }
+    keys.push_front(TokenChange::StagingLabel(slot.private_key));
+    if (!staged_only) {
+        keys.push_front(slot.private_key);
+    }
+    m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(certificates);
+    m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel(keys);
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

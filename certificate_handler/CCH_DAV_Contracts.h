@@ -15,13 +15,16 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 // installation response and the installation itself.
 class CCH_DAV_Contracts {
 public:
-    CCH_DAV_Contracts(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
+    CCH_DAV_Contracts(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                         TokenChangeRecordsPtr records);
     virtual ~CCH_DAV_Contracts() = default;
 
-    // The new key is agreed, unwrapped and checked against the new chain
-    // under a staging label first; only then does the new contract replace
-    // what the slot holds. A failure before the replacement leaves the slot
-    // and the store's view as they were; one during it empties the slot and
+    // The new key is agreed, unwrapped and checked against the new chain,
+    // and the chain stored, under staging labels first; only then does the
+    // new contract replace what the slot holds, recorded as one token change
+    // so that a power loss during the replacement is completed at the next
+    // start. A failure before the replacement leaves the slot and the
+    // store's view as they were; one during it empties the slot and
     // refreshes the view.
     bool ExecuteContractsAction(pnc_contr_certif_act::CCHAct_InstallContract& action);
 
@@ -32,30 +35,28 @@ public:
     bool ExecuteContractsAction(pnc_contr_certif_act::CCHAct_ContrValidateSignature& action);
 
 private:
-    // The four labels of a contract slot and the staging label of its new key.
+    // The four labels of a contract slot, in the order of its key ids.
     struct ContractSlotLabels {
         std::string mo_sub_ca_1;
         std::string mo_sub_ca_2;
         std::string contract;
         std::string private_key;
-        std::string staging_key;
     };
     bool ExecuteContractsActionPart_SlotLabels(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                ContractSlotLabels& slot);
-    // The new key under the staging label and the decoded chain that it
-    // matches; on failure no staging key is left.
+    // The new key and the decoded chain that it matches under the staging
+    // labels; on failure nothing staged is left.
     bool ExecuteContractsActionPart_StageContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
-                                                  const ContractSlotLabels& slot,
-                                                  std::vector<Botan::X509_Certificate>& chain);
+                                                  const ContractSlotLabels& slot);
     bool ExecuteContractsActionPart_ReplaceContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
-                                                    const ContractSlotLabels& slot,
-                                                    const std::vector<Botan::X509_Certificate>& chain);
-    // Removes what the slot's labels and the staging label hold; results are
-    // not reported.
-    void RemoveContractSlotObjects(const ContractSlotLabels& slot);
+                                                    const ContractSlotLabels& slot);
+    // Removes what the slot's labels and their staging labels hold; results
+    // are not reported.
+    void RemoveContractSlotObjects(const ContractSlotLabels& slot, bool staged_only);
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
+    TokenChangeRecordsPtr m_records;
     ara::log::Logger& m_logger;
 };
 

@@ -28,9 +28,11 @@ constexpr std::size_t kPrivateKeysByLabel = 2;
 
 }  // namespace
 
-CCH_DAV_Revocations::CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
+CCH_DAV_Revocations::CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                                         TokenChangeRecordsPtr records)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
+      m_records(std::move(records)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Revocations")) {}
 
 bool CCH_DAV_Revocations::ExecuteRevocationsAction(CCHAct_RevocationData& action) {

@@ -18,7 +18,8 @@ class CCH_DAV_Revocations {
 public:
     using REVOCATION_DATA_TYPE = pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
 
-    CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
+    CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                           TokenChangeRecordsPtr records);
     virtual ~CCH_DAV_Revocations() = default;
 
     // Refreshes the affected part of the store's view after the removal,
@@ -53,6 +54,7 @@ private:
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
+    TokenChangeRecordsPtr m_records;
     ara::log::Logger& m_logger;
 };
 

@@ -6,11 +6,14 @@
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/TeeConnectionScope.h"
+#include "crypto/TokenChangeRecords.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
 using CryptoWrapperPtr = std::shared_ptr<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>;
 using CredentialStorePtr = std::shared_ptr<pnc_contr_certif_intf::CCH_ImplementationInterface>;
+// Without records the token changes are carried out unrecorded.
+using TokenChangeRecordsPtr = std::shared_ptr<pnc_common::TokenChangeRecords>;
 
 // The frame of every part operation of the default visitor: the work runs
 // inside one use of the token connection, which is closed on every path, also

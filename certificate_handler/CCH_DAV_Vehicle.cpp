@@ -27,9 +27,11 @@ constexpr std::uint8_t kTempPublicKey = 5;
 
 }  // namespace
 
-CCH_DAV_Vehicle::CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store)
+CCH_DAV_Vehicle::CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                                 TokenChangeRecordsPtr records)
     : m_crypto_wrapper(std::move(crypto_wrapper)),
       m_credential_store(std::move(credential_store)),
+      m_records(std::move(records)),
       m_logger(ara::log::CreateLogger("DAVC", "CCH DAV Vehicle")) {}
 
 bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {

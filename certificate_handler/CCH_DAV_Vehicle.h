@@ -13,7 +13,8 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 // on signing with the ECU key.
 class CCH_DAV_Vehicle {
 public:
-    CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store);
+    CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
+                       TokenChangeRecordsPtr records);
     virtual ~CCH_DAV_Vehicle() = default;
 
     // A new temporary key pair and the request over it. Leftovers of an
@@ -41,6 +42,7 @@ private:
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
+    TokenChangeRecordsPtr m_records;
     ara::log::Logger& m_logger;
 };
 

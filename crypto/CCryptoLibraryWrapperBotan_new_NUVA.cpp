@@ -172,6 +172,11 @@ std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByClass(Obje
     return FindHandles(*m_tee_connection->m_session, search);
 }
 
+std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindAll() const {
+    Botan::PKCS11::AttributeContainer search;
+    return FindHandles(*m_tee_connection->m_session, search);
+}
+
 std::vector<unsigned long> CCryptoLibraryWrapperBotan_new_NUVA::FindByLabel(
     ObjectClass object_class, const std::vector<uint8_t>& label_value) const {
     Botan::PKCS11::AttributeContainer search(object_class);

@@ -85,6 +85,7 @@ public:
     bool RemoveListOfPublicKeyFromStore_ByLabel(const std::forward_list<std::string>& labels) override;
     bool RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& labels) override;
     bool RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) override;
+    bool RelabelCrtX509InStore(const std::string& label, const std::string& new_label) override;
 
     bool SignData(std::vector<std::uint8_t>& data, const std::string& private_key_label,
                   bool&& with_hashing) const override;
@@ -135,6 +136,7 @@ public:
                                          std::forward_list<std::string>& private_keys,
                                          std::forward_list<std::string>& public_keys) override;
     bool RemoveAllInstalledObjectsExceptORTA() override;
+    std::size_t RemoveObjectsWithoutLabel() override;
     void TEE_RemoveReportAllInstalledObjects(bool&& remove) override;
     bool RemoveListOfCrtX509FromStore_ByObjType(const std::forward_list<std::string>& labels) override;
     bool RemoveListOfPublicKeyFromStore_ByObjType(const std::forward_list<std::string>& labels) override;
@@ -173,6 +175,9 @@ private:
     // Searches of the open session, at most 100 handles each. A search by
     // class alone never yields the initial trust anchor's objects.
     std::vector<unsigned long> FindByClass(ObjectClass object_class) const;
+    // Every object of the session, whatever its class (the initial trust
+    // anchor's excepted).
+    std::vector<unsigned long> FindAll() const;
     std::vector<unsigned long> FindByLabel(ObjectClass object_class, const std::vector<uint8_t>& label_value) const;
     // Nothing, without a token call, for a label text that does not convert.
     std::vector<unsigned long> FindByLabelText(ObjectClass object_class, const std::string& label) const;
@@ -214,6 +219,8 @@ private:
     bool RemoveObjectByLabel(const std::string& operation, ObjectClass object_class, const std::string& label);
     bool RemoveListByLabel(const std::string& operation, const std::string& list_text, ObjectClass object_class,
                            const std::forward_list<std::string>& labels);
+    bool RelabelObject(const std::string& operation, ObjectClass object_class, const std::string& label,
+                       const std::string& new_label);
     bool TEE_RemoveObject_ByObjType(ObjectClass object_class, const std::forward_list<std::string>& labels,
                                     const std::string& type_name);
     bool RemoveListByObjType(const std::string& operation, ObjectClass object_class,

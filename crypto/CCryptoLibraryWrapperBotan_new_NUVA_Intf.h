@@ -76,9 +76,14 @@ public:
     virtual bool RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& /*labels*/) {
         return false;
     }
-    // Gives every private key object with the label the new label; false
-    // when there is none or the token refuses.
+    // The object of the class with the label takes the new label: a copy is
+    // made under the new label, then every object with the old label goes,
+    // so that an interruption leaves the original whole. False when there is
+    // none or the token refuses.
     virtual bool RelabelPrivateKeyInStore(const std::string& /*label*/, const std::string& /*new_label*/) {
+        return false;
+    }
+    virtual bool RelabelCrtX509InStore(const std::string& /*label*/, const std::string& /*new_label*/) {
         return false;
     }
 
@@ -220,6 +225,9 @@ public:
     // Destroys every certificate, public key and private key object except
     // those of the initial trust anchor.
     virtual bool RemoveAllInstalledObjectsExceptORTA() { return false; }
+    // Destroys every object without a label or without a class: remnants of
+    // a creation the token did not finish. Gives how many it found.
+    virtual std::size_t RemoveObjectsWithoutLabel() { return 0; }
     virtual void TEE_RemoveReportAllInstalledObjects(bool&& /*remove*/) {}
 
     // Destroy the objects of the class whose labels are in the list, with

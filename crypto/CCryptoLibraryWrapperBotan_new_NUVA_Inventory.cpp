@@ -100,29 +100,46 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByLabel(
                              labels);
 }
 
-bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(const std::string& label,
-                                                                   const std::string& new_label) {
+bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelObject(const std::string& operation, ObjectClass object_class,
+                                                        const std::string& label, const std::string& new_label) {
     std::lock_guard<std::mutex> lock(m_mutex_operation);
-    const std::string name = "RelabelPrivateKeyInStore";
     bool result = false;
-    if (ConnectionReady(name)) {
+    if (ConnectionReady(operation)) {
         try {
             TokenObjectsChanging();
             bool converted = false;
             const auto new_value = Botan::PKCS11::Object::parse_key_id(new_label, converted);
-            const auto handles = converted ? FindByLabelText(ObjectClass::PrivateKey, label) : std::vector<unsigned long>{};
-            for (const auto handle : handles) {
-                Botan::PKCS11::Object(*m_tee_connection->m_session, handle).set_attribute_value(CKA_LABEL, new_value);
+            const auto handles = converted ? FindByLabelText(object_class, label) : std::vector<unsigned long>{};
+            if (!handles.empty()) {
+                // A copy, not a change of the label in place: the token may
+                // rewrite an object's whole record for one attribute, and an
+                // interruption there would lose the object.
+                Botan::PKCS11::AttributeContainer changes;
+                changes.add_binary(CKA_LABEL, new_value);
+                Botan::PKCS11::Object(*m_tee_connection->m_session, handles.front()).copy(changes);
+                for (const auto handle : handles) {
+                    Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
+                }
             }
             result = !handles.empty();
         } catch (const std::exception& e) {
-            m_logger.LogInfo() << name << " specific EXCEPTION for label: " << label << " -> " << e.what();
+            m_logger.LogInfo() << operation << " specific EXCEPTION for label: " << label << " -> " << e.what();
         } catch (...) {
-            m_logger.LogInfo() << name << " EXCEPTION for label = " << label;
+            m_logger.LogInfo() << operation << " EXCEPTION for label = " << label;
         }
     }
-    m_logger.LogInfo() << name << " for label = " << label << " new label = " << new_label << " ok = " << result;
+    m_logger.LogInfo() << operation << " for label = " << label << " new label = " << new_label << " ok = " << result;
     return result;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(const std::string& label,
+                                                                   const std::string& new_label) {
+    return RelabelObject("RelabelPrivateKeyInStore", ObjectClass::PrivateKey, label, new_label);
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelCrtX509InStore(const std::string& label,
+                                                                const std::string& new_label) {
+    return RelabelObject("RelabelCrtX509InStore", ObjectClass::Certificate, label, new_label);
 }
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByObjType(ObjectClass object_class,
@@ -218,6 +235,42 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA(Ob
     }
     m_logger.LogInfo() << name << "Removed  " << removed << " from total " << found << type_name << " founded";
     return result;
+}
+
+std::size_t CCryptoLibraryWrapperBotan_new_NUVA::RemoveObjectsWithoutLabel() {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    const std::string name = "RemoveObjectsWithoutLabel";
+    if (!ConnectionReady(name)) {
+        return 0;
+    }
+    std::size_t found = 0;
+    try {
+        TokenObjectsChanging();
+        for (const auto handle : FindAll()) {
+            const Botan::PKCS11::Object object(*m_tee_connection->m_session, handle);
+            bool labelled = false;
+            try {
+                object.get_attribute_value(CKA_CLASS);
+                labelled = !object.get_attribute_value(CKA_LABEL).empty();
+            } catch (...) {
+                // An attribute the object lacks: it never got its template.
+            }
+            if (labelled) {
+                continue;
+            }
+            ++found;
+            try {
+                object.destroy();
+            } catch (...) {
+                // A remnant without attributes is removed, but the token may
+                // report the removal as failed.
+            }
+        }
+    } catch (...) {
+        m_logger.LogInfo() << name << " EXCEPTION";
+    }
+    m_logger.LogInfo() << name << " found " << found;
+    return found;
 }
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::GetLablesForAllInstalledObjects(

@@ -19,9 +19,9 @@ CCommonElementsFactory::CredentialStore CCommonElementsFactory::CredentialStoreM
 }
 
 bool CCommonElementsFactory::SetActionsVisitorResources(const CryptoWrapper& cryptoWrapper,
-                                                        const CredentialStore& store) {
+                                                        const CredentialStore& store, const ChangeRecords& records) {
     pnc_service::pnc_contr_certif::pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().SetResourcesRef(
-        cryptoWrapper, store);
+        cryptoWrapper, store, records);
     return true;
 }
 

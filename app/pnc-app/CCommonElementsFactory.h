@@ -6,6 +6,7 @@
 #include "app/CPnCFacadeElement.h"
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
+#include "crypto/TokenChangeRecords.h"
 
 namespace pnc::pnc_common {
 
@@ -21,6 +22,8 @@ public:
         std::shared_ptr<pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ImplementationInterface>;
     using TimerSubject = std::shared_ptr<pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>;
     using Element = std::shared_ptr<CPnCFacadeElement>;
+    // Where token changes are recorded; empty: they are not.
+    using ChangeRecords = std::shared_ptr<TokenChangeRecords>;
 
     virtual ~CCommonElementsFactory() = default;
 
@@ -28,7 +31,8 @@ public:
     virtual CredentialStore CredentialStoreModel(const CryptoWrapper& cryptoWrapper);
     // Hands both to the contract certificate handler's process-wide actions
     // visitor (built here on first use); false when there is no visitor.
-    virtual bool SetActionsVisitorResources(const CryptoWrapper& cryptoWrapper, const CredentialStore& store);
+    virtual bool SetActionsVisitorResources(const CryptoWrapper& cryptoWrapper, const CredentialStore& store,
+                                            const ChangeRecords& records);
 
     virtual Element AuthenticationTimerSubject();  // element kind 1
     virtual Element ContractsCertificatesHandler(const CryptoWrapper& cryptoWrapper, const CredentialStore& store,

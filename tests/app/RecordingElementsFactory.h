@@ -68,7 +68,8 @@ public:
         m_journal->Add(std::string("credential store") + Over(cryptoWrapper == m_crypto && m_crypto));
         return nullptr;  // the store's class is not needed by the frame
     }
-    bool SetActionsVisitorResources(const CryptoWrapper& cryptoWrapper, const CredentialStore& /*store*/) override {
+    bool SetActionsVisitorResources(const CryptoWrapper& cryptoWrapper, const CredentialStore& /*store*/,
+                                    const ChangeRecords& /*records*/) override {
         m_journal->Add(std::string("visitor resources") + Over(cryptoWrapper == m_crypto && m_crypto));
         return absent.count("visitor") == 0;
     }

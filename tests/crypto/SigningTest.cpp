@@ -155,7 +155,8 @@ TEST_F(SigningTest, AKeptKeyIsNeverUsedForAnotherObjectUnderItsLabel) {
     token.AddPrivateKey("5_80", replacement);
     EXPECT_TRUE(signs_with(replacement));
 
-    // Relabelled by the wrapper while another key takes the label: the kept handle is still valid.
+    // Relabelled by the wrapper (a copy under the new label, the original removed) while another key takes
+    // the label.
     ASSERT_TRUE(wrapper.RelabelPrivateKeyInStore("5_80", "5_82"));
     token.AddPrivateKey("5_80", relabelled);
     EXPECT_TRUE(signs_with(relabelled));

@@ -1,0 +1,230 @@
+#include "crypto/TokenChange.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace pnc::pnc_common {
+namespace {
+
+using Wrapper = CCryptoLibraryWrapperBotan_new_NUVA_Intf;
+
+// The wrapper's operations for each kind of object.
+struct KindOperations {
+    const char* name;
+    bool (Wrapper::*present)(const std::string&) const;
+    bool (Wrapper::*remove)(const std::string&);
+    bool (Wrapper::*relabel)(const std::string&, const std::string&);
+};
+
+const KindOperations& Operations(TokenChange::Kind kind) {
+    static const KindOperations kCertificate{"certificate", &Wrapper::CheckIfCertificatePresentInStore_ByLabel,
+                                             &Wrapper::RemoveCrtX509FromStore, &Wrapper::RelabelCrtX509InStore};
+    static const KindOperations kPrivateKey{"private key", &Wrapper::CheckIfPrivateKeyPresentInStore_ByLabel,
+                                            &Wrapper::RemovePrivateKeyFromStore, &Wrapper::RelabelPrivateKeyInStore};
+    static const KindOperations kPublicKey{"public key", &Wrapper::CheckIfPublicKeyPresentInStore_ByLabel,
+                                           &Wrapper::RemovePublicKeyFromStore, nullptr};
+    switch (kind) {
+        case TokenChange::Kind::PrivateKey: return kPrivateKey;
+        case TokenChange::Kind::PublicKey: return kPublicKey;
+        case TokenChange::Kind::Certificate: break;
+    }
+    return kCertificate;
+}
+
+std::optional<TokenChange::Kind> KindNamed(const std::string& name) {
+    for (const auto kind : {TokenChange::Kind::Certificate, TokenChange::Kind::PrivateKey,
+                            TokenChange::Kind::PublicKey}) {
+        if (name == Operations(kind).name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// Category and id of a label "<category>_<id>"; nothing for another text.
+std::optional<std::pair<std::string, std::string>> LabelParts(const std::string& label) {
+    const auto separator = label.find('_');
+    if (separator == std::string::npos || separator == 0 || separator + 1 == label.size() ||
+        label.find_first_not_of("0123456789_") != std::string::npos || label.find('_', separator + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(label.substr(0, separator), label.substr(separator + 1));
+}
+
+}  // namespace
+
+std::string TokenChange::StagingLabel(const std::string& label) {
+    const auto parts = LabelParts(label);
+    return parts && parts->second.size() == 2 ? parts->first + "_1" + parts->second : std::string();
+}
+
+bool TokenChange::IsStagingLabel(const std::string& label) { return !StagedFor(label).empty(); }
+
+std::string TokenChange::StagedFor(const std::string& staging_label) {
+    const auto parts = LabelParts(staging_label);
+    if (!parts || parts->first != "5" || parts->second.size() != 3 || parts->second[0] != '1') {
+        return {};
+    }
+    const char kind = parts->second[1];
+    const std::string slot(1, parts->second[2]);
+    switch (kind) {
+        case '1': return "PE root CA slot " + slot;
+        case '2': return "V2G root CA slot " + slot;
+        case '3':
+        case '4':
+        case '5':
+        case '6': return "contract slot " + slot;
+        case '7': return "vehicle certificate";
+        default: return {};
+    }
+}
+
+TokenChange::TokenChange(Wrapper& wrapper, std::shared_ptr<TokenChangeRecords> records, std::string name)
+    : m_wrapper(&wrapper), m_records(std::move(records)), m_name(std::move(name)) {}
+
+TokenChange& TokenChange::Remove(Kind kind, const std::string& label, std::uint8_t code) {
+    m_steps.push_back({kind, label, false, code, code});
+    return *this;
+}
+
+TokenChange& TokenChange::Promote(Kind kind, const std::string& label, std::uint8_t removal_code, std::uint8_t code) {
+    m_steps.push_back({kind, label, true, removal_code, code});
+    return *this;
+}
+
+TokenChange& TokenChange::SetValue(const std::string& key, const std::string& value) {
+    m_values.emplace_back(key, value);
+    return *this;
+}
+
+bool TokenChange::Record() { return !m_records || m_records->StoreTokenChange(m_name, Serialised()); }
+
+bool TokenChange::Complete(std::uint8_t& failed_code) {
+    const auto fail = [&](std::uint8_t code) {
+        failed_code = code;
+        Drop();
+        return false;
+    };
+    for (const auto& step : m_steps) {
+        if (!RemoveObject(step.kind, step.label)) {
+            return fail(step.removal_code);
+        }
+    }
+    for (const auto& step : m_steps) {
+        if (step.promote && !Relabel(step.kind, StagingLabel(step.label), step.label)) {
+            return fail(step.code);
+        }
+    }
+    for (const auto& [key, value] : m_values) {
+        if (m_records) {
+            m_records->StoreTokenChangeValue(key, value);
+        }
+    }
+    Drop();
+    return true;
+}
+
+void TokenChange::Drop() {
+    if (m_records) {
+        m_records->RemoveTokenChange(m_name);
+    }
+}
+
+std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared_ptr<TokenChangeRecords> records,
+                                                   std::string name, const std::string& record) {
+    const auto parsed = nlohmann::json::parse(record, nullptr, false);
+    if (!parsed.is_object()) {
+        return std::nullopt;
+    }
+    TokenChange change(wrapper, std::move(records), std::move(name));
+    try {
+        for (const auto& step : parsed.at("steps")) {
+            const auto kind = KindNamed(step.at("kind").get<std::string>());
+            const std::string label = step.at("label").get<std::string>();
+            const bool promote = step.at("promote").get<bool>();
+            if (!kind || label.empty() || (promote && StagingLabel(label).empty())) {
+                return std::nullopt;
+            }
+            change.m_steps.push_back({*kind, label, promote, 0, 0});
+        }
+        for (const auto& [key, value] : parsed.at("values").items()) {
+            change.m_values.emplace_back(key, value.get<std::string>());
+        }
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    return change;
+}
+
+bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
+    const std::string prefix = "Token change of " + m_name + " was interrupted: ";
+    for (const auto& step : m_steps) {
+        if (step.promote || !Present(step.kind, step.label)) {
+            continue;
+        }
+        if (!RemoveObject(step.kind, step.label)) {
+            logger.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
+                             << "; the change stays recorded";
+            return false;
+        }
+        logger.LogWarn() << prefix << "the " << Operations(step.kind).name << " " << step.label << " is removed";
+    }
+    for (const auto& step : m_steps) {
+        const std::string staged = StagingLabel(step.label);
+        if (!step.promote || !Present(step.kind, staged)) {
+            continue;
+        }
+        if (!RemoveObject(step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
+            logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
+                             << " cannot become " << step.label << "; the change stays recorded";
+            return false;
+        }
+        logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged << " becomes "
+                         << step.label;
+    }
+    for (const auto& [key, value] : m_values) {
+        if (m_records && m_records->StoreTokenChangeValue(key, value)) {
+            logger.LogWarn() << prefix << key << " is stored as " << value;
+        }
+    }
+    Drop();
+    logger.LogWarn() << prefix << "it is complete";
+    return true;
+}
+
+bool TokenChange::HasPromotions() const {
+    for (const auto& step : m_steps) {
+        if (step.promote) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TokenChange::Serialised() const {
+    nlohmann::json steps = nlohmann::json::array();
+    for (const auto& step : m_steps) {
+        steps.push_back({{"kind", Operations(step.kind).name}, {"label", step.label}, {"promote", step.promote}});
+    }
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& [key, value] : m_values) {
+        values[key] = value;
+    }
+    return nlohmann::json{{"steps", steps}, {"values", values}}.dump();
+}
+
+bool TokenChange::Present(Kind kind, const std::string& label) const {
+    return (m_wrapper->*Operations(kind).present)(label);
+}
+
+bool TokenChange::RemoveObject(Kind kind, const std::string& label) {
+    return (m_wrapper->*Operations(kind).remove)(label);
+}
+
+bool TokenChange::Relabel(Kind kind, const std::string& label, const std::string& new_label) {
+    const auto relabel = Operations(kind).relabel;
+    return relabel != nullptr && (m_wrapper->*relabel)(label, new_label);
+}
+
+}  // namespace pnc::pnc_common

@@ -1,0 +1,86 @@
+#include "crypto/TokenChangeRecovery.h"
+
+#include <algorithm>
+#include <forward_list>
+#include <string>
+#include <vector>
+
+#include "crypto/TeeConnectionScope.h"
+#include "crypto/TokenChange.h"
+#include "platform/log/Logging.h"
+
+namespace pnc::pnc_common {
+namespace {
+
+using pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
+
+// False when a change stays recorded: its staged objects are still needed.
+bool CompleteRecordedChanges(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                             const std::shared_ptr<TokenChangeRecords>& records, ara::log::Logger& logger) {
+    std::vector<TokenChange> changes;
+    for (const auto& [name, record] : records->TokenChanges()) {
+        if (auto change = TokenChange::FromRecord(wrapper, records, name, record)) {
+            changes.push_back(std::move(*change));
+        } else {
+            logger.LogWarn() << "Token change of " << name << " was interrupted, but its record cannot be read: "
+                                "the record is removed";
+            records->RemoveTokenChange(name);
+        }
+    }
+    std::stable_partition(changes.begin(), changes.end(),
+                          [](const TokenChange& change) { return change.HasPromotions(); });
+    bool all = true;
+    for (auto& change : changes) {
+        all = change.CompleteInterrupted(logger) && all;
+    }
+    return all;
+}
+
+void RemoveStagedObjects(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, ara::log::Logger& logger) {
+    std::forward_list<std::string> certificates;
+    std::forward_list<std::string> private_keys;
+    std::forward_list<std::string> public_keys;
+    if (!wrapper.GetLablesForAllInstalledObjects(certificates, private_keys, public_keys)) {
+        return;
+    }
+    using Wrapper = CCryptoLibraryWrapperBotan_new_NUVA_Intf;
+    const struct {
+        const char* kind;
+        const std::forward_list<std::string>& labels;
+        bool (Wrapper::*remove)(const std::string&);
+    } classes[] = {
+        {"certificate", certificates, &Wrapper::RemoveCrtX509FromStore},
+        {"private key", private_keys, &Wrapper::RemovePrivateKeyFromStore},
+        {"public key", public_keys, &Wrapper::RemovePublicKeyFromStore},
+    };
+    for (const auto& objects : classes) {
+        for (const auto& label : objects.labels) {
+            if (TokenChange::IsStagingLabel(label) && (wrapper.*objects.remove)(label)) {
+                logger.LogWarn() << "The " << objects.kind << " " << label << " staged for "
+                                 << TokenChange::StagedFor(label)
+                                 << " is removed: its change was interrupted before the swap";
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TokenChangeRecovery::Run(const std::shared_ptr<CCryptoLibraryWrapperBotan_new_NUVA_Intf>& wrapper,
+                              const std::shared_ptr<TokenChangeRecords>& records) {
+    const TeeConnectionScope connection(wrapper);
+    if (!connection.Connected()) {
+        return;
+    }
+    auto& logger = ara::log::CreateLogger("TCHG", "Token change recovery");
+    const bool completed = !records || CompleteRecordedChanges(*wrapper, records, logger);
+    if (completed) {
+        RemoveStagedObjects(*wrapper, logger);
+    }
+    if (const auto remnants = wrapper->RemoveObjectsWithoutLabel()) {
+        logger.LogWarn() << remnants << " token objects without a label are removed: remnants of writes that were "
+                                        "interrupted";
+    }
+}
+
+}  // namespace pnc::pnc_common

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/certificate_handler/TokenListing.h"
+#include "tests/common/AppProcess.h"
+#include "tests/common/JsonRequest.h"
+#include "tests/crypto/OpensslCli.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
+#include "tools/pnc-provision/FreshToken.h"
+
+namespace pnc::test {
+
+// The real pnc-app, ended at chosen moments of a credential change and started
+// again over what the end left: a fresh token and data folder outlive every
+// process of a test, and pnc-someip serves authentic time inside the
+// validity of the test PKI and of the EVerest capture. The checks read the
+// token with pkcs11-tool and OpenSSL once no process runs.
+class PowerLossRig {
+public:
+    enum class Outcome { Old, New, Neither };
+    // The outcomes of the kill points of one change kind, in order.
+    struct KillPoints {
+        std::vector<Outcome> outcomes;
+        std::size_t Count(Outcome outcome) const;
+        std::string Summary() const;
+    };
+
+    PowerLossRig();
+
+    // Starts pnc-app and waits until both servers serve and authentic time
+    // has reached it. With `exitAfterWrite` the process ends right after that
+    // write of its first credential change (PNC_TEST_EXIT_AFTER_WRITE).
+    std::unique_ptr<AppProcess> Start(std::optional<unsigned> exitAfterWrite = std::nullopt) const;
+
+    // The "cdn" location of the uploaded bytes.
+    std::string Upload(const AppProcess& app, const std::string& bytes) const;
+    // `path` of the main server.
+    JsonAnswer Request(const AppProcess& app, const std::string& method, const std::string& path,
+                       const nlohmann::json& body = nullptr) const;
+    // The elements of a resource of PlugAndChargeCertificateAdministration.
+    nlohmann::json Elements(const AppProcess& app, const std::string& resource) const;
+
+    // Lays out the old state with `prepare`, then runs `change` on processes
+    // that end after their first, second, ... write until one completes the
+    // change; after each run a fresh process starts over what it left and
+    // `judge` names the outcome (its checks fail the test as well). Every
+    // outcome must be the complete old or the complete new credential, with
+    // no staged or unlabelled object and no change record left.
+    KillPoints EveryKillPoint(const std::function<void()>& prepare, const std::function<void(AppProcess&)>& change,
+                              const std::function<Outcome(AppProcess&)>& judge) const;
+    // Expects no staged and no unlabelled token object and no change record
+    // in the key-value store; no process may run.
+    void ExpectNothingLeftOver(const std::string& context) const;
+
+    // The token's objects (pkcs11-tool); no process may run.
+    std::vector<action_test::ListedObject> Objects() const;
+    // The DER of the certificate under the label; empty when there is none.
+    std::vector<std::uint8_t> CertificateDer(const std::string& label) const;
+    // OpenSSL verifies a signature made by the token key under `key` with the
+    // certificate under `certificate`.
+    bool KeySignsFor(const std::string& key, const std::string& certificate) const;
+    // OpenSSL verifies the certificate under `label` up to the DER issuers
+    // given, the last one taken as trusted; validity dates are not checked.
+    bool ChainVerifies(const std::string& label, const std::vector<std::vector<std::uint8_t>>& issuers) const;
+    // The key-value store's entries, read after the process has ended.
+    std::map<std::string, std::string> StoredTexts() const;
+
+    provisioning::FreshToken token;
+    AppFolders folders;
+    pnc_common::OpensslCli openssl;
+
+private:
+    someip_tool_test::Tool_process m_authentic_time;
+};
+
+}  // namespace pnc::test
