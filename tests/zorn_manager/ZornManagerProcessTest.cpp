@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/zorn/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/JsonRequest.h"
+#include "tests/common/ShellCommand.h"
+#include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tools/pnc-provision/FreshToken.h"
 #include "tools/pnc-provision/TokenLabels.h"
 
@@ -305,6 +308,32 @@ TEST(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
                         ": Address already in use; change \"port\" in " + folders.etc.Path() + "/pnc_zorn_conf.json"),
               1u);
     ::close(holder);
+}
+
+// Two different Content-Length values leave open where the body ends, the
+// classic shape of request smuggling: the request is refused before its body
+// is read, the connection closed, and what the longer length hides never
+// runs.
+TEST(ZornManagerProcess, TwoDifferentContentLengthsAreRefused) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    const auto base = ara::rest::Uri::Builder(app.ServedBase("pnc_zorn")).ToUri();
+    const std::string authorization = "Authorization: " + pnc::test::ClientAuthorization() + "\r\n";
+    const std::string hidden = "GET /PlugAndChargeCertificateAdministration/pncStatus HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                               authorization + "\r\n";
+    const std::string outer = R"({"name":"3"})";
+    zorn::test::RawHttpClient client(base.GetPort());
+    ASSERT_TRUE(client.Connected());
+    client.Send("POST /PlugAndChargeCertificateAdministration/pncContracts HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                authorization + "Content-Type: application/json\r\nContent-Length: " + std::to_string(outer.size()) +
+                "\r\nContent-Length: " + std::to_string(outer.size() + hidden.size()) + "\r\n\r\n" + outer + hidden);
+    bool closed = false;
+    const std::string answer = client.ReadUntilClosed(closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), 400) << answer;
+    EXPECT_EQ(pnc::test::CountOccurrences(answer, "HTTP/1.1 "), 1u) << answer;
 }
 
 }  // namespace
