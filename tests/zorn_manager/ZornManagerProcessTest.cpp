@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +29,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
+// pnc-app on a fresh token, data folder and configuration folder; a test
+// changes them before Start.
+class ZornManagerProcess : public ::testing::Test {
+protected:
+    // Starts the process and waits until its components run.
+    pnc::test::AppProcess& Start() {
+        m_app = std::make_unique<pnc::test::AppProcess>();
+        EXPECT_TRUE(m_app->WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+        return *m_app;
+    }
+
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
 
-    pnc::test::AppProcess app;
+private:
+    std::unique_ptr<pnc::test::AppProcess> m_app;
+};
+
+TEST_F(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
+    auto& app = Start();
     ASSERT_TRUE(app.WaitForLine("[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY."));
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
     const std::string base = app.ServedBase("pnc_zorn");
     ASSERT_FALSE(base.empty());
     EXPECT_FALSE(app.ServedBase("cdn").empty());
@@ -56,12 +71,9 @@ TEST(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
 // What a local user without the secret sees: any other user of the machine
 // reaches the ports, so a request without the secret is answered 401 and the
 // vehicle key survives a factory reset it asks for.
-TEST(ZornManagerProcess, AClientWithoutTheSecretChangesNothing) {
-    pnc::provisioning::FreshToken token;
+TEST_F(ZornManagerProcess, AClientWithoutTheSecretChangesNothing) {
     token.SeedVehicle(0);
-    pnc::test::AppFolders folders;
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    auto& app = Start();
     const std::string zorn = app.ServedBase("pnc_zorn");
     const std::string cdn = app.ServedBase("cdn");
     ASSERT_FALSE(zorn.empty());
@@ -111,14 +123,11 @@ TEST(ZornManagerProcess, AClientWithoutTheSecretChangesNothing) {
 
 // A secret file that is not there fails closed: both servers refuse every
 // request, and each says at start which setting to fix.
-TEST(ZornManagerProcess, WithoutItsSecretFileEveryRequestIsRefused) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
+TEST_F(ZornManagerProcess, WithoutItsSecretFileEveryRequestIsRefused) {
     const std::string presented = pnc::test::ClientAuthorization();
     const std::string missing = folders.data.Path().string() + "/no-secret";
     ::setenv("PNC_REST_SECRET_FILE", missing.c_str(), 1);
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    auto& app = Start();
     for (const char* server : {"pnc_zorn", "cdn"}) {
         SCOPED_TRACE(server);
         const std::string line = std::string("Zorn server ") + server +
@@ -139,11 +148,8 @@ TEST(ZornManagerProcess, WithoutItsSecretFileEveryRequestIsRefused) {
 // A body of many members costs time that grows with their square to parse
 // (100,000 members took 47 s of a core): one over the caps of
 // pnc_zorn_conf.json is refused before it is parsed, and nothing is made.
-TEST(ZornManagerProcess, AJsonBodyOverItsCapsIsRefusedBeforeItIsParsed) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+TEST_F(ZornManagerProcess, AJsonBodyOverItsCapsIsRefusedBeforeItIsParsed) {
+    auto& app = Start();
     const std::string contracts = app.ServedBase("pnc_zorn") + "/PlugAndChargeCertificateAdministration/pncContracts";
     const auto members = [](int count) {
         std::string body = R"({"name":"3","contractCertificateRef":"http://127.0.0.1:1/cdn/certificates/x")";
@@ -174,11 +180,8 @@ TEST(ZornManagerProcess, AJsonBodyOverItsCapsIsRefusedBeforeItIsParsed) {
 // host and port and without user information, query or fragment; the
 // element then shows the store's location of the object, never the
 // client's text.
-TEST(ZornManagerProcess, OnlyReferencesToTheStoresOwnObjectsAreTaken) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+TEST_F(ZornManagerProcess, OnlyReferencesToTheStoresOwnObjectsAreTaken) {
+    auto& app = Start();
     const std::string zorn = app.ServedBase("pnc_zorn");
     const std::string cdn = app.ServedBase("cdn");
     const std::string authority = cdn.substr(std::string("http://").size());
@@ -218,11 +221,8 @@ TEST(ZornManagerProcess, OnlyReferencesToTheStoresOwnObjectsAreTaken) {
 // A refusal names what failed where the check knows it, and a creation
 // carries only what its description declares: a client cannot write the
 // EMAID that every other client then reads.
-TEST(ZornManagerProcess, RefusalsNameWhatFailedAndACreationTakesOnlyDeclaredFields) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+TEST_F(ZornManagerProcess, RefusalsNameWhatFailedAndACreationTakesOnlyDeclaredFields) {
+    auto& app = Start();
     const std::string zorn = app.ServedBase("pnc_zorn");
     const std::string contracts = zorn + "/PlugAndChargeCertificateAdministration/pncContracts";
     const auto uploaded = pnc::test::CurlRequest("POST", app.ServedBase("cdn") + "/cdn/certificates",
@@ -271,11 +271,8 @@ TEST(ZornManagerProcess, RefusalsNameWhatFailedAndACreationTakesOnlyDeclaredFiel
 
 // The store keeps every upload in memory: beyond the 32 MiB of
 // cdn_conf.json an upload is answered 507 and the store keeps what it held.
-TEST(ZornManagerProcess, TheStoreTakesNoMoreThanItsConfiguredBytes) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+TEST_F(ZornManagerProcess, TheStoreTakesNoMoreThanItsConfiguredBytes) {
+    auto& app = Start();
     const std::string store = app.ServedBase("cdn") + "/cdn/certificates";
     const std::string upload(4000000, 'u');
     for (int round = 0; round < 8; ++round) {
@@ -288,9 +285,7 @@ TEST(ZornManagerProcess, TheStoreTakesNoMoreThanItsConfiguredBytes) {
 
 // A port that another program holds: the start says which file's "port"
 // to change.
-TEST(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
+TEST_F(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
     const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
     sockaddr_in address{};
@@ -302,8 +297,7 @@ TEST(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
     ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string port = std::to_string(ntohs(address.sin_port));
     folders.etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":)" + port + "}");
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    auto& app = Start();
     EXPECT_EQ(app.Count(" error Failed to start server:cannot bind 127.0.0.1:" + port +
                         ": Address already in use; change \"port\" in " + folders.etc.Path() + "/pnc_zorn_conf.json"),
               1u);
@@ -314,11 +308,8 @@ TEST(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
 // classic shape of request smuggling: the request is refused before its body
 // is read, the connection closed, and what the longer length hides never
 // runs.
-TEST(ZornManagerProcess, TwoDifferentContentLengthsAreRefused) {
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
-    pnc::test::AppProcess app;
-    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+TEST_F(ZornManagerProcess, TwoDifferentContentLengthsAreRefused) {
+    auto& app = Start();
     const auto base = ara::rest::Uri::Builder(app.ServedBase("pnc_zorn")).ToUri();
     const std::string authorization = "Authorization: " + pnc::test::ClientAuthorization() + "\r\n";
     const std::string hidden = "GET /PlugAndChargeCertificateAdministration/pncStatus HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
