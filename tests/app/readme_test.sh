@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The README's examples as a user runs them: a fresh process started by the
+# lines of scripts/run that follow its build, then every block of README.md
+# fenced as sh, in order, in one new shell of their own. Both run in a folder
+# laid out as a clone after scripts/run, with two substitutions: its
+# build/release is this build, and the zorn servers listen on ports of the
+# test's own (port 0 in its etc/, the ports the process logs replacing
+# 8300 and 8301 in the examples).
+# Usage: readme_test.sh REPOSITORY BUILD
+set -euo pipefail
+repository=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+work=$(mktemp -d -t pnc-readme-XXXXXX)
+app_pid=""
+examples_group=""
+cleanup() {
+  [[ -n "$examples_group" ]] && kill -KILL -- "-$examples_group" 2>/dev/null || true
+  [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+# Waits, for two minutes at most, until the process has logged a line with the text.
+wait_for_line() {
+  for _ in $(seq 1 1200); do
+    grep -qF -- "$1" "$work/app.log" && return 0
+    kill -0 "$app_pid" 2> /dev/null || fail "the process ended: $(tail -20 "$work/app.log")"
+    sleep 0.1
+  done
+  fail "no '$1' in the process's log after two minutes; its end: $(tail -20 "$work/app.log")"
+}
+
+clone=$work/clone
+mkdir -p "$clone/build" "$work/tmp" "$work/home"
+ln -s "$build" "$clone/build/release"
+cp -r "$repository/etc" "$clone/etc"
+for server in pnc_zorn_conf cdn_conf; do
+  sed -E -i 's/("port"[[:space:]]*:[[:space:]]*)[0-9]+/\10/' "$clone/etc/$server.json"
+done
+# What a new shell of the user has; a scratch folder of mktemp -d goes away with the test's.
+shell_environment=(PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp"
+                   ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
+
+start=$(sed -n '/^# The run itself/,$p' "$repository/scripts/run")
+[[ -n "$start" ]] || fail "scripts/run has no line '# The run itself'"
+(cd "$clone" && exec env -i "${shell_environment[@]}" PNC_LOG_LEVEL=info root="$clone" build="$clone/build/release" \
+   bash -c "set -euo pipefail; $start") > "$work/app.log" 2>&1 &
+app_pid=$!
+wait_for_line "Zorn server pnc_zorn serves on "
+wait_for_line "Zorn server cdn serves on "
+served() { sed -n "s/.*Zorn server $1 serves on http:\/\/\([0-9.:]*\).*/\1/p" "$work/app.log" | head -1; }
+zorn=$(served pnc_zorn)
+cdn=$(served cdn)
+
+awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$repository/README.md" > "$work/readme.sh"
+for port in 8300 8301; do
+  grep -q "127\.0\.0\.1:$port" "$work/readme.sh" || fail "the README's examples name no 127.0.0.1:$port"
+done
+sed -i -e "s/127\.0\.0\.1:8300/$zorn/g" -e "s/127\.0\.0\.1:8301/$cdn/g" "$work/readme.sh"
+
+# A session of their own, whose group the stubs the examples start belong to.
+(cd "$clone" && exec setsid -w env -i "${shell_environment[@]}" bash -eux "$work/readme.sh") \
+  > "$work/examples.out" 2> "$work/examples.err" &
+examples_group=$!
+status=0
+wait "$examples_group" || status=$?
+[[ $status -eq 0 ]] || fail "the examples ended with status $status; their output: $(cat "$work/examples.out")
+their trace: $(tail -40 "$work/examples.err")"
+
+# expect COUNT TEXT: the examples' output holds TEXT that many times.
+expect() {
+  local found
+  found=$(grep -oF -- "$2" "$work/examples.out" | wc -l)
+  [[ $found -eq $1 ]] || fail "'$2' $found times, not $1, in the examples' output: $(cat "$work/examples.out")"
+}
+expect 1 '"rootCertificateContainerStatus":"successful"'
+expect 1 '"pncVehicleCertificateState":"successful"'
+expect 1 '"contractCertificateState":"present"'
+expect 2 'Signature Verified Successfully'
+expect 1 '"reportingState":"successful"'
+expect 1 '"isFactoryDefault":true'
+
+kill -INT "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "the process ended with status $status after Ctrl-C"
+grep -qF " STOPPED SUCCESSFULLY!" "$work/app.log" || fail "no orderly stop: $(tail -20 "$work/app.log")"
+echo "README examples passed"
