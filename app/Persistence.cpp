@@ -388,13 +388,12 @@ bool Persistence::GetLastFactoryReset(zorn::format::DateTime& time) {
     }
 }
 
-void Persistence::SaveKeyValue(std::string key, std::string value) {
+bool Persistence::SaveKeyValue(std::string key, std::string value) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_storage && WriteAllowed()) {
-        Store(key, KvsType(std::move(value)),
-              {kPhysicalException, kLogicException, "[KVS] Unknown exception caught while storing key value data.",
-               "[KVS] Failed to store key value data.", false});
-    }
+    return m_storage && WriteAllowed() &&
+           Store(key, KvsType(std::move(value)),
+                 {kPhysicalException, kLogicException, "[KVS] Unknown exception caught while storing key value data.",
+                  "[KVS] Failed to store key value data.", false});
 }
 
 template <typename Read>
@@ -617,8 +616,8 @@ bool Persistence::WriteAllowed() const {
     return m_write_gate;
 }
 
-void Persistence::Store(const std::string& key, const KvsType& value, const FailureTexts& texts) {
-    Guarded(texts, [&] { m_storage->SetValue(key, value); });
+bool Persistence::Store(const std::string& key, const KvsType& value, const FailureTexts& texts) {
+    return Guarded(texts, [&] { m_storage->SetValue(key, value); });
 }
 
 }  // namespace pnc::pnc_service::pnc_service_persistence

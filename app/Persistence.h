@@ -78,7 +78,7 @@ public:
     std::vector<std::string> GetSwitchControlValues() override;
     void StoreLastFactoryReset(zorn::format::DateTime& time) override;
     bool GetLastFactoryReset(zorn::format::DateTime& time) override;
-    void SaveKeyValue(std::string key, std::string value) override;
+    bool SaveKeyValue(std::string key, std::string value) override;
     bool GetKeyValue(const std::string& key, std::string& value) const override;
     bool GetKeyValue(const std::string& key, bool& value) const override;
     void RemoveKeyValue(const std::string& key) override;
@@ -153,7 +153,8 @@ private:
     bool ReadKeyValue(const std::string& key, Read read) const;
     // Whether a gated writer may write; logs why not.
     bool WriteAllowed() const;
-    void Store(const std::string& key, const ara::per::KvsType& value, const FailureTexts& texts);
+    // False when the write failed (logged with `texts`).
+    bool Store(const std::string& key, const ara::per::KvsType& value, const FailureTexts& texts);
 
     ara::log::Logger& m_logger;
     std::unique_ptr<ara::per::KeyValueStorage> m_storage;

@@ -20,7 +20,9 @@ public:
     virtual std::vector<std::string> GetSwitchControlValues() = 0;
     virtual pnc::pnc_diag_utilities::PNC_VEHICLE_CERTIFICATE_STATUS Get_PNC_VehicleCertificateStatus() = 0;
     virtual void Store_PNCVechicleCertificateStatus(pnc::pnc_diag_utilities::PNC_VEHICLE_CERTIFICATE_STATUS status) = 0;
-    virtual void SaveKeyValue(std::string key, std::string value) = 0;
+    // False when the value was not written (no storage, writes closed, or the
+    // write failed).
+    virtual bool SaveKeyValue(std::string key, std::string value) = 0;
     virtual void Store_BrantCSR(const std::string& container) = 0;
     virtual std::string Get_BrantCSR() = 0;
     // A failure of the storage reaches the caller.

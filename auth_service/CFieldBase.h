@@ -73,6 +73,25 @@ protected:
         return answer;
     }
 
+    // As HandleRequest, for an answer that comes later: `step` is given the promise to keep, here or on
+    // another thread (dropped unkept, it answers with an error); what `step` throws is the answer at once,
+    // so it throws only while it holds the one promise.
+    template <typename FieldType, typename Step>
+    nuva::com::Future<FieldType> HandleDeferredRequest(ara::log::Logger& logger, const char* entry, Step step) const {
+        std::lock_guard<std::mutex> lock(m_mutex_auth_step_processing);
+        if (entry != nullptr) {
+            logger.LogInfo() << entry;
+        }
+        auto promise = std::make_shared<nuva::com::Promise<FieldType>>();
+        auto answer = promise->get_future();
+        try {
+            step(promise);
+        } catch (const std::exception&) {
+            promise->set_exception(std::current_exception());
+        }
+        return answer;
+    }
+
     // May the field of `message` act now? A restarted sequence first needs the handler's reset of the
     // send marks. False without a state machine.
     bool IsExecutable(ESMAuthenticationMessageType message) const;

@@ -1,5 +1,7 @@
 #include "auth_service/CField_reportUnknownRootCertificates.h"
 
+#include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/log/Logging.h"
@@ -16,6 +18,12 @@ constexpr std::size_t kMaxCertificateSize = 800;
 const char* OutcomeText(bool done) {
     return done ? "SUCCESSFULLY" : "FAILED";
 }
+
+// The answer to a report whose record could not be stored: the sender reports it again.
+class NotStored : public std::runtime_error {
+public:
+    NotStored() : std::runtime_error("the report could not be stored, report it again") {}
+};
 
 }  // namespace
 
@@ -45,7 +53,9 @@ CField_reportUnknownRootCertificates::FieldGetterHandle() {
 
 nuva::com::Future<CField_reportUnknownRootCertificates::FieldType>
 CField_reportUnknownRootCertificates::FieldSetterHandle(const FieldType& request) {
-    return HandleRequest<FieldType>(m_logger, "CField_reportUnknownRootCertificates::FieldSetterHandle() call", [&] {
+    using Answer = std::shared_ptr<nuva::com::Promise<FieldType>>;
+    const char* const entry = "CField_reportUnknownRootCertificates::FieldSetterHandle() call";
+    return HandleDeferredRequest<FieldType>(m_logger, entry, [&](const Answer& answer) {
         std::vector<std::uint8_t> evseId;
         std::vector<std::uint8_t> certificate;
         bool valid = false;
@@ -58,21 +68,43 @@ CField_reportUnknownRootCertificates::FieldSetterHandle(const FieldType& request
                 certificate = reported;
             }
         }
-        if (!m_workers.Submit([this, evseId = std::move(evseId), certificate = std::move(certificate), valid] {
-                ProcessUnknownRootCertificateReceived(evseId, certificate, valid);
+        // A valid report is answered once the zorn side has stored it (or needs not), so that an answer
+        // E_OK stands for a report that a restart keeps; any other at once.
+        ReportAnswer reply;
+        if (valid) {
+            reply = [answer, request](bool kept) {
+                if (kept) {
+                    answer->set_value(request);
+                } else {
+                    answer->set_exception(std::make_exception_ptr(NotStored()));
+                }
+            };
+        }
+        if (!m_workers.Submit([this, evseId = std::move(evseId), certificate = std::move(certificate), valid, reply] {
+                ProcessUnknownRootCertificateReceived(evseId, certificate, valid, reply);
             })) {
             m_logger.LogInfo() << "CField_reportUnknownRootCertificates::FieldSetterHandle exceptions";
             throw CFieldWorkers::Refused();
         }
+        if (!valid) {
+            answer->set_value(request);
+        }
         m_value = request;
         m_logger.LogInfo()
             << "CField_reportUnknownRootCertificates::FieldSetterHandle() end function - return the future!";
-        return request;
     });
 }
 
 void CField_reportUnknownRootCertificates::ProcessUnknownRootCertificateReceived(
-    const std::vector<std::uint8_t>& evseId, const std::vector<std::uint8_t>& certificate, bool valid) {
+    const std::vector<std::uint8_t>& evseId, const std::vector<std::uint8_t>& certificate, bool valid,
+    const ReportAnswer& reply) {
+    bool answered = false;
+    const auto answer = [&](bool kept) {
+        if (!answered && reply) {
+            reply(kept);
+        }
+        answered = true;
+    };
     bool isV2G = true;
     bool ok = false;
     if (valid) {
@@ -84,8 +116,17 @@ void CField_reportUnknownRootCertificates::ProcessUnknownRootCertificateReceived
             FProcessEvent_sequence_error(result);
         }
     }
+    if (!ok) {
+        // Nothing to keep: the adapter hears that the report was not processed.
+        answer(true);
+    }
     const bool sent = m_trel_adapter_client &&
-                      m_trel_adapter_client->Field_UnknownRootCertificate_Set(evseId, certificate, isV2G, ok);
+                      m_trel_adapter_client->Field_UnknownRootCertificate_Set(
+                          evseId, certificate, isV2G, ok, [&](pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME outcome) {
+                              answer(outcome != pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored);
+                          });
+    // The zorn side never got it.
+    answer(false);
     constexpr const char* kReport = "CField_reportUnknownRootCertificates::ProcessUnknownRootCertificateReceived -> ";
     m_logger.LogInfo() << kReport << "proxy client: " << (m_trel_adapter_client ? "VALID" : "NULL");
     m_logger.LogInfo() << kReport << "input_data: " << (valid ? "VALID" : "NOT VALID");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,12 +12,14 @@
 namespace pnc::pnc_service::pnc_auth {
 
 // The field reportUnknownRootCertificates: the charging side reports a root
-// CA certificate it could not validate, with the station's EVSE id. A set is
-// answered at once with the request (or with an error when no worker can take
-// it, so that the sender asks again); a worker then classifies the certificate
-// as V2G or PE and hands it to the adapter client, which forwards it to the
-// unknown-root reporting and pushes the outcome to the PlugAndChargeTrelAdapter
-// service.
+// CA certificate it could not validate, with the station's EVSE id. A worker
+// classifies the certificate as V2G or PE and hands it to the adapter client,
+// which forwards it to the unknown-root reporting and pushes the outcome to
+// the PlugAndChargeTrelAdapter service. A set is answered with the request:
+// a well-formed one once the reporting has stored it (or the certificate is
+// not to be kept), before the push; a malformed one at once. It is answered
+// with an error, so that the sender reports it again, when no worker can take
+// it or the reporting could not store it.
 class CField_reportUnknownRootCertificates : public CFieldBase {
 public:
     using SkeletonField = orvel::services::plugandchargeauth::skeleton::fields::reportUnknownRootCertificates;
@@ -34,9 +37,15 @@ public:
 
     nuva::com::Future<FieldType> FieldGetterHandle();
     nuva::com::Future<FieldType> FieldSetterHandle(const FieldType& request);
-    // The worker's work, under the field lock: check the step, classify, push.
+    // The set's answer of a well-formed report: whether the report is kept as
+    // the reporting settings ask.
+    using ReportAnswer = std::function<void(bool kept)>;
+
+    // The worker's work, under the field lock: check the step, classify, push; `reply` (unless empty) is
+    // given once, before the push.
     void ProcessUnknownRootCertificateReceived(const std::vector<std::uint8_t>& evseId,
-                                               const std::vector<std::uint8_t>& certificate, bool valid);
+                                               const std::vector<std::uint8_t>& certificate, bool valid,
+                                               const ReportAnswer& reply);
     // Joins every worker; those that have not begun end without classifying or pushing.
     void StopFieldThreads();
 

@@ -12,6 +12,7 @@ namespace {
 
 using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
 using pnc::pnc_utilities::PNC_AUTH_FIELD_TYPE;
+using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 
 const char* const kName = "CPnCTrelAdapterClient";
 const std::string kFeedbackLine =
@@ -68,9 +69,9 @@ bool CPnCTrelAdapterClient::Field_signChallenges_Set(std::vector<unsigned char> 
     return false;
 }
 
-bool CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& evseId,
-                                                             std::vector<unsigned char> const& certificate,
-                                                             bool isV2gRoot, bool ok) {
+bool CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set(
+    std::vector<unsigned char> const& evseId, std::vector<unsigned char> const& certificate, bool isV2gRoot, bool ok,
+    const std::function<void(UNKNOWN_ROOT_REPORT_OUTCOME)>& forwarded) {
     const auto field = std::dynamic_pointer_cast<CField_reportUnknownRootCertificates_k>(
         Field(PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates));
     if (!field) {
@@ -83,11 +84,14 @@ bool CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set(std::vector<unsigne
     if (ok) {
         m_logger.LogInfo() << kName
                            << "::Field_UnknownRootCertificate_Set: Forwarding the UnknownRootCertificate info to ZornMng...";
-        const bool forwarded = ExecuteCallbackRoutine<bool>(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-                                                            std::string(evseId.begin(), evseId.end()),
-                                                            std::string(certificate.begin(), certificate.end()), isV2gRoot);
+        const auto outcome = ExecuteCallbackRoutine<UNKNOWN_ROOT_REPORT_OUTCOME>(
+            COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport, std::string(evseId.begin(), evseId.end()),
+            std::string(certificate.begin(), certificate.end()), isV2gRoot);
         m_logger.LogInfo() << kName << "::Field_UnknownRootCertificate_Set: Forward the UnknownRootCertificate info to ZornMng - "
-                           << (forwarded ? "SUCCESSFULLY" : "FAILED");
+                           << (outcome == UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored ? "SUCCESSFULLY" : "FAILED");
+        if (forwarded) {
+            forwarded(outcome);
+        }
     }
     m_logger.LogInfo() << kFeedbackLine << "true";
     const bool sent = field->Handle_Setter(ok);

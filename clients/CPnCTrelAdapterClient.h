@@ -27,9 +27,9 @@ public:
     void HandleAndSubscribeFields();
 
     bool Field_signChallenges_Set(std::vector<unsigned char> const& signature, bool ok) override;
-    bool Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& evseId,
-                                          std::vector<unsigned char> const& certificate, bool isV2gRoot,
-                                          bool ok) override;
+    bool Field_UnknownRootCertificate_Set(
+        std::vector<unsigned char> const& evseId, std::vector<unsigned char> const& certificate, bool isV2gRoot,
+        bool ok, const std::function<void(pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME)>& forwarded) override;
 
 private:
     // Whether the search started is left to its own log lines.

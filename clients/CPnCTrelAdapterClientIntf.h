@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <vector>
+
+#include "common/UnknownRootReportOutcome.h"
 
 namespace pnc::pnc_service::pnc_trel_adapter {
 
@@ -18,11 +21,12 @@ public:
 
     // Pushes the outcome of an unknown root CA certificate report. When `ok`,
     // the certificate is first handed (with the EVSE id and `isV2gRoot`) to the
-    // zorn side's unknown-root reporting; its result is only logged. Results as
-    // for the signature push.
-    virtual bool Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& evseId,
-                                                  std::vector<unsigned char> const& certificate, bool isV2gRoot,
-                                                  bool ok) = 0;
+    // zorn side's unknown-root reporting, and `forwarded` (unless empty) hears
+    // what became of it before the push, which that does not change. Results
+    // as for the signature push.
+    virtual bool Field_UnknownRootCertificate_Set(
+        std::vector<unsigned char> const& evseId, std::vector<unsigned char> const& certificate, bool isV2gRoot,
+        bool ok, const std::function<void(pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME)>& forwarded) = 0;
 
     virtual ~CPnCTrelAdapterClientIntf() = default;
 };

@@ -32,6 +32,7 @@ using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
 using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
 using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
+using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 namespace handlers = pnc::pnc_zorn::resource_handlers;
 
 namespace {
@@ -82,11 +83,12 @@ void CZornManager::SetComponentRef(PNC_COMPONENT_TYPE& kind, std::shared_ptr<CPn
                 if (component) {
                     component->RegisterCallbackRoutine(
                         COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-                        std::function<bool(std::string&&, std::string&&, bool)>(
+                        std::function<UNKNOWN_ROOT_REPORT_OUTCOME(std::string&&, std::string&&, bool)>(
                             [manager = weak_from_this()](std::string&& evseId, std::string&& certificate, bool isV2g) {
                                 const auto self = manager.lock();
-                                return self && self->ProcessUnknownRootCertificate(std::move(evseId),
-                                                                                   std::move(certificate), isV2g);
+                                return self ? self->ProcessUnknownRootCertificate(std::move(evseId),
+                                                                                  std::move(certificate), isV2g)
+                                            : UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
                             }));
                 }
                 break;
@@ -287,10 +289,11 @@ void CZornManager::Stop() {
     m_running = false;
 }
 
-bool CZornManager::ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g) {
+UNKNOWN_ROOT_REPORT_OUTCOME CZornManager::ProcessUnknownRootCertificate(std::string&& evseId,
+                                                                        std::string&& certificate, bool isV2g) {
     m_logger.LogInfo() << "[Zorn_Mngr] UCR: START callback";
     if (!m_unknown_rootca_handler) {
-        return false;
+        return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
     }
     pnc::pnc_service::ucr::CertificateData data{
         std::move(evseId), std::move(certificate),
@@ -313,10 +316,9 @@ pnc::pnc_service::pnc_service_persistence::Persistence_ZornMngr_Interface* CZorn
     return m_persistence.get();
 }
 
-void CZornManager::SaveData(std::string key, std::string value) {
-    if (auto* store = KeyValueStore("SaveData")) {
-        store->SaveKeyValue(std::move(key), std::move(value));
-    }
+bool CZornManager::SaveData(std::string key, std::string value) {
+    auto* store = KeyValueStore("SaveData");
+    return store != nullptr && store->SaveKeyValue(std::move(key), std::move(value));
 }
 
 bool CZornManager::GetData(const std::string& key, std::string& value) const {

@@ -12,6 +12,7 @@
 #include "app/Persistence_ZornMngr_Interface.h"
 #include "certificate_handler/CCH_ManagerInterface.h"
 #include "common/PncContractInstalZornMngType.h"
+#include "common/UnknownRootReportOutcome.h"
 #include "diagnostics/DiagInterface.h"
 #include "platform/log/Logger.h"
 #include "platform/zorn/format/DateTime.h"
@@ -145,11 +146,13 @@ public:
     bool TEEVehicleCertificateStatus() override;
     void ResetVehicleCertificateRoad() override;
     // The report of an unknown root CA certificate (routine 2 of the adapter
-    // client).
-    bool ProcessUnknownRootCertificate(std::string&& evseId, std::string&& certificate, bool isV2g);
+    // client); not stored without the unknown root CA handler.
+    pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME ProcessUnknownRootCertificate(std::string&& evseId,
+                                                                                 std::string&& certificate,
+                                                                                 bool isV2g);
 
     // Key-value store; without the persistence an error line and the default.
-    void SaveData(std::string key, std::string value) override;
+    bool SaveData(std::string key, std::string value) override;
     bool GetData(const std::string& key, std::string& value) const override;
     void RemovePersistencyKeyValue(const std::string& key) override;
 

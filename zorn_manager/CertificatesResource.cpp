@@ -137,10 +137,9 @@ std::int64_t CertificatesResource::get_timestamp() const {
         .count();
 }
 
-void CertificatesResource::save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) {
-    if (const auto manager = m_manager.lock()) {
-        manager->SaveData(key, record.ToArchive());
-    }
+bool CertificatesResource::save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) {
+    const auto manager = m_manager.lock();
+    return manager && manager->SaveData(key, record.ToArchive());
 }
 
 bool CertificatesResource::read_crt_from_persistency(const std::string& key, PersistencyCertificate& record) {

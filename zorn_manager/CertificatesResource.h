@@ -35,7 +35,7 @@ public:
     void set_state_change_callback(TransitionCheck check, StateChange stateChange) override;
     std::string get_switch_control_value(const std::string& name) override;
     std::int64_t get_timestamp() const override;
-    void save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) override;
+    bool save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) override;
     bool read_crt_from_persistency(const std::string& key, PersistencyCertificate& record) override;
     void remove_crt_from_persistency(const std::string& key) const override;
     void stop_update_threads() override;

@@ -41,7 +41,8 @@ public:
     virtual std::string get_switch_control_value(const std::string& name) = 0;
     // Seconds since 1970.
     virtual std::int64_t get_timestamp() const = 0;
-    virtual void save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) = 0;
+    // False when the record was not written.
+    virtual bool save_crt_to_persistency(const std::string& key, const PersistencyCertificate& record) = 0;
     // False, record untouched, when nothing is stored under the key. Throws
     // (std::exception) for a stored value that does not decode.
     virtual bool read_crt_from_persistency(const std::string& key, PersistencyCertificate& record) = 0;

@@ -13,6 +13,7 @@ namespace pnc::pnc_service::ucr {
 namespace {
 
 using ERROR_STATUS = pnc::diag::DiagInterface::ERROR_STATUS;
+using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 
 constexpr std::size_t kSlots = 10;
 constexpr std::uint8_t kMaxRetryCounter = 4;
@@ -65,17 +66,17 @@ void UnknownRootCaCertReporter::stop() {
     }
 }
 
-bool UnknownRootCaCertReporter::report(const CertificateData& data) {
+UNKNOWN_ROOT_REPORT_OUTCOME UnknownRootCaCertReporter::report(const CertificateData& data) {
     m_logger.LogInfo() << "[UCR]Start report. Evseid: " << data.evseid;
     set_all_errors_not_active();
     if (!should_report(data.type)) {
         m_logger.LogInfo() << "[UCR]Shouldn't be reported. Discard certificate";
-        return false;
+        return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Excluded;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped) {
         m_logger.LogInfo() << "[UCR]Reporting stopped. Discard certificate";
-        return false;
+        return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
     }
     m_logger.LogInfo() << "[UCR]Get certificates\n";
     auto& certificates = m_resource->get_certificates();
@@ -83,9 +84,13 @@ bool UnknownRootCaCertReporter::report(const CertificateData& data) {
     const auto same = std::find_if(certificates.begin(), certificates.end(), [&data](const auto& certificate) {
         return certificate->get_evse_id() == data.evseid;
     });
+    const std::int64_t timestamp = m_resource->get_timestamp();
     if (same != certificates.end() && data.evseid != "0" && !data.evseid.empty()) {
         m_logger.LogInfo() << "[UCR]Cert with the same evseid found\n";
-        override_existing_cert(**same, data);
+        if (!save_to_persistency((*same)->get_slot_id(), data, timestamp)) {
+            return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
+        }
+        override_existing_cert(**same, data, timestamp);
         set_pending_reporting_state(**same);
     } else {
         CertificateInterface* added = nullptr;
@@ -96,16 +101,25 @@ bool UnknownRootCaCertReporter::report(const CertificateData& data) {
                                            [](const auto& left, const auto& right) {
                                                return left->get_timestamp() < right->get_timestamp();
                                            });
+            // The new record takes the oldest one's key.
+            m_logger.LogInfo() << "[UCR]Save certificate data to persistancy\n";
+            if (!save_to_persistency((*oldest)->get_slot_id(), data, timestamp)) {
+                return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
+            }
             m_logger.LogInfo() << "[UCR]Add new cert over limit\n";
-            added = &add_new_certificate_over_limit(*oldest, data);
+            added = &add_new_certificate_over_limit(*oldest, data, timestamp);
         } else {
             m_logger.LogInfo() << "[UCR]Find first free slot for new cert\n";
-            added = &add_new_certificate_within_limit(data, find_first_free_slot_id(certificates));
+            const std::uint8_t slot = find_first_free_slot_id(certificates);
+            if (!save_to_persistency(slot, data, timestamp)) {
+                return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
+            }
+            added = &add_new_certificate_within_limit(data, slot, timestamp);
         }
         set_pending_reporting_state(*added);
     }
     m_logger.LogInfo() << "[UCR]End report";
-    return true;
+    return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored;
 }
 
 bool UnknownRootCaCertReporter::should_report(CertificateType type) {
@@ -158,33 +172,32 @@ std::uint8_t UnknownRootCaCertReporter::find_first_free_slot_id(const Certificat
     return slot;
 }
 
-void UnknownRootCaCertReporter::override_existing_cert(CertificateInterface& certificate,
-                                                       const CertificateData& data) {
+void UnknownRootCaCertReporter::override_existing_cert(CertificateInterface& certificate, const CertificateData& data,
+                                                       std::int64_t timestamp) {
     m_logger.LogInfo() << "[UCR]Override existing cert with evseid: " << data.evseid;
     certificate.stop_pending_state_task();
     certificate.failed_retry_counter = 0;
     certificate.timeout_retry_counter = 0;
     m_resource->delete_from_cdn(certificate.get_ref_object());
     const std::string reference = m_resource->add_to_cdn(data.cert);
-    update_common_cert_fields(certificate, data, reference);
-    save_to_persistency(certificate, data.cert);
+    update_common_cert_fields(certificate, data, reference, timestamp);
 }
 
 CertificateInterface& UnknownRootCaCertReporter::add_new_certificate_within_limit(const CertificateData& data,
-                                                                                  std::uint8_t slot) {
+                                                                                  std::uint8_t slot,
+                                                                                  std::int64_t timestamp) {
     m_logger.LogInfo() << "[UCR]Add new certificate with evseid: " << data.evseid;
     const std::string reference = m_resource->add_to_cdn(data.cert);
     auto& certificate = m_resource->add();
     certificate.set_evse_id(data.evseid);
     certificate.set_slot_id(slot);
-    update_common_cert_fields(certificate, data, reference);
+    update_common_cert_fields(certificate, data, reference, timestamp);
     m_logger.LogInfo() << "[UCR]Cert fields updated -> sync_data()\n";
-    save_to_persistency(certificate, data.cert);
     return certificate;
 }
 
 CertificateInterface& UnknownRootCaCertReporter::add_new_certificate_over_limit(
-    std::unique_ptr<CertificateInterface>& oldest, const CertificateData& data) {
+    std::unique_ptr<CertificateInterface>& oldest, const CertificateData& data, std::int64_t timestamp) {
     m_logger.LogInfo() << "[UCR]Remove the oldest certificate with uuid: " << oldest->get_uuid()
                        << "SLOTID: " << static_cast<unsigned>(oldest->get_slot_id());
     const std::uint8_t slot = oldest->get_slot_id();
@@ -196,19 +209,18 @@ CertificateInterface& UnknownRootCaCertReporter::add_new_certificate_over_limit(
     m_logger.LogInfo() << "[UCR]add to adm service\n";
     auto& certificate = m_resource->add();
     m_logger.LogInfo() << "[UCR]Update fields\n";
-    update_common_cert_fields(certificate, data, reference);
+    update_common_cert_fields(certificate, data, reference, timestamp);
     certificate.set_evse_id(data.evseid);
     certificate.set_slot_id(slot);
-    m_logger.LogInfo() << "[UCR]Save certificate data to persistancy\n";
-    save_to_persistency(certificate, data.cert);
     return certificate;
 }
 
 void UnknownRootCaCertReporter::update_common_cert_fields(CertificateInterface& certificate,
-                                                          const CertificateData& data, const std::string& reference) {
+                                                          const CertificateData& data, const std::string& reference,
+                                                          std::int64_t timestamp) {
     certificate.set_ref_object(ConvertStringToJson(reference, kReferenceName));
     certificate.set_root_ca_type_information(TypeText(data.type));
-    certificate.set_timestamp(m_resource->get_timestamp());
+    certificate.set_timestamp(timestamp);
 }
 
 std::shared_ptr<UnknownRootCaCertReporter::UnknownRootCaCertificateObject>
@@ -222,11 +234,16 @@ UnknownRootCaCertReporter::ConvertStringToJson(const std::string& reference, con
                                                 uri.empty() ? ara::rest::Uri() : ara::rest::Uri::Builder(uri).ToUri());
 }
 
-void UnknownRootCaCertReporter::save_to_persistency(const CertificateInterface& certificate,
-                                                    const std::string& bytes) {
-    const PersistencyCertificate record{certificate.get_evse_id(), certificate.get_root_ca_type_information(),
-                                        certificate.get_timestamp(), bytes};
-    m_resource->save_crt_to_persistency(SlotKey(certificate.get_slot_id()), record);
+bool UnknownRootCaCertReporter::save_to_persistency(std::uint8_t slot, const CertificateData& data,
+                                                    std::int64_t timestamp) {
+    const std::string key = SlotKey(slot);
+    const PersistencyCertificate record{data.evseid, TypeText(data.type), timestamp, data.cert};
+    if (key.empty() || !m_resource->save_crt_to_persistency(key, record)) {
+        m_logger.LogError() << "[UCR]Certificate of evseid " << data.evseid << " not stored" << (key.empty() ? "" : " as ")
+                            << key << ", report refused";
+        return false;
+    }
+    return true;
 }
 
 std::future<void> UnknownRootCaCertReporter::start_wait_task(

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/UnknownRootReportOutcome.h"
 #include "diagnostics/DiagInterface.h"
 #include "platform/log/Logger.h"
 #include "zorn_manager/CertificateData.h"
@@ -40,10 +41,12 @@ public:
     UnknownRootCaCertReporter(const UnknownRootCaCertReporter&) = delete;
     UnknownRootCaCertReporter& operator=(const UnknownRootCaCertReporter&) = delete;
 
-    // True when the switch allows the report and it was published; false when
-    // it is discarded, also after stop. An element setter's or a thread start's
-    // exception leaves it, the mutex released.
-    bool report(const CertificateData& data);
+    // Stored when the switch allows the report and its record was stored
+    // before it was published; excluded when the switch discards it; not
+    // stored, with nothing published, when its record could not be written or
+    // after stop. An element setter's or a thread start's exception leaves it,
+    // the mutex released.
+    pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME report(const CertificateData& data);
     // The follow-up of an accepted client update of the element with that id.
     void on_reporting_state_change(const std::string& id);
     // Only "pending" may become "failed", "failedTimeoutCuZep" or "successful".
@@ -58,15 +61,20 @@ private:
     bool should_report(CertificateType type);
     CertificateInterface* get_certificate(const std::string& id) const;
     std::uint8_t find_first_free_slot_id(const Certificates& certificates) const;
-    void override_existing_cert(CertificateInterface& certificate, const CertificateData& data);
-    CertificateInterface& add_new_certificate_within_limit(const CertificateData& data, std::uint8_t slot);
+    void override_existing_cert(CertificateInterface& certificate, const CertificateData& data,
+                                std::int64_t timestamp);
+    CertificateInterface& add_new_certificate_within_limit(const CertificateData& data, std::uint8_t slot,
+                                                           std::int64_t timestamp);
     CertificateInterface& add_new_certificate_over_limit(std::unique_ptr<CertificateInterface>& oldest,
-                                                         const CertificateData& data);
+                                                         const CertificateData& data, std::int64_t timestamp);
     void update_common_cert_fields(CertificateInterface& certificate, const CertificateData& data,
-                                   const std::string& reference);
+                                   const std::string& reference, std::int64_t timestamp);
     std::shared_ptr<UnknownRootCaCertificateObject> ConvertStringToJson(const std::string& reference,
                                                                         const std::string& name) const;
-    void save_to_persistency(const CertificateInterface& certificate, const std::string& bytes);
+    // The report's record under the slot's key, written before anything is
+    // published, so that a report stays known across a restart once it is
+    // accepted; false (logged) when it was not written.
+    bool save_to_persistency(std::uint8_t slot, const CertificateData& data, std::int64_t timestamp);
     void set_pending_reporting_state(CertificateInterface& certificate);
     void wait_and_set_diag_on_pending_timeout(std::future<void>& listener);
     void retry_failed(CertificateInterface& certificate);

@@ -41,13 +41,14 @@ void UnknownRootcaHandler::Init() {
         m_pending_timeout, m_idle_time);
 }
 
-bool UnknownRootcaHandler::report_unknown_root_cert(pnc::pnc_service::ucr::CertificateData& data) {
+pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME UnknownRootcaHandler::report_unknown_root_cert(
+    pnc::pnc_service::ucr::CertificateData& data) {
     if (!m_reporter) {
         m_logger.LogError() << "UnknownRootCaCertReporter null ptr";
-        return false;
+        return pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored;
     }
     m_logger.LogInfo() << "START: UCR Reporting";
-    const bool reported = m_reporter->report(data);
+    const auto reported = m_reporter->report(data);
     m_logger.LogInfo() << "END: UCR Reporting";
     return reported;
 }

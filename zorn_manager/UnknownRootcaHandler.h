@@ -26,7 +26,8 @@ public:
     void SetUnknownRootCaRef(std::shared_ptr<ZornServer::UnknownRootCaCertificates> unknownRootCa) override;
     // Without the manager, its server or the diagnostics: an error line and no reporter.
     void Init() override;
-    bool report_unknown_root_cert(pnc::pnc_service::ucr::CertificateData& data) override;
+    pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME report_unknown_root_cert(
+        pnc::pnc_service::ucr::CertificateData& data) override;
     void Stop() override;
 
 private:

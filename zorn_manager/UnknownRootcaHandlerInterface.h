@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/UnknownRootReportOutcome.h"
 #include "diagnostics/DiagInterface.h"
 #include "zorn_manager/CertificateData.h"
 #include "zorn_manager/ZornMngrIntf_UNKN.h"
@@ -19,9 +20,10 @@ public:
     virtual void SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_UNKN> manager) = 0;
     virtual void SetUnknownRootCaRef(std::shared_ptr<ZornServer::UnknownRootCaCertificates> unknownRootCa) = 0;
     virtual void Init() = 0;
-    // True when the report was published; false when it was discarded or the
-    // handler has no reporter.
-    virtual bool report_unknown_root_cert(pnc::pnc_service::ucr::CertificateData& data) = 0;
+    // What became of the report (UnknownRootCaCertReporter::report); not
+    // stored when the handler has no reporter.
+    virtual pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME report_unknown_root_cert(
+        pnc::pnc_service::ucr::CertificateData& data) = 0;
     // Ends the follow-ups of client updates and every wait; later reports are
     // discarded.
     virtual void Stop() = 0;

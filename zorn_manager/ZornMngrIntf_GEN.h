@@ -10,8 +10,9 @@ namespace pnc::pnc_zorn::mngr {
 // What the zorn manager offers the general handler.
 class ZornMngrIntf_GEN {
 public:
-    // Stores the text under the key of the key-value store.
-    virtual void SaveData(std::string key, std::string value) = 0;
+    // Stores the text under the key of the key-value store; false when it was
+    // not written.
+    virtual bool SaveData(std::string key, std::string value) = 0;
     // The main zorn server, on which elements are published with Notify.
     virtual std::shared_ptr<ZornServer> GetZornServer() = 0;
 

@@ -24,8 +24,9 @@ public:
     virtual void DeleteCertificateFromCdn(ara::rest::Uuid uuid) = 0;
     // The URI of the new store object; empty when the store failed.
     virtual std::string StoreCertificateToCdn(const std::string& bytes) = 0;
-    // Stores the text under the key of the key-value store.
-    virtual void SaveData(std::string key, std::string value) = 0;
+    // Stores the text under the key of the key-value store; false when it was
+    // not written.
+    virtual bool SaveData(std::string key, std::string value) = 0;
     // False, value unchanged, when the key is not stored.
     virtual bool GetData(const std::string& key, std::string& value) const = 0;
     virtual void RemovePersistencyKeyValue(const std::string& key) = 0;

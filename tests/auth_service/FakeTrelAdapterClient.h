@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,8 +13,9 @@
 
 namespace pnc::auth_test {
 
-// The adapter client as the provider sees it: records every push and, while
-// held, keeps pushes waiting, as a slow adapter would.
+// The adapter client as the provider sees it: the zorn side stores every
+// report it forwards; records every push and, while held, keeps pushes
+// waiting, as a slow adapter would.
 class FakeTrelAdapterClient : public pnc_service::pnc_trel_adapter::CPnCTrelAdapterClientIntf,
                               public CPnCFacadeComponent {
 public:
@@ -27,9 +29,13 @@ public:
     bool Field_signChallenges_Set(std::vector<unsigned char> const& signature, bool ok) override {
         return Record({signature, ok});
     }
-    bool Field_UnknownRootCertificate_Set(std::vector<unsigned char> const& /*evseId*/,
-                                          std::vector<unsigned char> const& certificate, bool /*isV2gRoot*/,
-                                          bool ok) override {
+    bool Field_UnknownRootCertificate_Set(
+        std::vector<unsigned char> const& /*evseId*/, std::vector<unsigned char> const& certificate,
+        bool /*isV2gRoot*/, bool ok,
+        const std::function<void(pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME)>& forwarded) override {
+        if (ok && forwarded) {
+            forwarded(pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored);
+        }
         return Record({certificate, ok});
     }
 

@@ -31,10 +31,10 @@ protected:
         StartHandler();
         client->RegisterCallbackRoutine(
             pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-            std::function<bool(std::string&&, std::string&&, bool)>(
+            std::function<pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME(std::string&&, std::string&&, bool)>(
                 [this](std::string&& evseId, std::string&& certificate, bool isV2g) {
                     forwarded.Add(evseId + " " + std::to_string(certificate.size()) + (isV2g ? " V2G" : " PE"));
-                    return true;
+                    return pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored;
                 }));
         client->InitComponentsFactory();
         client->Run();

@@ -25,6 +25,7 @@ namespace {
 
 using namespace pnc::pnc_service::pnc_trel_adapter;
 using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
+using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 using pnc::someip_tool_test::Tool_process;
 using pnc::test::Eventually;
 using Bytes = std::vector<unsigned char>;
@@ -77,13 +78,23 @@ protected:
     void InstallReportRoutine(std::function<void()> alsoDo = [] {}) {
         m_client->RegisterCallbackRoutine(
             COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-            std::function<bool(std::string&&, std::string&&, bool)>(
+            std::function<UNKNOWN_ROOT_REPORT_OUTCOME(std::string&&, std::string&&, bool)>(
                 [this, alsoDo](std::string&& evseId, std::string&& certificate, bool isV2gRoot) {
                     m_reports.Add(Hex(Bytes(evseId.begin(), evseId.end())) + " " +
                                   Hex(Bytes(certificate.begin(), certificate.end())) + (isV2gRoot ? " V2G" : " PE"));
                     alsoDo();
-                    return true;
+                    return UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored;
                 }));
+    }
+    // The client's report push, noting "outcome <n>" when it hears what the zorn side made of the report,
+    // and with `alsoDo` then.
+    bool PushReport(const Bytes& evseId, const Bytes& certificate, bool isV2gRoot, bool ok,
+                    std::function<void()> alsoDo = [] {}) {
+        return m_client->Field_UnknownRootCertificate_Set(
+            evseId, certificate, isV2gRoot, ok, [this, alsoDo](UNKNOWN_ROOT_REPORT_OUTCOME outcome) {
+                m_reports.Add("outcome " + std::to_string(static_cast<int>(outcome)));
+                alsoDo();
+            });
     }
 
     ara::log::CaptureSink m_log;
@@ -110,10 +121,10 @@ TEST_F(TrelAdapterClientTest, EveryPushSetsOneRecordLaidOutByteForByte) {
          [](auto& client) { return client.Field_signChallenges_Set({}, true); },
          "set signChallenges 00000026" "00000022" + IdMember("0c") + "7001" "00000000" "2002" "00000000"},
         {"report with ok true",
-         [](auto& client) { return client.Field_UnknownRootCertificate_Set({0x44}, {0x30}, true, true); },
+         [this](auto&) { return PushReport({0x44}, {0x30}, true, true); },
          "set reportUnknownRootCertificates 00000020" "0000001c" + IdMember("0b") + "2001" "00000000"},
         {"report with ok false",
-         [](auto& client) { return client.Field_UnknownRootCertificate_Set({0x44}, {0x30}, true, false); },
+         [this](auto&) { return PushReport({0x44}, {0x30}, true, false); },
          "set reportUnknownRootCertificates 00000020" "0000001c" + IdMember("0b") + "2001" "00000001"},
     };
     InstallReportRoutine();
@@ -133,8 +144,12 @@ TEST_F(TrelAdapterClientTest, AReportReachesTheZornSideBeforeItsOutcomeIsPushed)
     const Bytes evseId{'D', 'E', '*', 'A', 'B', 'C', '*', 'E', '1'};
     const Bytes certificate{0x30, 0x82, 0x00, 0xFF, 0x0A};
 
-    EXPECT_TRUE(m_client->Field_UnknownRootCertificate_Set(evseId, certificate, true, true));
-    EXPECT_EQ(m_reports.Entries(), (std::vector<std::string>{Hex(evseId) + " " + Hex(certificate) + " V2G", "no set yet"}));
+    // The zorn side's outcome, too, is heard before the push.
+    EXPECT_TRUE(PushReport(evseId, certificate, true, true, [&] {
+        m_reports.Add(adapter->ReadLine(std::chrono::milliseconds(200)).value_or("no set yet"));
+    }));
+    EXPECT_EQ(m_reports.Entries(), (std::vector<std::string>{Hex(evseId) + " " + Hex(certificate) + " V2G", "no set yet",
+                                                             "outcome 1", "no set yet"}));
     EXPECT_EQ(adapter->ReadLine(), "set reportUnknownRootCertificates 00000020" "0000001c" + IdMember("0b") +
                                        "2001" "00000000");
     EXPECT_TRUE(m_log.Contains(kForward + "SUCCESSFULLY"));
@@ -143,8 +158,8 @@ TEST_F(TrelAdapterClientTest, AReportReachesTheZornSideBeforeItsOutcomeIsPushed)
 
     // ok false: the zorn side hears nothing, the adapter hears response code 1.
     m_log.Clear();
-    EXPECT_TRUE(m_client->Field_UnknownRootCertificate_Set(evseId, certificate, false, false));
-    EXPECT_EQ(m_reports.Entries().size(), 2u);
+    EXPECT_TRUE(PushReport(evseId, certificate, false, false));
+    EXPECT_EQ(m_reports.Entries().size(), 4u);
     EXPECT_FALSE(m_log.ContainsFragment(kForward));
     EXPECT_TRUE(m_log.Contains(kFeedback + "true"));
     EXPECT_EQ(adapter->ReadLine(), "set reportUnknownRootCertificates 00000020" "0000001c" + IdMember("0b") +
@@ -153,8 +168,9 @@ TEST_F(TrelAdapterClientTest, AReportReachesTheZornSideBeforeItsOutcomeIsPushed)
 
 TEST_F(TrelAdapterClientTest, WithoutTheZornSidesRoutineTheOutcomeIsStillPushed) {
     auto adapter = StartAdapter();
-    EXPECT_TRUE(m_client->Field_UnknownRootCertificate_Set({0x44}, {0x30}, false, true));
+    EXPECT_TRUE(PushReport({0x44}, {0x30}, false, true));
     EXPECT_TRUE(m_log.Contains(kForward + "FAILED"));
+    EXPECT_EQ(m_reports.Entries(), std::vector<std::string>{"outcome 0"}) << "nothing stored";
     EXPECT_EQ(adapter->ReadLine(), "set reportUnknownRootCertificates 00000020" "0000001c" + IdMember("0b") +
                                        "2001" "00000000");
 }
@@ -221,7 +237,7 @@ TEST_F(TrelAdapterClientTest, AfterStopNeitherTheZornSideNorTheAdapterIsReached)
     m_client->Stop();
     EXPECT_TRUE(m_log.Contains("CPnCTrelAdapterClient::StopService - Working process STOPPED!"));
     m_log.Clear();
-    EXPECT_FALSE(m_client->Field_UnknownRootCertificate_Set({0x44}, {0x30}, true, true));
+    EXPECT_FALSE(PushReport({0x44}, {0x30}, true, true));
     EXPECT_FALSE(m_client->Field_signChallenges_Set(Signature(), true));
     EXPECT_TRUE(m_reports.Entries().empty());
     EXPECT_TRUE(m_log.Contains(kFeedback + "false"));
@@ -243,7 +259,7 @@ TEST_F(TrelAdapterClientTest, PushesWhileTheAdapterAppearsAndTheClientStops) {
     };
     pnc::test::BoundedThread signatures([&] { pushLoop([&] { return m_client->Field_signChallenges_Set(Signature(), true); }); });
     pnc::test::BoundedThread reports(
-        [&] { pushLoop([&] { return m_client->Field_UnknownRootCertificate_Set({0x44}, {0x30}, true, true); }); });
+        [&] { pushLoop([&] { return PushReport({0x44}, {0x30}, true, true); }); });
 
     Tool_process adapter({"serve", "PlugAndChargeTrelAdapter"});
     // Its set lines are read all along, so that it never waits for its output to be taken.

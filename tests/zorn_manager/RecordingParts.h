@@ -225,9 +225,10 @@ public:
         Note("SetUnknownRootCaRef");
     }
     void Init() override { Note("Init"); }
-    bool report_unknown_root_cert(pnc_service::ucr::CertificateData& data) override {
+    pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME report_unknown_root_cert(
+        pnc_service::ucr::CertificateData& data) override {
         Note("report " + data.evseid + " " + data.cert + " " + std::to_string(static_cast<int>(data.type)));
-        return true;
+        return pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored;
     }
     void Stop() override { Note("Stop"); }
 };

@@ -81,11 +81,11 @@ public:
         Start(std::move(handler));
     }
 
-    // Routine 2 of the adapter client, as the adapter client runs it.
+    // Routine 2 of the adapter client, as the adapter client runs it: whether the report was stored.
     bool Report(const std::string& evseId, const std::string& certificate, bool isV2g) {
-        return m_adapter->ExecuteCallbackRoutine(
-            pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport, evseId, certificate,
-            isV2g);
+        return m_adapter->ExecuteCallbackRoutine<pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME>(
+                   pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport, evseId, certificate,
+                   isV2g) == pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored;
     }
 
     Manager& TheManager() { return *m_manager; }
@@ -132,6 +132,16 @@ public:
     bool IsStored(const std::string& key) const {
         std::string value;
         return m_persistence->GetKeyValue(key, value);
+    }
+    // Fills the key-value store up to its cap: what is left is less than one
+    // more key, so no new key can be written and no value can grow by more.
+    void FillStore() {
+        int key = 0;
+        for (const std::size_t size : {std::size_t{60000}, std::size_t{1000}, std::size_t{10}, std::size_t{0}}) {
+            while (m_persistence->SaveKeyValue("filler" + std::to_string(key), std::string(size, 'x'))) {
+                ++key;
+            }
+        }
     }
 
 private:

@@ -17,7 +17,10 @@ public:
     ServerManager(std::shared_ptr<ZornServer> server, std::shared_ptr<Journal> journal)
         : m_server(std::move(server)), m_journal(std::move(journal)) {}
 
-    void SaveData(std::string key, std::string value) override { m_journal->Add("save " + key + " " + value); }
+    bool SaveData(std::string key, std::string value) override {
+        m_journal->Add("save " + key + " " + value);
+        return true;
+    }
     std::shared_ptr<ZornServer> GetZornServer() override { return m_server; }
     void ResetVehicleCertificateRoad() override { m_journal->Add("reset vehicle road"); }
 

@@ -1,7 +1,8 @@
 // pnc-app beside pnc-someip, which plays the charging communication adapter
 // and the charging side: a reported root CA certificate is published on the
 // zorn side, its bytes served by "cdn", its slot stored, and the process
-// stops in time with the report's wait running.
+// stops in time with the report's wait running; a report answered survives a
+// kill, and one that cannot be stored is refused.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -71,6 +72,53 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
     }
+}
+
+// A report is answered E_OK only once it is stored: a kill right after the
+// answer loses nothing. The adapter takes 1.5 s for each push, which holds the
+// reports' worker: the second report waits for its turn.
+TEST(UnknownRootCaProcess, AReportAnsweredIsKeptAndOneThatCannotBeStoredIsRefused) {
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    Tool_process adapter({"serve", "PlugAndChargeTrelAdapter", "--delay-ms", "1500"});
+    ASSERT_TRUE(adapter.WaitForLine("offered PlugAndChargeTrelAdapter 1"));
+    const auto start = [](pnc::test::AppProcess& app) {
+        return app.WaitForLine("CPnCAuthenticationService - Start Offering Service - OFFERING SUCCESSFULLY") &&
+               app.WaitForLine("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID.");
+    };
+    const auto der = token.Pki().Certificate(pnc::provisioning::PkiRole::MoRootCa).BER_encode();
+    const auto report = [&der](const std::string& evseId) {
+        std::vector<std::string> lines;
+        return Tool_process::Run({"set", "PlugAndChargeAuth", "reportUnknownRootCertificates",
+                                  "certificate=" + Hex(der) + ",evseId=" + Hex({evseId.begin(), evseId.end()})},
+                                 lines);
+    };
+    const auto reported = [](pnc::test::AppProcess& app) {
+        std::vector<std::string> evseIds;
+        const auto resource = pnc::test::JsonRequest(
+            "GET", app.ServedBase("pnc_zorn") + "/PlugAndChargeCertificateAdministration/unknownRootCaCertificates");
+        for (const auto& element : resource.body["elements"]) {
+            evseIds.push_back(element.value("evseid", ""));
+        }
+        return evseIds;
+    };
+    {
+        pnc::test::AppProcess app;
+        ASSERT_TRUE(start(app));
+        ASSERT_EQ(report("DE*A"), 0);
+        ASSERT_EQ(report("DE*B"), 0);
+        app.Signal(SIGKILL);
+        ASSERT_FALSE(app.WaitForExit(10s).has_value()) << "ended by the signal";
+    }
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(start(app));
+    EXPECT_EQ(reported(app), (std::vector<std::string>{"DE*A", "DE*B"}));
+
+    // Shutdown preparation closes the key-value store.
+    app.Signal(SIGUSR1);
+    ASSERT_TRUE(app.WaitForLine("[KVS] SyncStorage successful"));
+    EXPECT_EQ(report("DE*C"), 1) << "answered with an error";
+    EXPECT_EQ(reported(app), (std::vector<std::string>{"DE*A", "DE*B"}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ using pnc::pnc_service::ucr::CertificateInterface;
 using pnc::pnc_service::ucr::CertificatesResource;
 using pnc::pnc_service::ucr::CertificateType;
 using pnc::pnc_service::ucr::UnknownRootCaCertReporter;
+using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 using pnc::test::Eventually;
 using pnc::test::Journal;
 using Strings = std::vector<std::string>;
@@ -61,8 +62,9 @@ protected:
     }
     void TearDown() override { m_reporter.reset(); }
 
+    // Whether the report was stored.
     bool Report(const std::string& evseId, const std::string& bytes, CertificateType type = CertificateType::V2G_ROOT) {
-        return m_reporter->report(CertificateData{evseId, bytes, type});
+        return m_reporter->report(CertificateData{evseId, bytes, type}) == UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored;
     }
     CertificatesResource::Certificates& Certificates() { return m_resource->get_certificates(); }
     CertificateInterface& At(std::size_t index) { return *Certificates().at(index); }
@@ -216,6 +218,29 @@ TEST_F(ReporterTest, AnEleventhReportReplacesTheOldestAndOfEqualsTheEarlierOne) 
     ASSERT_TRUE(Report("E11", "bytes11"));
     EXPECT_EQ(EvseIds(), (Strings{"E0", "E1", "E3", "E4", "E5", "E7", "E8", "E9", "E10", "E11"}));
     EXPECT_EQ(m_bench.Elements().back()->GetName(), "slotID6");
+}
+
+TEST_F(ReporterTest, AReportThatCannotBeStoredIsRefusedAndChangesNothing) {
+    Make(60s, 60s);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(Report("E" + std::to_string(i), "bytes" + std::to_string(i)));
+    }
+    const Strings evseIds = EvseIds();
+    const std::string uriOfE3 = pnc::test::ReportingBench::CdnUri(*ElementOf(3));
+    m_bench.FillStore();
+    for (const char* evseId : {"E3", "E10"}) {
+        SCOPED_TRACE(evseId);
+        // Larger than what the full store leaves.
+        EXPECT_EQ(m_reporter->report(CertificateData{evseId, std::string(500, 'x'), CertificateType::PE_ROOT}),
+                  UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored);
+        EXPECT_EQ(EvseIds(), evseIds);
+        EXPECT_EQ(ElementOf(3)->GetRootCaTypeInformation(), "v2gRoot");
+        EXPECT_EQ(pnc::test::JsonRequest("GET", uriOfE3).status, 200) << "its bytes are still served";
+        pnc::pnc_service::ucr::PersistencyCertificate record;
+        ASSERT_TRUE(m_resource->read_crt_from_persistency("UCR_SLOT_3", record));
+        EXPECT_EQ(record.certificate, "bytes3");
+    }
+    EXPECT_EQ(m_log.Count("[UCR]Certificate of evseid E10 not stored as UCR_SLOT_0, report refused"), 1u);
 }
 
 TEST_F(ReporterTest, AnOverrideDuringTheIdleTimeEndsTheWaitAndStartsAfresh) {

@@ -156,7 +156,7 @@ TEST(UnknownRootCaRoad, WithoutItsReferencesTheHandlerMakesNoReporter) {
     ara::log::CaptureSink capture;
     handler.Init();
     pnc::pnc_service::ucr::CertificateData data{"A", "bytes", pnc::pnc_service::ucr::CertificateType::V2G_ROOT};
-    EXPECT_FALSE(handler.report_unknown_root_cert(data));
+    EXPECT_EQ(handler.report_unknown_root_cert(data), pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored);
     handler.Stop();
     const auto lines = capture.Lines();
     ASSERT_EQ(lines.size(), 2u);

@@ -17,6 +17,7 @@ namespace {
 using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
 using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
+using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 using pnc::test::Journal;
 using pnc::test::Manager;
 using pnc::test::RoutineHolder;
@@ -219,18 +220,19 @@ TEST_F(ZornManagerFrameTest, TheUnknownRootRoutineOfTheLastHandOverIsKept) {
     Hand(PNC_COMPONENT_TYPE::E_PNC_CT_TrelAdapterClient, m_adapter);
     ara::log::CaptureSink capture;
     const auto before = m_journal->Entries().size();
-    EXPECT_TRUE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-                                                  "DE*ABC*E1", "certificate", true));
-    EXPECT_TRUE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-                                                  "DE*ABC*E2", "other", false));
+    const auto report = [this](const char* evseId, const char* certificate, bool isV2g) {
+        return m_adapter->ExecuteCallbackRoutine<UNKNOWN_ROOT_REPORT_OUTCOME>(
+            COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport, evseId, certificate, isV2g);
+    };
+    EXPECT_EQ(report("DE*ABC*E1", "certificate", true), UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored);
+    EXPECT_EQ(report("DE*ABC*E2", "other", false), UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored);
     EXPECT_EQ(JournalSince(before), (Strings{"UNKN report DE*ABC*E1 certificate 0", "UNKN report DE*ABC*E2 other 1"}));
     EXPECT_EQ(capture.Count("[Zorn_Mngr] UCR: START callback"), 2u);
     EXPECT_TRUE(earlierJournal->Entries().empty());
-    // Once the manager it leads to is gone, the routine answers false and does nothing.
+    // Once the manager it leads to is gone, the routine stores nothing and does nothing.
     m_manager.reset();
     capture.Clear();
-    EXPECT_FALSE(m_adapter->ExecuteCallbackRoutine(COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport,
-                                                   "DE*ABC*E1", "certificate", true));
+    EXPECT_EQ(report("DE*ABC*E1", "certificate", true), UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_NotStored);
     EXPECT_FALSE(capture.ContainsFragment("UCR"));
     EXPECT_EQ(m_journal->Entries().size(), before + 2);
 }
