@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <stdexcept>
 
 #include "generated/authentictime/AuthenticTime.h"
 #include "generated/immobilizer/Immobilizer.h"

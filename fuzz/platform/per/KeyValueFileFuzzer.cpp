@@ -2,26 +2,24 @@
 // on disk could hold it, to the storage's load. Every input must end in a
 // storage or in its refusal, and a storage that loaded must read back the
 // same entries after writing itself out.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/KeyValueStorage.h"
+#include "tests/common/TemporaryDataDir.h"
 
 namespace {
 
 const char* const kInstance = "Fuzzed_Store";
 
-std::string& Folder() {
-    static std::string folder;
+// The storage's folder for the whole run; it goes at the run's end.
+const pnc::test::TemporaryDataDir& DataDir() {
+    static const pnc::test::TemporaryDataDir folder;
     return folder;
 }
 
@@ -36,21 +34,13 @@ std::map<std::string, ara::per::KvsType> Entries(const ara::per::KeyValueStorage
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kvs-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    Folder() = pattern;
-    setenv("PNC_DATA_DIR", pattern.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
+    DataDir();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
-        std::ofstream file(Folder() + "/" + kInstance + ".json", std::ios::binary | std::ios::trunc);
+        std::ofstream file(DataDir().Path() / (std::string(kInstance) + ".json"), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     std::map<std::string, ara::per::KvsType> loaded;
