@@ -49,7 +49,7 @@ bool CCommonElementsBuilder::BuildElements() {
     const auto timerSubject = std::dynamic_pointer_cast<pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>(
         Find(ElementKind::E_PNC_ET_AuthenticationTimerSubject));
     AddElement(ElementKind::E_PNC_ET_ContractsCertificatesHandler,
-               m_factory->ContractsCertificatesHandler(m_crypto_wrapper, m_credential_store, timerSubject));
+               m_factory->ContractsCertificatesHandler(m_crypto_wrapper, m_credential_store, timerSubject, m_records));
     AddElement(ElementKind::E_PNC_ET_StateMachineAuthentication, m_factory->StateMachineAuthentication(timerSubject));
 
     bool result = !m_elements.empty() && (m_element_counter == 0 || m_element_counter == m_elements.size());

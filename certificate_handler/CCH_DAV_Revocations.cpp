@@ -1,11 +1,15 @@
 #include "certificate_handler/CCH_DAV_Revocations.h"
 
+#include <algorithm>
 #include <forward_list>
 #include <iterator>
 #include <string>
 #include <utility>
 
 #include "certificate_handler/CCHAct_RevocationData.h"
+#include "certificate_handler/CredentialObjects.h"
+#include "crypto/TokenChange.h"
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -13,6 +17,8 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 using pnc_contr_certif_act::CCHAct_RevocationData;
 using Wrapper = pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf;
 using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
+using pnc_common::TokenChange;
+using Kind = TokenChange::Kind;
 namespace rdt = pnc_utilities::cryptolib_objects;
 
 namespace {
@@ -26,6 +32,19 @@ std::size_t Count(const std::forward_list<std::string>& labels) {
 constexpr std::size_t kCertificatesByLabel = 6;
 constexpr std::size_t kPrivateKeysByLabel = 2;
 
+// The name a revocation is recorded under; the whole-token removal, which no
+// caller asks for, is not recorded.
+std::string ChangeName(rdt::REVOCATION_DATA_TYPE type, std::uint8_t contract_index) {
+    switch (type) {
+        case rdt::E_RDT_AllRootCACertificates: return "root CA certificates";
+        case rdt::E_RDT_AllContracts: return "all contracts";
+        case rdt::E_RDT_AllVehicleData: return "vehicle data";
+        case rdt::E_RDT_OneContract: return "contract slot " + std::to_string(contract_index) + " deletion";
+        case rdt::E_RDT_AllExceptInitTrustAnchor: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 CCH_DAV_Revocations::CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
@@ -38,6 +57,7 @@ CCH_DAV_Revocations::CCH_DAV_Revocations(CryptoWrapperPtr crypto_wrapper, Creden
 bool CCH_DAV_Revocations::ExecuteRevocationsAction(CCHAct_RevocationData& action) {
     m_logger.LogInfo() << "CCH_DAV_Revocations::ExecuteRevocationsAction Revocation Data";
     const REVOCATION_DATA_TYPE type = action.GetRevocationType();
+    const platform::WriteFaultPoint::Change change;
     bool token_used = false;
     const bool result = RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         token_used = true;
@@ -68,6 +88,11 @@ bool CCH_DAV_Revocations::ExecuteRevocationsAction(CCHAct_RevocationData& action
                 summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_TEE_OBJ_FUNC_CALL_FAILED;
                 break;
         }
+        // Done or failed, the revocation has ended: nothing is left for the next start to complete.
+        const std::string name = ChangeName(type, action.GetContractIndex());
+        if (!name.empty()) {
+            TokenChange(*m_crypto_wrapper, m_records, name).Drop();
+        }
         return removed || ReportOnce(action, reported, summary);
     });
     if (token_used) {
@@ -82,6 +107,15 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllCARootCertificates(
     std::forward_list<std::string> pe_roots;
     m_credential_store->GetTEEInstalledElementLabels_byCategory(pnc_utilities::E_ACET_V2GRootCA, v2g_roots);
     m_credential_store->GetTEEInstalledElementLabels_byCategory(pnc_utilities::E_ACET_PERootCA, pe_roots);
+    CredentialObjects::Objects roots;
+    for (const auto* labels : {&v2g_roots, &pe_roots}) {
+        for (const auto& label : *labels) {
+            roots.emplace_back(Kind::Certificate, label);
+        }
+    }
+    if (!Record(action, rdt::E_RDT_AllRootCACertificates, roots)) {
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
+    }
     if (!v2g_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(v2g_roots)) {
         return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_V2G_FROM_TEE_FAILED);
     }
@@ -100,6 +134,10 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_Re
     if (!m_credential_store->GetFromAllContractsInstalled_AllPrivKeyLabels(private_keys)) {
         return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_PRIVK_FROM_ALL_CONTRACTS_FAILED);
     }
+    const CredentialObjects::Objects slots = CredentialObjects::AllContracts(*m_credential_store);
+    if (!Record(action, rdt::E_RDT_AllContracts, slots)) {
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
+    }
     const std::size_t certificate_count = Count(certificates);
     if (certificate_count > kCertificatesByLabel) {
         if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByObjType(certificates)) {
@@ -116,14 +154,17 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_Re
     } else if (key_count > 0 && !m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel(private_keys)) {
         return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
     }
-    return true;
+    return RemoveStagedObjects(action, reported, CredentialObjects::Staged(slots),
+                               CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED,
+                               CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
 }
 
 bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllVehicleData(CCHAct_RevocationData& action,
                                                                          bool& reported) {
     using Codes = CCHAct_RevocationData;
     return RemovePresentElements(
-        action, reported, pnc_utilities::E_ACET_Vehicle, 0,
+        action, reported, pnc_utilities::E_ACET_Vehicle, 0, CredentialObjects::VehicleData(*m_credential_store),
+        {Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_CRT_FAILED, Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_PRIVK_FAILED},
         {
             {1, &Wrapper::RemoveCrtX509FromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_CERTIFICATE_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_VEHICLE_CERTIFICATE_FAILED,
@@ -147,6 +188,8 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevSpecificContract(CCHAc
     using Codes = CCHAct_RevocationData;
     return RemovePresentElements(
         action, reported, pnc_utilities::E_ACET_Contract, action.GetContractIndex(),
+        CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()),
+        {Codes::ACT_ERROR_REMOVING_CONTRACT_CRT_END_FAILED, Codes::ACT_ERROR_REMOVING_CONTRACT_PRIVATE_KEY_FAILED},
         {
             {pnc_utilities::E_CONTR_MoSubCa1Crt, &Wrapper::RemoveCrtX509FromStore,
              Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_MOSUB1_FAILED,
@@ -166,7 +209,8 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevSpecificContract(CCHAc
 
 bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, bool& reported,
                                                 pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category,
-                                                std::uint8_t contract_index,
+                                                std::uint8_t contract_index, const CredentialObjects::Objects& objects,
+                                                const StagedRemovalCodes& staged_codes,
                                                 const std::vector<GroupElement>& elements) {
     std::vector<std::string> labels(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -184,12 +228,43 @@ bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, b
         }
         present[i] = element_present;
     }
+    if (!Record(action, action.GetRevocationType(), objects)) {
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
+    }
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (present[i] && !(m_crypto_wrapper.get()->*elements[i].remove)(labels[i])) {
             return ReportOnce(action, reported, elements[i].removal_code);
         }
     }
+    return RemoveStagedObjects(action, reported, CredentialObjects::Staged(objects), staged_codes.certificate,
+                               staged_codes.private_key);
+}
+
+bool CCH_DAV_Revocations::RemoveStagedObjects(CCHAct_RevocationData& action, bool& reported,
+                                              const CredentialObjects::Objects& staged, std::uint8_t certificate_code,
+                                              std::uint8_t key_code) {
+    // One listing of the token instead of a search for each staged label,
+    // which hardly ever holds anything; without it each label is tried.
+    std::forward_list<std::string> certificates;
+    std::forward_list<std::string> private_keys;
+    std::forward_list<std::string> public_keys;
+    const bool listed = m_crypto_wrapper->GetLablesForAllInstalledObjects(certificates, private_keys, public_keys);
+    for (const auto& [kind, label] : staged) {
+        const auto& held = kind == Kind::Certificate ? certificates : kind == Kind::PrivateKey ? private_keys : public_keys;
+        if (listed && std::find(held.begin(), held.end(), label) == held.end()) {
+            continue;
+        }
+        if (!TokenChange::RemoveFromToken(*m_crypto_wrapper, kind, label)) {
+            return ReportOnce(action, reported, kind == Kind::Certificate ? certificate_code : key_code);
+        }
+    }
     return true;
+}
+
+bool CCH_DAV_Revocations::Record(CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
+                                 const CredentialObjects::Objects& objects) {
+    return CredentialObjects::RecordRemoval(*m_crypto_wrapper, m_records,
+                                            ChangeName(type, action.GetContractIndex()), objects);
 }
 
 void CCH_DAV_Revocations::InternalAuthenticationManagementRefresh(const REVOCATION_DATA_TYPE& type) {

@@ -5,6 +5,7 @@
 
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
 #include "certificate_handler/CCH_DAV_TokenWork.h"
+#include "certificate_handler/CredentialObjects.h"
 #include "crypto/AuthCategoryElementType.h"
 #include "crypto/RevocationDataType.h"
 #include "platform/log/Logger.h"
@@ -24,6 +25,9 @@ public:
 
     // Refreshes the affected part of the store's view after the removal,
     // whether it succeeded or not, but not when the token could not be used.
+    // Before its first removal each type records what it removes (and what
+    // an installation staged there), so that a power loss does not leave it
+    // half done: the next start completes it.
     bool ExecuteRevocationsAction(pnc_contr_certif_act::CCHAct_RevocationData& action);
     bool ExecuteRevocationsActionPart_RevAllCARootCertificates(pnc_contr_certif_act::CCHAct_RevocationData& action,
                                                                bool& reported);
@@ -46,11 +50,26 @@ private:
         std::uint8_t presence_code;
         std::uint8_t removal_code;
     };
+    // The codes of a failed removal of a staged certificate and key.
+    struct StagedRemovalCodes {
+        std::uint8_t certificate;
+        std::uint8_t private_key;
+    };
     // All labels, then all presence answers of the store's view, then the
-    // removal of the present elements in order, up to the first failure.
+    // record of `objects`, then the removal of the present elements in
+    // order, up to the first failure, then of the staged objects of
+    // `objects`.
     bool RemovePresentElements(pnc_contr_certif_act::CCHAct_RevocationData& action, bool& reported,
                                pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t contract_index,
+                               const CredentialObjects::Objects& objects, const StagedRemovalCodes& staged_codes,
                                const std::vector<GroupElement>& elements);
+    // Removes those of the staged objects that the token holds.
+    bool RemoveStagedObjects(pnc_contr_certif_act::CCHAct_RevocationData& action, bool& reported,
+                             const CredentialObjects::Objects& staged, std::uint8_t certificate_code,
+                             std::uint8_t key_code);
+    // False when the record was refused.
+    bool Record(pnc_contr_certif_act::CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
+                const CredentialObjects::Objects& objects);
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;

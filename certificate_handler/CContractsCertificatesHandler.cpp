@@ -5,8 +5,11 @@
 #include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "certificate_handler/CCHAct_RevocationData.h"
 #include "certificate_handler/CCH_ActionLimits.h"
+#include "certificate_handler/CredentialObjects.h"
 #include "common/CommonRoutineActionType.h"
 #include "crypto/TeeConnectionScope.h"
+#include "crypto/TokenChange.h"
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif {
@@ -19,13 +22,16 @@ using pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
 using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
 using RefreshGroup = pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType;
 
+const char* const kFactoryReset = "factory reset";
+
 }  // namespace
 
 CContractsCertificatesHandler::CContractsCertificatesHandler(CryptoWrapper crypto, CredentialStore store,
-                                                             TimerSubject timer)
+                                                             TimerSubject timer, ChangeRecords records)
     : m_auth_timer(std::move(timer)),
       m_impl(std::move(store)),
       m_crypto(std::move(crypto)),
+      m_records(std::move(records)),
       m_logger(ara::log::CreateLogger("CMNG", "Contracts Certificates Handler - Interface Manager")) {
     BuildAndCheckDataRef();
     RefreshDataRef();
@@ -275,8 +281,16 @@ bool CContractsCertificatesHandler::RunRevocation(REVOCATION_DATA_TYPE kind) con
 bool CContractsCertificatesHandler::FactoryResetData() {
     // The vehicle data go only after the contracts are gone; the state machine
     // is told in every case, since some credentials may already be removed.
-    const bool removed = RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
-                         RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+    // A reset that was accepted is carried out whole: it is recorded before
+    // its first removal, so that the next start completes it after a power
+    // loss; once the contracts are gone only the vehicle data stay recorded,
+    // and a contract installed after that removal stays.
+    const pnc::platform::WriteFaultPoint::Change change;
+    const bool removed = RecordFactoryReset(true) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
+                         RecordFactoryReset(false) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+    if (m_crypto) {
+        pnc::pnc_common::TokenChange(*m_crypto, m_records, kFactoryReset).Drop();
+    }
     const bool recomputed =
         ExecuteCallbackRoutine<bool>(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger);
     if (removed && recomputed) {
@@ -285,6 +299,18 @@ bool CContractsCertificatesHandler::FactoryResetData() {
     }
     m_logger.LogInfo() << "CContractsCertificatesHandler::FactoryResetData - FAILED";
     return false;
+}
+
+bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts) const {
+    if (!m_crypto || !m_records) {
+        return true;
+    }
+    CredentialObjects::Objects objects = CredentialObjects::VehicleData(*m_impl);
+    if (with_contracts) {
+        const auto contracts = CredentialObjects::AllContracts(*m_impl);
+        objects.insert(objects.begin(), contracts.begin(), contracts.end());
+    }
+    return CredentialObjects::RecordRemoval(*m_crypto, m_records, kFactoryReset, objects);
 }
 
 bool CContractsCertificatesHandler::GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const {

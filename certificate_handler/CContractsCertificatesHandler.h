@@ -19,6 +19,7 @@
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/RevocationDataType.h"
+#include "crypto/TokenChangeRecords.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_service::pnc_contr_certif {
@@ -39,9 +40,12 @@ public:
     using CryptoWrapper = std::shared_ptr<pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>;
     using CredentialStore = std::shared_ptr<pnc_contr_certif_intf::CCH_ImplementationInterface>;
     using TimerSubject = std::shared_ptr<pnc_auth_timer::CAuthenticationTimerSubject>;
+    using ChangeRecords = std::shared_ptr<pnc::pnc_common::TokenChangeRecords>;
 
     // Builds the store's labels, refreshes it and clears the send marks.
-    CContractsCertificatesHandler(CryptoWrapper crypto, CredentialStore store, TimerSubject timer);
+    // Without records the factory reset is not recorded.
+    CContractsCertificatesHandler(CryptoWrapper crypto, CredentialStore store, TimerSubject timer,
+                                  ChangeRecords records = nullptr);
     ~CContractsCertificatesHandler() override = default;
 
     // Observes the authentication timer's Timeout and Stop without owning
@@ -158,11 +162,15 @@ private:
                         const char* operation);
     // Runs a revocation of everything of one kind; false when it failed.
     bool RunRevocation(pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE kind) const;
+    // Records the factory reset's removals still to come; false when the
+    // record was refused.
+    bool RecordFactoryReset(bool with_contracts) const;
 
     std::forward_list<EAuthTimerEventType> m_timer_events;
     TimerSubject m_auth_timer;
     CredentialStore m_impl;
     CryptoWrapper m_crypto;
+    ChangeRecords m_records;
     ara::log::Logger& m_logger;
 };
 

@@ -107,7 +107,7 @@ bool TokenChange::Complete(std::uint8_t& failed_code) {
         return false;
     };
     for (const auto& step : m_steps) {
-        if (!RemoveObject(step.kind, step.label)) {
+        if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
             return fail(step.removal_code);
         }
     }
@@ -163,7 +163,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         if (step.promote || !Present(step.kind, step.label)) {
             continue;
         }
-        if (!RemoveObject(step.kind, step.label)) {
+        if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
             logger.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
                              << "; the change stays recorded";
             return false;
@@ -175,7 +175,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         if (!step.promote || !Present(step.kind, staged)) {
             continue;
         }
-        if (!RemoveObject(step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
+        if (!RemoveFromToken(*m_wrapper, step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
             logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
                              << " cannot become " << step.label << "; the change stays recorded";
             return false;
@@ -218,8 +218,8 @@ bool TokenChange::Present(Kind kind, const std::string& label) const {
     return (m_wrapper->*Operations(kind).present)(label);
 }
 
-bool TokenChange::RemoveObject(Kind kind, const std::string& label) {
-    return (m_wrapper->*Operations(kind).remove)(label);
+bool TokenChange::RemoveFromToken(Wrapper& wrapper, Kind kind, const std::string& label) {
+    return (wrapper.*Operations(kind).remove)(label);
 }
 
 bool TokenChange::Relabel(Kind kind, const std::string& label, const std::string& new_label) {

@@ -33,6 +33,10 @@ public:
     // What the object under a staging label was staged for, in words
     // ("contract slot 3"); empty for a label that is no staging label.
     static std::string StagedFor(const std::string& staging_label);
+    // Removes every object of the kind with the label; nothing found is a
+    // success.
+    static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind,
+                                const std::string& label);
 
     // `name` names the change in its record and in log lines ("contract
     // slot 3"); one record per name. Without records nothing is recorded.
@@ -84,7 +88,6 @@ private:
 
     std::string Serialised() const;
     bool Present(Kind kind, const std::string& label) const;
-    bool RemoveObject(Kind kind, const std::string& label);
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
 
     CCryptoLibraryWrapperBotan_new_NUVA_Intf* m_wrapper;

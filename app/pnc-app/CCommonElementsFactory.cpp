@@ -30,13 +30,14 @@ CCommonElementsFactory::Element CCommonElementsFactory::AuthenticationTimerSubje
 }
 
 CCommonElementsFactory::Element CCommonElementsFactory::ContractsCertificatesHandler(
-    const CryptoWrapper& cryptoWrapper, const CredentialStore& store, const TimerSubject& timerSubject) {
+    const CryptoWrapper& cryptoWrapper, const CredentialStore& store, const TimerSubject& timerSubject,
+    const ChangeRecords& records) {
     // The handler cannot work without the store.
     if (!store) {
         return nullptr;
     }
     return std::make_shared<pnc_service::pnc_contr_certif::CContractsCertificatesHandler>(cryptoWrapper, store,
-                                                                                           timerSubject);
+                                                                                           timerSubject, records);
 }
 
 CCommonElementsFactory::Element CCommonElementsFactory::StateMachineAuthentication(const TimerSubject& timerSubject) {

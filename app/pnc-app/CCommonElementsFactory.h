@@ -36,7 +36,8 @@ public:
 
     virtual Element AuthenticationTimerSubject();  // element kind 1
     virtual Element ContractsCertificatesHandler(const CryptoWrapper& cryptoWrapper, const CredentialStore& store,
-                                                 const TimerSubject& timerSubject);  // element kind 2
+                                                 const TimerSubject& timerSubject,
+                                                 const ChangeRecords& records);  // element kind 2
     virtual Element StateMachineAuthentication(const TimerSubject& timerSubject);    // element kind 3
 
     // Each lets the element register itself with its authentication timer

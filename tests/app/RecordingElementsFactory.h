@@ -82,7 +82,7 @@ public:
         return timerSubject;
     }
     Element ContractsCertificatesHandler(const CryptoWrapper& cryptoWrapper, const CredentialStore& /*store*/,
-                                         const TimerSubject& subject) override {
+                                         const TimerSubject& subject, const ChangeRecords& /*records*/) override {
         m_journal->Add(std::string("element 2") + Over(cryptoWrapper == m_crypto && m_crypto) +
                        Over(subject == timerSubject && subject));
         if (absent.count("handler") != 0) {

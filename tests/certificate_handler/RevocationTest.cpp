@@ -40,6 +40,14 @@ protected:
             }
         }
     }
+    // A contract in the slot and, as a power loss during an installation
+    // leaves them, a new key and contract certificate under staging labels.
+    void SeedStaged(int slot) const {
+        token.SeedContract(slot);
+        const std::string digit = std::to_string(slot);
+        token.AddPrivateKey("5_16" + digit, token.Pki().Key(provisioning::PkiRole::Contract));
+        token.AddCertificate("5_15" + digit, token.Pki().Certificate(provisioning::PkiRole::Contract));
+    }
     // Labels of the objects besides the trust anchor, of one kind.
     Strings Listed(const std::string& kind) const { return ListedLabels(Pkcs11ToolObjects(token), kind, "5_"); }
     bool ViewShows(pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t element, std::uint8_t slot) const {
@@ -74,6 +82,28 @@ TEST_F(RevocationTest, EachTypeRemovesItsGroupAndTheViewFollows) {
          {"5_62"},
          {},
          [&] { EXPECT_TRUE(ViewShows(pnc_utilities::E_ACET_Contract, 3, 2)) << "refreshed"; }},
+        {"a key and a certificate staged for slot 2 go with its contract",
+         [&] {
+             SeedStaged(2);
+             StartUpStore();
+         },
+         Type(4),
+         2,
+         0,
+         {},
+         {},
+         {}},
+        {"a key and a certificate staged for slot 2 go with all contracts",
+         [&] {
+             SeedStaged(2);
+             StartUpStore();
+         },
+         Type(2),
+         11,
+         0,
+         {},
+         {},
+         {}},
         {"two contracts go label by label",
          [&] {
              token.SeedContract(1);

@@ -8,6 +8,7 @@
 
 #include <botan/x509cert.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ std::string CaptureBytes() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// What the token holds of one credential: nothing, all of it in working
+// order (with its identity: the EMAID of a contract), or anything else.
+struct Held {
+    enum class State { Nothing, Whole, Broken } state = State::Broken;
+    std::string id;
+};
+
 class KillPointProcessTest : public ::testing::Test {
 protected:
     // The EVerest capture's OEM key as the vehicle key and its V2G root in
@@ -44,47 +52,113 @@ protected:
                                                                        "/exi/everest-capture/V2G_ROOT_CA.der"));
     }
 
-    // The labels of contract slot `slot` that the token holds, by kind.
-    std::vector<std::string> SlotObjects(int slot) const {
+    // Contract slot `slot` of the test PKI's contract, whatever it held.
+    void SeedContract(int slot) {
+        const std::string digit = std::to_string(slot);
+        for (const auto& kind : {"3", "4", "5"}) {
+            rig.token.Remove("5_" + std::string(kind) + digit, ObjectClass::Certificate);
+            rig.token.Remove("5_1" + std::string(kind) + digit, ObjectClass::Certificate);
+        }
+        rig.token.Remove("5_6" + digit, ObjectClass::PrivateKey);
+        rig.token.Remove("5_16" + digit, ObjectClass::PrivateKey);
+        rig.token.SeedContract(slot);
+    }
+
+    // The objects whose label begins with one of the prefixes, as "kind label".
+    std::vector<std::string> ObjectsOf(const std::vector<std::string>& prefixes) const {
         std::vector<std::string> objects;
         for (const auto& object : rig.Objects()) {
-            if (object.label.size() == 4 && object.label.compare(0, 2, "5_") == 0 &&
-                object.label[2] >= '3' && object.label[2] <= '6' && object.label[3] == '0' + slot) {
-                objects.push_back(object.kind + " " + object.label);
+            for (const auto& prefix : prefixes) {
+                if (object.label.rfind(prefix, 0) == 0 && object.label.size() == prefix.size() + 1) {
+                    objects.push_back(object.kind + " " + object.label);
+                }
             }
         }
         return objects;
     }
 
-    // The EMAID of the contract certificate of the slot (its CKA_ID).
-    std::string SlotEmaid(int slot) const {
-        for (const auto& object : rig.Objects()) {
-            if (object.kind == "Certificate" && object.label == "5_5" + std::to_string(slot)) {
-                return object.id;
-            }
-        }
-        return "";
-    }
-
-    // A whole contract in the slot: its four objects, the key signing for the
-    // contract certificate, the chain leading from it to MO Sub-CA 1.
-    bool WholeContract(int slot) const {
+    // A whole contract: its four objects, the key signing for the contract
+    // certificate, the chain leading from it to MO Sub-CA 1.
+    Held Contract(int slot) const {
         const std::string digit = std::to_string(slot);
-        const std::vector<std::string> expected = {"Certificate 5_3" + digit, "Certificate 5_4" + digit,
-                                                   "Certificate 5_5" + digit, "Private Key 5_6" + digit};
-        return SlotObjects(slot) == expected && rig.KeySignsFor("5_6" + digit, "5_5" + digit) &&
-               rig.ChainVerifies("5_5" + digit, {rig.CertificateDer("5_4" + digit), rig.CertificateDer("5_3" + digit)});
-    }
-
-    // The contract elements the process shows for the slot, as "state emaid".
-    static std::vector<std::string> ContractElements(const nlohmann::json& elements, int slot) {
-        std::vector<std::string> shown;
-        for (const auto& element : elements) {
-            if (element.value("name", "") == std::to_string(slot)) {
-                shown.push_back(element.value("contractCertificateState", "") + " " + element.value("contractId", ""));
+        const auto objects = ObjectsOf({"5_3", "5_4", "5_5", "5_6"});
+        std::vector<std::string> in_slot;
+        for (const auto& object : objects) {
+            if (object.back() == digit.back()) {
+                in_slot.push_back(object);
             }
         }
+        if (in_slot.empty()) {
+            return {Held::State::Nothing, ""};
+        }
+        const std::vector<std::string> whole = {"Certificate 5_3" + digit, "Certificate 5_4" + digit,
+                                                "Certificate 5_5" + digit, "Private Key 5_6" + digit};
+        std::string emaid;
+        for (const auto& object : rig.Objects()) {
+            if (object.kind == "Certificate" && object.label == "5_5" + digit) {
+                emaid = object.id;
+            }
+        }
+        const bool works = in_slot == whole && rig.KeySignsFor("5_6" + digit, "5_5" + digit) &&
+                           rig.ChainVerifies("5_5" + digit, {rig.CertificateDer("5_4" + digit),
+                                                             rig.CertificateDer("5_3" + digit)});
+        return {works ? Held::State::Whole : Held::State::Broken, emaid};
+    }
+
+    // The vehicle certificate and key of label set 0, the key signing for the
+    // certificate, the chain leading to the OEM root.
+    Held Vehicle() const {
+        const auto objects = ObjectsOf({"5_7", "5_8", "5_9", "5_17"});
+        if (objects.empty()) {
+            return {Held::State::Nothing, ""};
+        }
+        const auto& pki = rig.token.Pki();
+        const bool works = objects == std::vector<std::string>{"Certificate 5_70", "Private Key 5_80"} &&
+                           rig.KeySignsFor("5_80", "5_70") &&
+                           rig.ChainVerifies("5_70", {pki.Certificate(PkiRole::OemSubCa2).BER_encode(),
+                                                      pki.Certificate(PkiRole::OemSubCa1).BER_encode(),
+                                                      pki.Certificate(PkiRole::OemRootCa).BER_encode()});
+        return {works ? Held::State::Whole : Held::State::Broken, ""};
+    }
+
+    // The contract elements the process shows, as "slot state emaid", once
+    // they are `expected` (authentic time brings those of the installed
+    // contracts) or a while has passed.
+    std::vector<std::string> ShownContracts(AppProcess& app, const std::vector<std::string>& expected) const {
+        std::vector<std::string> shown;
+        Eventually(
+            [&] {
+                shown.clear();
+                for (const auto& element : rig.Elements(app, "pncContracts")) {
+                    shown.push_back(element.value("name", "") + " " + element.value("contractCertificateState", "") +
+                                    " " + element.value("contractId", ""));
+                }
+                std::sort(shown.begin(), shown.end());
+                return shown == expected;
+            },
+            std::chrono::seconds(15));
         return shown;
+    }
+    // What the elements show of a contract the token holds in the slot.
+    static std::vector<std::string> Shown(int slot, const Held& held) {
+        return held.state == Held::State::Nothing
+                   ? std::vector<std::string>{}
+                   : std::vector<std::string>{std::to_string(slot) + " present " + held.id};
+    }
+
+    // The process ends here; the token is read by the checks from now on.
+    static void End(AppProcess& app) {
+        app.Signal(SIGKILL);
+        app.WaitForExit(std::chrono::seconds(10));
+    }
+
+    // A removal has no write before its record: every kill point of it
+    // gives the complete new state.
+    static void Report(const std::string& change, const PowerLossRig::KillPoints& points, bool with_staging) {
+        std::cout << change << ": " << points.Summary() << std::endl;
+        EXPECT_EQ(points.Count(Outcome::Neither), 0u) << change << ": " << points.Summary();
+        EXPECT_EQ(points.Count(Outcome::Old) > 0, with_staging) << change << ": " << points.Summary();
+        EXPECT_GT(points.Count(Outcome::New), 0u) << change << ": " << points.Summary();
     }
 
     PowerLossRig rig;
@@ -92,41 +166,79 @@ protected:
 
 TEST_F(KillPointProcessTest, AContractInstalledIntoAnOccupiedSlot) {
     SeedCaptureCredentials();
-    const auto prepare = [&] {
-        for (const char* label : {"5_33", "5_43", "5_53", "5_133", "5_143", "5_153"}) {
-            rig.token.Remove(label, ObjectClass::Certificate);
-        }
-        for (const char* label : {"5_63", "5_163"}) {
-            rig.token.Remove(label, ObjectClass::PrivateKey);
-        }
-        rig.token.SeedContract(3);
-    };
     const auto install = [&](AppProcess& app) {
         rig.Request(app, "POST", "/PlugAndChargeCertificateAdministration/pncContracts",
                     {{"name", "3"}, {"contractCertificateRef", rig.Upload(app, CaptureBytes())}});
     };
     const auto judge = [&](AppProcess& app) {
-        std::vector<std::string> shown;
-        EXPECT_TRUE(Eventually([&] {
-            shown = ContractElements(rig.Elements(app, "pncContracts"), 3);
-            return !shown.empty();
-        }));
-        app.Signal(SIGKILL);
-        app.WaitForExit(std::chrono::seconds(10));
-        const std::string emaid = SlotEmaid(3);
-        EXPECT_EQ(shown, std::vector<std::string>{"present " + emaid}) << "the element agrees with the token";
-        if (!WholeContract(3)) {
+        const Held held = Contract(3);
+        EXPECT_EQ(ShownContracts(app, Shown(3, held)), Shown(3, held)) << "the elements agree with the token";
+        End(app);
+        if (held.state != Held::State::Whole) {
             return Outcome::Neither;
         }
-        return emaid == provisioning::TestPki::kContractEmaid ? Outcome::Old
-               : emaid == kCaptureEmaid                       ? Outcome::New
-                                                              : Outcome::Neither;
+        return held.id == provisioning::TestPki::kContractEmaid ? Outcome::Old
+               : held.id == kCaptureEmaid                       ? Outcome::New
+                                                                : Outcome::Neither;
     };
-    const auto points = rig.EveryKillPoint(prepare, install, judge);
-    std::cout << "contract installation into an occupied slot: " << points.Summary() << std::endl;
-    EXPECT_EQ(points.Count(Outcome::Neither), 0u) << points.Summary();
-    EXPECT_GT(points.Count(Outcome::Old), 1u) << points.Summary();
-    EXPECT_GT(points.Count(Outcome::New), 1u) << points.Summary();
+    Report("contract installation into an occupied slot", rig.EveryKillPoint([&] { SeedContract(3); }, install, judge),
+           true);
+}
+
+TEST_F(KillPointProcessTest, AContractDeletion) {
+    const auto remove = [&](AppProcess& app) {
+        const auto shown = ShownContracts(app, {"3 present " + provisioning::TestPki::kContractEmaid});
+        ASSERT_EQ(shown.size(), 1u);
+        const auto element = rig.Elements(app, "pncContracts")[0];
+        rig.Request(app, "POST", element["uri"], {{"contractCertificateState", "deleteContract"}});
+    };
+    const auto judge = [&](AppProcess& app) {
+        const Held held = Contract(3);
+        EXPECT_EQ(ShownContracts(app, Shown(3, held)), Shown(3, held)) << "the elements agree with the token";
+        End(app);
+        return held.state == Held::State::Nothing ? Outcome::New
+               : held.state == Held::State::Whole ? Outcome::Old
+                                                  : Outcome::Neither;
+    };
+    Report("contract deletion", rig.EveryKillPoint([&] { SeedContract(3); }, remove, judge), false);
+}
+
+TEST_F(KillPointProcessTest, AFactoryReset) {
+    const auto prepare = [&] {
+        SeedContract(0);
+        SeedContract(4);
+        rig.token.SeedVehicle(0);
+    };
+    const auto reset = [&](AppProcess& app) {
+        const auto resets = rig.Request(app, "GET", "/FactoryReset/resets");
+        ASSERT_EQ(resets.status, 200);
+        rig.Request(app, "POST", resets.body["elements"][0]["uri"], {{"isFactoryDefault", true}});
+    };
+    const auto judge = [&](AppProcess& app) {
+        const Held first = Contract(0);
+        const Held second = Contract(4);
+        const Held keys = Vehicle();
+        std::vector<std::string> expected = Shown(0, first);
+        const auto more = Shown(4, second);
+        expected.insert(expected.end(), more.begin(), more.end());
+        EXPECT_EQ(ShownContracts(app, expected), expected) << "the elements agree with the token";
+        const auto vehicle = rig.Elements(app, "pncVehicleCertificates");
+        const auto resets = rig.Request(app, "GET", "/FactoryReset/resets");
+        End(app);
+        const bool nothing = first.state == Held::State::Nothing && second.state == Held::State::Nothing &&
+                             keys.state == Held::State::Nothing;
+        const bool whole = first.state == Held::State::Whole && second.state == Held::State::Whole &&
+                           keys.state == Held::State::Whole;
+        EXPECT_EQ(resets.body["elements"][0].value("isFactoryDefault", !nothing), nothing)
+            << "isFactoryDefault agrees with the token";
+        EXPECT_EQ(vehicle.size(), 1u);
+        for (const auto& element : vehicle) {
+            EXPECT_EQ(element.value("pncVehicleCertificateState", "") == "successful", keys.state == Held::State::Whole)
+                << element.dump();
+        }
+        return nothing ? Outcome::New : whole ? Outcome::Old : Outcome::Neither;
+    };
+    Report("factory reset", rig.EveryKillPoint(prepare, reset, judge), false);
 }
 
 }  // namespace

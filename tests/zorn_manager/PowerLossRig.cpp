@@ -100,7 +100,8 @@ std::string PowerLossRig::Upload(const AppProcess& app, const std::string& bytes
 
 JsonAnswer PowerLossRig::Request(const AppProcess& app, const std::string& method, const std::string& path,
                                  const nlohmann::json& body) const {
-    return JsonRequest(method, app.ServedBase("pnc_zorn") + path, body.is_null() ? "" : body.dump());
+    return JsonRequest(method, path.rfind("http", 0) == 0 ? path : app.ServedBase("pnc_zorn") + path,
+                       body.is_null() ? "" : body.dump());
 }
 
 nlohmann::json PowerLossRig::Elements(const AppProcess& app, const std::string& resource) const {

@@ -40,7 +40,7 @@ public:
 
     // The "cdn" location of the uploaded bytes.
     std::string Upload(const AppProcess& app, const std::string& bytes) const;
-    // `path` of the main server.
+    // `path` of the main server, or an absolute URI.
     JsonAnswer Request(const AppProcess& app, const std::string& method, const std::string& path,
                        const nlohmann::json& body = nullptr) const;
     // The elements of a resource of PlugAndChargeCertificateAdministration.

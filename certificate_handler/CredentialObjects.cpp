@@ -1,0 +1,88 @@
+#include "certificate_handler/CredentialObjects.h"
+
+#include "crypto/ContractElementType.h"
+
+namespace pnc::pnc_service::pnc_contr_certif {
+namespace {
+
+using pnc::pnc_common::TokenChange;
+using Kind = CredentialObjects::Kind;
+
+constexpr std::uint8_t kContractSlots = 10;
+
+// Adds the object of the store's element and, for a kind an installation
+// stages, its staging object.
+void Add(CredentialObjects::Objects& objects, const pnc_contr_certif_intf::CCH_ImplementationInterface& store,
+         pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t key_id, std::uint8_t slot, Kind kind,
+         bool staged) {
+    std::string label;
+    if (!store.TEE_GetElementLabelByKeyId(pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE(category), key_id, label,
+                                          slot)) {
+        return;
+    }
+    objects.emplace_back(kind, label);
+    if (staged) {
+        objects.emplace_back(kind, TokenChange::StagingLabel(label));
+    }
+}
+
+}  // namespace
+
+CredentialObjects::Objects CredentialObjects::ContractSlot(
+    const pnc_contr_certif_intf::CCH_ImplementationInterface& store, std::uint8_t slot) {
+    Objects objects;
+    for (const auto key_id : {pnc::pnc_utilities::E_CONTR_MoSubCa1Crt, pnc::pnc_utilities::E_CONTR_MoSubCa2Crt,
+                              pnc::pnc_utilities::E_CONTR_ContractCrt}) {
+        Add(objects, store, pnc::pnc_utilities::E_ACET_Contract, key_id, slot, Kind::Certificate, true);
+    }
+    Add(objects, store, pnc::pnc_utilities::E_ACET_Contract, pnc::pnc_utilities::E_CONTR_PrivateKey, slot,
+        Kind::PrivateKey, true);
+    return objects;
+}
+
+CredentialObjects::Objects CredentialObjects::AllContracts(
+    const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
+    Objects objects;
+    for (std::uint8_t slot = 0; slot < kContractSlots; ++slot) {
+        const Objects one = ContractSlot(store, slot);
+        objects.insert(objects.end(), one.begin(), one.end());
+    }
+    return objects;
+}
+
+CredentialObjects::Objects CredentialObjects::VehicleData(
+    const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
+    // Store key ids: certificate, private key, temporary certificate,
+    // temporary private key, temporary public key; a new vehicle
+    // certificate is staged for the temporary certificate's label.
+    const std::pair<std::uint8_t, Kind> elements[] = {
+        {1, Kind::Certificate}, {2, Kind::PrivateKey}, {3, Kind::Certificate}, {4, Kind::PrivateKey},
+        {5, Kind::PublicKey}};
+    Objects objects;
+    for (const auto& [key_id, kind] : elements) {
+        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, key_id == 3);
+    }
+    return objects;
+}
+
+CredentialObjects::Objects CredentialObjects::Staged(const Objects& objects) {
+    Objects staged;
+    for (const auto& object : objects) {
+        if (TokenChange::IsStagingLabel(object.second)) {
+            staged.push_back(object);
+        }
+    }
+    return staged;
+}
+
+bool CredentialObjects::RecordRemoval(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                                      const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
+                                      const std::string& name, const Objects& objects) {
+    TokenChange change(wrapper, records, name);
+    for (const auto& [kind, label] : objects) {
+        change.Remove(kind, label);
+    }
+    return change.Record();
+}
+
+}  // namespace pnc::pnc_service::pnc_contr_certif
