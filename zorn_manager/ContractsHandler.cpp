@@ -176,6 +176,7 @@ void ContractsHandler::InstallContract(const std::shared_ptr<PncContractObject>&
                                        const std::string& reference,
                                        const std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CNTR>& manager) {
     const auto slot = static_cast<std::uint8_t>(contract->GetName()[0] - '0');
+    const std::lock_guard<std::mutex> slotLock(m_slotLocks[slot]);
     const std::string before = SlotEmaid(slot);
     const bool installed = manager->ProcessContract(contract, reference);
     m_logger.LogInfo() << "[ContractHandler] Contract installation - " << installed;
@@ -208,6 +209,26 @@ std::string ContractsHandler::SlotEmaid(std::uint8_t slot) const {
         return {};
     }
     return emaid;
+}
+
+bool ContractsHandler::HoldsAnotherContract(std::uint8_t slot, const PncContractObject& contract) const {
+    const std::string emaid = SlotEmaid(slot);
+    if (emaid.empty()) {
+        return false;
+    }
+    if (emaid != contract.GetContractId()) {
+        return true;
+    }
+    std::chrono::system_clock::time_point start;
+    std::chrono::system_clock::time_point end;
+    if (!contract.HasField("startDate") ||
+        !m_cch_mng->GetTeeObjPeriodValidity(start, end, pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE::E_ACET_Contract,
+                                            slot)) {
+        return false;
+    }
+    using pnc::pnc_zorn::mngr::CZornManager;
+    return CZornManager::timePoint_To_ZornDateTime(start).GetValue() != contract.GetStartDate() ||
+           CZornManager::timePoint_To_ZornDateTime(end).GetValue() != contract.GetExpirationDate();
 }
 
 void ContractsHandler::InstallTransitionCheck(const std::shared_ptr<PncContractObject>& contract) {
@@ -247,7 +268,21 @@ void ContractsHandler::PostUpdate(const std::shared_ptr<zorn::BaseXObject>& elem
         return;
     }
     if (contract->GetContractCertificateState() == "deleteContract") {
-        const std::string newState = manager->DeleteContract(contract->GetName());
+        const std::string name = contract->GetName();
+        std::string newState;
+        if (ValidateContractId(contract)) {
+            const auto slot = static_cast<std::uint8_t>(name[0] - '0');
+            const std::lock_guard<std::mutex> slotLock(m_slotLocks[slot]);
+            if (HoldsAnotherContract(slot, *contract)) {
+                m_logger.LogInfo() << "[ContractHandler] Slot " << name
+                                   << " holds another contract now: only the element is deleted";
+                newState = "successful";
+            } else {
+                newState = manager->DeleteContract(name);
+            }
+        } else {
+            newState = manager->DeleteContract(name);
+        }
         SendEvent(ExternalEvent::ESMPncExtEvent_ContractCertifDeleted,
                   "[ContractHandler] State machine updated with the contract deletion event.");
         contract->SetContractCertificateState(newState);

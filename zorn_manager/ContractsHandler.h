@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/log/Logger.h"
@@ -27,9 +29,14 @@ namespace pnc::pnc_zorn::resource_handlers {
 // removed: their deletion would revoke the new one. Of the elements of failed
 // creations only the newest few stay (FailedElements).
 //
+// The installation and the deletion of one slot run one at a time, and a
+// deletion removes only the contract that its element stands for: when the
+// slot holds another one by then (an installation came first), only the
+// element goes.
+//
 // Callbacks hold the handler weakly (the manager and the resource hold it).
-// No lock of its own: the flags are atomic, everything else is set on the
-// main thread before the servers serve.
+// Besides the slot locks no lock of its own: the flags are atomic,
+// everything else is set on the main thread before the servers serve.
 class ContractsHandler : public ContractHandlerInterface,
                          public pnc::pnc_service::authentictime_monitor::AuthentictimeMonitorObserverIntf,
                          public std::enable_shared_from_this<ContractsHandler> {
@@ -75,6 +82,9 @@ private:
                    const char* line) const;
     // The EMAID of the slot in the store's view; empty when it holds no contract.
     std::string SlotEmaid(std::uint8_t slot) const;
+    // Whether the slot holds a contract other than the element's: another
+    // EMAID, or for a renewal of the same one, another validity period.
+    bool HoldsAnotherContract(std::uint8_t slot, const PncContractObject& contract) const;
     // The reference object that replaces the client's text in the element.
     std::shared_ptr<PncContractObject> ConvertStringToJsonAfterPostFromClient(const std::string& reference,
                                                                               const ara::rest::Uuid& uuid,
@@ -91,6 +101,7 @@ private:
     std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> m_stateMachine;
     PendingCreation m_pending;
     FailedElements m_failedElements;
+    std::array<std::mutex, 10> m_slotLocks;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers
