@@ -82,4 +82,11 @@ CCHActBuilder_InstallRootCACrtContainer& CCHActBuilder_InstallRootCACrtContainer
     return signature_msg(BytesOf(text));
 }
 
+CCHActBuilder_InstallRootCACrtContainer& CCHActBuilder_InstallRootCACrtContainer::container_id(const std::string& id) {
+    if (m_action) {
+        m_action->m_container_id = id;
+    }
+    return *this;
+}
+
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act

@@ -28,6 +28,7 @@ public:
     CCHActBuilder_InstallRootCACrtContainer& signature(const std::string& signature);
     CCHActBuilder_InstallRootCACrtContainer& signature_msg(const ByteString& message);
     CCHActBuilder_InstallRootCACrtContainer& signature_msg(const std::string& message);
+    CCHActBuilder_InstallRootCACrtContainer& container_id(const std::string& id);
     std::unique_ptr<CCHAct_InstallRootCACrtContainer> TakeAction() { return std::move(m_action); }
 
 private:

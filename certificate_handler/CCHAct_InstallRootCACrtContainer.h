@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CCH_ActionInterface.h"
@@ -69,6 +70,8 @@ public:
     // ECDSA P-256, r || s.
     const ByteString& GetSignature() const { return m_signature; }
     const ByteString& GetSignedMessage() const { return m_signature_msg; }
+    // The container's "cid", stored as the roots are swapped; empty: none.
+    const std::string& GetContainerId() const { return m_container_id; }
 
 private:
     friend class CCHActBuilder_InstallRootCACrtContainer;
@@ -81,6 +84,7 @@ private:
     ByteStringList m_crt_pe_data;
     ByteString m_signature;
     ByteString m_signature_msg;
+    std::string m_container_id;
     std::uint8_t m_leaf_count = 2;
     std::uint8_t m_max_roots = 5;
     std::uint16_t m_max_root_size = kMaxCertificateSize;

@@ -9,6 +9,9 @@
 
 #include "certificate_handler/CCHAct_InstallRootCACrtContainer.h"
 #include "certificate_handler/CCH_DAV_TrustAnchorPath.h"
+#include "common/RootCaContainerIdKey.h"
+#include "crypto/TokenChange.h"
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -17,6 +20,7 @@ using pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer;
 using pnc_utilities::cryptolib_objects::CRYPTO_HASH_ALGORITHM;
 using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
 using Codes = CCHAct_InstallRootCACrtContainer;
+using Kind = pnc_common::TokenChange::Kind;
 
 CCH_DAV_Certificates::CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
                                            TokenChangeRecordsPtr records)
@@ -27,6 +31,7 @@ CCH_DAV_Certificates::CCH_DAV_Certificates(CryptoWrapperPtr crypto_wrapper, Cred
 
 bool CCH_DAV_Certificates::ExecuteCertificatesAction(CCHAct_InstallRootCACrtContainer& action) {
     m_logger.LogInfo() << "CCH_DAV_Certificates::ExecuteCertificatesAction rcacc call";
+    const platform::WriteFaultPoint::Change change;
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         bool reported = false;
         std::forward_list<pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID> trust_roots;
@@ -90,27 +95,62 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
         previous.push_back({label, CertificateUnder(label)});
     }
 
-    // Every slot label, so that nothing the view does not know stays behind;
-    // an absent object is no failure.
-    const auto replace = [&] {
-        if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(v2g_labels)) {
-            return ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_V2G_CRT_TO_X509_FAILED);
-        }
-        if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(pe_labels)) {
-            return ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED);
-        }
-        if (!v2g_roots.empty() && !m_crypto_wrapper->InstallCARootCertififcates(v2g_roots, v2g_labels)) {
-            return ReportOnce(action, reported, Codes::ACT_ERROR_V2G_INSTALLATION_FAILED);
-        }
-        if (!pe_roots.empty() && !m_crypto_wrapper->InstallCARootCertififcates(pe_roots, pe_labels)) {
-            return ReportOnce(action, reported, Codes::ACT_ERROR_PE_INSTALLATION_FAILED);
-        }
-        return true;
+    // The new roots wait under staging labels until every slot's old root
+    // has gone; a power loss before the record costs nothing installed.
+    const struct Group {
+        const std::vector<Botan::X509_Certificate>& roots;
+        const std::forward_list<std::string>& labels;
+        Codes::ACT_ERROR_INSTALL_CARCC removal_code;
+        Codes::ACT_ERROR_INSTALL_CARCC installation_code;
+    } groups[] = {
+        {v2g_roots, v2g_labels, Codes::ACT_ERROR_REMOVE_OLD_V2G_CRT_TO_X509_FAILED,
+         Codes::ACT_ERROR_V2G_INSTALLATION_FAILED},
+        {pe_roots, pe_labels, Codes::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED, Codes::ACT_ERROR_PE_INSTALLATION_FAILED},
     };
-    if (replace()) {
+    std::forward_list<std::string> staging_labels;
+    for (const auto& label : all_labels) {
+        staging_labels.push_front(pnc_common::TokenChange::StagingLabel(label));
+    }
+    const auto fail = [&](std::uint8_t code) {
+        m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(staging_labels);
+        return ReportOnce(action, reported, code);
+    };
+    if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(staging_labels)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_V2G_CRT_TO_X509_FAILED);
+    }
+    pnc_common::TokenChange change(*m_crypto_wrapper, m_records, "root CA container");
+    for (const auto& group : groups) {
+        std::forward_list<std::string> staged;
+        auto label = group.labels.begin();
+        for (std::size_t slot = 0; label != group.labels.end(); ++slot, ++label) {
+            if (slot < group.roots.size()) {
+                staged.push_front(pnc_common::TokenChange::StagingLabel(*label));
+                change.Promote(Kind::Certificate, *label, group.removal_code, group.installation_code);
+            } else {
+                // Slots beyond the container's count stay empty.
+                change.Remove(Kind::Certificate, *label, group.removal_code);
+            }
+        }
+        staged.reverse();
+        if (!group.roots.empty() && !m_crypto_wrapper->InstallCARootCertififcates(group.roots, staged)) {
+            return fail(group.installation_code);
+        }
+    }
+    if (!action.GetContainerId().empty()) {
+        change.SetValue(pnc_utilities::kRootCaContainerIdKey, action.GetContainerId());
+    }
+    if (!change.Record()) {
+        m_logger.LogInfo() << "CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallation "
+                              "the replacement of the root CAs cannot be recorded";
+        return fail(Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+    }
+    std::uint8_t failed_code = 0;
+    if (change.Complete(failed_code)) {
         return true;
     }
+    ReportOnce(action, reported, failed_code);
     RestoreSlots(previous);
+    m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(staging_labels);
     m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
     return false;
 }

@@ -21,9 +21,12 @@ public:
     // Proves the container (signer chain against the trust anchor, signature
     // over the signed bytes) before anything in the token changes.
     bool ExecuteCertificatesAction(pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action);
-    // Replaces the roots of all ten slots by the container's. When removing
-    // or storing fails midway, every slot gets back what it held before and
-    // the store's view of the roots is refreshed.
+    // Replaces the roots of all ten slots by the container's: the new roots
+    // are stored under staging labels, then the replacement is recorded as
+    // one token change (with the container's id), so that a power loss
+    // during it is completed at the next start. When removing or storing
+    // fails midway, every slot gets back what it held before and the store's
+    // view of the roots is refreshed.
     bool ExecuteCertificatesActionPart_CertificatesInstallation(
         pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action, bool& reported);
 

@@ -10,6 +10,8 @@
 #include "certificate_handler/CCHAct_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHAct_SignMsgWith_ECU_PK.h"
 #include "certificate_handler/CCH_DAV_TrustAnchorPath.h"
+#include "crypto/TokenChange.h"
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -127,6 +129,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_SignMsgWith_ECU_PK& action) {
 
 bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& action) {
     m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction Install Vehicle crt call";
+    const platform::WriteFaultPoint::Change change;
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         using Codes = CCHAct_InstallVehicleCertificate;
         bool reported = false;
@@ -177,10 +180,20 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
                                << labels.temp_private_key;
             return ReportOnce(action, reported, Codes::ACT_ERROR_INVALID_INPUT_DATA);
         }
-        if (!m_crypto_wrapper->AddNewCrtX509ToStore(chain.front(), labels.temp_certificate, "")) {
+        // The new certificate waits under a staging label until the old
+        // elements have gone.
+        const std::string staged = pnc_common::TokenChange::StagingLabel(labels.temp_certificate);
+        if (!m_crypto_wrapper->RemoveCrtX509FromStore(staged) ||
+            !m_crypto_wrapper->AddNewCrtX509ToStore(chain.front(), staged, "")) {
+            m_crypto_wrapper->RemoveCrtX509FromStore(staged);
             return ReportOnce(action, reported, Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
         }
         const bool removed = ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported);
+        if (!removed) {
+            // As far as the removal got, with the new certificate stored
+            // under the temporary certificate's label.
+            m_crypto_wrapper->RelabelCrtX509InStore(staged, labels.temp_certificate);
+        }
         // Also after a failed removal: the view must follow the token.
         RebuildVehicleView(*m_credential_store);
         return removed || ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_TEMP_VEH_DATA_FUNC_CALL_FAILED);
@@ -190,26 +203,24 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
 bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAct_InstallVehicleCertificate& action,
                                                                            bool& reported) {
     using Codes = CCHAct_InstallVehicleCertificate;
+    using Kind = pnc_common::TokenChange::Kind;
     struct Element {
         std::uint8_t key_id;
         Codes::ACT_ERROR_INSTALL_VEH_CRT presence_code;
         Codes::ACT_ERROR_INSTALL_VEH_CRT label_code;
-        bool (pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::*remove)(const std::string&);
+        Kind kind;
         Codes::ACT_ERROR_INSTALL_VEH_CRT removal_code;
         std::string label;
     };
     std::vector<Element> elements = {
         {kCertificate, Codes::ACT_ERROR_CHECK_EXIST_PREVIOUS_CERTIFICATE_FAILED,
-         Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_CERTIFICATE_FAILED,
-         &pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::RemoveCrtX509FromStore,
+         Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_CERTIFICATE_FAILED, Kind::Certificate,
          Codes::ACT_ERROR_REMOVING_PREVIOUS_CERTIFICATE_FAILED, ""},
         {kPrivateKey, Codes::ACT_ERROR_CHECK_EXIST_PREVIOUS_PRIVATE_KEY_FAILED,
-         Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_PRIVATE_KEY_FAILED,
-         &pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::RemovePrivateKeyFromStore,
+         Codes::ACT_ERROR_RETRIEVE_LABEL_PREVIOUS_PRIVATE_KEY_FAILED, Kind::PrivateKey,
          Codes::ACT_ERROR_REMOVING_PREVIOUS_PRIVATE_KEY_FAILED, ""},
         {kTempPublicKey, Codes::ACT_ERROR_CHECK_EXIST_TEMP_PUBLIC_KEY_FAILED,
-         Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_PUBLIC_KEY_FAILED,
-         &pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::RemovePublicKeyFromStore,
+         Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_PUBLIC_KEY_FAILED, Kind::PublicKey,
          Codes::ACT_ERROR_REMOVING_TEMP_PUBLIC_KEY_FAILED, ""},
     };
     for (const auto& element : elements) {
@@ -224,13 +235,28 @@ bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAc
             return ReportOnce(action, reported, element.label_code);
         }
     }
-    // By label whatever the view says: an absent object is no failure.
-    for (const auto& element : elements) {
-        if (!((*m_crypto_wrapper).*element.remove)(element.label)) {
-            return ReportOnce(action, reported, element.removal_code);
-        }
+    std::string temp_certificate;
+    if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, kTempCertificate,
+                                                        temp_certificate, 0)) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_CERTIFICATE_FAILED);
     }
-    return true;
+    // By label whatever the view says: an absent object is no failure. The
+    // staged certificate takes the temporary certificate's label last; the
+    // swap is recorded, so that a power loss during it is completed at the
+    // next start.
+    pnc_common::TokenChange change(*m_crypto_wrapper, m_records, "vehicle certificate");
+    for (const auto& element : elements) {
+        change.Remove(element.kind, element.label, element.removal_code);
+    }
+    change.Promote(pnc_common::TokenChange::Kind::Certificate, temp_certificate,
+                   Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED,
+                   Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
+    if (!change.Record()) {
+        m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction Install Vehicle crt: the swap cannot be recorded";
+        return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+    }
+    std::uint8_t failed_code = 0;
+    return change.Complete(failed_code) || ReportOnce(action, reported, failed_code);
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

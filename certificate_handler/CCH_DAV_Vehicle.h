@@ -23,10 +23,13 @@ public:
     // after a failure.
     bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action);
     bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK& action);
-    // Only a certificate for the pending request's key is stored.
+    // Only a certificate for the pending request's key is stored, under a
+    // staging label first.
     bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action);
     // Removes the previous certificate and key and the temporary public key,
-    // by label, whatever the store's view says.
+    // by label, whatever the store's view says, and gives the staged
+    // certificate the temporary certificate's label: one recorded token
+    // change.
     bool ExecuteVehicleActionPart_RemoveOldAndTempVehElements(
         pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action, bool& reported);
 

@@ -5,6 +5,7 @@
 
 #include "app/CommonInfoDispatcher.h"
 #include "app/Persistence.h"
+#include "common/RootCaContainerIdKey.h"
 #include "diagnostics/DiagInterfaceImpl.h"
 #include "platform/log/Logging.h"
 #include "pnc_state/AuthentictimeMonitorSubjectIntf.h"
@@ -381,7 +382,7 @@ bool CZornManager::RootCA_PresentInTEE(std::string& containerId) {
     if (!m_cch_mng->TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE()) {
         return false;
     }
-    return m_persistence->GetKeyValue("rootcaCID", containerId);
+    return m_persistence->GetKeyValue(pnc::pnc_utilities::kRootCaContainerIdKey, containerId);
 }
 
 void CZornManager::PrivacyModeUpdate(bool pr_mode) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "certificate_handler/CCHActBuilder_InstallRootCACrtContainer.h"
+#include "common/RootCaContainerIdKey.h"
 #include "zorn_manager/CZornManager.h"
 #include "zorn_model/cdn/Certificate.h"
 
@@ -122,6 +123,7 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> e
                           .crt_pe_data(peRoots)
                           .signature(signature)
                           .signature_msg(signingInput)
+                          .container_id(containerId)
                           .TakeAction();
         installed = action && action->Execute();
         if (!installed) {
@@ -137,7 +139,7 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> e
             }
             m_logger.LogInfo() << "[Zorn_Mngr] Save RootCertificateContainerId persistently";
             if (auto* store = KeyValueStore("ProcessRootCACertificate")) {
-                store->SaveKeyValue("rootcaCID", containerId);
+                store->SaveKeyValue(pnc::pnc_utilities::kRootCaContainerIdKey, containerId);
             }
             m_logger.LogInfo() << "InstallCARootCrtContainer action execution: "
                                << "SUCCESSFULLY";

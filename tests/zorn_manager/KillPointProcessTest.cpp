@@ -6,15 +6,23 @@
 // recorded is left, and the REST elements agree with the token.
 #include <gtest/gtest.h>
 
+#include <botan/auto_rng.h>
+#include <botan/pkcs10.h>
 #include <botan/x509cert.h>
+#include <botan/x509self.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/DataFile.h"
+#include "tests/common/ReadFile.h"
+#include "tests/common/ShellCommand.h"
 #include "tests/crypto/ContractKeyVectors.h"
 #include "tests/zorn_manager/PowerLossRig.h"
 #include "tools/pnc-provision/TestPki.h"
@@ -28,6 +36,7 @@ using provisioning::PkiRole;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kCaptureEmaid = "UKSWI123456789A";
+const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
 
 std::string CaptureBytes() {
     const auto bytes = ReadDataFile("exi/everest-capture/CertificateInstallationRes.exi");
@@ -105,20 +114,43 @@ protected:
         return {works ? Held::State::Whole : Held::State::Broken, emaid};
     }
 
-    // The vehicle certificate and key of label set 0, the key signing for the
-    // certificate, the chain leading to the OEM root.
+    // A whole vehicle certificate: the certificate and key of one label set
+    // (nothing else of the vehicle's but a pending request's key pair), the
+    // key signing for the certificate, the chain leading to the OEM root.
     Held Vehicle() const {
-        const auto objects = ObjectsOf({"5_7", "5_8", "5_9", "5_17"});
-        if (objects.empty()) {
+        std::vector<std::string> certificates;
+        std::vector<std::string> keys;
+        for (const auto& object : ObjectsOf({"5_7", "5_8", "5_9", "5_17"})) {
+            (object.rfind("Certificate", 0) == 0 ? certificates : keys).push_back(object);
+        }
+        if (certificates.empty()) {
             return {Held::State::Nothing, ""};
         }
+        const std::string set(1, certificates.front().back());
         const auto& pki = rig.token.Pki();
-        const bool works = objects == std::vector<std::string>{"Certificate 5_70", "Private Key 5_80"} &&
-                           rig.KeySignsFor("5_80", "5_70") &&
-                           rig.ChainVerifies("5_70", {pki.Certificate(PkiRole::OemSubCa2).BER_encode(),
-                                                      pki.Certificate(PkiRole::OemSubCa1).BER_encode(),
-                                                      pki.Certificate(PkiRole::OemRootCa).BER_encode()});
-        return {works ? Held::State::Whole : Held::State::Broken, ""};
+        const bool works = certificates == std::vector<std::string>{"Certificate 5_7" + set} &&
+                           std::find(keys.begin(), keys.end(), "Private Key 5_8" + set) != keys.end() &&
+                           std::find(keys.begin(), keys.end(), "Public Key 5_9" + set) == keys.end() &&
+                           rig.KeySignsFor("5_8" + set, "5_7" + set) &&
+                           rig.ChainVerifies("5_7" + set, {pki.Certificate(PkiRole::OemSubCa2).BER_encode(),
+                                                           pki.Certificate(PkiRole::OemSubCa1).BER_encode(),
+                                                           pki.Certificate(PkiRole::OemRootCa).BER_encode()});
+        return {works ? Held::State::Whole : Held::State::Broken, set};
+    }
+
+    // The root CA certificates of the ten slots, as "label:subject" in slot
+    // order; each must verify as the self-signed root it is.
+    std::vector<std::string> Roots() const {
+        std::vector<std::string> roots;
+        for (const auto& object : ObjectsOf({"5_1", "5_2"})) {
+            const std::string label = object.substr(object.find(' ') + 1);
+            const auto der = rig.CertificateDer(label);
+            const bool whole = !der.empty() && rig.ChainVerifies(label, {der});
+            roots.push_back(label + ":" + (whole ? Botan::X509_Certificate(der).subject_dn().get_first_attribute("CN")
+                                                 : "broken"));
+        }
+        std::sort(roots.begin(), roots.end());
+        return roots;
     }
 
     // The contract elements the process shows, as "slot state emaid", once
@@ -218,6 +250,7 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         const Held first = Contract(0);
         const Held second = Contract(4);
         const Held keys = Vehicle();
+        EXPECT_NE(keys.id, "1") << "the reset's old vehicle certificate is in label set 0";
         std::vector<std::string> expected = Shown(0, first);
         const auto more = Shown(4, second);
         expected.insert(expected.end(), more.begin(), more.end());
@@ -239,6 +272,114 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         return nothing ? Outcome::New : whole ? Outcome::Old : Outcome::Neither;
     };
     Report("factory reset", rig.EveryKillPoint(prepare, reset, judge), false);
+}
+
+TEST_F(KillPointProcessTest, ARootCaContainerInstallation) {
+    // The old container: the test PKI's V2G root in V2G slot 1 and its MO
+    // root in PE slot 1; the new one: the MO root in V2G slot 1 and the V2G
+    // root in V2G slot 2, no PE root.
+    const auto& pki = rig.token.Pki();
+    const std::string folder = rig.folders.data.Path().string();
+    for (const auto& [name, role] : {std::pair{"/v2g.der", PkiRole::V2gRootCa}, std::pair{"/mo.der", PkiRole::MoRootCa}}) {
+        const auto der = pki.Certificate(role).BER_encode();
+        std::ofstream(folder + name, std::ios::binary).write(reinterpret_cast<const char*>(der.data()), der.size());
+    }
+    const std::string pkiFolder = (std::filesystem::path(rig.token.ConfigFile()).parent_path() / "pki").string();
+    const auto written = RunShellCommand(kBrant + " rootca --pki '" + pkiFolder + "' --cid C-NEW --v2g '" + folder +
+                                         "/mo.der' --v2g '" + folder + "/v2g.der' > '" + folder + "/c.txt'");
+    ASSERT_EQ(written.exit_code, 0) << written.output;
+    const std::string container = ReadFile(folder + "/c.txt");
+    const std::string v2g = pki.Certificate(PkiRole::V2gRootCa).subject_dn().get_first_attribute("CN");
+    const std::string mo = pki.Certificate(PkiRole::MoRootCa).subject_dn().get_first_attribute("CN");
+    const std::vector<std::string> oldRoots = {"5_11:" + mo, "5_21:" + v2g};
+    const std::vector<std::string> newRoots = {"5_21:" + mo, "5_22:" + v2g};
+
+    const auto prepare = [&] {
+        for (int slot = 1; slot <= 5; ++slot) {
+            for (const char* group : {"5_1", "5_2", "5_11", "5_12"}) {
+                rig.token.Remove(group + std::to_string(slot), ObjectClass::Certificate);
+            }
+        }
+        rig.token.SeedRootCertificate(true, 0, pki.Certificate(PkiRole::V2gRootCa));
+        rig.token.SeedRootCertificate(false, 0, pki.Certificate(PkiRole::MoRootCa));
+        rig.Store("rootcaCID", "C-OLD");
+    };
+    const auto install = [&](AppProcess& app) {
+        rig.Request(app, "POST", "/PlugAndChargeCertificateAdministration/pncRootCaCertificateContainers",
+                    {{"rootCertificateContainerRef", rig.Upload(app, container)}});
+    };
+    const auto judge = [&](AppProcess& app) {
+        const auto shown = rig.Elements(app, "pncRootCaCertificateContainers");
+        End(app);
+        const auto roots = Roots();
+        const std::string id = rig.StoredTexts()["rootcaCID"];
+        EXPECT_EQ(shown.size(), 1u) << shown.dump();
+        for (const auto& element : shown) {
+            EXPECT_EQ(element.value("rootCertificateContainerStatus", ""), "successful");
+            EXPECT_EQ(element.value("rootCertificateContainerId", ""), id) << "the element agrees with the store";
+        }
+        if (roots == oldRoots) {
+            EXPECT_EQ(id, "C-OLD") << "rootcaCID agrees with the token";
+            return Outcome::Old;
+        }
+        if (roots == newRoots) {
+            EXPECT_EQ(id, "C-NEW") << "rootcaCID agrees with the token";
+            return Outcome::New;
+        }
+        ADD_FAILURE() << "roots: " << ::testing::PrintToString(roots);
+        return Outcome::Neither;
+    };
+    Report("root CA container installation", rig.EveryKillPoint(prepare, install, judge), true);
+}
+
+TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
+    // A first vehicle certificate for the request pending in label set 1: the
+    // process publishes its stored container at start ("csrPending"), and the
+    // backend's chain answers it.
+    std::string chain;
+    const auto prepare = [&] {
+        for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
+            rig.token.Remove(label, ObjectClass::Certificate);
+        }
+        for (const char* label : {"5_80", "5_81"}) {
+            rig.token.Remove(label, ObjectClass::PrivateKey);
+        }
+        for (const char* label : {"5_90", "5_91"}) {
+            rig.token.Remove(label, ObjectClass::PublicKey);
+        }
+        const auto key = rig.token.SeedTemporaryKeyPair(1);
+        Botan::AutoSeeded_RNG rng;
+        const auto request = Botan::X509::create_cert_req(Botan::X509_Cert_Options("WVWZZZ1JZ3W386752/DE/PnC Test"),
+                                                          key, "SHA-256", rng);
+        chain = action_test::VehicleCertificateBackend(rig.openssl, rig.token.Pki()).IssueChain(request.BER_encode());
+        rig.Store("csr", "the pending request's container");
+        rig.Store("pncVehCertifStatus", std::nullopt);
+    };
+    const auto state = [&](AppProcess& app) {
+        const auto elements = rig.Elements(app, "pncVehicleCertificates");
+        return elements.size() == 1u ? elements[0] : nlohmann::json::object();
+    };
+    const auto install = [&](AppProcess& app) {
+        ASSERT_TRUE(Eventually([&] { return state(app).value("pncVehicleCertificateState", "") == "csrPending"; }));
+        rig.Request(app, "POST", state(app)["uri"],
+                    {{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", rig.Upload(app, chain)}});
+    };
+    const auto judge = [&](AppProcess& app) {
+        // Without a certificate the process asks anew at once; its request is
+        // made before the element shows it.
+        std::string shown;
+        Eventually([&] {
+            shown = state(app).value("pncVehicleCertificateState", "");
+            return shown == "successful" || shown == "csrPending";
+        });
+        End(app);
+        const Held held = Vehicle();
+        EXPECT_EQ(shown == "successful", held.state == Held::State::Whole) << "the element agrees with the token";
+        return held.state == Held::State::Nothing ? Outcome::Old
+               : held.state == Held::State::Whole && held.id == "1" ? Outcome::New
+                                                                    : Outcome::Neither;
+    };
+    Report("vehicle certificate installation", rig.EveryKillPoint(prepare, install, judge), true);
 }
 
 }  // namespace

@@ -203,4 +203,13 @@ std::map<std::string, std::string> PowerLossRig::StoredTexts() const {
     return texts;
 }
 
+void PowerLossRig::Store(const std::string& key, const std::optional<std::string>& text) const {
+    ara::per::KeyValueStorage store("Key_Value_Port");
+    if (text) {
+        store.SetValue(key, ara::per::KvsType(*text));
+    } else {
+        store.RemoveKey(key);
+    }
+}
+
 }  // namespace pnc::test

@@ -70,6 +70,9 @@ public:
     bool ChainVerifies(const std::string& label, const std::vector<std::vector<std::uint8_t>>& issuers) const;
     // The key-value store's entries, read after the process has ended.
     std::map<std::string, std::string> StoredTexts() const;
+    // Sets (or with nothing, removes) a text of the key-value store while no
+    // process runs.
+    void Store(const std::string& key, const std::optional<std::string>& text) const;
 
     provisioning::FreshToken token;
     AppFolders folders;
