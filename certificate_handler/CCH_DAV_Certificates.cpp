@@ -105,7 +105,8 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
     } groups[] = {
         {v2g_roots, v2g_labels, Codes::ACT_ERROR_REMOVE_OLD_V2G_CRT_TO_X509_FAILED,
          Codes::ACT_ERROR_V2G_INSTALLATION_FAILED},
-        {pe_roots, pe_labels, Codes::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED, Codes::ACT_ERROR_PE_INSTALLATION_FAILED},
+        {pe_roots, pe_labels, Codes::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED,
+         Codes::ACT_ERROR_PE_INSTALLATION_FAILED},
     };
     std::forward_list<std::string> staging_labels;
     for (const auto& label : all_labels) {

@@ -250,7 +250,9 @@ bool CCH_DAV_Revocations::RemoveStagedObjects(CCHAct_RevocationData& action, boo
     std::forward_list<std::string> public_keys;
     const bool listed = m_crypto_wrapper->GetLablesForAllInstalledObjects(certificates, private_keys, public_keys);
     for (const auto& [kind, label] : staged) {
-        const auto& held = kind == Kind::Certificate ? certificates : kind == Kind::PrivateKey ? private_keys : public_keys;
+        const auto& held = kind == Kind::Certificate  ? certificates
+                           : kind == Kind::PrivateKey ? private_keys
+                                                      : public_keys;
         if (listed && std::find(held.begin(), held.end(), label) == held.end()) {
             continue;
         }

@@ -55,9 +55,11 @@ CredentialObjects::Objects CredentialObjects::VehicleData(
     // Store key ids: certificate, private key, temporary certificate,
     // temporary private key, temporary public key; a new vehicle
     // certificate is staged for the temporary certificate's label.
-    const std::pair<std::uint8_t, Kind> elements[] = {
-        {1, Kind::Certificate}, {2, Kind::PrivateKey}, {3, Kind::Certificate}, {4, Kind::PrivateKey},
-        {5, Kind::PublicKey}};
+    const std::pair<std::uint8_t, Kind> elements[] = {{1, Kind::Certificate},
+                                                      {2, Kind::PrivateKey},
+                                                      {3, Kind::Certificate},
+                                                      {4, Kind::PrivateKey},
+                                                      {5, Kind::PublicKey}};
     Objects objects;
     for (const auto& [key_id, kind] : elements) {
         Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, key_id == 3);

@@ -33,8 +33,8 @@ const KindOperations& Operations(TokenChange::Kind kind) {
 }
 
 std::optional<TokenChange::Kind> KindNamed(const std::string& name) {
-    for (const auto kind : {TokenChange::Kind::Certificate, TokenChange::Kind::PrivateKey,
-                            TokenChange::Kind::PublicKey}) {
+    for (const auto kind :
+         {TokenChange::Kind::Certificate, TokenChange::Kind::PrivateKey, TokenChange::Kind::PublicKey}) {
         if (name == Operations(kind).name) {
             return kind;
         }
@@ -46,7 +46,8 @@ std::optional<TokenChange::Kind> KindNamed(const std::string& name) {
 std::optional<std::pair<std::string, std::string>> LabelParts(const std::string& label) {
     const auto separator = label.find('_');
     if (separator == std::string::npos || separator == 0 || separator + 1 == label.size() ||
-        label.find_first_not_of("0123456789_") != std::string::npos || label.find('_', separator + 1) != std::string::npos) {
+        label.find_first_not_of("0123456789_") != std::string::npos ||
+        label.find('_', separator + 1) != std::string::npos) {
         return std::nullopt;
     }
     return std::make_pair(label.substr(0, separator), label.substr(separator + 1));

@@ -35,8 +35,7 @@ public:
     static std::string StagedFor(const std::string& staging_label);
     // Removes every object of the kind with the label; nothing found is a
     // success.
-    static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind,
-                                const std::string& label);
+    static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind, const std::string& label);
 
     // `name` names the change in its record and in log lines ("contract
     // slot 3"); one record per name. Without records nothing is recorded.

@@ -22,7 +22,8 @@ bool CompleteRecordedChanges(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
         if (auto change = TokenChange::FromRecord(wrapper, records, name, record)) {
             changes.push_back(std::move(*change));
         } else {
-            logger.LogWarn() << "Token change of " << name << " was interrupted, but its record cannot be read: "
+            logger.LogWarn() << "Token change of " << name
+                             << " was interrupted, but its record cannot be read: "
                                 "the record is removed";
             records->RemoveTokenChange(name);
         }
@@ -78,8 +79,9 @@ void TokenChangeRecovery::Run(const std::shared_ptr<CCryptoLibraryWrapperBotan_n
         RemoveStagedObjects(*wrapper, logger);
     }
     if (const auto remnants = wrapper->RemoveObjectsWithoutLabel()) {
-        logger.LogWarn() << remnants << " token objects without a label are removed: remnants of writes that were "
-                                        "interrupted";
+        logger.LogWarn() << remnants
+                         << " token objects without a label are removed: remnants of writes that were "
+                            "interrupted";
     }
 }
 

@@ -93,7 +93,8 @@ protected:
     test::TemporaryDataDir data;
     ara::log::CaptureSink capture;
     OpensslCli openssl;
-    std::shared_ptr<CCryptoLibraryWrapperBotan_new_NUVA> wrapper = std::make_shared<CCryptoLibraryWrapperBotan_new_NUVA>();
+    std::shared_ptr<CCryptoLibraryWrapperBotan_new_NUVA> wrapper =
+        std::make_shared<CCryptoLibraryWrapperBotan_new_NUVA>();
     std::shared_ptr<pnc_service::pnc_service_persistence::Persistence> records =
         std::make_shared<pnc_service::pnc_service_persistence::Persistence>();
     CertificateFactory factory{token.Pki()};
@@ -126,7 +127,8 @@ TEST_F(TokenChangeRecoveryTest, AReplacementIsCompletedFromEveryWriteItCanBeInte
     for (const auto& at : interruptions) {
         for (const auto& [label, object_class] :
              {std::pair{kCertificate, ObjectClass::Certificate}, std::pair{kKey, ObjectClass::PrivateKey},
-              std::pair{kStagedCertificate, ObjectClass::Certificate}, std::pair{kStagedKey, ObjectClass::PrivateKey}}) {
+              std::pair{kStagedCertificate, ObjectClass::Certificate},
+              std::pair{kStagedKey, ObjectClass::PrivateKey}}) {
             token.Remove(label, object_class);
         }
         if (at.old_certificate) {
@@ -154,8 +156,9 @@ TEST_F(TokenChangeRecoveryTest, AReplacementIsCompletedFromEveryWriteItCanBeInte
         EXPECT_TRUE(capture.ContainsFragment("Token change of contract slot 3 was interrupted: it is complete"))
             << at.after;
     }
-    EXPECT_TRUE(capture.Contains("Token change of contract slot 3 was interrupted: the staged private key 5_163 "
-                                 "becomes 5_63"));
+    EXPECT_TRUE(
+        capture.Contains("Token change of contract slot 3 was interrupted: the staged private key 5_163 "
+                         "becomes 5_63"));
 }
 
 TEST_F(TokenChangeRecoveryTest, WithoutARecordTheStagedObjectsGoAndTheOldOnesStay) {
@@ -166,8 +169,9 @@ TEST_F(TokenChangeRecoveryTest, WithoutARecordTheStagedObjectsGoAndTheOldOnesSta
 
     TokenChangeRecovery::Run(wrapper, records);
     ExpectSlotHolds(old_contract, "no record");
-    EXPECT_TRUE(capture.Contains("The certificate 5_153 staged for contract slot 3 is removed: its change was "
-                                 "interrupted before the swap"));
+    EXPECT_TRUE(
+        capture.Contains("The certificate 5_153 staged for contract slot 3 is removed: its change was "
+                         "interrupted before the swap"));
 }
 
 TEST_F(TokenChangeRecoveryTest, RemnantsOfInterruptedCreationsGoAndTheTrustAnchorStays) {
@@ -198,8 +202,9 @@ TEST_F(TokenChangeRecoveryTest, RemnantsOfInterruptedCreationsGoAndTheTrustAncho
     std::filesystem::resize_file(newest, 8);
 
     TokenChangeRecovery::Run(wrapper, records);
-    EXPECT_TRUE(capture.Contains("2 token objects without a label are removed: remnants of writes that were "
-                                 "interrupted"));
+    EXPECT_TRUE(
+        capture.Contains("2 token objects without a label are removed: remnants of writes that were "
+                         "interrupted"));
     EXPECT_FALSE(std::filesystem::exists(newest));
     const TeeConnectionScope connection(wrapper);
     EXPECT_EQ(wrapper->RemoveObjectsWithoutLabel(), 0u);
@@ -221,8 +226,9 @@ TEST_F(TokenChangeRecoveryTest, ARecordTheTokenCannotCompleteStaysAndKeepsItsSta
     EXPECT_EQ(records->TokenChanges().count("root CA container"), 0u) << "a record that cannot be read goes";
     EXPECT_TRUE(token.Contains(kStagedCertificate, ObjectClass::Certificate));
     EXPECT_TRUE(token.Contains(kStagedKey, ObjectClass::PrivateKey));
-    EXPECT_TRUE(capture.Contains("Token change of contract slot 3 was interrupted: the staged certificate 5_153 "
-                                 "cannot become 5_53; the change stays recorded"));
+    EXPECT_TRUE(
+        capture.Contains("Token change of contract slot 3 was interrupted: the staged certificate 5_153 "
+                         "cannot become 5_53; the change stays recorded"));
 }
 
 }  // namespace

@@ -20,10 +20,8 @@
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/DataFile.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/crypto/ContractKeyVectors.h"
 #include "tests/zorn_manager/PowerLossRig.h"
 #include "tools/pnc-provision/TestPki.h"
 
@@ -35,158 +33,15 @@ using Outcome = PowerLossRig::Outcome;
 using provisioning::PkiRole;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kCaptureEmaid = "UKSWI123456789A";
 const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
 
-std::string CaptureBytes() {
-    const auto bytes = ReadDataFile("exi/everest-capture/CertificateInstallationRes.exi");
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// What the token holds of one credential: nothing, all of it in working
-// order (with its identity: the EMAID of a contract), or anything else.
-struct Held {
-    enum class State { Nothing, Whole, Broken } state = State::Broken;
-    std::string id;
-};
+using Held = PowerLossRig::Held;
 
 class KillPointProcessTest : public ::testing::Test {
 protected:
-    // The EVerest capture's OEM key as the vehicle key and its V2G root in
-    // V2G slot 1, so that the capture installs.
-    void SeedCaptureCredentials() {
-        rig.token.SeedVehicle(0);
-        rig.token.SeedVehicleKey(*pnc_common::EverestOemKey(rig.openssl));
-        rig.token.SeedRootCertificate(true, 0, Botan::X509_Certificate(std::string(PNC_TEST_DATA) +
-                                                                       "/exi/everest-capture/V2G_ROOT_CA.der"));
-    }
-
-    // Contract slot `slot` of the test PKI's contract, whatever it held.
-    void SeedContract(int slot) {
-        const std::string digit = std::to_string(slot);
-        for (const auto& kind : {"3", "4", "5"}) {
-            rig.token.Remove("5_" + std::string(kind) + digit, ObjectClass::Certificate);
-            rig.token.Remove("5_1" + std::string(kind) + digit, ObjectClass::Certificate);
-        }
-        rig.token.Remove("5_6" + digit, ObjectClass::PrivateKey);
-        rig.token.Remove("5_16" + digit, ObjectClass::PrivateKey);
-        rig.token.SeedContract(slot);
-    }
-
-    // The objects whose label begins with one of the prefixes, as "kind label".
-    std::vector<std::string> ObjectsOf(const std::vector<std::string>& prefixes) const {
-        std::vector<std::string> objects;
-        for (const auto& object : rig.Objects()) {
-            for (const auto& prefix : prefixes) {
-                if (object.label.rfind(prefix, 0) == 0 && object.label.size() == prefix.size() + 1) {
-                    objects.push_back(object.kind + " " + object.label);
-                }
-            }
-        }
-        return objects;
-    }
-
-    // A whole contract: its four objects, the key signing for the contract
-    // certificate, the chain leading from it to MO Sub-CA 1.
-    Held Contract(int slot) const {
-        const std::string digit = std::to_string(slot);
-        const auto objects = ObjectsOf({"5_3", "5_4", "5_5", "5_6"});
-        std::vector<std::string> in_slot;
-        for (const auto& object : objects) {
-            if (object.back() == digit.back()) {
-                in_slot.push_back(object);
-            }
-        }
-        if (in_slot.empty()) {
-            return {Held::State::Nothing, ""};
-        }
-        const std::vector<std::string> whole = {"Certificate 5_3" + digit, "Certificate 5_4" + digit,
-                                                "Certificate 5_5" + digit, "Private Key 5_6" + digit};
-        std::string emaid;
-        for (const auto& object : rig.Objects()) {
-            if (object.kind == "Certificate" && object.label == "5_5" + digit) {
-                emaid = object.id;
-            }
-        }
-        const bool works = in_slot == whole && rig.KeySignsFor("5_6" + digit, "5_5" + digit) &&
-                           rig.ChainVerifies("5_5" + digit, {rig.CertificateDer("5_4" + digit),
-                                                             rig.CertificateDer("5_3" + digit)});
-        return {works ? Held::State::Whole : Held::State::Broken, emaid};
-    }
-
-    // A whole vehicle certificate: the certificate and key of one label set
-    // (nothing else of the vehicle's but a pending request's key pair), the
-    // key signing for the certificate, the chain leading to the OEM root.
-    Held Vehicle() const {
-        std::vector<std::string> certificates;
-        std::vector<std::string> keys;
-        for (const auto& object : ObjectsOf({"5_7", "5_8", "5_9", "5_17"})) {
-            (object.rfind("Certificate", 0) == 0 ? certificates : keys).push_back(object);
-        }
-        if (certificates.empty()) {
-            return {Held::State::Nothing, ""};
-        }
-        const std::string set(1, certificates.front().back());
-        const auto& pki = rig.token.Pki();
-        const bool works = certificates == std::vector<std::string>{"Certificate 5_7" + set} &&
-                           std::find(keys.begin(), keys.end(), "Private Key 5_8" + set) != keys.end() &&
-                           std::find(keys.begin(), keys.end(), "Public Key 5_9" + set) == keys.end() &&
-                           rig.KeySignsFor("5_8" + set, "5_7" + set) &&
-                           rig.ChainVerifies("5_7" + set, {pki.Certificate(PkiRole::OemSubCa2).BER_encode(),
-                                                           pki.Certificate(PkiRole::OemSubCa1).BER_encode(),
-                                                           pki.Certificate(PkiRole::OemRootCa).BER_encode()});
-        return {works ? Held::State::Whole : Held::State::Broken, set};
-    }
-
-    // The root CA certificates of the ten slots, as "label:subject" in slot
-    // order; each must verify as the self-signed root it is.
-    std::vector<std::string> Roots() const {
-        std::vector<std::string> roots;
-        for (const auto& object : ObjectsOf({"5_1", "5_2"})) {
-            const std::string label = object.substr(object.find(' ') + 1);
-            const auto der = rig.CertificateDer(label);
-            const bool whole = !der.empty() && rig.ChainVerifies(label, {der});
-            roots.push_back(label + ":" + (whole ? Botan::X509_Certificate(der).subject_dn().get_first_attribute("CN")
-                                                 : "broken"));
-        }
-        std::sort(roots.begin(), roots.end());
-        return roots;
-    }
-
-    // The contract elements the process shows, as "slot state emaid", once
-    // they are `expected` (authentic time brings those of the installed
-    // contracts) or a while has passed.
-    std::vector<std::string> ShownContracts(AppProcess& app, const std::vector<std::string>& expected) const {
-        std::vector<std::string> shown;
-        Eventually(
-            [&] {
-                shown.clear();
-                for (const auto& element : rig.Elements(app, "pncContracts")) {
-                    shown.push_back(element.value("name", "") + " " + element.value("contractCertificateState", "") +
-                                    " " + element.value("contractId", ""));
-                }
-                std::sort(shown.begin(), shown.end());
-                return shown == expected;
-            },
-            std::chrono::seconds(15));
-        return shown;
-    }
-    // What the elements show of a contract the token holds in the slot.
-    static std::vector<std::string> Shown(int slot, const Held& held) {
-        return held.state == Held::State::Nothing
-                   ? std::vector<std::string>{}
-                   : std::vector<std::string>{std::to_string(slot) + " present " + held.id};
-    }
-
-    // The process ends here; the token is read by the checks from now on.
-    static void End(AppProcess& app) {
-        app.Signal(SIGKILL);
-        app.WaitForExit(std::chrono::seconds(10));
-    }
-
     // A removal has no write before its record: every kill point of it
     // gives the complete new state.
-    static void Report(const std::string& change, const PowerLossRig::KillPoints& points, bool with_staging) {
+    static void Report(const std::string& change, const PowerLossRig::Tally& points, bool with_staging) {
         std::cout << change << ": " << points.Summary() << std::endl;
         EXPECT_EQ(points.Count(Outcome::Neither), 0u) << change << ": " << points.Summary();
         EXPECT_EQ(points.Count(Outcome::Old) > 0, with_staging) << change << ": " << points.Summary();
@@ -197,48 +52,41 @@ protected:
 };
 
 TEST_F(KillPointProcessTest, AContractInstalledIntoAnOccupiedSlot) {
-    SeedCaptureCredentials();
+    rig.SeedCaptureCredentials();
     const auto install = [&](AppProcess& app) {
         rig.Request(app, "POST", "/PlugAndChargeCertificateAdministration/pncContracts",
-                    {{"name", "3"}, {"contractCertificateRef", rig.Upload(app, CaptureBytes())}});
+                    {{"name", "3"}, {"contractCertificateRef", rig.Upload(app, rig.CaptureInstallationResponse())}});
     };
     const auto judge = [&](AppProcess& app) {
-        const Held held = Contract(3);
-        EXPECT_EQ(ShownContracts(app, Shown(3, held)), Shown(3, held)) << "the elements agree with the token";
-        End(app);
-        if (held.state != Held::State::Whole) {
-            return Outcome::Neither;
-        }
-        return held.id == provisioning::TestPki::kContractEmaid ? Outcome::Old
-               : held.id == kCaptureEmaid                       ? Outcome::New
-                                                                : Outcome::Neither;
+        return rig.ReplacedContract(app, 3, provisioning::TestPki::kContractEmaid, PowerLossRig::kCaptureEmaid);
     };
-    Report("contract installation into an occupied slot", rig.EveryKillPoint([&] { SeedContract(3); }, install, judge),
-           true);
+    Report("contract installation into an occupied slot",
+           rig.EveryKillPoint([&] { rig.SeedContract(3); }, install, judge), true);
 }
 
 TEST_F(KillPointProcessTest, AContractDeletion) {
     const auto remove = [&](AppProcess& app) {
-        const auto shown = ShownContracts(app, {"3 present " + provisioning::TestPki::kContractEmaid});
+        const auto shown = rig.ShownContracts(app, {"3 present " + provisioning::TestPki::kContractEmaid});
         ASSERT_EQ(shown.size(), 1u);
         const auto element = rig.Elements(app, "pncContracts")[0];
         rig.Request(app, "POST", element["uri"], {{"contractCertificateState", "deleteContract"}});
     };
     const auto judge = [&](AppProcess& app) {
-        const Held held = Contract(3);
-        EXPECT_EQ(ShownContracts(app, Shown(3, held)), Shown(3, held)) << "the elements agree with the token";
-        End(app);
+        const Held held = rig.Contract(3);
+        EXPECT_EQ(rig.ShownContracts(app, rig.Shown(3, held)), rig.Shown(3, held))
+            << "the elements agree with the token";
+        rig.End(app);
         return held.state == Held::State::Nothing ? Outcome::New
                : held.state == Held::State::Whole ? Outcome::Old
                                                   : Outcome::Neither;
     };
-    Report("contract deletion", rig.EveryKillPoint([&] { SeedContract(3); }, remove, judge), false);
+    Report("contract deletion", rig.EveryKillPoint([&] { rig.SeedContract(3); }, remove, judge), false);
 }
 
 TEST_F(KillPointProcessTest, AFactoryReset) {
     const auto prepare = [&] {
-        SeedContract(0);
-        SeedContract(4);
+        rig.SeedContract(0);
+        rig.SeedContract(4);
         rig.token.SeedVehicle(0);
     };
     const auto reset = [&](AppProcess& app) {
@@ -247,21 +95,21 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         rig.Request(app, "POST", resets.body["elements"][0]["uri"], {{"isFactoryDefault", true}});
     };
     const auto judge = [&](AppProcess& app) {
-        const Held first = Contract(0);
-        const Held second = Contract(4);
-        const Held keys = Vehicle();
+        const Held first = rig.Contract(0);
+        const Held second = rig.Contract(4);
+        const Held keys = rig.Vehicle();
         EXPECT_NE(keys.id, "1") << "the reset's old vehicle certificate is in label set 0";
-        std::vector<std::string> expected = Shown(0, first);
-        const auto more = Shown(4, second);
+        std::vector<std::string> expected = rig.Shown(0, first);
+        const auto more = rig.Shown(4, second);
         expected.insert(expected.end(), more.begin(), more.end());
-        EXPECT_EQ(ShownContracts(app, expected), expected) << "the elements agree with the token";
+        EXPECT_EQ(rig.ShownContracts(app, expected), expected) << "the elements agree with the token";
         const auto vehicle = rig.Elements(app, "pncVehicleCertificates");
         const auto resets = rig.Request(app, "GET", "/FactoryReset/resets");
-        End(app);
+        rig.End(app);
         const bool nothing = first.state == Held::State::Nothing && second.state == Held::State::Nothing &&
                              keys.state == Held::State::Nothing;
-        const bool whole = first.state == Held::State::Whole && second.state == Held::State::Whole &&
-                           keys.state == Held::State::Whole;
+        const bool whole =
+            first.state == Held::State::Whole && second.state == Held::State::Whole && keys.state == Held::State::Whole;
         EXPECT_EQ(resets.body["elements"][0].value("isFactoryDefault", !nothing), nothing)
             << "isFactoryDefault agrees with the token";
         EXPECT_EQ(vehicle.size(), 1u);
@@ -280,7 +128,8 @@ TEST_F(KillPointProcessTest, ARootCaContainerInstallation) {
     // root in V2G slot 2, no PE root.
     const auto& pki = rig.token.Pki();
     const std::string folder = rig.folders.data.Path().string();
-    for (const auto& [name, role] : {std::pair{"/v2g.der", PkiRole::V2gRootCa}, std::pair{"/mo.der", PkiRole::MoRootCa}}) {
+    for (const auto& [name, role] :
+         {std::pair{"/v2g.der", PkiRole::V2gRootCa}, std::pair{"/mo.der", PkiRole::MoRootCa}}) {
         const auto der = pki.Certificate(role).BER_encode();
         std::ofstream(folder + name, std::ios::binary).write(reinterpret_cast<const char*>(der.data()), der.size());
     }
@@ -310,8 +159,8 @@ TEST_F(KillPointProcessTest, ARootCaContainerInstallation) {
     };
     const auto judge = [&](AppProcess& app) {
         const auto shown = rig.Elements(app, "pncRootCaCertificateContainers");
-        End(app);
-        const auto roots = Roots();
+        rig.End(app);
+        const auto roots = rig.Roots();
         const std::string id = rig.StoredTexts()["rootcaCID"];
         EXPECT_EQ(shown.size(), 1u) << shown.dump();
         for (const auto& element : shown) {
@@ -372,10 +221,10 @@ TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
             shown = state(app).value("pncVehicleCertificateState", "");
             return shown == "successful" || shown == "csrPending";
         });
-        End(app);
-        const Held held = Vehicle();
+        rig.End(app);
+        const Held held = rig.Vehicle();
         EXPECT_EQ(shown == "successful", held.state == Held::State::Whole) << "the element agrees with the token";
-        return held.state == Held::State::Nothing ? Outcome::Old
+        return held.state == Held::State::Nothing                   ? Outcome::Old
                : held.state == Held::State::Whole && held.id == "1" ? Outcome::New
                                                                     : Outcome::Neither;
     };

@@ -4,7 +4,9 @@
 
 #include <botan/auto_rng.h>
 #include <botan/pem.h>
+#include <botan/x509cert.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -15,6 +17,9 @@
 #include "platform/per/KeyValueStorage.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/CurlRequest.h"
+#include "tests/common/DataFile.h"
+#include "tests/crypto/ContractKeyVectors.h"
+#include "tools/pnc-provision/PkiRole.h"
 
 namespace pnc::test {
 namespace {
@@ -22,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
 using Bytes = std::vector<std::uint8_t>;
+using Botan::PKCS11::ObjectClass;
+using provisioning::PkiRole;
 
 // Inside the validity of the test PKI and of the EVerest capture.
 const std::string kAuthenticTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
@@ -31,7 +38,8 @@ constexpr unsigned kMostWrites = 200;
 
 // A staging label: category 5 and a three-digit id beginning with 1.
 bool Staged(const std::string& label) {
-    return label.size() == 5 && label.compare(0, 3, "5_1") == 0 && label.find_first_not_of("0123456789", 2) == std::string::npos;
+    return label.size() == 5 && label.compare(0, 3, "5_1") == 0 &&
+           label.find_first_not_of("0123456789", 2) == std::string::npos;
 }
 
 std::string Pem(const Bytes& der) { return Botan::PEM_Code::encode(der, "CERTIFICATE"); }
@@ -47,7 +55,7 @@ const char* Name(PowerLossRig::Outcome outcome) {
 
 }  // namespace
 
-std::size_t PowerLossRig::KillPoints::Count(Outcome outcome) const {
+std::size_t PowerLossRig::Tally::Count(Outcome outcome) const {
     std::size_t count = 0;
     for (const auto each : outcomes) {
         count += each == outcome ? 1 : 0;
@@ -55,9 +63,9 @@ std::size_t PowerLossRig::KillPoints::Count(Outcome outcome) const {
     return count;
 }
 
-std::string PowerLossRig::KillPoints::Summary() const {
+std::string PowerLossRig::Tally::Summary() const {
     std::ostringstream text;
-    text << outcomes.size() << " kill points: " << Count(Outcome::Old) << " complete old, " << Count(Outcome::New)
+    text << outcomes.size() << " runs: " << Count(Outcome::Old) << " complete old, " << Count(Outcome::New)
          << " complete new, " << Count(Outcome::Neither) << " other (";
     for (const auto outcome : outcomes) {
         text << (outcome == Outcome::Neither ? 'x' : Name(outcome)[0]);
@@ -86,8 +94,8 @@ std::unique_ptr<AppProcess> PowerLossRig::Start(std::optional<unsigned> exitAfte
                    app->Count("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev") > 0;
         },
         25s));
-    EXPECT_TRUE(Eventually([&] { return !app->ServedBase("pnc_zorn").empty() && !app->ServedBase("cdn").empty(); },
-                           10s));
+    EXPECT_TRUE(
+        Eventually([&] { return !app->ServedBase("pnc_zorn").empty() && !app->ServedBase("cdn").empty(); }, 10s));
     return app;
 }
 
@@ -111,10 +119,10 @@ nlohmann::json PowerLossRig::Elements(const AppProcess& app, const std::string& 
                                                                        : nlohmann::json::array();
 }
 
-PowerLossRig::KillPoints PowerLossRig::EveryKillPoint(const std::function<void()>& prepare,
-                                                      const std::function<void(AppProcess&)>& change,
-                                                      const std::function<Outcome(AppProcess&)>& judge) const {
-    KillPoints points;
+PowerLossRig::Tally PowerLossRig::EveryKillPoint(const std::function<void()>& prepare,
+                                                 const std::function<void(AppProcess&)>& change,
+                                                 const std::function<Outcome(AppProcess&)>& judge) const {
+    Tally points;
     for (unsigned write = 1; write <= kMostWrites; ++write) {
         prepare();
         bool ended = false;
@@ -186,8 +194,7 @@ bool PowerLossRig::ChainVerifies(const std::string& label, const std::vector<Byt
     openssl.Write("leaf.pem", Pem(leaf));
     openssl.Write("trusted.pem", Pem(issuers.back()));
     openssl.Write("untrusted.pem", untrusted.empty() ? Pem(issuers.back()) : untrusted);
-    return openssl
-               .Run("verify -no_check_time -partial_chain -CAfile trusted.pem -untrusted untrusted.pem leaf.pem")
+    return openssl.Run("verify -no_check_time -partial_chain -CAfile trusted.pem -untrusted untrusted.pem leaf.pem")
                .exit_code == 0;
 }
 
@@ -210,6 +217,136 @@ void PowerLossRig::Store(const std::string& key, const std::optional<std::string
     } else {
         store.RemoveKey(key);
     }
+}
+
+std::string PowerLossRig::CaptureInstallationResponse() {
+    const auto bytes = ReadDataFile("exi/everest-capture/CertificateInstallationRes.exi");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void PowerLossRig::SeedCaptureCredentials() const {
+    token.SeedVehicle(0);
+    token.SeedVehicleKey(*pnc_common::EverestOemKey(openssl));
+    token.SeedRootCertificate(
+        true, 0, Botan::X509_Certificate(std::string(PNC_TEST_DATA) + "/exi/everest-capture/V2G_ROOT_CA.der"));
+}
+
+void PowerLossRig::SeedContract(int slot) const {
+    const std::string digit = std::to_string(slot);
+    for (const auto& kind : {"3", "4", "5"}) {
+        token.Remove("5_" + std::string(kind) + digit, ObjectClass::Certificate);
+        token.Remove("5_1" + std::string(kind) + digit, ObjectClass::Certificate);
+    }
+    token.Remove("5_6" + digit, ObjectClass::PrivateKey);
+    token.Remove("5_16" + digit, ObjectClass::PrivateKey);
+    token.SeedContract(slot);
+}
+
+std::vector<std::string> PowerLossRig::ObjectsOf(const std::vector<std::string>& prefixes) const {
+    std::vector<std::string> objects;
+    for (const auto& object : Objects()) {
+        for (const auto& prefix : prefixes) {
+            if (object.label.rfind(prefix, 0) == 0 && object.label.size() == prefix.size() + 1) {
+                objects.push_back(object.kind + " " + object.label);
+            }
+        }
+    }
+    return objects;
+}
+
+PowerLossRig::Held PowerLossRig::Contract(int slot) const {
+    const std::string digit = std::to_string(slot);
+    const auto objects = ObjectsOf({"5_3", "5_4", "5_5", "5_6"});
+    std::vector<std::string> in_slot;
+    for (const auto& object : objects) {
+        if (object.back() == digit.back()) {
+            in_slot.push_back(object);
+        }
+    }
+    if (in_slot.empty()) {
+        return {Held::State::Nothing, ""};
+    }
+    const std::vector<std::string> whole = {"Certificate 5_3" + digit, "Certificate 5_4" + digit,
+                                            "Certificate 5_5" + digit, "Private Key 5_6" + digit};
+    std::string emaid;
+    for (const auto& object : Objects()) {
+        if (object.kind == "Certificate" && object.label == "5_5" + digit) {
+            emaid = object.id;
+        }
+    }
+    const bool works = in_slot == whole && KeySignsFor("5_6" + digit, "5_5" + digit) &&
+                       ChainVerifies("5_5" + digit, {CertificateDer("5_4" + digit), CertificateDer("5_3" + digit)});
+    return {works ? Held::State::Whole : Held::State::Broken, emaid};
+}
+
+PowerLossRig::Held PowerLossRig::Vehicle() const {
+    std::vector<std::string> certificates;
+    std::vector<std::string> keys;
+    for (const auto& object : ObjectsOf({"5_7", "5_8", "5_9", "5_17"})) {
+        (object.rfind("Certificate", 0) == 0 ? certificates : keys).push_back(object);
+    }
+    if (certificates.empty()) {
+        return {Held::State::Nothing, ""};
+    }
+    const std::string set(1, certificates.front().back());
+    const auto& pki = token.Pki();
+    const bool works = certificates == std::vector<std::string>{"Certificate 5_7" + set} &&
+                       std::find(keys.begin(), keys.end(), "Private Key 5_8" + set) != keys.end() &&
+                       std::find(keys.begin(), keys.end(), "Public Key 5_9" + set) == keys.end() &&
+                       KeySignsFor("5_8" + set, "5_7" + set) &&
+                       ChainVerifies("5_7" + set, {pki.Certificate(PkiRole::OemSubCa2).BER_encode(),
+                                                   pki.Certificate(PkiRole::OemSubCa1).BER_encode(),
+                                                   pki.Certificate(PkiRole::OemRootCa).BER_encode()});
+    return {works ? Held::State::Whole : Held::State::Broken, set};
+}
+
+std::vector<std::string> PowerLossRig::Roots() const {
+    std::vector<std::string> roots;
+    for (const auto& object : ObjectsOf({"5_1", "5_2"})) {
+        const std::string label = object.substr(object.find(' ') + 1);
+        const auto der = CertificateDer(label);
+        const bool whole = !der.empty() && ChainVerifies(label, {der});
+        roots.push_back(label + ":" +
+                        (whole ? Botan::X509_Certificate(der).subject_dn().get_first_attribute("CN") : "broken"));
+    }
+    std::sort(roots.begin(), roots.end());
+    return roots;
+}
+
+std::vector<std::string> PowerLossRig::ShownContracts(AppProcess& app, const std::vector<std::string>& expected) const {
+    std::vector<std::string> shown;
+    Eventually(
+        [&] {
+            shown.clear();
+            for (const auto& element : Elements(app, "pncContracts")) {
+                shown.push_back(element.value("name", "") + " " + element.value("contractCertificateState", "") + " " +
+                                element.value("contractId", ""));
+            }
+            std::sort(shown.begin(), shown.end());
+            return shown == expected;
+        },
+        std::chrono::seconds(15));
+    return shown;
+}
+std::vector<std::string> PowerLossRig::Shown(int slot, const Held& held) {
+    return held.state == Held::State::Nothing ? std::vector<std::string>{}
+                                              : std::vector<std::string>{std::to_string(slot) + " present " + held.id};
+}
+
+void PowerLossRig::End(AppProcess& app) {
+    app.Signal(SIGKILL);
+    app.WaitForExit(std::chrono::seconds(10));
+}
+
+PowerLossRig::Outcome PowerLossRig::ReplacedContract(AppProcess& app, int slot, const std::string& old_emaid,
+                                                     const std::string& new_emaid) const {
+    const Held held = Contract(slot);
+    EXPECT_EQ(ShownContracts(app, Shown(slot, held)), Shown(slot, held)) << "the elements agree with the token";
+    End(app);
+    if (held.state != Held::State::Whole) {
+        return Outcome::Neither;
+    }
+    return held.id == old_emaid ? Outcome::Old : held.id == new_emaid ? Outcome::New : Outcome::Neither;
 }
 
 }  // namespace pnc::test

@@ -24,8 +24,17 @@ namespace pnc::test {
 class PowerLossRig {
 public:
     enum class Outcome { Old, New, Neither };
-    // The outcomes of the kill points of one change kind, in order.
-    struct KillPoints {
+    // What the token holds of one credential: nothing, all of it in working
+    // order (with its identity: the EMAID of a contract, the label set of a
+    // vehicle certificate), or anything else.
+    struct Held {
+        enum class State { Nothing, Whole, Broken } state = State::Broken;
+        std::string id;
+    };
+    // The eMAID of the EVerest capture's contract.
+    static constexpr const char* kCaptureEmaid = "UKSWI123456789A";
+    // The outcomes of the runs of one change kind, in order.
+    struct Tally {
         std::vector<Outcome> outcomes;
         std::size_t Count(Outcome outcome) const;
         std::string Summary() const;
@@ -52,8 +61,8 @@ public:
     // `judge` names the outcome (its checks fail the test as well). Every
     // outcome must be the complete old or the complete new credential, with
     // no staged or unlabelled object and no change record left.
-    KillPoints EveryKillPoint(const std::function<void()>& prepare, const std::function<void(AppProcess&)>& change,
-                              const std::function<Outcome(AppProcess&)>& judge) const;
+    Tally EveryKillPoint(const std::function<void()>& prepare, const std::function<void(AppProcess&)>& change,
+                         const std::function<Outcome(AppProcess&)>& judge) const;
     // Expects no staged and no unlabelled token object and no change record
     // in the key-value store; no process may run.
     void ExpectNothingLeftOver(const std::string& context) const;
@@ -68,6 +77,40 @@ public:
     // OpenSSL verifies the certificate under `label` up to the DER issuers
     // given, the last one taken as trusted; validity dates are not checked.
     bool ChainVerifies(const std::string& label, const std::vector<std::vector<std::uint8_t>>& issuers) const;
+    // The EVerest capture's installation response.
+    static std::string CaptureInstallationResponse();
+    // The capture's OEM key as the vehicle key (label set 0) and its V2G root
+    // in V2G slot 1, so that the capture installs.
+    void SeedCaptureCredentials() const;
+    // Contract slot `slot` with the test PKI's contract, whatever it held.
+    void SeedContract(int slot) const;
+
+    // A whole contract: its four objects, the key signing for the contract
+    // certificate, the chain leading from it to MO Sub-CA 1.
+    Held Contract(int slot) const;
+    // A whole vehicle certificate: the certificate and key of one label set
+    // (nothing else of the vehicle's but a pending request's key pair), the
+    // key signing for the certificate, the chain leading to the OEM root.
+    Held Vehicle() const;
+    // The root CA certificates of the ten slots, as "label:common name"
+    // sorted; "label:broken" for one that does not verify as the self-signed
+    // root it is.
+    std::vector<std::string> Roots() const;
+    // The contract elements the process shows, as "slot state emaid" sorted,
+    // once they are `expected` (authentic time brings those of the installed
+    // contracts) or a while has passed.
+    std::vector<std::string> ShownContracts(AppProcess& app, const std::vector<std::string>& expected) const;
+    // What the elements show of what the token holds in the slot.
+    static std::vector<std::string> Shown(int slot, const Held& held);
+    // The process ends here; the token is read by the checks from now on.
+    static void End(AppProcess& app);
+    // What a replacement of the contract in `slot` left, seen by a process
+    // started after it, which this ends: the complete old (`old_emaid`) or
+    // the complete new (`new_emaid`) contract, shown by the elements as the
+    // token holds it.
+    Outcome ReplacedContract(AppProcess& app, int slot, const std::string& old_emaid,
+                             const std::string& new_emaid) const;
+
     // The key-value store's entries, read after the process has ended.
     std::map<std::string, std::string> StoredTexts() const;
     // Sets (or with nothing, removes) a text of the key-value store while no
@@ -79,6 +122,9 @@ public:
     pnc_common::OpensslCli openssl;
 
 private:
+    // The objects whose label is a prefix and one more digit, as "kind label".
+    std::vector<std::string> ObjectsOf(const std::vector<std::string>& prefixes) const;
+
     someip_tool_test::Tool_process m_authentic_time;
 };
 
