@@ -259,11 +259,8 @@ void VehCertsHandler::UpdatePNCVehCertifSigningRequestRef(std::string& reference
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     // The container published before is replaced; no element names its store
     // object any more, which would otherwise stay for good.
-    if (!m_vehicleCertificateSigningRequestRef.empty() && m_vehicleCertificateSigningRequestRef != reference) {
-        const auto manager = Manager();
-        if (const auto previous = manager ? manager->GetCertificate(m_vehicleCertificateSigningRequestRef) : nullptr) {
-            manager->DeleteCertificateFromCdn(previous->GetUuid());
-        }
+    if (m_vehicleCertificateSigningRequestRef != reference) {
+        DeleteFromCdn(m_vehicleCertificateSigningRequestRef);
     }
     for (const auto& element : Elements()) {
         const auto object = ConvertStringToJson(reference, "VehicleCertificateSigningRequestRef");
@@ -376,7 +373,10 @@ void VehCertsHandler::RemoveVehicleCertificateIdFieldOnZorn() {
     }
 }
 
-void VehCertsHandler::DeleteFromCdn(const std::string& reference) {
+void VehCertsHandler::DeleteFromCdn(std::string& reference) {
+    if (reference.empty()) {
+        return;
+    }
     const auto manager = Manager();
     const auto certificate = manager ? manager->GetCertificate(reference) : nullptr;
     if (certificate) {
@@ -386,6 +386,7 @@ void VehCertsHandler::DeleteFromCdn(const std::string& reference) {
                               "certificate not deleted"
                            << reference;
     }
+    reference.clear();
 }
 
 void VehCertsHandler::RemoveVehicleCertContainerFromCdn() {
@@ -509,8 +510,6 @@ void VehCertsHandler::FactoryReset() {
     m_vehicleKeyPairInstallationDelayTimer.Stop();
     RemoveCSRBrantContainerFromPersistency();
     RemoveVehicleCertContainerFromCdn();
-    m_vehicleCertificateSigningRequestRef.clear();
-    m_vehicleCertificateRef.clear();
     m_vehicleCertificateExpirationDate = boost::gregorian::date();
     m_keyPairInstallationDelayExpired = false;
     m_requestNewReceived = false;

@@ -91,7 +91,9 @@ private:
     void RemoveVehicleCertificateIdFieldOnZorn();
     void RemoveVehicleCertContainerFromCdn();
     void RemoveCSRBrantContainerFromCdn();
-    void DeleteFromCdn(const std::string& reference);
+    // Deletes the store object that the reference names and forgets the
+    // reference; an empty reference names none and is not looked up.
+    void DeleteFromCdn(std::string& reference);
     // The store's removal of "csr" throws when its write fails: logged here.
     void RemoveCSRBrantContainerFromPersistency();
     // The status in memory and, through the manager, in the store.
@@ -169,6 +171,9 @@ private:
     // the daily check among them.
     bool m_requestCycleEnded = false;
     std::string m_csrBrantContainerState = "not_created";
+    // Each names a store object until the handler deletes it, then nothing:
+    // every object is deleted once, and a later deletion (another answer, a
+    // new container, a factory reset) has nothing left to look for.
     std::string m_vehicleCertificateSigningRequestRef;
     std::string m_vehicleCertificateRef;
     // Only the expiration: the daily check needs no start date.

@@ -80,6 +80,16 @@ expect 2 'Signature Verified Successfully'
 expect 1 '"reportingState":"successful"'
 expect 1 '"isFactoryDefault":true'
 
+# What the run leaves in the store: the CSR container of the request after the
+# reset, which the vehicle certificate element names, and nothing else; every
+# object the process took out of it went once, so the store logged no error.
+(umask 077; printf 'Authorization: Bearer %s\n' "$(cat "$clone/var/token/rest-secret")" > "$work/rest-header")
+objects() { curl -sS --fail -H @"$work/rest-header" "$1" | grep -o '/cdn/certificates/[0-9a-f-]\+' | sort -u; }
+stored=$(objects "http://$cdn/cdn/certificates")
+named=$(objects "http://$zorn/PlugAndChargeCertificateAdministration/pncVehicleCertificates")
+[[ -n "$named" && "$stored" == "$named" ]] || fail "the store holds '$stored', the vehicle certificate element names '$named'"
+if grep -F " PNC CDN error " "$work/app.log"; then fail "the store logged an error in a normal run"; fi
+
 kill -INT "$app_pid"
 status=0
 wait "$app_pid" || status=$?

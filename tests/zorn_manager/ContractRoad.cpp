@@ -13,7 +13,6 @@
 #include "zorn_manager/StatusHandler.h"
 #include "zorn_manager/StatusHandlerWrapper.h"
 #include "zorn_manager/UnknownRootcaHandler.h"
-#include "zorn_model/cdn/CCDNService.h"
 
 namespace pnc::test {
 namespace {
@@ -47,10 +46,11 @@ void ContractRoad::SeedCaptureCredentials(bool v2gRoot) {
 
 void ContractRoad::Start() {
     StartUpStore();
+    cdn = std::make_shared<pnc_zorn::cdn::CCDNService>();
     merged = std::make_shared<pnc_zorn::merged_zorn::MergedServer>();
     contractsHandler = std::make_shared<handlers::ContractsHandler>();
     vehicleHandler = std::make_shared<handlers::VehCertsHandler>(vehiclePeriods);
-    pnc_zorn::mngr::CZornManager::Parts parts{std::make_shared<pnc_zorn::cdn::CCDNService>(),
+    pnc_zorn::mngr::CZornManager::Parts parts{cdn,
                                               merged,
                                               std::make_shared<handlers::RootCaHandler>(),
                                               contractsHandler,
@@ -87,6 +87,7 @@ void ContractRoad::Start() {
 void ContractRoad::Restart() {
     manager->Stop();
     manager.reset();
+    cdn.reset();
     merged.reset();
     contractsHandler.reset();
     vehicleHandler.reset();

@@ -17,6 +17,7 @@
 #include "zorn_manager/ContractsHandler.h"
 #include "zorn_manager/VehCertsHandler.h"
 #include "zorn_model/MergedServer.h"
+#include "zorn_model/cdn/CCDNService.h"
 
 namespace pnc::test {
 
@@ -69,6 +70,7 @@ protected:
     std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>(journal);
     std::shared_ptr<RecordingStateMachine> stateMachine = std::make_shared<RecordingStateMachine>(journal);
     std::shared_ptr<Handler> cch;  // the contract certificate handler, element 2
+    std::shared_ptr<pnc_zorn::cdn::CCDNService> cdn;  // the store "cdn"
     std::shared_ptr<pnc_zorn::merged_zorn::MergedServer> merged;
     std::shared_ptr<pnc_zorn::resource_handlers::ContractsHandler> contractsHandler;
     // The periods of the vehicle certificate handler that Start makes.

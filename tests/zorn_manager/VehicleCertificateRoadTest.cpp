@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/CaptureSink.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/common/CurlRequest.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/zorn_manager/ContractRoad.h"
@@ -48,6 +50,22 @@ protected:
         return merged->GetVehicleCertsContainer()->GetPncVehicleCertificateObjects().front()->GetUri().ToString();
     }
     nlohmann::json Element() const { return Request("GET", ElementPath()).body; }
+    // The location of the CSR container that the element names; empty without one.
+    std::string RequestReference() const {
+        return Element().value("vehicleCertificateSigningRequestRef", nlohmann::json::object()).value("uri", "");
+    }
+    std::string ResetPath() const {
+        return merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
+    }
+    // The locations of every object the store holds.
+    std::vector<std::string> StoredLocations() const {
+        const auto certificates = cdn->GetCertificatesResource();
+        std::vector<std::string> locations;
+        for (const auto& object : certificates->GetElements()) {
+            locations.push_back(certificates->LocationOf(*object));
+        }
+        return locations;
+    }
     // The bytes of a store object, fetched as the backend fetches them.
     std::string Download(const std::string& uri) const {
         return CurlRequest("GET", uri, {"Accept: application/x-pnc"}).body;
@@ -64,6 +82,15 @@ protected:
         std::ifstream in(data.Path() / "Key_Value_Port.json");
         const auto store = nlohmann::json::parse(in, nullptr, false);
         return store.is_discarded() ? nlohmann::json() : store["entries"].value("pncVehCertifStatus", nlohmann::json());
+    }
+    // The backend's answer to the container: the chain it issues for the
+    // container's request, uploaded and posted with "available".
+    int Answer(const std::string& container) const {
+        const std::string location = Upload(backend.IssueChain(RequestOf(container)));
+        return Request("POST", ElementPath(),
+                       nlohmann::json{{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", location}}
+                           .dump())
+            .status;
     }
 
     action_test::VehicleCertificateBackend backend{openssl, token.Pki()};
@@ -128,9 +155,6 @@ protected:
         vehiclePeriods.createVehicleCertif = 1s;
         VehicleCertificateRoadTest::SetUp();
     }
-    std::string ResetPath() const {
-        return merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
-    }
 };
 
 TEST_P(VehicleCertificateResetTest, StartsTheRoadAgainAsAtAFirstStart) {
@@ -175,14 +199,8 @@ TEST_P(VehicleCertificateResetTest, StartsTheRoadAgainAsAtAFirstStart) {
     ASSERT_EQ(element["pncVehicleCertificateState"], "csrPending") << element.dump();
     const std::string container = Download(element["vehicleCertificateSigningRequestRef"]["uri"]);
     EXPECT_EQ(StoredValue("csr"), container);
-    const Bytes request = RequestOf(container);
-    ASSERT_NE(request, RequestOf(staleContainer));
-    const std::string location = Upload(backend.IssueChain(request));
-    ASSERT_EQ(Request("POST", ElementPath(),
-                      nlohmann::json{{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", location}}
-                          .dump())
-                  .status,
-              200);
+    ASSERT_NE(RequestOf(container), RequestOf(staleContainer));
+    ASSERT_EQ(Answer(container), 200);
     element = Element();
     EXPECT_EQ(element["pncVehicleCertificateState"], "successful") << element.dump();
     EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer()));
@@ -194,6 +212,63 @@ INSTANTIATE_TEST_SUITE_P(
                     ResetCase{"NoAuthenticTimeUntilItReturns", false, ResetCase::kTimeReturns},
                     ResetCase{"NoAuthenticTimeUntilARestart", false, ResetCase::kRestart}),
     [](const testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });
+
+// What leaves the store holding a new CSR container: a factory reset, a
+// client's "deleteRequestNew" and the retry after a backend's failure value
+// (its idle wait shortened), before or after an installation. The store then
+// holds that container alone, which the element names, and nothing on the
+// way is an error: every object the road removes is removed once.
+struct StoreCase {
+    const char* name;
+    bool installed;  // the certificate is installed first
+    enum Step { kReset, kDeleteRequestNew, kBackendFailure } step;
+};
+
+class VehicleCertificateStoreTest : public VehicleCertificateRoadTest, public testing::WithParamInterface<StoreCase> {
+protected:
+    void SetUp() override {
+        vehiclePeriods.idleCreateVehicleCertif = 100ms;
+        VehicleCertificateRoadTest::SetUp();
+    }
+};
+
+TEST_P(VehicleCertificateStoreTest, HoldsOnlyTheNewContainerAndLogsNoError) {
+    const StoreCase& c = GetParam();
+    ara::log::CaptureSink log;
+    const std::string first = RequestReference();
+    ASSERT_EQ(StoredLocations(), std::vector<std::string>{first});
+    if (c.installed) {
+        ASSERT_EQ(Answer(Download(first)), 200);
+        ASSERT_EQ(Element()["pncVehicleCertificateState"], "successful");
+        EXPECT_TRUE(StoredLocations().empty()) << "the installation consumed the container and the chain";
+    }
+    const char* const bodies[] = {R"({"isFactoryDefault":true})", R"({"pncVehicleCertificateState":"deleteRequestNew"})",
+                                  R"({"pncVehicleCertificateState":"failedInvalidReq"})"};
+    ASSERT_EQ(Request("POST", c.step == StoreCase::kReset ? ResetPath() : ElementPath(), bodies[c.step]).status, 200);
+
+    std::string named;
+    ASSERT_TRUE(Eventually([&] {
+        named = RequestReference();
+        return !named.empty() && named != first;
+    }, 20s)) << Element().dump();
+    EXPECT_EQ(Element()["pncVehicleCertificateState"], "csrPending");
+    EXPECT_EQ(StoredLocations(), std::vector<std::string>{named});
+    for (const auto& line : log.Lines()) {
+        // The fixture gives the info dispatcher no vehicle identification
+        // number, whose absence it reports at every request.
+        if (line.context != "CIFD") {
+            EXPECT_NE(line.level, ara::log::LogLevel::kError) << line.context << " " << line.text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, VehicleCertificateStoreTest,
+    testing::Values(StoreCase{"ResetWhilePending", false, StoreCase::kReset},
+                    StoreCase{"ResetAfterTheInstallation", true, StoreCase::kReset},
+                    StoreCase{"DeleteRequestNewAfterTheInstallation", true, StoreCase::kDeleteRequestNew},
+                    StoreCase{"RetryAfterABackendFailure", false, StoreCase::kBackendFailure}),
+    [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pnc::test
