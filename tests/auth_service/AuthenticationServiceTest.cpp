@@ -248,13 +248,19 @@ TEST_F(AuthenticationService, RefusedRequestsKeepNothingWhileTheirWorkersWait) {
         GetWithin(proxy->signChallenges.Set({challenge}));
         GetWithin(proxy->reportUnknownRootCertificates.Set({report}));
     }
-    const std::size_t after = pnc::test::HeapInUse();
+    // The fields' values and the transport's buffers stay: a few megabytes. A handler thread frees its
+    // copies of a request only after the answer went out, on a loaded machine after the next requests
+    // came, so the heap is read once they are gone, while every push still waits.
+    std::size_t after = 0;
+    EXPECT_TRUE(pnc::test::Eventually([&] {
+        after = pnc::test::HeapInUse();
+        return after < before + 8 * kMegabyte;
+    })) << (after - before) / kMegabyte << " MB more";
+    EXPECT_TRUE(wiring.client->Pushes().empty()) << "the heap was read while the pushes were held";
     wiring.client->Release();
     EXPECT_TRUE(pnc::test::Eventually([&] { return wiring.client->Pushes().size() == 2u + 2 * kRefused; }))
         << "every refused request is answered";
     service.Stop();
-    // The fields' values and the requests of this test stay: a few megabytes.
-    EXPECT_LT(after, before + 8 * kMegabyte) << (after - before) / kMegabyte << " MB more";
 }
 
 }  // namespace

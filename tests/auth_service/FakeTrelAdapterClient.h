@@ -63,7 +63,8 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         ++m_waiting;
         m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_held; });
+        // Bounded only so that a test that fails before its release does not hang.
+        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return !m_held; });
         --m_waiting;
         m_pushes.push_back(std::move(push));
         m_changed.notify_all();
