@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -87,9 +88,13 @@ protected:
     // between.
     void SetUp() override { StartServer(m_port.Number()); }
 
-    void StartServer(int port) {
+    // `prepare` runs before the server takes connections.
+    void StartServer(int port, const std::function<void(GarageServer&)>& prepare = nullptr) {
         m_etc.Write("garage_conf.json", R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100})");
         m_garage = std::make_unique<GarageServer>();
+        if (prepare) {
+            prepare(*m_garage);
+        }
         m_garage->Start();
         m_etc.Write("garage_client_conf.json", R"({"registries": ["http://127.0.0.1:)" +
                                                    std::to_string(m_garage->Port()) +
@@ -196,8 +201,9 @@ TEST_F(ClientTest, ElementSubscriptionFollowsTheServerAcrossARestart) {
     ASSERT_TRUE(recorded.WaitFor("kInvalid"));
     EXPECT_EQ(subscription->GetSubscriptionState(), SubscriptionState::kInvalid);
 
-    StartServer(port);
-    m_garage->AddLamp("ceiling", "blue", lampId);
+    // The lamp is back before the server takes connections: the client tries again every 50 ms, and
+    // a try that found no lamp would be refused (404), which ends the subscription.
+    StartServer(port, [&](GarageServer& garage) { garage.AddLamp("ceiling", "blue", lampId); });
     ASSERT_TRUE(recorded.WaitFor("blue on=false"));
     EXPECT_EQ(subscription->GetSubscriptionState(), SubscriptionState::kSubscribed);
     const auto entries = recorded.Entries();
