@@ -65,7 +65,8 @@ public:
     }
 
     // Called on a worker thread after samples came, one call at a time; also at once when samples are
-    // already waiting for Update.
+    // already waiting for Update. Once this returned, the previous handler (also when removed with an
+    // empty one) runs no more: a run of it in progress is waited for, unless this is called from it.
     void SetReceiveHandler(std::function<void()> handler) {
         m_dispatcher.SetHandler(std::move(handler));
         if (m_cache.HasReceived()) {

@@ -10,8 +10,12 @@ Receive_handler_dispatcher::Receive_handler_dispatcher() : m_state(std::make_sha
 Receive_handler_dispatcher::~Receive_handler_dispatcher() { Shutdown(); }
 
 void Receive_handler_dispatcher::SetHandler(std::function<void()> handler) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    std::unique_lock<std::mutex> lock(m_state->mutex);
     m_state->handler = std::move(handler);
+    const std::uint64_t version = ++m_state->version;
+    if (m_state->runner != std::this_thread::get_id()) {
+        m_state->idle.wait(lock, [&] { return m_state->calling == 0 || m_state->calling == version; });
+    }
 }
 
 void Receive_handler_dispatcher::Notify() {
@@ -42,6 +46,7 @@ void Receive_handler_dispatcher::Run(const std::shared_ptr<State>& state) {
     while (!state->shut && state->handler) {
         state->again = false;
         const auto handler = state->handler;
+        state->calling = state->version;
         lock.unlock();
         try {
             handler();
@@ -51,6 +56,8 @@ void Receive_handler_dispatcher::Run(const std::shared_ptr<State>& state) {
             ComLog().LogError() << "Receive_handler_dispatcher: a receive handler threw an unknown exception";
         }
         lock.lock();
+        state->calling = 0;
+        state->idle.notify_all();
         if (!state->again) {
             break;
         }

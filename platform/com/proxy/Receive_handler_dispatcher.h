@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@ public:
     Receive_handler_dispatcher(const Receive_handler_dispatcher&) = delete;
     Receive_handler_dispatcher& operator=(const Receive_handler_dispatcher&) = delete;
 
+    // Once this returned, the previous handler runs no more: a run of it in progress is waited for, unless
+    // this is called from it.
     void SetHandler(std::function<void()> handler);
     // Samples came: schedule a run of the handler, if there is one.
     void Notify();
@@ -34,6 +37,9 @@ private:
         bool again = false;
         bool shut = false;
         std::thread::id runner;
+        // Each handler set gets the next version; the version of the handler in a call, 0 between calls.
+        std::uint64_t version = 0;
+        std::uint64_t calling = 0;
     };
     static void Run(const std::shared_ptr<State>& state);
 

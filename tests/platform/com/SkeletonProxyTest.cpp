@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "platform/com/binding/Communication_error.h"
 #include "platform/com/transport/Socket.h"
 #include "platform/log/CaptureSink.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/platform/com/Latch.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/platform/com/TestSkeleton.h"
@@ -435,6 +437,42 @@ TEST_F(SkeletonProxy, DestroyedProxyRunsNoReceiveHandlerAfterwards) {
     }
     EXPECT_EQ(lastSeen.load(), last);
     EXPECT_EQ(lateRuns.load(), 0);
+}
+
+// A client that removes its handler before it drops what the handler uses relies on this.
+TEST_F(SkeletonProxy, AReplacedOrRemovedReceiveHandlerHasEndedItsRunWhenTheCallReturns) {
+    Test_skeleton skeleton("1");
+    skeleton.Prepare();
+    skeleton.OfferService();
+    std::uint32_t tick = 0;
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "replaced");
+        proxy::TestServiceProxy proxy(HandleOf("1"));
+        proxy.Ticks.Subscribe(Event_cache_update_policy::newest_n, 10);
+        Latch entered;
+        Latch release;
+        std::atomic<bool> ended{false};
+        proxy.Ticks.SetReceiveHandler([&] {
+            entered.Raise();
+            release.WaitFor(1);
+            ended = true;
+        });
+        while (entered.Count() == 0 && tick < 1000) {
+            skeleton.Ticks.Send(++tick);
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_GT(entered.Count(), 0);
+
+        bool endedFirst = false;
+        pnc::test::BoundedThread replace([&] {
+            proxy.Ticks.SetReceiveHandler(removed ? std::function<void()>() : [] {});
+            endedFirst = ended;
+        });
+        std::this_thread::sleep_for(100ms);
+        release.Raise();
+        replace.Join();
+        EXPECT_TRUE(endedFirst) << "the call returned while the handler still ran";
+    }
 }
 
 TEST_F(SkeletonProxy, EventCacheTakesTheNewestSamplesAndProxyValidatesCacheSize) {
