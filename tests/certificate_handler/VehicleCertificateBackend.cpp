@@ -3,6 +3,8 @@
 #include <botan/pkcs8.h>
 #include <gtest/gtest.h>
 
+#include "tests/common/ShellCommand.h"
+
 namespace pnc::action_test {
 
 using provisioning::PkiRole;
@@ -34,6 +36,13 @@ std::string VehicleCertificateBackend::Chain(const std::vector<std::string>& lea
     EXPECT_EQ(m_openssl.Run("crl2pkcs7 -nocrl -certfile chain.pem -outform DER -out chain.p7b").exit_code, 0);
     const auto der = m_openssl.Read("chain.p7b");
     return std::string(der.begin(), der.end());
+}
+
+VehicleCertificateBackend::Bytes VehicleCertificateBackend::RequestOf(const std::string& container) const {
+    const auto first = container.find('.');
+    m_openssl.Write("payload.txt", container.substr(first + 1, container.find('.', first + 1) - first - 1));
+    const auto decoded = test::RunShellCommand("basenc --base64url -d " + m_openssl.Path("payload.txt"));
+    return Bytes(decoded.output.begin(), decoded.output.end());
 }
 
 std::string VehicleCertificateBackend::IssuedPem() const {

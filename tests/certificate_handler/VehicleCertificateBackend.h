@@ -27,6 +27,8 @@ public:
     // The DER chain of the PEM certificates given, the two Sub-CAs and the
     // further ones.
     std::string Chain(const std::vector<std::string>& leading_pem, const std::vector<std::string>& extra_pem = {}) const;
+    // The DER request in the second part of a signed CSR container.
+    Bytes RequestOf(const std::string& container) const;
     // The certificate the last IssueChain made, as PEM and as DER.
     std::string IssuedPem() const;
     Bytes IssuedDer() const;

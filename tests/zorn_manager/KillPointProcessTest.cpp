@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
+#include "tests/common/CurlRequest.h"
+#include "tests/crypto/CertificateFactory.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
@@ -161,7 +163,7 @@ TEST_F(KillPointProcessTest, ARootCaContainerInstallation) {
         const auto shown = rig.Elements(app, "pncRootCaCertificateContainers");
         rig.End(app);
         const auto roots = rig.Roots();
-        const std::string id = rig.StoredTexts()["rootcaCID"];
+        const std::string id = rig.Stored()["rootcaCID"].value("value", "");
         EXPECT_EQ(shown.size(), 1u) << shown.dump();
         for (const auto& element : shown) {
             EXPECT_EQ(element.value("rootCertificateContainerStatus", ""), "successful");
@@ -187,15 +189,7 @@ TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
     // backend's chain answers it.
     std::string chain;
     const auto prepare = [&] {
-        for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
-            rig.token.Remove(label, ObjectClass::Certificate);
-        }
-        for (const char* label : {"5_80", "5_81"}) {
-            rig.token.Remove(label, ObjectClass::PrivateKey);
-        }
-        for (const char* label : {"5_90", "5_91"}) {
-            rig.token.Remove(label, ObjectClass::PublicKey);
-        }
+        rig.RemoveVehicle();
         const auto key = rig.token.SeedTemporaryKeyPair(1);
         Botan::AutoSeeded_RNG rng;
         const auto request = Botan::X509::create_cert_req(Botan::X509_Cert_Options("WVWZZZ1JZ3W386752/DE/PnC Test"),
@@ -229,6 +223,70 @@ TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
                                                                     : Outcome::Neither;
     };
     Report("vehicle certificate installation", rig.EveryKillPoint(prepare, install, judge), true);
+}
+
+TEST_F(KillPointProcessTest, AVehicleCertificateRenewal) {
+    // The certificate in use (label set 0) expires within 30 days of the
+    // authentic time served: the daily check at start asks for a new one for
+    // a key pair in label set 1, and the backend's chain for that key
+    // replaces the old certificate and key.
+    const std::string oldExpiration = "2030-06-20T00:00:00.000+00:00";
+    const pnc_common::CertificateFactory factory(rig.token.Pki());
+    const auto old = factory.Issue(PkiRole::OemSubCa2, rig.token.Pki().Certificate(PkiRole::Vehicle).subject_dn(),
+                                   false, pnc_common::CertificateFactory::Utc("200101000000Z"),
+                                   pnc_common::CertificateFactory::Utc("300620000000Z"));
+    const action_test::VehicleCertificateBackend backend(rig.openssl, rig.token.Pki());
+    const auto prepare = [&] {
+        rig.RemoveVehicle();
+        rig.token.AddCertificate("5_70", old.certificate);
+        rig.token.AddPrivateKey("5_80", *old.key);
+        for (const char* key : {"csr", "pncVehCertifStatus"}) {
+            rig.Store(key, std::nullopt);
+        }
+    };
+    const auto state = [&](AppProcess& app) {
+        const auto elements = rig.Elements(app, "pncVehicleCertificates");
+        return elements.size() == 1u ? elements[0] : nlohmann::json::object();
+    };
+    // A request that could not be made at once (the VIN not there yet) is
+    // made again 30 s later.
+    constexpr auto kRequestBound = std::chrono::seconds(75);
+    const auto renew = [&](AppProcess& app) {
+        ASSERT_TRUE(Eventually([&] { return state(app).value("pncVehicleCertificateState", "") == "csrPending"; },
+                               kRequestBound))
+            << state(app).dump();
+        const auto request = state(app)["vehicleCertificateSigningRequestRef"]["uri"].get<std::string>();
+        const auto chain =
+            backend.IssueChain(backend.RequestOf(CurlRequest("GET", request, {"Accept: application/x-pnc"}).body));
+        rig.Request(app, "POST", state(app)["uri"],
+                    {{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", rig.Upload(app, chain)}});
+    };
+    const auto judge = [&](AppProcess& app) {
+        // Kept, the old certificate is renewed again at start.
+        nlohmann::json shown;
+        Eventually(
+            [&] {
+                shown = state(app);
+                return shown.value("pncVehicleCertificateState", "") == "csrPending" ||
+                       shown.value("vehicleCertificateId", "") == "4711";
+            },
+            kRequestBound);
+        rig.End(app);
+        const Held held = rig.Vehicle();
+        const bool kept = held.state == Held::State::Whole && held.id == "0" &&
+                          rig.CertificateDer("5_70") == old.certificate.BER_encode();
+        const bool renewed = held.state == Held::State::Whole && held.id == "1";
+        if (renewed) {
+            EXPECT_EQ(shown.value("pncVehicleCertificateState", ""), "successful") << shown.dump();
+            EXPECT_EQ(shown.value("vehicleCertificateId", ""), "4711") << "the element shows the new certificate";
+        }
+        if (kept) {
+            EXPECT_EQ(shown.value("pncVehicleCertificateState", ""), "csrPending") << shown.dump();
+            EXPECT_EQ(shown.value("expirationDate", ""), oldExpiration) << "the element shows the old certificate";
+        }
+        return renewed ? Outcome::New : kept ? Outcome::Old : Outcome::Neither;
+    };
+    Report("vehicle certificate renewal", rig.EveryKillPoint(prepare, renew, judge), true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
@@ -74,9 +75,11 @@ std::string PowerLossRig::Tally::Summary() const {
     return text.str();
 }
 
-PowerLossRig::PowerLossRig() : m_authentic_time({"serve", "AuthenticTime", "--value", "times", kAuthenticTime}) {
-    if (!m_authentic_time.WaitForLine("offered AuthenticTime 1")) {
-        throw std::runtime_error("pnc-someip does not serve authentic time");
+PowerLossRig::PowerLossRig()
+    : m_authentic_time({"serve", "AuthenticTime", "--value", "times", kAuthenticTime}),
+      m_immobilizer({"serve", "Immobilizer", "--value", "info", "vehicleIdentificationNumber=WVWZZZ1JZ3W386752"}) {
+    if (!m_authentic_time.WaitForLine("offered AuthenticTime 1") || !m_immobilizer.WaitForLine("offered Immobilizer 1")) {
+        throw std::runtime_error("pnc-someip does not serve authentic time and the VIN");
     }
 }
 
@@ -152,7 +155,8 @@ void PowerLossRig::ExpectNothingLeftOver(const std::string& context) const {
         EXPECT_FALSE(object.label.empty()) << context << ": a " << object.kind << " without a label";
         EXPECT_FALSE(Staged(object.label)) << context << ": the staged " << object.kind << " " << object.label;
     }
-    for (const auto& [key, value] : StoredTexts()) {
+    const auto stored = Stored();
+    for (const auto& [key, value] : stored.items()) {
         EXPECT_NE(key.rfind("tokenChange/", 0), 0u) << context << ": the record " << key << " stayed: " << value;
     }
 }
@@ -198,16 +202,10 @@ bool PowerLossRig::ChainVerifies(const std::string& label, const std::vector<Byt
                .exit_code == 0;
 }
 
-std::map<std::string, std::string> PowerLossRig::StoredTexts() const {
-    std::map<std::string, std::string> texts;
-    const ara::per::KeyValueStorage store("Key_Value_Port");
-    for (const auto& key : store.GetAllKeys()) {
-        const auto value = store.GetValue(key);
-        if (value.GetType() == ara::per::KvsType::Type::kString) {
-            texts[key] = value.GetString();
-        }
-    }
-    return texts;
+nlohmann::json PowerLossRig::Stored() const {
+    std::ifstream in(folders.data.Path() / "Key_Value_Port.json");
+    const auto store = nlohmann::json::parse(in, nullptr, false);
+    return store.is_object() && store.contains("entries") ? store["entries"] : nlohmann::json::object();
 }
 
 void PowerLossRig::Store(const std::string& key, const std::optional<std::string>& text) const {
@@ -229,6 +227,18 @@ void PowerLossRig::SeedCaptureCredentials() const {
     token.SeedVehicleKey(*pnc_common::EverestOemKey(openssl));
     token.SeedRootCertificate(
         true, 0, Botan::X509_Certificate(std::string(PNC_TEST_DATA) + "/exi/everest-capture/V2G_ROOT_CA.der"));
+}
+
+void PowerLossRig::RemoveVehicle() const {
+    for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
+        token.Remove(label, ObjectClass::Certificate);
+    }
+    for (const char* label : {"5_80", "5_81"}) {
+        token.Remove(label, ObjectClass::PrivateKey);
+    }
+    for (const char* label : {"5_90", "5_91"}) {
+        token.Remove(label, ObjectClass::PublicKey);
+    }
 }
 
 void PowerLossRig::SeedContract(int slot) const {

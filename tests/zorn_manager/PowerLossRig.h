@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +18,8 @@ namespace pnc::test {
 // The real pnc-app, ended at chosen moments of a credential change and started
 // again over what the end left: a fresh token and data folder outlive every
 // process of a test, and pnc-someip serves authentic time inside the
-// validity of the test PKI and of the EVerest capture. The checks read the
+// validity of the test PKI and of the EVerest capture, and the VIN that a
+// vehicle certificate request carries. The checks read the
 // token with pkcs11-tool and OpenSSL once no process runs.
 class PowerLossRig {
 public:
@@ -82,6 +82,9 @@ public:
     // The capture's OEM key as the vehicle key (label set 0) and its V2G root
     // in V2G slot 1, so that the capture installs.
     void SeedCaptureCredentials() const;
+    // No vehicle certificate, key or pending key pair in either label set,
+    // nothing staged for them.
+    void RemoveVehicle() const;
     // Contract slot `slot` with the test PKI's contract, whatever it held.
     void SeedContract(int slot) const;
 
@@ -111,8 +114,9 @@ public:
     Outcome ReplacedContract(AppProcess& app, int slot, const std::string& old_emaid,
                              const std::string& new_emaid) const;
 
-    // The key-value store's entries, read after the process has ended.
-    std::map<std::string, std::string> StoredTexts() const;
+    // The key-value store's entries by key, each as its file tags it
+    // ({"type": "u8", "value": 0}), read after the process has ended.
+    nlohmann::json Stored() const;
     // Sets (or with nothing, removes) a text of the key-value store while no
     // process runs.
     void Store(const std::string& key, const std::optional<std::string>& text) const;
@@ -126,6 +130,7 @@ private:
     std::vector<std::string> ObjectsOf(const std::vector<std::string>& prefixes) const;
 
     someip_tool_test::Tool_process m_authentic_time;
+    someip_tool_test::Tool_process m_immobilizer;
 };
 
 }  // namespace pnc::test

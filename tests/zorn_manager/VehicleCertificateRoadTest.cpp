@@ -18,7 +18,6 @@
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/CurlRequest.h"
-#include "tests/common/ShellCommand.h"
 #include "tests/zorn_manager/ContractRoad.h"
 
 namespace pnc::test {
@@ -70,13 +69,6 @@ protected:
     std::string Download(const std::string& uri) const {
         return CurlRequest("GET", uri, {"Accept: application/x-pnc"}).body;
     }
-    // The request in the container's second part.
-    Bytes RequestOf(const std::string& container) const {
-        const auto first = container.find('.');
-        openssl.Write("payload.txt", container.substr(first + 1, container.find('.', first + 1) - first - 1));
-        const auto decoded = RunShellCommand("basenc --base64url -d " + openssl.Path("payload.txt"));
-        return Bytes(decoded.output.begin(), decoded.output.end());
-    }
     // The status as the key-value file holds it.
     nlohmann::json StoredStatus() const {
         std::ifstream in(data.Path() / "Key_Value_Port.json");
@@ -86,7 +78,7 @@ protected:
     // The backend's answer to the container: the chain it issues for the
     // container's request, uploaded and posted with "available".
     int Answer(const std::string& container) const {
-        const std::string location = Upload(backend.IssueChain(RequestOf(container)));
+        const std::string location = Upload(backend.IssueChain(backend.RequestOf(container)));
         return Request("POST", ElementPath(),
                        nlohmann::json{{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", location}}
                            .dump())
@@ -100,7 +92,7 @@ TEST_F(VehicleCertificateRoadTest, FromTheRequestToTheInstalledCertificateAndIts
     auto element = Element();
     ASSERT_EQ(element["pncVehicleCertificateState"], "csrPending") << element.dump();
     const std::string container = Download(element["vehicleCertificateSigningRequestRef"]["uri"]);
-    const Bytes request = RequestOf(container);
+    const Bytes request = backend.RequestOf(container);
     openssl.Write("request.der", request);
     ASSERT_EQ(openssl.Run("req -inform DER -in request.der -verify -noout").exit_code, 0);
 
@@ -199,7 +191,7 @@ TEST_P(VehicleCertificateResetTest, StartsTheRoadAgainAsAtAFirstStart) {
     ASSERT_EQ(element["pncVehicleCertificateState"], "csrPending") << element.dump();
     const std::string container = Download(element["vehicleCertificateSigningRequestRef"]["uri"]);
     EXPECT_EQ(StoredValue("csr"), container);
-    ASSERT_NE(RequestOf(container), RequestOf(staleContainer));
+    ASSERT_NE(backend.RequestOf(container), backend.RequestOf(staleContainer));
     ASSERT_EQ(Answer(container), 200);
     element = Element();
     EXPECT_EQ(element["pncVehicleCertificateState"], "successful") << element.dump();
