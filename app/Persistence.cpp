@@ -388,6 +388,12 @@ bool Persistence::GetLastFactoryReset(zorn::format::DateTime& time) {
     }
 }
 
+pnc::pnc_common::TokenChangeRecords::Values Persistence::FactoryResetValues(const zorn::format::DateTime& time) const {
+    return {{kFactoryResetKey, KvsType(time.GetValue())},
+            {kVehicleCertificateStatusKey, KvsType(static_cast<std::uint8_t>(PNC_VEHICLE_CERTIFICATE_STATUS::INIT))},
+            {kCsrKey, KvsType()}};
+}
+
 bool Persistence::SaveKeyValue(std::string key, std::string value) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     return m_storage && WriteAllowed() &&
@@ -477,12 +483,18 @@ std::map<std::string, std::string> Persistence::TokenChanges() {
     return records;
 }
 
-bool Persistence::StoreTokenChangeValue(const std::string& key, const std::string& value) {
+bool Persistence::StoreTokenChangeValue(const std::string& key, const KvsType& value) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     return !m_storage || Guarded({kPhysicalException, kLogicException,
                                   "[KVS] Unknown exception caught while storing key value data.",
                                   "[KVS] Failed to store key value data.", false},
-                                 [&] { m_storage->SetValue(key, KvsType(value)); });
+                                 [&] {
+                                     if (value.GetStatus() != 0) {
+                                         m_storage->RemoveKey(key);
+                                     } else {
+                                         m_storage->SetValue(key, value);
+                                     }
+                                 });
 }
 
 void Persistence::SetErrorCounters(COUNTERINDEX index, unsigned short value) {

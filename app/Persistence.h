@@ -78,6 +78,7 @@ public:
     std::vector<std::string> GetSwitchControlValues() override;
     void StoreLastFactoryReset(zorn::format::DateTime& time) override;
     bool GetLastFactoryReset(zorn::format::DateTime& time) override;
+    pnc::pnc_common::TokenChangeRecords::Values FactoryResetValues(const zorn::format::DateTime& time) const override;
     bool SaveKeyValue(std::string key, std::string value) override;
     bool GetKeyValue(const std::string& key, std::string& value) const override;
     bool GetKeyValue(const std::string& key, bool& value) const override;
@@ -92,7 +93,7 @@ public:
     bool StoreTokenChange(const std::string& change, const std::string& record) override;
     bool RemoveTokenChange(const std::string& change) override;
     std::map<std::string, std::string> TokenChanges() override;
-    bool StoreTokenChangeValue(const std::string& key, const std::string& value) override;
+    bool StoreTokenChangeValue(const std::string& key, const ara::per::KvsType& value) override;
 
     // Writes the storage to its medium; true also without storage (nothing to keep).
     bool SyncStorage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/TokenChangeRecords.h"
 #include "platform/zorn/format/DateTime.h"
 
 namespace pnc::pnc_service::pnc_service_persistence {
@@ -10,6 +11,11 @@ public:
     virtual void StoreLastFactoryReset(zorn::format::DateTime& time) = 0;
     // False (time unchanged) when none is stored or it cannot be read.
     virtual bool GetLastFactoryReset(zorn::format::DateTime& time) = 0;
+    // What the store holds once a factory reset at `time` is complete: that
+    // time, and the vehicle certificate road as at a first start (status
+    // INIT, no stored CSR container).
+    virtual pnc::pnc_common::TokenChangeRecords::Values FactoryResetValues(
+        const zorn::format::DateTime& time) const = 0;
     virtual ~PersistenceIntf_FRH() = default;
 };
 

@@ -138,7 +138,7 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
         }
     }
     if (!action.GetContainerId().empty()) {
-        change.SetValue(pnc_utilities::kRootCaContainerIdKey, action.GetContainerId());
+        change.SetValue(pnc_utilities::kRootCaContainerIdKey, ara::per::KvsType(action.GetContainerId()));
     }
     if (!change.Record()) {
         m_logger.LogInfo() << "CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallation "

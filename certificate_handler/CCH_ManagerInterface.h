@@ -8,6 +8,7 @@
 
 #include "crypto/AuthCategoryElementType.h"
 #include "crypto/InitTrustAnchorElementKeyId.h"
+#include "crypto/TokenChangeRecords.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf {
 
@@ -55,10 +56,12 @@ public:
     virtual bool TEEExist_ValidVehicleData() const = 0;
     virtual bool TEEExist_InstalledVehicleData() const = 0;
 
-    // Removes all contracts, then all vehicle data, then has the PnC state
-    // machine recompute its state. Waits for any running action. True only
-    // when every step succeeded.
-    virtual bool FactoryResetData() = 0;
+    // Removes all contracts, then all vehicle data, then stores `values`, the
+    // key-value entries of the reset, then has the PnC state machine
+    // recompute its state; a reset that a power loss interrupted is carried
+    // out at the next start, the values with it. Waits for any running
+    // action. True only when every step succeeded.
+    virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) = 0;
 
     // Texts of a contract slot; false for an index above 9 (text untouched).
     virtual bool GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const = 0;

@@ -278,18 +278,30 @@ bool CContractsCertificatesHandler::RunRevocation(REVOCATION_DATA_TYPE kind) con
     return action && action->Execute();
 }
 
-bool CContractsCertificatesHandler::FactoryResetData() {
+bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) {
     // The vehicle data go only after the contracts are gone; the state machine
     // is told in every case, since some credentials may already be removed.
-    // A reset that was accepted is carried out whole: it is recorded before
-    // its first removal, so that the next start completes it after a power
-    // loss; once the contracts are gone only the vehicle data stay recorded,
-    // and a contract installed after that removal stays.
+    // A reset that was accepted is carried out whole: it is recorded with its
+    // values before its first removal, so that the next start completes it
+    // after a power loss; once the contracts are gone only the vehicle data
+    // stay recorded, and a contract installed after that removal stays. The
+    // values are stored as the last step of a reset that reached the factory
+    // state, which such a contract prevents.
     const pnc::platform::WriteFaultPoint::Change change;
-    const bool removed = RecordFactoryReset(true) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
-                         RecordFactoryReset(false) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+    const bool removed = RecordFactoryReset(true, values) &&
+                         RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
+                         RecordFactoryReset(false, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
     if (m_crypto) {
-        pnc::pnc_common::TokenChange(*m_crypto, m_records, kFactoryReset).Drop();
+        pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
+        if (removed && !TEEExist_AtLeastOneInstalledContract() && !TEEExist_InstalledVehicleData()) {
+            for (const auto& [key, value] : values) {
+                reset.SetValue(key, value);
+            }
+            std::uint8_t no_step_fails = 0;
+            reset.Complete(no_step_fails);
+        } else {
+            reset.Drop();
+        }
     }
     const bool recomputed =
         ExecuteCallbackRoutine<bool>(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger);
@@ -301,7 +313,8 @@ bool CContractsCertificatesHandler::FactoryResetData() {
     return false;
 }
 
-bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts) const {
+bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts,
+                                                       const pnc::pnc_common::TokenChangeRecords::Values& values) const {
     if (!m_crypto || !m_records) {
         return true;
     }
@@ -310,7 +323,7 @@ bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts) cons
         const auto contracts = CredentialObjects::AllContracts(*m_impl);
         objects.insert(objects.begin(), contracts.begin(), contracts.end());
     }
-    return CredentialObjects::RecordRemoval(*m_crypto, m_records, kFactoryReset, objects);
+    return CredentialObjects::RecordRemoval(*m_crypto, m_records, kFactoryReset, objects, values);
 }
 
 bool CContractsCertificatesHandler::GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const {

@@ -115,7 +115,7 @@ public:
     bool TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const override;
     bool TEEExist_ValidVehicleData() const override;
     bool TEEExist_InstalledVehicleData() const override;
-    bool FactoryResetData() override;
+    bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override;
     bool GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const override;
     bool GetContract_SubjectCommonName(std::uint8_t contract_index, std::string& common_name) const override;
     bool GetVehicleCrt_SerialNumber(std::string& serial_number) const override;
@@ -162,9 +162,9 @@ private:
                         const char* operation);
     // Runs a revocation of everything of one kind; false when it failed.
     bool RunRevocation(pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE kind) const;
-    // Records the factory reset's removals still to come; false when the
-    // record was refused.
-    bool RecordFactoryReset(bool with_contracts) const;
+    // Records the factory reset's removals still to come and its values;
+    // false when the record was refused.
+    bool RecordFactoryReset(bool with_contracts, const pnc::pnc_common::TokenChangeRecords::Values& values) const;
 
     std::forward_list<EAuthTimerEventType> m_timer_events;
     TimerSubject m_auth_timer;

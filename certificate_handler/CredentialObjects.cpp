@@ -79,10 +79,14 @@ CredentialObjects::Objects CredentialObjects::Staged(const Objects& objects) {
 
 bool CredentialObjects::RecordRemoval(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                                       const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
-                                      const std::string& name, const Objects& objects) {
+                                      const std::string& name, const Objects& objects,
+                                      const pnc::pnc_common::TokenChangeRecords::Values& values) {
     TokenChange change(wrapper, records, name);
     for (const auto& [kind, label] : objects) {
         change.Remove(kind, label);
+    }
+    for (const auto& [key, value] : values) {
+        change.SetValue(key, value);
     }
     return change.Record();
 }

@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include "platform/per/Exception.h"
+#include "platform/per/detail/StoreCodec.h"
+
 namespace pnc::pnc_common {
 namespace {
 
@@ -53,6 +56,38 @@ std::optional<std::pair<std::string, std::string>> LabelParts(const std::string&
     return std::make_pair(label.substr(0, separator), label.substr(separator + 1));
 }
 
+using ara::per::KvsType;
+using ara::per::detail::StoreCodec;
+
+// A value as a record holds it: a text as JSON text, a removal as null, any
+// other value tagged as the key-value file tags it.
+nlohmann::json Recorded(const KvsType& value) {
+    if (value.GetStatus() != 0) {
+        return nullptr;
+    }
+    return value.GetType() == KvsType::Type::kString ? nlohmann::json(value.GetString())
+                                                     : StoreCodec::EncodeValue(value);
+}
+
+// Throws for a value that is none of Recorded's forms.
+KvsType FromRecorded(const nlohmann::json& recorded) {
+    if (recorded.is_null()) {
+        return KvsType();
+    }
+    return recorded.is_string() ? KvsType(recorded.get<std::string>())
+                                : StoreCodec::DecodeValue(recorded, "a token change record");
+}
+
+// How a recovery line names what became of a value.
+std::string Outcome(const KvsType& value) {
+    switch (value.GetType()) {
+        case KvsType::Type::kNotFound: return " is removed";
+        case KvsType::Type::kString: return " is stored as " + value.GetString();
+        case KvsType::Type::kBoolean: return std::string(" is stored as ") + (value.GetBool() ? "true" : "false");
+        default: return " is stored as " + std::to_string(value.GetUInt());
+    }
+}
+
 }  // namespace
 
 std::string TokenChange::StagingLabel(const std::string& label) {
@@ -94,7 +129,7 @@ TokenChange& TokenChange::Promote(Kind kind, const std::string& label, std::uint
     return *this;
 }
 
-TokenChange& TokenChange::SetValue(const std::string& key, const std::string& value) {
+TokenChange& TokenChange::SetValue(const std::string& key, const KvsType& value) {
     m_values.emplace_back(key, value);
     return *this;
 }
@@ -150,9 +185,11 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
             change.m_steps.push_back({*kind, label, promote, 0, 0});
         }
         for (const auto& [key, value] : parsed.at("values").items()) {
-            change.m_values.emplace_back(key, value.get<std::string>());
+            change.m_values.emplace_back(key, FromRecorded(value));
         }
     } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    } catch (const ara::per::Exception&) {
         return std::nullopt;
     }
     return change;
@@ -186,7 +223,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     }
     for (const auto& [key, value] : m_values) {
         if (m_records && m_records->StoreTokenChangeValue(key, value)) {
-            logger.LogWarn() << prefix << key << " is stored as " << value;
+            logger.LogWarn() << prefix << key << Outcome(value);
         }
     }
     Drop();
@@ -210,7 +247,7 @@ std::string TokenChange::Serialised() const {
     }
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : m_values) {
-        values[key] = value;
+        values[key] = Recorded(value);
     }
     return nlohmann::json{{"steps", steps}, {"values", values}}.dump();
 }

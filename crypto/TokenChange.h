@@ -51,7 +51,8 @@ public:
     // The object staged under StagingLabel(label) takes the label;
     // `removal_code` for the old object, `code` for the new one.
     TokenChange& Promote(Kind kind, const std::string& label, std::uint8_t removal_code = 0, std::uint8_t code = 0);
-    TokenChange& SetValue(const std::string& key, const std::string& value);
+    // One of the change's key-value entries (TokenChangeRecords::Values).
+    TokenChange& SetValue(const std::string& key, const ara::per::KvsType& value);
 
     // Stores the record; false when the store refused it: nothing of the
     // change may then be carried out.
@@ -93,7 +94,7 @@ private:
     std::shared_ptr<TokenChangeRecords> m_records;
     std::string m_name;
     std::vector<Step> m_steps;
-    std::vector<std::pair<std::string, std::string>> m_values;
+    TokenChangeRecords::Values m_values;
 };
 
 }  // namespace pnc::pnc_common

@@ -2,6 +2,10 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/per/KvsType.h"
 
 namespace pnc::pnc_common {
 
@@ -11,6 +15,10 @@ namespace pnc::pnc_common {
 // kept and each is true as well.
 class TokenChangeRecords {
 public:
+    // Key-value entries that a change sets as its last steps ("rootcaCID");
+    // an absent value (a default KvsType) removes its key.
+    using Values = std::vector<std::pair<std::string, ara::per::KvsType>>;
+
     virtual ~TokenChangeRecords() = default;
 
     // Creates or replaces the record of the named change.
@@ -18,8 +26,8 @@ public:
     virtual bool RemoveTokenChange(const std::string& change) = 0;
     // Every stored record by the name of its change.
     virtual std::map<std::string, std::string> TokenChanges() = 0;
-    // A text value that the change sets as its last step ("rootcaCID").
-    virtual bool StoreTokenChangeValue(const std::string& key, const std::string& value) = 0;
+    // One of a change's values (see Values).
+    virtual bool StoreTokenChangeValue(const std::string& key, const ara::per::KvsType& value) = 0;
 };
 
 }  // namespace pnc::pnc_common

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 #include "platform/zorn/rest/ogm/Scalar.h"
 #include "zorn_manager/ContractsHandler.h"
@@ -139,9 +140,17 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     }
     getResetObject();
     m_logger.LogInfo() << "[FacR] Try to delete contracts and vehicle certificate";
+    // Every write of the reset, the vehicle certificate road's among them,
+    // belongs to the one change that a power loss may interrupt.
+    const pnc::platform::WriteFaultPoint::Change change;
+    // The time is taken first: the reset's record carries it, so that a reset
+    // completed at the next start shows the time it was accepted.
+    const auto now = UtcDateTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    zorn::format::DateTime time = now.value_or(zorn::format::DateTime(1970, 1, 1, 0, 0, 0, 0, "+00:00"));
     // What the revocation reports does not matter here: the elements follow
     // what the credential store holds afterwards.
-    m_cch_mng->FactoryResetData();
+    m_cch_mng->FactoryResetData(m_persistence ? m_persistence->FactoryResetValues(time)
+                                              : pnc::pnc_common::TokenChangeRecords::Values{});
     if (const auto server = Server()) {
         RemoveRevokedContracts(*server);
         MarkVehicleCertificateNotAvailable(*server);
@@ -153,18 +162,16 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     }
     SetIsFactoryDefault(true);
     m_logger.LogInfo() << "[FacR] cch manager default state isFactoryDefault state " << true;
-    auto time = UtcDateTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-    if (!time) {
+    if (!now) {
         m_logger.LogError() << "FactoryResetsHandler::FactRes_POSTPHandler retrieving localtime FAILED!";
-        time = zorn::format::DateTime(1970, 1, 1, 0, 0, 0, 0, "+00:00");
     }
     if (m_persistence) {
-        m_persistence->StoreLastFactoryReset(*time);
+        m_persistence->StoreLastFactoryReset(time);
     } else {
         m_logger.LogError() << "FactoryResetsHandler::FactRes_POSTPHandler: Persistence pointer is NULL";
     }
-    SetLastReset(*time);
-    m_logger.LogInfo() << "[FacR] Save time  " << time->GetValue();
+    SetLastReset(time);
+    m_logger.LogInfo() << "[FacR] Save time  " << time.GetValue();
 }
 
 void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {

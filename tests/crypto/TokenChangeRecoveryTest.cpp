@@ -6,6 +6,8 @@
 
 #include <botan/auto_rng.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "platform/log/CaptureSink.h"
 #include "platform/pkcs11/Object.h"
 #include "platform/pkcs11/X509_CertificateProperties.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/crypto/CertificateFactory.h"
 #include "tests/crypto/OpensslCli.h"
@@ -229,6 +232,30 @@ TEST_F(TokenChangeRecoveryTest, ARecordTheTokenCannotCompleteStaysAndKeepsItsSta
     EXPECT_TRUE(
         capture.Contains("Token change of contract slot 3 was interrupted: the staged certificate 5_153 "
                          "cannot become 5_53; the change stays recorded"));
+}
+
+TEST_F(TokenChangeRecoveryTest, AnInterruptedChangeStoresItsValuesWithTheirTypes) {
+    // As a factory reset records its values: a text, a number and a removal.
+    ASSERT_TRUE(records->SaveKeyValue("csr", "the container of a request"));
+    records->Store_PNCVechicleCertificateStatus(
+        pnc_service::pnc_service_persistence::Persistence::PNC_VEHICLE_CERTIFICATE_STATUS::PRESENT);
+    token.AddCertificate(kCertificate, old_contract.certificate);
+    TokenChange change(*wrapper, records, "factory reset");
+    change.Remove(Kind::Certificate, kCertificate)
+        .SetValue("fct_rst", ara::per::KvsType("2030-06-01T12:00:00.000+00:00"))
+        .SetValue("pncVehCertifStatus", ara::per::KvsType(std::uint8_t{0}))
+        .SetValue("csr", ara::per::KvsType());
+    ASSERT_TRUE(change.Record());
+
+    TokenChangeRecovery::Run(wrapper, records);
+    EXPECT_FALSE(token.Contains(kCertificate, ObjectClass::Certificate));
+    EXPECT_TRUE(records->TokenChanges().empty());
+    const auto stored = nlohmann::json::parse(test::ReadFile(data.Path() / "Key_Value_Port.json"))["entries"];
+    EXPECT_EQ(stored["fct_rst"], (nlohmann::json{{"type", "text"}, {"value", "2030-06-01T12:00:00.000+00:00"}}));
+    EXPECT_EQ(stored["pncVehCertifStatus"], (nlohmann::json{{"type", "u8"}, {"value", 0}}));
+    EXPECT_FALSE(stored.contains("csr"));
+    EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: csr is removed"));
+    EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: pncVehCertifStatus is stored as 0"));
 }
 
 }  // namespace

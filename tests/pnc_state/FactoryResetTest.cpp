@@ -57,7 +57,7 @@ TEST_F(FactoryResetTest, RemovesContractsAndVehicleDataAndTheStateMachineFollows
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_TRUE(handler->FactoryResetData());
+    EXPECT_TRUE(handler->FactoryResetData({}));
     EXPECT_TRUE(capture.Contains(kSucceeded));
     EXPECT_EQ(capture.Count(kRevoked), 2u);
     EXPECT_EQ(Listed("Certificate"), (Strings{"5_11", "5_21"})) << "only the root CAs stay";
@@ -68,7 +68,7 @@ TEST_F(FactoryResetTest, RemovesContractsAndVehicleDataAndTheStateMachineFollows
 TEST_F(FactoryResetTest, WithoutTheStateMachinesRoutineBothRevocationsRunAndItFails) {
     token.SeedVehicle(0);
     const auto handler = MakeHandler();
-    EXPECT_FALSE(handler->FactoryResetData());
+    EXPECT_FALSE(handler->FactoryResetData({}));
     EXPECT_EQ(capture.Count(kRevoked), 2u);
     EXPECT_TRUE(capture.Contains(kFailed));
     EXPECT_EQ(Listed("Private Key"), Strings{});
@@ -83,7 +83,7 @@ TEST_F(FactoryResetTest, AFailedContractRevocationSkipsTheVehicleDataButTellsThe
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_FALSE(handler->FactoryResetData());
+    EXPECT_FALSE(handler->FactoryResetData({}));
     EXPECT_TRUE(capture.Contains(kFailed));
     EXPECT_EQ(capture.Count(kRevoked), 0u);
     EXPECT_TRUE(capture.Contains(kRecomputed));
@@ -99,7 +99,7 @@ TEST_F(FactoryResetTest, AFailedVehicleRevocationStillTellsTheStateMachine) {
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_FALSE(handler->FactoryResetData());
+    EXPECT_FALSE(handler->FactoryResetData({}));
     EXPECT_TRUE(capture.Contains(kFailed));
     EXPECT_EQ(capture.Count(kRevoked), 1u);
     EXPECT_TRUE(capture.Contains(kRecomputed));

@@ -106,4 +106,19 @@ TEST_F(FactoryResetsHandlerTest, AFalseRequestRunsNoReset) {
     EXPECT_EQ(m_cch->factoryResets, 0);
 }
 
+TEST_F(FactoryResetsHandlerTest, AResetHandsTheStoreItLeavesToTheCertificateHandler) {
+    // The reset's record carries these, so that a reset completed at the next
+    // start leaves the store as one that ran through.
+    m_cch->contractSlots = {0};
+    StartHandler();
+    const auto answer = m_server.Request("POST", Reset()->GetUri().ToString(), R"({"isFactoryDefault":true})");
+    ASSERT_EQ(answer.status, 200);
+    const std::string lastReset = answer.body.value("lastReset", "");
+    using ara::per::KvsType;
+    EXPECT_EQ(m_cch->resetValues, (pnc::pnc_common::TokenChangeRecords::Values{
+                                      {"fct_rst", KvsType(lastReset)},
+                                      {"pncVehCertifStatus", KvsType(std::uint8_t{0})},
+                                      {"csr", KvsType()}}));
+}
+
 }  // namespace

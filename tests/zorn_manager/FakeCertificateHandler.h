@@ -9,8 +9,8 @@
 namespace pnc::test {
 
 // Stands for the contract certificate handler (element 2): answers from the
-// fields a test sets; a factory reset revokes everything when
-// `revocationSucceeds`, else nothing.
+// fields a test sets; a factory reset keeps the values it was given and
+// revokes everything when `revocationSucceeds`, else nothing.
 class FakeCertificateHandler : public CPnCFacadeElement,
                                public pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface {
 public:
@@ -20,6 +20,7 @@ public:
     std::string subjectKeyIdentifier;
     bool revocationSucceeds = true;
     int factoryResets = 0;
+    pnc::pnc_common::TokenChangeRecords::Values resetValues;
 
     bool Get_InitTrustAnchorCrt_by_KeyId(pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID&&,
                                          std::vector<std::uint8_t>&) const override {
@@ -47,8 +48,9 @@ public:
     bool TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const override { return rootCaInstalled; }
     bool TEEExist_ValidVehicleData() const override { return vehicleData; }
     bool TEEExist_InstalledVehicleData() const override { return vehicleData; }
-    bool FactoryResetData() override {
+    bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override {
         ++factoryResets;
+        resetValues = values;
         if (revocationSucceeds) {
             contractSlots.clear();
             vehicleData = false;

@@ -86,16 +86,28 @@ TEST_F(KillPointProcessTest, AContractDeletion) {
 }
 
 TEST_F(KillPointProcessTest, AFactoryReset) {
+    // A request container left stored from an earlier request: a reset that
+    // is carried out whole removes it with the vehicle key it was made for.
+    const std::string stale = "the container of a request before the reset";
     const auto prepare = [&] {
         rig.SeedContract(0);
         rig.SeedContract(4);
+        rig.RemoveVehicle();
         rig.token.SeedVehicle(0);
+        rig.Store("csr", stale);
+        for (const char* key : {"pncVehCertifStatus", "fct_rst"}) {
+            rig.Store(key, std::nullopt);
+        }
     };
     const auto reset = [&](AppProcess& app) {
         const auto resets = rig.Request(app, "GET", "/FactoryReset/resets");
         ASSERT_EQ(resets.status, 200);
         rig.Request(app, "POST", resets.body["elements"][0]["uri"], {{"isFactoryDefault", true}});
     };
+    // What each run left, as a process started after it shows it and the
+    // store holds it: the same after every kill point as after the reset
+    // that ran uninterrupted, the last run.
+    std::vector<nlohmann::json> left;
     const auto judge = [&](AppProcess& app) {
         const Held first = rig.Contract(0);
         const Held second = rig.Contract(4);
@@ -104,24 +116,72 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         std::vector<std::string> expected = rig.Shown(0, first);
         const auto more = rig.Shown(4, second);
         expected.insert(expected.end(), more.begin(), more.end());
-        EXPECT_EQ(rig.ShownContracts(app, expected), expected) << "the elements agree with the token";
-        const auto vehicle = rig.Elements(app, "pncVehicleCertificates");
-        const auto resets = rig.Request(app, "GET", "/FactoryReset/resets");
+        const auto contracts = rig.ShownContracts(app, expected);
+        EXPECT_EQ(contracts, expected) << "the elements agree with the token";
+        // Without vehicle data the process asks for a certificate at once.
+        nlohmann::json vehicle;
+        Eventually([&] {
+            const auto elements = rig.Elements(app, "pncVehicleCertificates");
+            vehicle = elements.size() == 1u ? elements[0] : nlohmann::json();
+            return vehicle.value("pncVehicleCertificateState", "") == "csrPending" ||
+                   keys.state == Held::State::Whole;
+        });
+        const std::string request =
+            vehicle.contains("vehicleCertificateSigningRequestRef")
+                ? CurlRequest("GET", vehicle["vehicleCertificateSigningRequestRef"]["uri"], {"Accept: application/x-pnc"})
+                      .body
+                : "";
+        const auto resetElement = rig.Request(app, "GET", "/FactoryReset/resets").body["elements"][0];
+        const auto switches = rig.Elements(app, "switchControls");
         rig.End(app);
         const bool nothing = first.state == Held::State::Nothing && second.state == Held::State::Nothing &&
                              keys.state == Held::State::Nothing;
         const bool whole =
             first.state == Held::State::Whole && second.state == Held::State::Whole && keys.state == Held::State::Whole;
-        EXPECT_EQ(resets.body["elements"][0].value("isFactoryDefault", !nothing), nothing)
-            << "isFactoryDefault agrees with the token";
-        EXPECT_EQ(vehicle.size(), 1u);
-        for (const auto& element : vehicle) {
-            EXPECT_EQ(element.value("pncVehicleCertificateState", "") == "successful", keys.state == Held::State::Whole)
-                << element.dump();
+        EXPECT_EQ(resetElement.value("isFactoryDefault", !nothing), nothing) << "isFactoryDefault agrees with the token";
+        EXPECT_EQ(vehicle.value("pncVehicleCertificateState", "") == "successful", keys.state == Held::State::Whole)
+            << vehicle.dump();
+
+        // The store's entries, with the two values that differ from run to
+        // run named by what they must be.
+        nlohmann::json stored = rig.Stored();
+        EXPECT_NE(stored.value("csr", nlohmann::json()).value("value", ""), stale)
+            << "the stale request container stays stored";
+        if (!request.empty() && stored.contains("csr") && stored["csr"].value("value", "") == request) {
+            stored["csr"]["value"] = "the container the element names";
         }
+        if (stored.contains("fct_rst") && stored["fct_rst"].value("value", "") == resetElement.value("lastReset", "")) {
+            stored["fct_rst"]["value"] = "the reset's time that the element shows";
+        }
+        nlohmann::json fields = nlohmann::json::array();
+        for (const auto& [field, value] : vehicle.items()) {
+            if (field != "id" && field != "uri") {
+                fields.push_back(field == "pncVehicleCertificateState" ? field + " " + value.get<std::string>()
+                                                                       : field);
+            }
+        }
+        nlohmann::json switchValues = nlohmann::json::object();
+        for (const auto& element : switches) {
+            switchValues[element.value("type", "")] = element.value("switchValue", "");
+        }
+        left.push_back({{"store", stored},
+                        {"contracts", contracts},
+                        {"vehicle certificate element", fields},
+                        {"reset element", {{"isFactoryDefault", resetElement.value("isFactoryDefault", false)},
+                                           {"lastReset", resetElement.contains("lastReset")}}},
+                        {"switch controls", switchValues}});
         return nothing ? Outcome::New : whole ? Outcome::Old : Outcome::Neither;
     };
     Report("factory reset", rig.EveryKillPoint(prepare, reset, judge), false);
+
+    ASSERT_FALSE(left.empty());
+    const nlohmann::json& uninterrupted = left.back();
+    EXPECT_EQ(uninterrupted["store"]["pncVehCertifStatus"], (nlohmann::json{{"type", "u8"}, {"value", 0}}));
+    EXPECT_EQ(uninterrupted["store"]["csr"]["value"], "the container the element names");
+    EXPECT_EQ(uninterrupted["store"]["fct_rst"]["value"], "the reset's time that the element shows");
+    for (std::size_t run = 0; run + 1 < left.size(); ++run) {
+        EXPECT_EQ(left[run].dump(2), uninterrupted.dump(2)) << "after write " << run + 1;
+    }
 }
 
 TEST_F(KillPointProcessTest, ARootCaContainerInstallation) {

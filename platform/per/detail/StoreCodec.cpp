@@ -38,28 +38,6 @@ const char* NameOf(KvsType::Type type) {
     return "";
 }
 
-nlohmann::json EncodeValue(const KvsType& value) {
-    nlohmann::json entry{{"type", NameOf(value.GetType())}};
-    switch (value.GetType()) {
-        case KvsType::Type::kBoolean:
-            entry["value"] = value.GetBool();
-            break;
-        case KvsType::Type::kString: {
-            const std::string text = value.GetString();
-            if (IsValidUtf8(text)) {
-                entry["value"] = text;
-            } else {
-                entry["base64"] = Botan::base64_encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-            }
-            break;
-        }
-        default:
-            entry["value"] = value.GetUInt();
-            break;
-    }
-    return entry;
-}
-
 [[noreturn]] void Refuse(const std::string& origin, const std::string& why) {
     throw ExceptionPhysicalStorageError(origin + " is corrupt or not a key-value storage (" + why +
                                         "); left untouched");
@@ -86,7 +64,56 @@ KvsType DecodeText(const nlohmann::json& entry, const std::string& origin) {
     }
 }
 
-KvsType DecodeValue(const nlohmann::json& entry, const std::string& origin) {
+}  // namespace
+
+std::string StoreCodec::Encode(const std::map<std::string, KvsType>& entries) {
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& [key, value] : entries) {
+        values[key] = EncodeValue(value);
+    }
+    const nlohmann::json document{{"format", kFormat}, {"version", kVersion}, {"entries", values}};
+    return document.dump(1) + "\n";
+}
+
+std::map<std::string, KvsType> StoreCodec::Decode(const std::string& text, const std::string& origin) {
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        Refuse(origin, "not a JSON object");
+    }
+    if (!document.contains("format") || document["format"] != kFormat || !document.contains("version") ||
+        document["version"] != kVersion || !document.contains("entries") || !document["entries"].is_object()) {
+        Refuse(origin, "not our format");
+    }
+    std::map<std::string, KvsType> entries;
+    for (const auto& [key, entry] : document["entries"].items()) {
+        entries.emplace(key, DecodeValue(entry, origin));
+    }
+    return entries;
+}
+
+nlohmann::json StoreCodec::EncodeValue(const KvsType& value) {
+    nlohmann::json entry{{"type", NameOf(value.GetType())}};
+    switch (value.GetType()) {
+        case KvsType::Type::kBoolean:
+            entry["value"] = value.GetBool();
+            break;
+        case KvsType::Type::kString: {
+            const std::string text = value.GetString();
+            if (IsValidUtf8(text)) {
+                entry["value"] = text;
+            } else {
+                entry["base64"] = Botan::base64_encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            }
+            break;
+        }
+        default:
+            entry["value"] = value.GetUInt();
+            break;
+    }
+    return entry;
+}
+
+KvsType StoreCodec::DecodeValue(const nlohmann::json& entry, const std::string& origin) {
     if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
         Refuse(origin, "an entry without type");
     }
@@ -122,33 +149,6 @@ KvsType DecodeValue(const nlohmann::json& entry, const std::string& origin) {
         }
     }
     Refuse(origin, "unknown entry type " + typeName);
-}
-
-}  // namespace
-
-std::string StoreCodec::Encode(const std::map<std::string, KvsType>& entries) {
-    nlohmann::json values = nlohmann::json::object();
-    for (const auto& [key, value] : entries) {
-        values[key] = EncodeValue(value);
-    }
-    const nlohmann::json document{{"format", kFormat}, {"version", kVersion}, {"entries", values}};
-    return document.dump(1) + "\n";
-}
-
-std::map<std::string, KvsType> StoreCodec::Decode(const std::string& text, const std::string& origin) {
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        Refuse(origin, "not a JSON object");
-    }
-    if (!document.contains("format") || document["format"] != kFormat || !document.contains("version") ||
-        document["version"] != kVersion || !document.contains("entries") || !document["entries"].is_object()) {
-        Refuse(origin, "not our format");
-    }
-    std::map<std::string, KvsType> entries;
-    for (const auto& [key, entry] : document["entries"].items()) {
-        entries.emplace(key, DecodeValue(entry, origin));
-    }
-    return entries;
 }
 
 }  // namespace ara::per::detail

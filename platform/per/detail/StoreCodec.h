@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "platform/per/KvsType.h"
@@ -23,6 +24,11 @@ public:
     // not such a document: not JSON, another format or version, an entry of
     // unknown type or a value that does not fit its type.
     static std::map<std::string, KvsType> Decode(const std::string& text, const std::string& origin);
+
+    // One entry of that form and back, for documents of others that carry
+    // stored values; DecodeValue throws as Decode does.
+    static nlohmann::json EncodeValue(const KvsType& value);
+    static KvsType DecodeValue(const nlohmann::json& entry, const std::string& origin);
 };
 
 }  // namespace ara::per::detail
