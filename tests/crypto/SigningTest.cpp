@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <botan/auto_rng.h>
-#include <botan/ber_dec.h>
-#include <botan/bigint.h>
 #include <botan/hash.h>
 #include <botan/pkcs8.h>
 #include <botan/x509_key.h>
@@ -24,16 +22,6 @@ using Hash = pnc_utilities::cryptolib_objects::CRYPTO_HASH_ALGORITHM;
 using provisioning::FreshToken;
 using provisioning::PkiRole;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToRs(const Bytes& der) {
-    Botan::BigInt r, s;
-    Botan::BER_Decoder(der).start_cons(Botan::SEQUENCE).decode(r).decode(s).end_cons();
-    Bytes r_s;
-    for (const auto& part : {Botan::BigInt::encode_1363(r, 32), Botan::BigInt::encode_1363(s, 32)}) {
-        r_s.insert(r_s.end(), part.begin(), part.end());
-    }
-    return r_s;
-}
 
 class SigningTest : public ::testing::Test {
 protected:
@@ -90,7 +78,8 @@ TEST_F(SigningTest, OpensslSignaturesVerifyWithOurVerification) {
     const auto& certificate = token.Pki().Certificate(PkiRole::CpsLeaf);
     const auto key = certificate.load_subject_public_key();
 
-    EXPECT_TRUE(wrapper.SignatureValidation(*key, message, ToRs(der), Hash::E_HASH_EMSA1_SHA256, Botan::IEEE_1363));
+    const Bytes r_s = RawSignature(der);
+    EXPECT_TRUE(wrapper.SignatureValidation(*key, message, r_s, Hash::E_HASH_EMSA1_SHA256, Botan::IEEE_1363));
     EXPECT_TRUE(wrapper.SignatureValidation(certificate, message, der, true)) << "the DER forms";
     EXPECT_TRUE(wrapper.SignatureValidation(certificate.BER_encode(), message, der, true));
     EXPECT_FALSE(wrapper.SignatureValidation(*key, message, der, Hash::E_HASH_EMSA1_SHA256, Botan::IEEE_1363))
@@ -98,9 +87,9 @@ TEST_F(SigningTest, OpensslSignaturesVerifyWithOurVerification) {
 
     Bytes tampered = message;
     tampered[0] ^= 1;
-    EXPECT_FALSE(wrapper.SignatureValidation(*key, tampered, ToRs(der), Hash::E_HASH_EMSA1_SHA256, Botan::IEEE_1363));
+    EXPECT_FALSE(wrapper.SignatureValidation(*key, tampered, r_s, Hash::E_HASH_EMSA1_SHA256, Botan::IEEE_1363));
     for (int outside : {0, 9}) {
-        EXPECT_FALSE(wrapper.SignatureValidation(*key, message, ToRs(der), static_cast<Hash>(outside),
+        EXPECT_FALSE(wrapper.SignatureValidation(*key, message, r_s, static_cast<Hash>(outside),
                                                  Botan::IEEE_1363))
             << outside;
     }
