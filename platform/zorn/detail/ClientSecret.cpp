@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <utility>
 
 #include "platform/settings/Settings.h"
 #include "platform/zorn/detail/LibraryLogger.h"
@@ -24,20 +23,24 @@ Botan::secure_vector<std::uint8_t> Digest(const std::string& text) {
 
 }  // namespace
 
-ClientSecret::ClientSecret(std::optional<std::string> secret) : m_secret(std::move(secret)) {}
+ClientSecret::ClientSecret(const std::optional<std::string>& secret) {
+    if (secret) {
+        m_digest = Digest(*secret);
+    }
+}
 
 ClientSecret ClientSecret::Load(const std::string& serverName) {
     std::string error;
-    auto secret = pnc::platform::Settings::RestSecret(error);
+    const auto secret = pnc::platform::Settings::RestSecret(error);
     if (!secret) {
         LibraryLogger().LogError() << "Zorn server " << serverName << " answers every request 401: " << error;
     }
-    return ClientSecret(std::move(secret));
+    return ClientSecret(secret);
 }
 
 bool ClientSecret::Admits(const std::string& authorization) const {
     const std::size_t schemeLength = sizeof kScheme - 1;
-    if (!m_secret || authorization.size() <= schemeLength || authorization[schemeLength] != ' ') {
+    if (!m_digest || authorization.size() <= schemeLength || authorization[schemeLength] != ' ') {
         return false;
     }
     for (std::size_t i = 0; i < schemeLength; ++i) {
@@ -47,8 +50,7 @@ bool ClientSecret::Admits(const std::string& authorization) const {
     }
     const std::size_t token = authorization.find_first_not_of(' ', schemeLength);
     const auto presented = Digest(token == std::string::npos ? std::string() : authorization.substr(token));
-    const auto expected = Digest(*m_secret);
-    return Botan::constant_time_compare(presented.data(), expected.data(), expected.size());
+    return Botan::constant_time_compare(presented.data(), m_digest->data(), m_digest->size());
 }
 
 }  // namespace zorn::detail

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <botan/secmem.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,9 +24,10 @@ public:
     bool Admits(const std::string& authorization) const;
 
 private:
-    explicit ClientSecret(std::optional<std::string> secret);
+    explicit ClientSecret(const std::optional<std::string>& secret);
 
-    std::optional<std::string> m_secret;
+    // The secret's digest, taken once: each request's is compared with it.
+    std::optional<Botan::secure_vector<std::uint8_t>> m_digest;
 };
 
 }  // namespace zorn::detail
