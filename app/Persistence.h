@@ -30,7 +30,7 @@ namespace pnc::pnc_service::pnc_service_persistence {
 // the diagnostics.
 //
 // A write gate closes when state management announces "kPrepSD" and opens
-// again with "kOn"; six writers respect it. When the storage cannot be opened
+// again with "kOn"; seven writers respect it. When the storage cannot be opened
 // the component runs without it: reads give their absent results and writes
 // do nothing.
 //
