@@ -71,7 +71,6 @@ case $name in
     expect 2 err "give --pki one value" -- response --pki
     expect 2 err "unexpected argument \"--bogus\"" -- response --bogus x
     expect 1 err "pnc-exi: response: cannot read the test PKI role v2g-root-ca in folder" -- response --pki folder --token folder
-    
     expect 2 err "usage: pnc-exi" --
     expect 2 err "usage: pnc-exi" -- --bogus
     expect 2 err "usage: pnc-exi" -- encode empty.exi

@@ -31,6 +31,8 @@ public:
     FreshToken& operator=(const FreshToken&) = delete;
 
     const std::string& Directory() const { return m_directory; }
+    // The token folder as `pnc-provision DIR` made it (softhsm2.conf, pin, pki/), for the tools that take one.
+    const std::string& ProvisioningDirectory() const { return m_provisioner.Folder().Directory(); }
     const TestPki& Pki() const { return m_provisioner.Pki(); }
     std::string PinFile() const { return m_provisioner.Folder().PinPath(); }
     std::string ConfigFile() const { return m_provisioner.Folder().ConfigPath(); }

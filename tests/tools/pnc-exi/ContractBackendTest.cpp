@@ -9,8 +9,6 @@
 #include <botan/system_rng.h>
 
 #include <boost/property_tree/ptree.hpp>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,15 +119,14 @@ class ContractResponseTest : public ::testing::TestWithParam<Form> {
 protected:
     ContractResponseTest() { token.SeedVehicle(0); }
 
-    std::string Folder() const { return std::filesystem::path(token.ConfigFile()).parent_path().string(); }
-
     provisioning::FreshToken token;
     const pnc_common::OpensslCli openssl;
 };
 
 TEST_P(ContractResponseTest, TheVehiclesDecoderAndOpensslFindWhatTheFormPromises) {
     const std::string emaid = "DEPNCC987654321";
-    std::vector<std::string> arguments = {"response", "--pki", Folder() + "/pki", "--token", Folder(), "--emaid", emaid};
+    const std::string& folder = token.ProvisioningDirectory();
+    std::vector<std::string> arguments = {"response", "--pki", folder + "/pki", "--token", folder, "--emaid", emaid};
     arguments.insert(arguments.end(), GetParam().fault.begin(), GetParam().fault.end());
     std::ostringstream out;
     std::ostringstream err;
@@ -188,7 +185,8 @@ TEST_P(ContractResponseTest, TheVehiclesDecoderAndOpensslFindWhatTheFormPromises
 
 TEST_F(ContractResponseTest, AVehicleCertificateFileServesAsWellAsTheToken) {
     openssl.Write("vehicle.der", Der(token.Pki().Certificate(PkiRole::Vehicle)));
-    const std::vector<std::string> arguments = {"response", "--pki", Folder() + "/pki", "--vehicle-cert"};
+    const std::vector<std::string> arguments = {"response", "--pki", token.ProvisioningDirectory() + "/pki",
+                                                "--vehicle-cert"};
     std::ostringstream out;
     std::ostringstream err;
     auto with_file = arguments;

@@ -14,7 +14,6 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -34,7 +33,6 @@
 #include "tests/tools/pnc-someip/SignedChallenge.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
-#include "tools/pnc-provision/Provisioner.h"
 #include "tools/pnc-provision/TokenSession.h"
 
 namespace {
@@ -83,13 +81,12 @@ protected:
         ASSERT_FALSE(cdn.empty());
     }
 
-    std::string Folder() const { return std::filesystem::path(token.ConfigFile()).parent_path().string(); }
-
     // The response file `pnc-exi response` writes for the token's vehicle, broken by `fault` unless empty.
     std::string Response(const std::string& fault = "") const {
         const std::string file = folders.data.Path().string() + "/res" + fault + ".exi";
-        const auto written = pnc::test::RunShellCommand(kExi + " response --pki '" + Folder() + "/pki' --token '" +
-                                                        Folder() + "'" + (fault.empty() ? "" : " --break " + fault) +
+        const std::string& folder = token.ProvisioningDirectory();
+        const auto written = pnc::test::RunShellCommand(kExi + " response --pki '" + folder + "/pki' --token '" +
+                                                        folder + "'" + (fault.empty() ? "" : " --break " + fault) +
                                                         " 2>/dev/null > '" + file + "'");
         EXPECT_EQ(written.exit_code, 0);
         return file;
@@ -122,7 +119,7 @@ protected:
     // What the token holds in contract slot 3: the labels pnc-provision lists and the contract certificate.
     std::vector<std::string> Slot3() const {
         std::vector<std::string> state;
-        const auto listed = pnc::test::RunShellCommand(kProvision + " --list '" + Folder() + "'");
+        const auto listed = pnc::test::RunShellCommand(kProvision + " --list '" + token.ProvisioningDirectory() + "'");
         std::istringstream lines(listed.output);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("5_", 0) == 0 && line[3] == '3') {

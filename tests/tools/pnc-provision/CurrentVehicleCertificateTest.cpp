@@ -4,7 +4,6 @@
 
 #include <botan/system_rng.h>
 
-#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -74,7 +73,7 @@ class CurrentVehicleCertificateTest : public ::testing::TestWithParam<Layout> {}
 TEST_P(CurrentVehicleCertificateTest, IsTheCertificateOfTheSetTheProcessWorksWith) {
     FreshToken token;
     const Botan::X509_Certificate expected = GetParam().seed(token);
-    const std::string folder = std::filesystem::path(token.ConfigFile()).parent_path().string();
+    const std::string& folder = token.ProvisioningDirectory();
     EXPECT_EQ(Provisioner(folder).VehicleCertificate().BER_encode(), expected.BER_encode());
 }
 
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CurrentVehicleCertificateTest, ::testing::Valu
 
 TEST(CurrentVehicleCertificate, ATokenWithoutOneSaysSo) {
     FreshToken token;
-    const std::string folder = std::filesystem::path(token.ConfigFile()).parent_path().string();
+    const std::string& folder = token.ProvisioningDirectory();
     try {
         Provisioner(folder).VehicleCertificate();
         ADD_FAILURE() << "no exception";

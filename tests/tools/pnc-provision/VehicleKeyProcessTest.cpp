@@ -10,7 +10,6 @@
 #include <botan/system_rng.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,7 @@ TEST(VehicleKeyProcess, TheVehicleServesACertificateOfTheGivenKeyAndItsChallenge
     pnc::test::AppFolders folders;
     const pnc::pnc_common::OpensslCli openssl;
     ASSERT_EQ(openssl.Run("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out key.pem").exit_code, 0);
-    const std::string folder = std::filesystem::path(token.ConfigFile()).parent_path().string();
+    const std::string& folder = token.ProvisioningDirectory();
     const auto provisioned =
         pnc::test::RunShellCommand(kProvision + " '" + folder + "' --vehicle-key '" + openssl.Path("key.pem") + "' 2>&1");
     ASSERT_EQ(provisioned.exit_code, 0) << provisioned.output;
