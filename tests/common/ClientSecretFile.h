@@ -25,19 +25,19 @@ class ClientSecretFile {
 public:
     ClientSecretFile() {
         std::lock_guard<std::mutex> lock(Mutex());
-        if (Living()++ > 0) {
+        Shared& shared = State();
+        if (shared.living++ > 0) {
             return;
         }
         std::string pattern = (std::filesystem::temp_directory_path() / "pnc-secret-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            --Living();
+            --shared.living;
             throw std::runtime_error("cannot make a folder for the client secret");
         }
-        m_folder = pattern;
-        if (const char* outer = std::getenv("PNC_REST_SECRET_FILE")) {
-            m_outer = outer;
-        }
-        const std::filesystem::path file = m_folder / "rest-secret";
+        shared.folder = pattern;
+        const char* outer = std::getenv("PNC_REST_SECRET_FILE");
+        shared.outer = outer != nullptr ? std::optional<std::string>(outer) : std::nullopt;
+        const std::filesystem::path file = shared.folder / "rest-secret";
         std::random_device random;
         std::string secret;
         for (int i = 0; i < 32; ++i) {
@@ -47,18 +47,20 @@ public:
         ::chmod(file.c_str(), 0600);
         ::setenv("PNC_REST_SECRET_FILE", file.c_str(), 1);
     }
+    // The last one to go, whichever came first, takes the secret along.
     ~ClientSecretFile() {
         std::lock_guard<std::mutex> lock(Mutex());
-        if (--Living() > 0 || m_folder.empty()) {
+        Shared& shared = State();
+        if (--shared.living > 0) {
             return;
         }
-        if (m_outer) {
-            ::setenv("PNC_REST_SECRET_FILE", m_outer->c_str(), 1);
+        if (shared.outer) {
+            ::setenv("PNC_REST_SECRET_FILE", shared.outer->c_str(), 1);
         } else {
             ::unsetenv("PNC_REST_SECRET_FILE");
         }
         std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        std::filesystem::remove_all(shared.folder, ignored);
     }
     ClientSecretFile(const ClientSecretFile&) = delete;
     ClientSecretFile& operator=(const ClientSecretFile&) = delete;
@@ -69,17 +71,20 @@ public:
     }
 
 private:
+    // What the living ones share.
+    struct Shared {
+        int living = 0;
+        std::filesystem::path folder;
+        std::optional<std::string> outer;  // the setting from outside the test
+    };
     static std::mutex& Mutex() {
         static std::mutex mutex;
         return mutex;
     }
-    static int& Living() {
-        static int living = 0;
-        return living;
+    static Shared& State() {
+        static Shared shared;
+        return shared;
     }
-
-    std::filesystem::path m_folder;  // empty when another one's secret is kept
-    std::optional<std::string> m_outer;  // the setting from outside the test
 };
 
 // The value of the Authorization header that a client of the zorn servers
