@@ -4,7 +4,7 @@ namespace pnc::platform {
 
 // A test setting, PNC_TEST_EXIT_AFTER_WRITE=N: the process ends with
 // _exit(kExitStatus) right after the Nth token write (an object created,
-// copied, relabelled or destroyed, a key pair generated) or key-value store
+// copied or destroyed, a key pair generated) or key-value store
 // write of the first credential change after start. Tests stop the process
 // at every write step of a change in turn to see what a power loss there
 // leaves; without the setting the calls cost an atomic load.

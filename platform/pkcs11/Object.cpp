@@ -68,15 +68,6 @@ secure_vector<uint8_t> Object::get_attribute_value(CK_ATTRIBUTE_TYPE type) const
     return value;
 }
 
-void Object::set_attribute_value(CK_ATTRIBUTE_TYPE type, const std::vector<uint8_t>& value) const {
-    std::vector<uint8_t> buffer = value;  // the template names a non-const value
-    CK_ATTRIBUTE attribute{type, buffer.data(), static_cast<CK_ULONG>(buffer.size())};
-    PKCS11_ReturnError::check(
-        m_session.module().functions()->C_SetAttributeValue(m_session.handle(), m_handle, &attribute, 1),
-        "C_SetAttributeValue");
-    pnc::platform::WriteFaultPoint::WriteDone();
-}
-
 void Object::destroy() const {
     PKCS11_ReturnError::check(m_session.module().functions()->C_DestroyObject(m_session.handle(), m_handle),
                               "C_DestroyObject");

@@ -37,8 +37,6 @@ public:
 
     // Throws when the attribute cannot be read (also when it is sensitive).
     secure_vector<uint8_t> get_attribute_value(CK_ATTRIBUTE_TYPE type) const;
-    // Throws when the token refuses the change.
-    void set_attribute_value(CK_ATTRIBUTE_TYPE type, const std::vector<uint8_t>& value) const;
     void destroy() const;
 
     CK_OBJECT_HANDLE handle() const { return m_handle; }
