@@ -1,5 +1,6 @@
 #include "certificate_handler/CredentialObjects.h"
 
+#include "certificate_handler/CCH_ActionLimits.h"
 #include "crypto/ContractElementType.h"
 
 namespace pnc::pnc_service::pnc_contr_certif {
@@ -7,8 +8,6 @@ namespace {
 
 using pnc::pnc_common::TokenChange;
 using Kind = CredentialObjects::Kind;
-
-constexpr std::uint8_t kContractSlots = 10;
 
 // Adds the object of the store's element and, for a kind an installation
 // stages, its staging object.
@@ -43,7 +42,7 @@ CredentialObjects::Objects CredentialObjects::ContractSlot(
 CredentialObjects::Objects CredentialObjects::AllContracts(
     const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
     Objects objects;
-    for (std::uint8_t slot = 0; slot < kContractSlots; ++slot) {
+    for (std::uint8_t slot = 0; slot <= pnc_contr_certif_act::kContractIndexMax; ++slot) {
         const Objects one = ContractSlot(store, slot);
         objects.insert(objects.end(), one.begin(), one.end());
     }
