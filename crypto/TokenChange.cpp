@@ -260,6 +260,8 @@ bool TokenChange::RemoveFromToken(Wrapper& wrapper, Kind kind, const std::string
     return (wrapper.*Operations(kind).remove)(label);
 }
 
+const char* TokenChange::KindName(Kind kind) { return Operations(kind).name; }
+
 bool TokenChange::Relabel(Kind kind, const std::string& label, const std::string& new_label) {
     const auto relabel = Operations(kind).relabel;
     return relabel != nullptr && (m_wrapper->*relabel)(label, new_label);

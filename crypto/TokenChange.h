@@ -36,6 +36,8 @@ public:
     // Removes every object of the kind with the label; nothing found is a
     // success.
     static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind, const std::string& label);
+    // The kind in words, as records and log lines name it ("private key").
+    static const char* KindName(Kind kind);
 
     // `name` names the change in its record and in log lines ("contract
     // slot 3"); one record per name. Without records nothing is recorded.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <forward_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypto/TeeConnectionScope.h"
@@ -44,20 +45,13 @@ void RemoveStagedObjects(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, ara:
     if (!wrapper.GetLablesForAllInstalledObjects(certificates, private_keys, public_keys)) {
         return;
     }
-    using Wrapper = CCryptoLibraryWrapperBotan_new_NUVA_Intf;
-    const struct {
-        const char* kind;
-        const std::forward_list<std::string>& labels;
-        bool (Wrapper::*remove)(const std::string&);
-    } classes[] = {
-        {"certificate", certificates, &Wrapper::RemoveCrtX509FromStore},
-        {"private key", private_keys, &Wrapper::RemovePrivateKeyFromStore},
-        {"public key", public_keys, &Wrapper::RemovePublicKeyFromStore},
-    };
-    for (const auto& objects : classes) {
-        for (const auto& label : objects.labels) {
-            if (TokenChange::IsStagingLabel(label) && (wrapper.*objects.remove)(label)) {
-                logger.LogWarn() << "The " << objects.kind << " " << label << " staged for "
+    using Kind = TokenChange::Kind;
+    const std::pair<Kind, const std::forward_list<std::string>*> classes[] = {
+        {Kind::Certificate, &certificates}, {Kind::PrivateKey, &private_keys}, {Kind::PublicKey, &public_keys}};
+    for (const auto& [kind, labels] : classes) {
+        for (const auto& label : *labels) {
+            if (TokenChange::IsStagingLabel(label) && TokenChange::RemoveFromToken(wrapper, kind, label)) {
+                logger.LogWarn() << "The " << TokenChange::KindName(kind) << " " << label << " staged for "
                                  << TokenChange::StagedFor(label)
                                  << " is removed: its change was interrupted before the swap";
             }
