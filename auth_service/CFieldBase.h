@@ -59,18 +59,8 @@ protected:
     // satisfied when it is returned.
     template <typename FieldType, typename Step>
     nuva::com::Future<FieldType> HandleRequest(ara::log::Logger& logger, const char* entry, Step step) const {
-        std::lock_guard<std::mutex> lock(m_mutex_auth_step_processing);
-        if (entry != nullptr) {
-            logger.LogInfo() << entry;
-        }
-        nuva::com::Promise<FieldType> promise;
-        auto answer = promise.get_future();
-        try {
-            promise.set_value(step());
-        } catch (const std::exception&) {
-            promise.set_exception(std::current_exception());
-        }
-        return answer;
+        return HandleDeferredRequest<FieldType>(logger, entry,
+                                                [&step](const auto& promise) { promise->set_value(step()); });
     }
 
     // As HandleRequest, for an answer that comes later: `step` is given the promise to keep, here or on
