@@ -188,7 +188,8 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
             m_crypto_wrapper->RemoveCrtX509FromStore(staged);
             return ReportOnce(action, reported, Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
         }
-        const bool removed = ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported);
+        const bool removed =
+            ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported, labels.temp_certificate);
         if (!removed) {
             // As far as the removal got, with the new certificate stored
             // under the temporary certificate's label.
@@ -201,7 +202,8 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
 }
 
 bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAct_InstallVehicleCertificate& action,
-                                                                           bool& reported) {
+                                                                           bool& reported,
+                                                                           const std::string& temp_certificate) {
     using Codes = CCHAct_InstallVehicleCertificate;
     using Kind = pnc_common::TokenChange::Kind;
     struct Element {
@@ -235,11 +237,6 @@ bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAc
             return ReportOnce(action, reported, element.label_code);
         }
     }
-    std::string temp_certificate;
-    if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, kTempCertificate,
-                                                        temp_certificate, 0)) {
-        return ReportOnce(action, reported, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_CERTIFICATE_FAILED);
-    }
     // By label whatever the view says: an absent object is no failure. The
     // staged certificate takes the temporary certificate's label last; the
     // swap is recorded, so that a power loss during it is completed at the
@@ -248,7 +245,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAc
     for (const auto& element : elements) {
         change.Remove(element.kind, element.label, element.removal_code);
     }
-    change.Promote(pnc_common::TokenChange::Kind::Certificate, temp_certificate,
+    change.Promote(Kind::Certificate, temp_certificate,
                    Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED,
                    Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
     if (!change.Record()) {

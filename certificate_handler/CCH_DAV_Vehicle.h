@@ -28,10 +28,11 @@ public:
     bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action);
     // Removes the previous certificate and key and the temporary public key,
     // by label, whatever the store's view says, and gives the staged
-    // certificate the temporary certificate's label: one recorded token
-    // change.
+    // certificate the temporary certificate's label `temp_certificate`: one
+    // recorded token change.
     bool ExecuteVehicleActionPart_RemoveOldAndTempVehElements(
-        pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action, bool& reported);
+        pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action, bool& reported,
+        const std::string& temp_certificate);
 
 private:
     // The store's five vehicle labels, in the order of its key ids 1 to 5.
