@@ -473,10 +473,14 @@ std::map<std::string, std::string> Persistence::TokenChanges() {
     if (!m_storage) {
         return records;
     }
-    Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to read the token change records.", true}, [&] {
+    const FailureTexts texts{kPhysical, kLogic, kUnknown, "[KVS] Failed to read the token change records.", true};
+    Guarded(texts, [&] {
         for (const auto& key : m_storage->GetAllKeys()) {
             if (key.compare(0, kTokenChangePrefix.size(), kTokenChangePrefix) == 0) {
-                records[key.substr(kTokenChangePrefix.size())] = m_storage->GetValue(key).GetString();
+                // One that cannot be read stays listed, empty, so that the recovery removes it; it hides
+                // none of the others.
+                std::string& record = records[key.substr(kTokenChangePrefix.size())];
+                Guarded(texts, [&] { record = m_storage->GetValue(key).GetString(); });
             }
         }
     });

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -386,6 +387,19 @@ TEST_F(PersistenceTest, AnUnreadableCounterIsZeroAndTheOthersStillCount) {
     EXPECT_EQ(index, 11);
     auto flat = Flatten(partial);
     EXPECT_EQ(std::vector<unsigned short>(flat.begin(), flat.begin() + 5), (std::vector<unsigned short>{1, 2, 3, 0, 0}));
+}
+
+// Only a corrupt store holds a record that is no text; the recovery at start
+// removes it as one that cannot be read, and still completes the others.
+TEST_F(PersistenceTest, ATokenChangeRecordThatIsNoTextIsListedEmptyAndHidesNoneOfTheOthers) {
+    ara::log::CaptureSink capture;
+    auto persistence = Open();
+    m_view->SetValue("tokenChange/contract slot 1", KvsType(std::uint16_t{1}));
+    ASSERT_TRUE(persistence->StoreTokenChange("root CA container", "the record"));
+    EXPECT_EQ(persistence->TokenChanges(),
+              (std::map<std::string, std::string>{{"contract slot 1", ""}, {"root CA container", "the record"}}));
+    EXPECT_TRUE(capture.Contains("[KVS] Logic - the value is not text"));
+    EXPECT_EQ(capture.Count("[KVS] Failed to read the token change records."), 1u);
 }
 
 TEST_F(PersistenceTest, StorageFailuresAreLoggedNotThrownExceptByTheRemovals) {
