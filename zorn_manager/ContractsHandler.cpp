@@ -1,5 +1,6 @@
 #include "zorn_manager/ContractsHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -193,8 +194,11 @@ void ContractsHandler::InstallContract(const std::shared_ptr<PncContractObject>&
 void ContractsHandler::RemoveReplacedElements(const std::shared_ptr<PncContractObject>& contract) {
     const std::string name = contract->GetName();
     for (const auto& element : m_contracts->GetElements()) {
+        const std::string state = element->GetFieldText("contractCertificateState");
+        // One being deleted goes too: its deletion, waiting for the slot,
+        // would revoke the new contract, which may be the same one again.
         if (element == contract || element->GetName() != name ||
-            !ClaimsAContract(element->GetFieldText("contractCertificateState"))) {
+            !(ClaimsAContract(state) || state == "deleteContract")) {
             continue;
         }
         m_logger.LogInfo() << "[ContractHandler] Removed the replaced contract element: "
@@ -212,6 +216,11 @@ std::string ContractsHandler::SlotEmaid(std::uint8_t slot) const {
 }
 
 bool ContractsHandler::HoldsAnotherContract(std::uint8_t slot, const PncContractObject& contract) const {
+    const auto listed = m_contracts->GetElements();
+    if (std::none_of(listed.begin(), listed.end(),
+                     [&contract](const auto& element) { return element.get() == &contract; })) {
+        return true;
+    }
     const std::string emaid = SlotEmaid(slot);
     if (emaid.empty()) {
         return false;

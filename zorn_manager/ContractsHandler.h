@@ -25,14 +25,14 @@ namespace pnc::pnc_zorn::resource_handlers {
 // of the resource, created or added here, admits a client's change only as
 // "deleteContract" from "present" or "failedDeletionContr", so an element never
 // shows a state the token does not hold. Once a creation has changed the
-// token's slot, the older elements of that slot that still claim a contract are
-// removed: their deletion would revoke the new one. Of the elements of failed
+// token's slot, the older elements of that slot that still claim a contract or
+// are being deleted are removed: their deletion would revoke the new one. Of the elements of failed
 // creations only the newest few stay (FailedElements).
 //
 // The installation and the deletion of one slot run one at a time, and a
 // deletion removes only the contract that its element stands for: when the
-// slot holds another one by then (an installation came first), only the
-// element goes.
+// slot holds another one by then (an installation came first, even of the
+// same contract), only the element goes.
 //
 // Callbacks hold the handler weakly (the manager and the resource hold it).
 // Besides the slot locks no lock of its own: the flags are atomic,
@@ -82,8 +82,10 @@ private:
                    const char* line) const;
     // The EMAID of the slot in the store's view; empty when it holds no contract.
     std::string SlotEmaid(std::uint8_t slot) const;
-    // Whether the slot holds a contract other than the element's: another
-    // EMAID, or for a renewal of the same one, another validity period.
+    // Whether the slot holds a contract other than the element's: an
+    // installation replaced the element (RemoveReplacedElements), or the slot
+    // shows another EMAID or, for a renewal of the same one, another validity
+    // period.
     bool HoldsAnotherContract(std::uint8_t slot, const PncContractObject& contract) const;
     // The reference object that replaces the client's text in the element.
     std::shared_ptr<PncContractObject> ConvertStringToJsonAfterPostFromClient(const std::string& reference,

@@ -1,8 +1,8 @@
 // A client deletes the contract that an element of slot 3 shows while another
-// installs a new contract into the same slot, the deletion some milliseconds
-// after the creation or before it: afterwards the token's slot and the
-// elements agree, and the new contract stays whenever its element says
-// "present".
+// installs a new contract into the same slot, or the same contract once more,
+// the deletion some milliseconds after the creation or before it: afterwards
+// the token's slot and the elements agree, and the new contract stays
+// whenever its element says "present".
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +32,42 @@ protected:
         }
         return "";
     }
+
+    // The element of `old` deleted while the capture's contract is installed
+    // into slot 3, in the order of the parameter; the creation's answer.
+    Answer InstallWhileDeleting(const std::string& old) {
+        const std::string location = Upload(CaptureBytes());
+        const auto remove = [&] { Request("POST", old, R"({"contractCertificateState":"deleteContract"})"); };
+        Answer created;
+        if (GetParam() < 0) {
+            remove();
+            created = PostContract("3", location);
+        } else {
+            BoundedThread install([&] { created = PostContract("3", location); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+            remove();
+            install.Join(std::chrono::seconds(120));
+        }
+        return created;
+    }
+
+    // The slot holds a whole contract or none, which every element that
+    // says "present" shows; the new contract stayed if its element says so.
+    void ExpectTheSlotAsTheElementsShowIt(const Answer& created) const {
+        const std::string held = SlotEmaid();
+        const auto objects = SlotObjects(3);
+        EXPECT_TRUE(objects.empty() || objects.size() == 4u) << "a whole contract or none";
+        for (const auto& element : ContractElements()) {
+            if (element->GetName() == "3" && element->GetContractCertificateState() == "present") {
+                EXPECT_EQ(element->GetContractId(), held) << "an element shows what the slot holds";
+            }
+        }
+        const auto mine = ContractElement(created.body.value("uri", ""));
+        ASSERT_NE(mine, nullptr);
+        if (mine->GetContractCertificateState() == "present") {
+            EXPECT_EQ(held, kCaptureEmaid) << "the new contract stayed";
+        }
+    }
 };
 
 TEST_P(ContractDeletionRaceTest, TheDeletionOfTheOldContractNeverRemovesTheNewOne) {
@@ -40,34 +76,25 @@ TEST_P(ContractDeletionRaceTest, TheDeletionOfTheOldContractNeverRemovesTheNewOn
     Start();
     const auto before = ContractElements();
     ASSERT_EQ(before.size(), 1u);
-    const std::string old = before.front()->GetUri().ToString();
-    const std::string location = Upload(CaptureBytes());
-    const auto remove = [&] { Request("POST", old, R"({"contractCertificateState":"deleteContract"})"); };
-    Answer created;
-    if (GetParam() < 0) {
-        remove();
-        created = PostContract("3", location);
-    } else {
-        BoundedThread install([&] { created = PostContract("3", location); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
-        remove();
-        install.Join(std::chrono::seconds(120));
-    }
+    const Answer created = InstallWhileDeleting(before.front()->GetUri().ToString());
     ASSERT_EQ(created.status, 201);
+    ExpectTheSlotAsTheElementsShowIt(created);
+}
 
-    const std::string held = SlotEmaid();
-    const auto objects = SlotObjects(3);
-    EXPECT_TRUE(objects.empty() || objects.size() == 4u) << "a whole contract or none";
-    for (const auto& element : ContractElements()) {
-        if (element->GetName() == "3" && element->GetContractCertificateState() == "present") {
-            EXPECT_EQ(element->GetContractId(), held) << "an element shows what the slot holds";
-        }
-    }
-    const auto mine = ContractElement(created.body.value("uri", ""));
-    ASSERT_NE(mine, nullptr);
-    if (mine->GetContractCertificateState() == "present") {
-        EXPECT_EQ(held, kCaptureEmaid) << "the new contract stayed";
-    }
+// The contract installed again is the one the deleted element stands for:
+// same EMAID, same validity, yet another installation.
+TEST_P(ContractDeletionRaceTest, TheDeletionOfAnEarlierInstallationNeverRemovesTheSameContractInstalledAgain) {
+    SeedCaptureCredentials();
+    token.SeedContract(3);
+    Start();
+    const Answer first = PostContract("3", Upload(CaptureBytes()));
+    ASSERT_EQ(first.status, 201);
+    const auto before = ContractElement(first.body.value("uri", ""));
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->GetContractCertificateState(), "present");
+    const Answer created = InstallWhileDeleting(before->GetUri().ToString());
+    ASSERT_EQ(created.status, 201);
+    ExpectTheSlotAsTheElementsShowIt(created);
 }
 
 INSTANTIATE_TEST_SUITE_P(DeletionDelays, ContractDeletionRaceTest, ::testing::Values(0, 10, 20, 30, 100, -1));
