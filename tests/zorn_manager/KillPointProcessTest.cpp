@@ -122,7 +122,7 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         nlohmann::json vehicle;
         Eventually([&] {
             const auto elements = rig.Elements(app, "pncVehicleCertificates");
-            vehicle = elements.size() == 1u ? elements[0] : nlohmann::json();
+            vehicle = elements.size() == 1u ? elements[0] : nlohmann::json::object();
             return vehicle.value("pncVehicleCertificateState", "") == "csrPending" ||
                    keys.state == Held::State::Whole;
         });
@@ -145,7 +145,7 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         // The store's entries, with the two values that differ from run to
         // run named by what they must be.
         nlohmann::json stored = rig.Stored();
-        EXPECT_NE(stored.value("csr", nlohmann::json()).value("value", ""), stale)
+        EXPECT_NE(stored.value("csr", nlohmann::json::object()).value("value", ""), stale)
             << "the stale request container stays stored";
         if (!request.empty() && stored.contains("csr") && stored["csr"].value("value", "") == request) {
             stored["csr"]["value"] = "the container the element names";
