@@ -18,6 +18,7 @@
 #include "platform/per/KvsType.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/PinFile.h"
 #include "tests/common/ReadFile.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -28,6 +29,8 @@ using namespace std::chrono_literals;
 using pnc::test::AppFolders;
 using pnc::test::AppProcess;
 using pnc::test::ReadFile;
+using pnc::test::WritePinFile;
+using pnc::test::WrongPin;
 using pnc::someip_tool_test::Tool_process;
 using Strings = std::vector<std::string>;
 
@@ -209,18 +212,6 @@ TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
     const std::size_t error = FirstLineWith(lines, " MAIN error PnC Main: the start failed: ");
     ASSERT_LT(error, lines.size());
     EXPECT_NE(lines[error].find((emptyEtc / "someip_deployment.json").string()), std::string::npos) << lines[error];
-}
-
-// A PIN file of the test's own, as the process expects it (mode 0600).
-void WritePinFile(const std::filesystem::path& file, const std::string& pin) {
-    std::ofstream(file, std::ios::trunc) << pin;
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
-
-// A PIN of the same length that the token does not take.
-std::string WrongPin(std::string pin) {
-    pin.back() = pin.back() == '0' ? '1' : '0';
-    return pin;
 }
 
 const std::string kTokenError = " 2RYP error Build_tee_connection: ";

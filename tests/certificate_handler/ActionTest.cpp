@@ -1,13 +1,11 @@
 #include "tests/certificate_handler/ActionTest.h"
 
-#include <sys/stat.h>
-
 #include <botan/system_rng.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "crypto/TeeConnectionScope.h"
+#include "tests/common/PinFile.h"
 
 namespace pnc::action_test {
 
@@ -24,11 +22,8 @@ ActionTest::ActionTest() {
 ActionTest::~ActionTest() { Proxy::instance().ResetResources(); }
 
 void ActionTest::UseWrongPin() {
-    const std::string pin = token.Pin();
-    const std::string wrong(pin.size(), pin[0] == '1' ? '2' : '1');
     const std::string path = token.Directory() + "/wrong.pin";
-    std::ofstream(path) << wrong;
-    ::chmod(path.c_str(), 0600);
+    test::WritePinFile(path, test::WrongPin(token.Pin()));
     // FreshToken restores the variable when it ends.
     ::setenv("PNC_TOKEN_PIN_FILE", path.c_str(), 1);
 }
