@@ -6,6 +6,7 @@
 
 #include "platform/per/Exception.h"
 #include "platform/per/detail/StoreCodec.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace pnc::pnc_common {
 namespace {
@@ -134,7 +135,11 @@ TokenChange& TokenChange::SetValue(const std::string& key, const KvsType& value)
     return *this;
 }
 
-bool TokenChange::Record() { return !m_records || m_records->StoreTokenChange(m_name, Serialised()); }
+bool TokenChange::Record() {
+    // The staged objects must outlast a power loss before a record promises them.
+    platform::SoftHsmTokenStore::Sync();
+    return !m_records || m_records->StoreTokenChange(m_name, Serialised());
+}
 
 bool TokenChange::Complete(std::uint8_t& failed_code) {
     const auto fail = [&](std::uint8_t code) {
@@ -163,6 +168,8 @@ bool TokenChange::Complete(std::uint8_t& failed_code) {
 
 void TokenChange::Drop() {
     if (m_records) {
+        // What the change did to the token must outlast a power loss before its record goes.
+        platform::SoftHsmTokenStore::Sync();
         m_records->RemoveTokenChange(m_name);
     }
 }

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
+#include "platform/settings/Settings.h"
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
@@ -57,6 +59,8 @@ void Provisioner::Run(std::ostream& report) {
     report << Verb(TokenInitializer::EnsureToken(kTokenLabel, pin)) << "token \"" << kTokenLabel << "\"\n";
     EnsurePki(report);
     EnsureTrustAnchor(pin, report);
+    // The copy of the token's record that a start restores it from after a power loss.
+    platform::SoftHsmTokenStore::Mend(platform::Settings::Pkcs11Module());
 }
 
 void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
