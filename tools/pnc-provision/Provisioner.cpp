@@ -59,7 +59,6 @@ void Provisioner::Run(std::ostream& report) {
     report << Verb(TokenInitializer::EnsureToken(kTokenLabel, pin)) << "token \"" << kTokenLabel << "\"\n";
     EnsurePki(report);
     EnsureTrustAnchor(pin, report);
-    // The copy of the token's record that a start restores it from after a power loss.
     platform::SoftHsmTokenStore::Mend(platform::Settings::Pkcs11Module());
 }
 

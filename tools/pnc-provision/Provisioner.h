@@ -17,8 +17,10 @@ namespace pnc::provisioning {
 // Makes a token folder usable, creating only what is absent: folder,
 // softhsm2.conf, PIN file, the token labelled "pnc", the test PKI under pki/
 // and the initial trust anchor objects 1_10 to 1_15. Reports one line per
-// item ("created ..." or "kept ..."). Points SOFTHSM2_CONF of this process at
-// the folder. Throws std::runtime_error with a clear reason on failure.
+// item ("created ..." or "kept ..."). Leaves the verified copy of the token's
+// record beside it that a start restores it from (SoftHsmTokenStore). Points
+// SOFTHSM2_CONF of this process at the folder. Throws std::runtime_error with
+// a clear reason on failure.
 class Provisioner {
 public:
     static const std::string kTokenLabel;
