@@ -39,6 +39,8 @@ void SoftHsmTokenFolder::MendRecord(ara::log::Logger& logger) const {
     if (!bytes) {
         return;
     }
+    // A write whose folder sync fails may be undone by a power loss: the old
+    // copy is complete too, and a record lost again is restored again.
     const SoftHsmTokenRecord record(*bytes);
     const SoftHsmTokenRecord copy(copy_bytes.value_or(""));
     if (record.Complete(copy)) {
@@ -50,7 +52,7 @@ void SoftHsmTokenFolder::MendRecord(ara::log::Logger& logger) const {
     const std::string state = bytes->empty() ? "empty" : "incomplete";
     if (!copy.Complete()) {
         logger.LogWarn() << "SoftHSM2 token folder " << m_path << ": the token's record " << kRecord << " is "
-                         << state << " and has no copy to restore it from";
+                         << state << " and has no complete copy to restore it from";
         return;
     }
     record_file.Write(*copy_bytes);

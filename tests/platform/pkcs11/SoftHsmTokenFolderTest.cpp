@@ -159,7 +159,7 @@ TEST_F(SoftHsmTokenFolderTest, NothingIsTouchedForAnotherModuleOrWithoutACopy) {
     Mend();
     EXPECT_EQ(Read(record), "");
     EXPECT_EQ(log.Count("SoftHSM2 token folder " + folder +
-                        ": the token's record token.object is empty and has no copy to restore it from"),
+                        ": the token's record token.object is empty and has no complete copy to restore it from"),
               1u);
 }
 
