@@ -127,8 +127,10 @@ TEST_F(HostilePeers, SilentHalfMessagesAreClosedAfterTheReadTimeout) {
     for (auto& peer : peers) {
         EXPECT_FALSE(peer->Read().has_value());
     }
+    // Beyond the cap each newcomer takes the place of the oldest of them, one connection's end at a time
+    // (slow under ThreadSanitizer); the rest go with the read timeout.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              (kReadTimeout + 3s).count())
+              (kReadTimeout + 8s).count())
         << "ms until every silent peer was closed";
     EXPECT_EQ(Call(TestService::status::Get::method_id, {}), Return_code::E_OK);
 }
