@@ -53,12 +53,20 @@ case $name in
     expect 2 err "--timeout-ms needs a number" -- --timeout-ms soon get Immobilizer info
     expect 2 err "\"8x\" is no DTC number" -- watch-monitor 8x
     # Argument errors come before the deployment is read; its absence names the setting.
-    expect 1 err "Nope is no service the tool can decode: give get a number, not field" -- get Nope field
+    expect 1 err "Nope is no service the tool can decode: give get a number, not field; it decodes AuthenticTime, Immobilizer, PlugAndChargeTrelAdapter, PlugAndChargeAuth, DiagnosticMonitor, DID_0801," -- get Nope field
+    expect 1 err "the tool knows no data identifier F1A0; it knows 0801, 0802, 0803," -- read-did F1A0
     expect 1 err "Immobilizer has no field nothing; it has info, notifications" -- get Immobilizer nothing
     expect 1 err "PlugAndChargeTrelAdapter has no field x; it has provideEvseids, reportUnknownRootCertificates, signChallenges" -- set PlugAndChargeTrelAdapter x a=1
     expect 2 err "--answer takes echo, error or never, not \"maybe\"" -- serve Immobilizer --answer maybe
     expect 2 err "--signature takes der or rs, not \"pem\"" -- serve PlugAndChargeTrelAdapter --signature pem
     expect 1 err "cannot be read (PNC_ETC_DIR names the folder that holds it)" -- get Immobilizer info
+    # Hex digits of a data identifier in either case.
+    expect 1 err "cannot be read (PNC_ETC_DIR names the folder that holds it)" -- read-did 080A
+    # A service nobody offers: the line names where the tool looked and the setting that says so.
+    echo '{"services": [{"service": "orvel::services::immobilizer::Immobilizer", "instance": "1",
+      "service_id": 4660, "endpoint": "unix:immobilizer.sock"}]}' > folder/someip_deployment.json
+    expect 1 out "error E_NOT_REACHABLE" -- get Immobilizer info
+    expect 1 err "is not reachable; tried the socket $work/folder/immobilizer.sock in PNC_RUNTIME_DIR ($work/folder)" -- get Immobilizer info
     ;;
   pnc-exi)
     expect 0 out "usage: pnc-exi decode FILE" -- --help

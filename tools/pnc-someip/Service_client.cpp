@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/com/binding/Communication_error.h"
+#include "platform/settings/Settings.h"
 #include "tools/pnc-someip/Text_form.h"
 #include "tools/pnc-someip/Value_codec.h"
 
@@ -71,7 +72,8 @@ std::optional<std::vector<std::uint8_t>> Service_client::CallAndWait(std::uint16
                          [promise](Call_result outcome) { promise->set_value(std::move(outcome)); });
     } catch (const rin::com::cpp_binding::Communication_error& error) {
         m_printer.Print(std::string("error ") + rin::com::someip::ReturnCodeName(error.Code()));
-        std::cerr << "pnc-someip: " << error.what() << std::endl;
+        std::cerr << "pnc-someip: " << error.what()
+                  << (error.Code() == Return_code::E_NOT_REACHABLE ? WhereTried() : std::string()) << std::endl;
         return std::nullopt;
     }
     // The layer completes every call, at the latest after the deployment's timeout; the tool's own limit
@@ -93,6 +95,15 @@ std::optional<std::vector<std::uint8_t>> Service_client::CallAndWait(std::uint16
         m_printer.Print("error " + rin::com::someip::ReturnCodeName(outcome.code));
     }
     return std::nullopt;
+}
+
+std::string Service_client::WhereTried() const {
+    const auto& endpoint = m_consumer->Handle().Deployment().endpoint;
+    if (endpoint.GetKind() == rin::com::someip::Endpoint::Kind::tcp) {
+        return "; tried " + endpoint.Text();
+    }
+    return "; tried the socket " + endpoint.Path() + " in PNC_RUNTIME_DIR (" + pnc::platform::Settings::RuntimeDir() +
+           "): give the tool the PNC_RUNTIME_DIR of the process it talks to";
 }
 
 void Service_client::PrintValue(const std::string& label, const std::string& type, const std::vector<std::uint8_t>& bytes) {

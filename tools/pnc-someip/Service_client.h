@@ -42,6 +42,9 @@ private:
     // CODE DATA") and gives nothing, with the exit status, when it failed or the wait ran out.
     std::optional<std::vector<std::uint8_t>> CallAndWait(std::uint16_t methodId, std::vector<std::uint8_t> payload,
                                                          int& status);
+    // Where the service was looked for, for the line of an unreachable one: the user's settings may not be
+    // the process's.
+    std::string WhereTried() const;
     // `type` empty: hex.
     void PrintValue(const std::string& label, const std::string& type, const std::vector<std::uint8_t>& bytes);
     static std::optional<std::uint16_t> NumberOf(const std::string& text);

@@ -4,6 +4,7 @@
 // the deployment in PNC_ETC_DIR.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -55,6 +56,29 @@ PNC_RUNTIME_DIR: give the tool the same settings as the process it talks to.
 Exit status: 0 done, 1 failed, 2 usage error, 3 no answer (or fewer samples than
 asked for) within the timeout.)";
 
+// The alias of a data identifier's service: the prefix and four hex digits.
+const std::string kDidPrefix = "DID_";
+
+// The names, comma-separated, each without the prefix; "none" when there is none.
+std::string Listed(const std::vector<std::string>& names, const std::string& prefix = "") {
+    std::string listed;
+    for (const auto& name : names) {
+        listed += (listed.empty() ? "" : ", ") + name.substr(prefix.size());
+    }
+    return listed.empty() ? "none" : listed;
+}
+
+// The aliases of the services the tool can decode that begin with `prefix`.
+std::vector<std::string> Aliases(const Schema& schema, const std::string& prefix) {
+    std::vector<std::string> aliases;
+    for (const auto& service : schema.Services()) {
+        if (service.alias.rfind(prefix, 0) == 0) {
+            aliases.push_back(service.alias);
+        }
+    }
+    return aliases;
+}
+
 // The instance text of a diagnostic monitor's DTC.
 std::string DtcInstance(const std::string& text) {
     const bool sixHexDigits =
@@ -94,7 +118,10 @@ std::vector<std::string> CommandWords(std::vector<std::string> words, std::optio
         return {"subscribe", "DiagnosticMonitor", "MonitorAction"};
     }
     if (command == "read-did") {
-        return {"call", "DID_" + words[1], "Read", ""};
+        // The services of data identifiers are named with lower-case hex digits.
+        std::string did = words[1];
+        std::transform(did.begin(), did.end(), did.begin(), [](unsigned char c) { return std::tolower(c); });
+        return {"call", kDidPrefix + did, "Read", ""};
     }
     return words;
 }
@@ -102,13 +129,13 @@ std::vector<std::string> CommandWords(std::vector<std::string> words, std::optio
 // Refuses, before the deployment is read, a field, method or event that the service does not have, or a
 // name where a service the tool cannot decode needs a number.
 void CheckMember(const std::string& command, const std::string& service, const Service_description* description,
-                 const std::string& member) {
+                 const std::string& member, const Schema& schema) {
     if (description == nullptr) {
         try {
             Text_form::ParseNumber(member, 2);
         } catch (const std::invalid_argument&) {
             throw std::invalid_argument(service + " is no service the tool can decode: give " + command +
-                                        " a number, not " + member);
+                                        " a number, not " + member + "; it decodes " + Listed(Aliases(schema, "")));
         }
         return;
     }
@@ -132,12 +159,7 @@ void CheckMember(const std::string& command, const std::string& service, const S
         return;
     }
     const std::string kind = command == "call" ? "method" : command == "subscribe" ? "field or event" : "field";
-    std::string listed;
-    for (const auto& name : names) {
-        listed += (listed.empty() ? "" : ", ") + name;
-    }
-    throw std::invalid_argument(description->alias + " has no " + kind + " " + member + "; it has " +
-                                (listed.empty() ? "none" : listed));
+    throw std::invalid_argument(description->alias + " has no " + kind + " " + member + "; it has " + Listed(names));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -183,6 +205,10 @@ int Run(const Command_line& line) {
         return 0;
     }
     const Service_description* description = schema.Find(words[1]);
+    if (description == nullptr && line.Positional().front() == "read-did") {
+        throw std::invalid_argument("the tool knows no data identifier " + line.Positional()[1] + "; it knows " +
+                                    Listed(Aliases(schema, kDidPrefix), kDidPrefix));
+    }
     const std::string serviceName = description ? description->name : words[1];
     if (words[0] == "serve") {
         if (description == nullptr) {
@@ -202,7 +228,7 @@ int Run(const Command_line& line) {
                           answers, signatures, printer);
         return stub.Run(values, std::cin);
     }
-    CheckMember(words[0], words[1], description, words[2]);
+    CheckMember(words[0], words[1], description, words[2], schema);
     Service_client client(Target(serviceName, instance), description, printer, waitLimit);
     if (words[0] == "get") {
         return client.Get(words[2]);

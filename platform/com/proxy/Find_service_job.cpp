@@ -29,6 +29,7 @@ std::shared_ptr<Find_service_job> Find_service_job::Start(std::vector<Service_de
 Find_service_job::Find_service_job(std::vector<Service_deployment> candidates, Handler handler)
     : m_candidates(std::move(candidates)),
       m_probes(m_candidates.size()),
+      m_probedSince(m_candidates.size()),
       m_handler(std::move(handler)),
       m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -99,16 +100,22 @@ bool Find_service_job::Probe() {
     bool changed = false;
     for (std::size_t i = 0; i < m_candidates.size(); ++i) {
         Socket& probe = m_probes[i];
+        const auto now = std::chrono::steady_clock::now();
         if (probe.IsValid()) {
             char byte = 0;
             const ssize_t received = ::recv(probe.Fd(), &byte, 1, MSG_DONTWAIT);
             if (received == 0 || (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                probe = Socket();
-                changed = true;
+                // A probe that stood for a while was ended for its silence; one ended at once, by a service
+                // at its cap or going, is not made again before the retry interval, so as not to spin.
+                const bool stood = now - m_probedSince[i] >= m_candidates[i].retryInterval;
+                probe = stood ? Socket::Connect(m_candidates[i].endpoint) : Socket();
+                changed = changed || !probe.IsValid();
+                m_probedSince[i] = now;
             }
         } else {
             probe = Socket::Connect(m_candidates[i].endpoint);
             changed = changed || probe.IsValid();
+            m_probedSince[i] = now;
         }
     }
     return changed;

@@ -15,7 +15,9 @@ namespace rin::com::someip {
 
 // One service search, on a thread of its own. Discovery is static: each
 // candidate endpoint of the deployment is probed with a connection of its
-// own; an endpoint that accepts is there until that connection ends. The
+// own; an endpoint that accepts is there until that connection ends and a new
+// one cannot be made at once (a service closes a connection that sends
+// nothing after a while; one it closes sooner counts as gone). The
 // handler is called on the search's thread with every endpoint reachable
 // now, whenever that set changes (the first time only when it is not empty).
 class Find_service_job : public std::enable_shared_from_this<Find_service_job> {
@@ -41,6 +43,8 @@ private:
 
     std::vector<Service_deployment> m_candidates;
     std::vector<Socket> m_probes;
+    // When each probe connected.
+    std::vector<std::chrono::steady_clock::time_point> m_probedSince;
     Handler m_handler;
     int m_wakeFd;
 

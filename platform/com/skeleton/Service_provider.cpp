@@ -228,11 +228,15 @@ void Service_provider::StopOffer() {
 }
 
 void Service_provider::Accept(Socket socket) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_offered) {
         return;
     }
-    if (m_connections.size() >= m_deployment.limits.maxConnections) {
+    const bool room = MakeRoom(lock);
+    if (!m_offered) {
+        return;
+    }
+    if (!room) {
         LogPeerFault(*m_peerFaults, "Service_provider " + m_label,
                      "refused a connection beyond " + std::to_string(m_deployment.limits.maxConnections) +
                          " open ones");
@@ -245,8 +249,33 @@ void Service_provider::Accept(Socket socket) {
     callbacks.onClosed = [this](Connection& connection) { Forget(&connection); };
     auto connection = Connection::Start(std::move(socket), m_deployment.maxPayloadSize, std::move(callbacks),
                                         m_label + " peer " + std::to_string(++m_connectionCount),
-                                        m_deployment.limits.readTimeout, m_peerFaults);
+                                        m_deployment.limits.readTimeout, m_peerFaults,
+                                        m_deployment.limits.firstMessageTimeout);
     m_connections.emplace(connection.get(), connection);
+}
+
+bool Service_provider::MakeRoom(std::unique_lock<std::mutex>& lock) {
+    while (m_offered && m_connections.size() >= m_deployment.limits.maxConnections) {
+        std::shared_ptr<Connection> oldest;
+        for (const auto& entry : m_connections) {
+            const auto& connection = entry.second;
+            if (connection->IsSilent() && (!oldest || connection->Started() < oldest->Started())) {
+                oldest = connection;
+            }
+        }
+        if (!oldest) {
+            return false;
+        }
+        // Closing waits for the connection's thread, whose end takes m_mutex to forget the connection.
+        lock.unlock();
+        const bool closed = oldest->CloseIfSilent();
+        lock.lock();
+        if (closed) {
+            LogPeerFault(*m_peerFaults, "Service_provider " + m_label,
+                         "closed the oldest connection that had sent no message, to make room for a new one");
+        }
+    }
+    return m_connections.size() < m_deployment.limits.maxConnections;
 }
 
 void Service_provider::Forget(Connection* connection) {

@@ -34,7 +34,9 @@ namespace rin::com::someip {
 // the wire as event id 0x8000 + n.
 //
 // Against broken or hostile peers (limits from the deployment): a connection
-// beyond the endpoint's cap is closed at once; a call beyond the service's
+// beyond the endpoint's cap takes the place of the oldest one that has not yet
+// sent a message, or is closed at once when there is none; a connection that
+// sends no message within its first-message timeout is closed; a call beyond the service's
 // budget of queued calls is answered E_NOT_READY and the connection stays;
 // faults of peers are logged through one throttle of the service.
 class Service_provider {
@@ -86,6 +88,10 @@ private:
     void CheckEventNumber(std::uint16_t eventNumber) const;
     std::vector<std::string> OfferProblems() const;
     void Accept(Socket socket);
+    // With m_mutex held by `lock`, which it releases while it closes a connection (the offer may end
+    // meanwhile): closes the oldest connections that have sent no message while the cap is reached; false
+    // when it is still reached.
+    bool MakeRoom(std::unique_lock<std::mutex>& lock);
     void Receive(const std::shared_ptr<Connection>& connection, Message&& request);
     void ReceiveControl(const std::shared_ptr<Connection>& connection, const Message& request,
                         const Reply_channel& reply);

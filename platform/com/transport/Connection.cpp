@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,9 +27,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 std::shared_ptr<Connection> Connection::Start(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks,
                                               std::string name, std::chrono::milliseconds readTimeout,
-                                              std::shared_ptr<ara::log::LogThrottle> faults) {
+                                              std::shared_ptr<ara::log::LogThrottle> faults,
+                                              std::optional<std::chrono::milliseconds> firstMessageTimeout) {
     std::shared_ptr<Connection> connection(new Connection(std::move(socket), maxPayloadSize, std::move(callbacks),
-                                                          std::move(name), readTimeout, std::move(faults)));
+                                                          std::move(name), readTimeout, std::move(faults),
+                                                          firstMessageTimeout));
     // The thread keeps the connection alive until it has finished, so it never runs on a destroyed object;
     // owners wait for it through Close instead of joining.
     std::thread([connection] {
@@ -39,7 +42,8 @@ std::shared_ptr<Connection> Connection::Start(Socket socket, std::size_t maxPayl
 }
 
 Connection::Connection(Socket socket, std::size_t maxPayloadSize, Callbacks callbacks, std::string name,
-                       std::chrono::milliseconds readTimeout, std::shared_ptr<ara::log::LogThrottle> faults)
+                       std::chrono::milliseconds readTimeout, std::shared_ptr<ara::log::LogThrottle> faults,
+                       std::optional<std::chrono::milliseconds> firstMessageTimeout)
     : m_socket(std::move(socket)),
       m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_callbacks(std::move(callbacks)),
@@ -47,6 +51,9 @@ Connection::Connection(Socket socket, std::size_t maxPayloadSize, Callbacks call
       m_framer(maxPayloadSize),
       m_readTimeout(readTimeout),
       m_faults(faults ? std::move(faults) : std::make_shared<ara::log::LogThrottle>()),
+      m_started(std::chrono::steady_clock::now()),
+      m_firstMessageDue(firstMessageTimeout ? std::optional(m_started + *firstMessageTimeout) : std::nullopt),
+      m_firstMessageTimeout(firstMessageTimeout),
       m_maxQueuedBytes(kQueuedMessagesCap * (maxPayloadSize + Message::kHeaderSize)) {}
 
 Connection::~Connection() {
@@ -77,6 +84,19 @@ bool Connection::SendEncoded(std::vector<std::uint8_t> bytes) {
 
 void Connection::Close(bool flush) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    End(lock, flush);
+}
+
+bool Connection::CloseIfSilent() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_silent) {
+        return false;
+    }
+    End(lock, false);
+    return true;
+}
+
+void Connection::End(std::unique_lock<std::mutex>& lock, bool flush) {
     if (!m_closeRequested) {
         m_closeRequested = true;
         m_flushOnClose = flush;
@@ -92,20 +112,38 @@ void Connection::ReportPeerFault(const std::string& fault) const {
     LogPeerFault(*m_faults, "Connection " + m_name, fault);
 }
 
-int Connection::ReadTimeoutLeft(bool& expired) const {
-    expired = false;
-    if (!m_partialSince) {
-        return -1;
+bool Connection::DeadlineLeft(int& timeout) const {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> due;
+    if (m_partialSince) {
+        due = *m_partialSince + m_readTimeout;
+        if (now >= *due) {
+            ReportPeerFault("no complete message within " + std::to_string(m_readTimeout.count()) + " ms; closing");
+            return false;
+        }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_partialSince + m_readTimeout -
-                                                                            std::chrono::steady_clock::now());
-    expired = left.count() <= 0;
-    return expired ? 0 : static_cast<int>(left.count()) + 1;
+    if (m_firstMessageDue) {
+        // Not a fault to warn of: a search holds a silent connection to see the service go, and makes a new one
+        // when this one ends.
+        if (now >= *m_firstMessageDue) {
+            ComLog().LogDebug() << "Connection " << m_name << ": no message within " << m_firstMessageTimeout->count()
+                                << " ms of connecting; closing";
+            return false;
+        }
+        due = due ? std::min(*due, *m_firstMessageDue) : *m_firstMessageDue;
+    }
+    timeout = due ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*due - now).count()) + 1 : -1;
+    return true;
 }
 
 bool Connection::IsOpen() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return !m_closeRequested && !m_finished;
+}
+
+bool Connection::IsSilent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_silent;
 }
 
 void Connection::Wake() {
@@ -130,10 +168,8 @@ void Connection::Run() {
                 break;
             }
         }
-        bool expired = false;
-        int timeout = closing ? -1 : ReadTimeoutLeft(expired);
-        if (expired) {
-            ReportPeerFault("no complete message within " + std::to_string(m_readTimeout.count()) + " ms; closing");
+        int timeout = -1;
+        if (!closing && !DeadlineLeft(timeout)) {
             break;
         }
         if (closing) {
@@ -208,6 +244,11 @@ bool Connection::ReadAvailable() {
         std::vector<Message> messages;
         std::string error;
         const bool intact = m_framer.Feed(buffer.data(), static_cast<std::size_t>(received), messages, error);
+        if (!messages.empty()) {
+            m_firstMessageDue.reset();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_silent = false;
+        }
         for (auto& message : messages) {
             if (m_callbacks.onMessage) {
                 m_callbacks.onMessage(*this, std::move(message));

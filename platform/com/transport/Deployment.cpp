@@ -69,6 +69,8 @@ Peer_limits ParseLimits(const json& document, const std::string& where) {
     limits.maxConnections = Unsigned(document, "max_connections", defaults.maxConnections, 1, 65536, where);
     limits.readTimeout = std::chrono::milliseconds(
         Unsigned(document, "read_timeout_ms", defaults.readTimeout.count(), 1, 3600000, where));
+    limits.firstMessageTimeout = std::chrono::milliseconds(
+        Unsigned(document, "first_message_timeout_ms", defaults.firstMessageTimeout.count(), 1, 3600000, where));
     limits.maxQueuedCalls = Unsigned(document, "max_queued_calls", defaults.maxQueuedCalls, 1, 65536, where);
     limits.maxQueuedCallBytes =
         Unsigned(document, "max_queued_call_bytes", defaults.maxQueuedCallBytes, 1, 1ULL << 32, where);
@@ -130,7 +132,7 @@ Deployment Deployment::Parse(const std::string& text, const std::string& runtime
     }
     RefuseUnknownKeys(document,
                       {"max_message_size", "discovery_interval_ms", "max_connections", "read_timeout_ms",
-                       "max_queued_calls", "max_queued_call_bytes", "services"},
+                       "first_message_timeout_ms", "max_queued_calls", "max_queued_call_bytes", "services"},
                       where);
     Deployment deployment;
     deployment.m_origin = origin;

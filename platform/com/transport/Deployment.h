@@ -18,6 +18,7 @@ namespace rin::com::someip {
 //     "discovery_interval_ms": 100,         optional, how often an absent endpoint is tried again
 //     "max_connections": 64,                optional, open connections of an endpoint
 //     "read_timeout_ms": 5000,              optional, time a peer has to complete a begun message
+//     "first_message_timeout_ms": 5000,     optional, time a peer has to complete its first message
 //     "max_queued_calls": 64,               optional, calls of a service waiting for or in their handler
 //     "max_queued_call_bytes": 16777216,    optional, and their payload bytes
 //     "services": [

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log/CaptureSink.h"
@@ -42,6 +43,10 @@ public:
         auto instances = m_calls.front();
         m_calls.pop_front();
         return instances;
+    }
+    std::size_t Waiting() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls.size();
     }
 
 private:
@@ -79,6 +84,28 @@ TEST_F(Discovery, FindHandlerOnAppearDisappearAndReappear) {
         first.OfferService();
         EXPECT_EQ(calls.Next(), std::vector<std::string>{"1"});
     }
+    EXPECT_EQ(calls.Next(), std::vector<std::string>{});
+    Proxy::StopFindService(search);
+}
+
+// A search's probe sends nothing, so the service closes it after its
+// first-message timeout: the search connects again without reporting a
+// change, and still sees the service go.
+TEST_F(Discovery, AProbeClosedForItsSilenceIsNoDisappearance) {
+    constexpr auto kFirstMessageTimeout = std::chrono::milliseconds(100);
+    Test_deployment::Write({Test_deployment::Service(TestService::service_name, "1", 0x4002, "unix:find-1.sock")},
+                           "\"discovery_interval_ms\": 20, \"first_message_timeout_ms\": " +
+                               std::to_string(kFirstMessageTimeout.count()));
+    Test_skeleton skeleton("1");
+    skeleton.Prepare();
+    skeleton.OfferService();
+    Find_calls calls;
+    const auto search = Proxy::StartFindService([&](std::vector<Proxy::Handle_type> handles) { calls.Record(handles); },
+                                                nuva::com::runtime::Instance_id("*"));
+    EXPECT_EQ(calls.Next(), std::vector<std::string>{"1"});
+    std::this_thread::sleep_for(kFirstMessageTimeout * 10);
+    EXPECT_EQ(calls.Waiting(), 0u) << "the search reported a change while the service stood";
+    skeleton.StopOfferService();
     EXPECT_EQ(calls.Next(), std::vector<std::string>{});
     Proxy::StopFindService(search);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/proxy/Service_consumer.h"
@@ -32,6 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kServiceId = 0x4005;
 constexpr int kMaxConnections = 16;
 constexpr auto kReadTimeout = 500ms;
+constexpr auto kFirstMessageTimeout = 1000ms;
 constexpr int kMaxQueuedCalls = 8;
 constexpr std::size_t kMaxQueuedBytes = 256 * 1024;
 
@@ -43,12 +45,24 @@ Bytes ComputePayload(std::size_t bytes) {
     return writer.TakeBytes();
 }
 
+// A status get as a raw peer sends it.
+Bytes StatusRequest() {
+    Message request;
+    request.serviceId = kServiceId;
+    request.methodId = TestService::status::Get::method_id;
+    return request.Encode();
+}
+
 class HostilePeers : public testing::Test {
 protected:
+    explicit HostilePeers(std::chrono::milliseconds firstMessageTimeout = kFirstMessageTimeout)
+        : m_firstMessageTimeout(firstMessageTimeout) {}
+
     void SetUp() override {
         Test_deployment::Write(
             {Test_deployment::Service(TestService::service_name, "1", kServiceId, "unix:hostile.sock", 20000)},
             "\"read_timeout_ms\": " + std::to_string(kReadTimeout.count()) +
+                ", \"first_message_timeout_ms\": " + std::to_string(m_firstMessageTimeout.count()) +
                 ", \"max_connections\": " + std::to_string(kMaxConnections) +
                 ", \"max_queued_calls\": " + std::to_string(kMaxQueuedCalls) +
                 ", \"max_queued_call_bytes\": " + std::to_string(kMaxQueuedBytes));
@@ -67,6 +81,21 @@ protected:
     Return_code Call(std::uint16_t methodId, Bytes payload) {
         return CallRaw(*m_consumer, methodId, std::move(payload)).code;
     }
+
+    std::unique_ptr<Raw_peer> Connect() {
+        return std::make_unique<Raw_peer>(HandleOf("1").Deployment().endpoint);
+    }
+
+    // A peer that has had an answer to a status get.
+    std::unique_ptr<Raw_peer> Talker() {
+        auto peer = Connect();
+        EXPECT_TRUE(peer->Write(StatusRequest()));
+        const auto answer = peer->Read();
+        EXPECT_TRUE(answer && answer->returnCode == Return_code::E_OK);
+        return peer;
+    }
+
+    std::chrono::milliseconds m_firstMessageTimeout;
 
     // One latch per case of a test, so that a handler of a later case never sees an earlier one raised.
     Latch m_release[2];
@@ -98,10 +127,74 @@ TEST_F(HostilePeers, SilentHalfMessagesAreClosedAfterTheReadTimeout) {
     for (auto& peer : peers) {
         EXPECT_FALSE(peer->Read().has_value());
     }
+    // Beyond the cap each newcomer takes the place of the oldest of them, one connection's end at a time
+    // (slow under ThreadSanitizer); the rest go with the read timeout.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              (kReadTimeout + 3s).count())
+              (kReadTimeout + 8s).count())
         << "ms until every silent peer was closed";
     EXPECT_EQ(Call(TestService::status::Get::method_id, {}), Return_code::E_OK);
+}
+
+// A peer that has sent nothing leaves after the first-message timeout; one
+// that has had an answer keeps its connection when it then stays quiet.
+TEST_F(HostilePeers, ASilentConnectionIsClosedAndOneThatHasSpokenStays) {
+    auto silent = Connect();
+    auto talker = Talker();
+    std::this_thread::sleep_for(m_firstMessageTimeout + 500ms);
+    EXPECT_FALSE(silent->Read().has_value()) << "the silent connection was not closed";
+    ASSERT_TRUE(talker->StillOpen()) << "the connection that had spoken was closed";
+    ASSERT_TRUE(talker->Write(StatusRequest()));
+    const auto answer = talker->Read();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->returnCode, Return_code::E_OK);
+}
+
+// A service whose silent connections stay long enough to fill its slots.
+class PatientService : public HostilePeers {
+protected:
+    PatientService() : HostilePeers(60s) {}
+};
+
+// Connections that never send a message cannot lock a client out: at the cap,
+// a new connection takes the place of the oldest silent one, and one that has
+// sent a message is never that one.
+TEST_F(PatientService, SilentConnectionsGiveWayToANewClient) {
+    auto talker = Talker();
+    constexpr int kSilent = 64;
+    std::vector<std::unique_ptr<Raw_peer>> silent;
+    for (int index = 0; index < kSilent; ++index) {
+        silent.push_back(Connect());
+        ASSERT_TRUE(silent.back()->Connected()) << index;
+    }
+    EXPECT_EQ(Call(TestService::status::Get::method_id, {}), Return_code::E_OK);
+    // The talker and the client hold two slots: every silent connection but the newest that fit is gone.
+    const int kept = kMaxConnections - 2;
+    for (int index = 0; index < kSilent - kept; ++index) {
+        EXPECT_FALSE(silent[index]->Read().has_value()) << "silent connection " << index << " is still open";
+    }
+    for (int index = kSilent - kept; index < kSilent; ++index) {
+        EXPECT_TRUE(silent[index]->StillOpen()) << "silent connection " << index << " was closed";
+    }
+    ASSERT_TRUE(talker->Write(StatusRequest()));
+    const auto answer = talker->Read();
+    ASSERT_TRUE(answer.has_value()) << "the connection that had spoken was closed";
+    EXPECT_EQ(answer->returnCode, Return_code::E_OK);
+}
+
+// When every slot is held by a connection that has sent a message, the cap
+// still holds: a further connection is closed at once.
+TEST_F(PatientService, TheCapHoldsAgainstConnectionsThatHaveSpoken) {
+    std::vector<std::unique_ptr<Raw_peer>> talkers;
+    for (int index = 0; index < kMaxConnections; ++index) {
+        talkers.push_back(Talker());
+    }
+    EXPECT_FALSE(Connect()->Read().has_value()) << "a connection beyond the cap was kept";
+    for (auto& talker : talkers) {
+        ASSERT_TRUE(talker->Write(StatusRequest()));
+        const auto answer = talker->Read();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->returnCode, Return_code::E_OK);
+    }
 }
 
 // With a handler that does not return, calls beyond the budget are answered

@@ -51,6 +51,17 @@ public:
         return messages.front();
     }
 
+    // Whether the service has not closed the connection, asked without waiting (for a peer that has
+    // nothing left to read).
+    bool StillOpen() {
+        pollfd fd{m_socket.Fd(), POLLIN, 0};
+        if (::poll(&fd, 1, 0) == 0) {
+            return true;
+        }
+        std::uint8_t byte = 0;
+        return ::recv(m_socket.Fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
 private:
     rin::com::someip::Socket m_socket;
 };

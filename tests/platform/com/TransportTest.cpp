@@ -107,7 +107,7 @@ TEST(SomeipEndpoint, OnlyRuntimeFilesAndLoopback) {
 
 TEST(SomeipDeployment, ParsesEntriesWithDefaults) {
     const Deployment deployment = Deployment::Parse(
-        R"({"max_message_size": 4096, "discovery_interval_ms": 50, "services": [
+        R"({"max_message_size": 4096, "discovery_interval_ms": 50, "first_message_timeout_ms": 750, "services": [
              {"service": "a::A", "instance": "1", "service_id": 4097, "endpoint": "unix:a.sock"},
              {"service": "a::A", "instance": "2", "service_id": 4097, "endpoint": "tcp:127.0.0.1:30501",
               "interface_version": 2, "timeout_ms": 250, "socket_mode": "0660"}]})",
@@ -122,6 +122,8 @@ TEST(SomeipDeployment, ParsesEntriesWithDefaults) {
     EXPECT_EQ(first->socketMode, 0600u);
     EXPECT_EQ(first->maxPayloadSize, 4096u);
     EXPECT_EQ(first->retryInterval.count(), 50);
+    EXPECT_EQ(first->limits.firstMessageTimeout.count(), 750);
+    EXPECT_EQ(first->limits.readTimeout.count(), 5000);
     const Service_deployment* second = deployment.Find("a::A", "2");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->timeout.count(), 250);
@@ -157,6 +159,7 @@ TEST(SomeipDeployment, RefusesWhatItCannotUse) {
                           {"service": "b::B", "instance": "1", "service_id": 2, "endpoint": "unix:a.sock"}]})",
          "used twice"},
         {R"({"max_message_size": 10, "services": []})", "\"max_message_size\" must be a number"},
+        {R"({"first_message_timeout_ms": 0, "services": []})", "\"first_message_timeout_ms\" must be a number"},
     };
     for (const Case& item : cases) {
         try {
