@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -18,7 +19,8 @@ namespace pnc::test {
 
 // A privacy-setup peer on a raw socket that lists its service as the real
 // one does and answers the group list (GET /privacysetup/privacyGroups) as a
-// test's Answer writes it; every other request (event streams included) is
+// test's Answer writes it, and with a second Answer the event streams of the
+// groups; every other request (the service list's stream included) is
 // answered 404. Each connection is served on a thread of its own.
 class HostilePrivacysetupPeer {
 public:
@@ -43,11 +45,12 @@ public:
         const int m_socket;
         const std::atomic<bool>& m_stopping;
     };
-    // Writes the answer of the group list; false when the client closed the
-    // connection before the answer was written.
+    // Writes an answer; false when the client closed the connection before
+    // the answer was written.
     using Answer = std::function<bool(Writer&)>;
 
-    explicit HostilePrivacysetupPeer(Answer answer) : m_answer(std::move(answer)) {
+    explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr)
+        : m_groupList(std::move(groupList)), m_groupStreams(std::move(groupStreams)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -83,10 +86,10 @@ public:
     HostilePrivacysetupPeer& operator=(const HostilePrivacysetupPeer&) = delete;
 
     std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    // Answers of the group list whose client closed the connection before
+    // Answers written by an Answer whose client closed the connection before
     // they were written whole.
     std::size_t Dropped() const { return m_dropped; }
-    // Answers of the group list written whole.
+    // Answers written whole by an Answer.
     std::size_t Written() const { return m_written; }
 
 private:
@@ -115,7 +118,9 @@ private:
         Writer writer(socket, m_stopping);
         const bool stream = head.find("text/event-stream") != std::string::npos;
         if (!stream && head.rfind("GET /privacysetup/privacyGroups ", 0) == 0) {
-            ++(m_answer(writer) ? m_written : m_dropped);
+            ++(m_groupList(writer) ? m_written : m_dropped);
+        } else if (stream && m_groupStreams && head.rfind("GET /privacysetup/privacyGroups/", 0) == 0) {
+            ++(m_groupStreams(writer) ? m_written : m_dropped);
         } else if (!stream && head.rfind("GET / ", 0) == 0) {
             const std::string list =
                 R"({"services": [{"id": "6f1c3c3e-5a1b-4c2d-8e3f-000000000001", "uri": "/privacysetup", )"
@@ -134,7 +139,8 @@ private:
         ::close(socket);
     }
 
-    const Answer m_answer;
+    const Answer m_groupList;
+    const Answer m_groupStreams;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};

@@ -170,6 +170,61 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
     }
 }
 
+TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtItsCapAndTheHeapStaysBounded) {
+    using Writer = HostilePrivacysetupPeer::Writer;
+    const std::string id = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
+    const std::string list = R"({"elements": [{"id": ")" + id + R"(", "uri": "/privacysetup/privacyGroups/)" + id +
+                             R"(", "name": "privacyGroup1", "locationData": true}]})";
+    const auto groupList = [&](Writer& writer) {
+        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(list.size()) + "\r\n\r\n" + list);
+    };
+    struct Case {
+        const char* name;
+        HostilePrivacysetupPeer::Answer stream;
+        const char* failure;
+    };
+    const std::vector<Case> cases{
+        {"a header block without end",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\n") &&
+                    Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
+         },
+         "header block over 65536 bytes"},
+        {"a chunk-size line without end",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n") &&
+                    Repeat(writer, std::string(64 * 1024, '0'));
+         },
+         "line over 262144 bytes"},
+        {"a byte every 100 ms",
+         [&](Writer& writer) {
+             for (const char byte : std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n")) {
+                 std::this_thread::sleep_for(100ms);
+                 if (!writer.Send(std::string(1, byte))) {
+                     return false;
+                 }
+             }
+             return true;
+         },
+         "no whole header block within 3000 ms"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_log.Clear();
+        HostilePrivacysetupPeer peer(groupList, entry.stream);
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
+        HeapPeak heap;
+        StartClient();
+        // The stream is opened again after each loss.
+        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
+        m_client->Stop();
+        EXPECT_LT(heap.Growth(), 50 * kMiB);
+        EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + id + ": " + entry.failure));
+    }
+}
+
 // Each followed group holds a thread and a socket: a peer lists far more
 // than are followed, and when it goes nothing is left waiting for it.
 TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfThePeerStaysOnceItWent) {

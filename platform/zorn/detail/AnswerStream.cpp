@@ -17,17 +17,22 @@ void AnswerStream::Breached(std::string what) const {
     }
 }
 
+bool AnswerStream::Bounded() const { return m_inHeaderBlock || !m_limits.deadlineEndsWithHead; }
+
+bool AnswerStream::DeadlinePassed() const {
+    if (!Bounded() || Clock::now() < m_deadline) {
+        return false;
+    }
+    Breached("no whole " + std::string(m_limits.deadlineEndsWithHead ? "header block" : "answer") + " within " +
+             std::to_string(m_limits.deadline.count()) + " ms");
+    return true;
+}
+
 bool AnswerStream::Await(short events, std::chrono::milliseconds limit) const {
-    const bool bounded = m_inHeaderBlock || !m_limits.deadlineEndsWithHead;
-    while (true) {
+    while (!DeadlinePassed()) {
         auto wait = limit;
-        if (bounded) {
+        if (Bounded()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
-            if (left.count() <= 0) {
-                Breached("no whole " + std::string(m_limits.deadlineEndsWithHead ? "header block" : "answer") +
-                         " within " + std::to_string(m_limits.deadline.count()) + " ms");
-                return false;
-            }
             wait = std::min(wait, left + std::chrono::milliseconds(1));
         }
         pollfd fd{m_socket, events, 0};
@@ -35,11 +40,12 @@ bool AnswerStream::Await(short events, std::chrono::milliseconds limit) const {
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready == 0 && bounded && Clock::now() >= m_deadline) {
-            continue;  // named as the deadline above
+        if (ready == 0 && DeadlinePassed()) {
+            return false;
         }
         return ready > 0;
     }
+    return false;
 }
 
 bool AnswerStream::Count(const char* data, std::size_t size) {
@@ -72,12 +78,17 @@ bool AnswerStream::is_readable() const { return Await(POLLIN, m_limits.readTimeo
 bool AnswerStream::is_writable() const { return Await(POLLOUT, m_limits.writeTimeout); }
 
 ssize_t AnswerStream::read(char* ptr, size_t size) {
-    if (m_breach || !is_readable()) {
-        return -1;
-    }
-    while (true) {
+    // The library reads some lines a byte at a time: the socket is polled only
+    // when it has nothing.
+    while (!m_breach && !DeadlinePassed()) {
         const ssize_t received = ::recv(m_socket, ptr, size, MSG_DONTWAIT);
         if (received < 0 && errno == EINTR) {
+            continue;
+        }
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!is_readable()) {
+                return -1;
+            }
             continue;
         }
         if (received > 0 && !Count(ptr, static_cast<std::size_t>(received))) {
@@ -85,6 +96,7 @@ ssize_t AnswerStream::read(char* ptr, size_t size) {
         }
         return received;
     }
+    return -1;
 }
 
 ssize_t AnswerStream::write(const char* ptr, size_t size) {

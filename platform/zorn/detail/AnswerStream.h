@@ -47,6 +47,10 @@ public:
     socket_t socket() const override { return m_socket; }
 
 private:
+    // Whether the deadline still holds for what is read next.
+    bool Bounded() const;
+    // True (and the breach named) once a deadline that holds has passed.
+    bool DeadlinePassed() const;
     // Polls the socket for `events` at most `limit` and, while the deadline
     // holds, never past it; false on a timeout or an error.
     bool Await(short events, std::chrono::milliseconds limit) const;

@@ -2,31 +2,20 @@
 
 #include <limits>
 
-#include "platform/zorn/detail/EventStreamParser.h"
-
 namespace zorn::detail {
 namespace {
 
 AnswerStream::Limits LimitsOf(const ara::rest::ClientConfiguration& configuration, HttpClient::Reading reading) {
-    constexpr auto kUnbounded = std::numeric_limits<std::size_t>::max();
-    if (reading == HttpClient::Reading::kAnswer) {
-        // The body's cap bounds its lines as well.
-        return {configuration.requestTimeout,
-                configuration.requestTimeout,
-                configuration.maxHeaderBytes,
-                configuration.maxAnswerBytes,
-                kUnbounded,
-                configuration.answerTimeout,
-                false};
-    }
-    // A stream has no end; a longer line than its parser takes has none either.
-    return {configuration.streamTimeout,
+    const bool answer = reading == HttpClient::Reading::kAnswer;
+    // A stream has no end, but each of its lines carries at most what an
+    // answer may.
+    return {answer ? configuration.requestTimeout : configuration.streamTimeout,
             configuration.requestTimeout,
             configuration.maxHeaderBytes,
-            kUnbounded,
-            EventStreamParser::kMaxPending,
+            answer ? configuration.maxAnswerBytes : std::numeric_limits<std::size_t>::max(),
+            configuration.maxAnswerBytes,
             configuration.answerTimeout,
-            true};
+            !answer};
 }
 
 }  // namespace

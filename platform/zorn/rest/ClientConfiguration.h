@@ -23,7 +23,7 @@ struct ClientConfiguration {
     // Pause between attempts to restore a lost event stream.
     std::chrono::milliseconds reconnectInterval{1000};
     // An answer whose body is larger, as it comes over the wire or once
-    // decoded, is dropped.
+    // decoded, is dropped, and so is an event stream with a longer line.
     std::size_t maxAnswerBytes = 1048576;
     // An answer or event stream whose header block (status line included) is
     // larger is dropped.
