@@ -1,5 +1,6 @@
 #include "clients/CServicePrivacysetupProxyWrapper.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/log/Logging.h"
@@ -159,19 +160,19 @@ void CServicePrivacysetupProxyWrapper::SubscribePrivacysetupPrivacyGroups() {
         result = m_pr_groups_resource && m_pr_groups_resource->Refresh();
         m_logger.LogInfo() << kAttempt << "m_pr_groups_resource->Refresh() ok = " << result;
         if (result) {
-            PrivacyGroupObjects objects(ara::rest::GetDefaultAllocator()->GetResource());
-            for (const auto& element : m_pr_groups_resource->GetElements(false)) {
-                objects.push_back(std::dynamic_pointer_cast<PrivacyGroupObject>(element));
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_pr_group_objects_mutex);
-                m_pr_group_objects = objects;
-            }
+            const auto objects = FollowedObjects(m_pr_groups_resource->GetElements(false));
+            Follow(objects);
             m_logger.LogInfo() << kAttempt << "m_pr_groups_resource->GetPrivacyGroupObjects ok = " << !objects.empty();
             result = !objects.empty();
             if (result) {
                 SubscribePrivacysetupPrivacyGroups_sub1(objects, found, subscribed);
             }
+        } else {
+            // The peer is gone or cannot give its list: nothing of it is
+            // followed until it can, so that no thread or socket waits for it.
+            Follow(PrivacyGroupObjects(ara::rest::GetDefaultAllocator()->GetResource()));
+            m_pr_groups_resource.reset();
+            m_pr_setup_client.reset();
         }
         m_logger.LogInfo() << kAttempt << "founded: " << found << " priv group objects";
         m_logger.LogInfo() << kAttempt << "tried to subscribe to: " << subscribed << " priv group objects";
@@ -187,10 +188,46 @@ void CServicePrivacysetupProxyWrapper::SubscribePrivacysetupPrivacyGroups() {
     }
 }
 
+CServicePrivacysetupProxyWrapper::PrivacyGroupObjects CServicePrivacysetupProxyWrapper::FollowedObjects(
+    const std::vector<std::shared_ptr<zorn::Element>>& elements) {
+    const std::size_t most = m_pr_groups_resource->GetClient()->GetConfiguration().maxFollowedElements;
+    PrivacyGroupObjects objects(ara::rest::GetDefaultAllocator()->GetResource());
+    for (std::size_t index = 0; index < elements.size() && index < most; ++index) {
+        objects.push_back(std::dynamic_pointer_cast<PrivacyGroupObject>(elements[index]));
+    }
+    if (elements.size() > most) {
+        m_logger.LogWarn() << kAttempt << (elements.size() - most) << " privacy groups beyond the first " << most
+                           << " are not followed";
+    }
+    return objects;
+}
+
+void CServicePrivacysetupProxyWrapper::Follow(const PrivacyGroupObjects& objects) {
+    PrivacyGroupObjects left(ara::rest::GetDefaultAllocator()->GetResource());
+    {
+        std::lock_guard<std::mutex> lock(m_pr_group_objects_mutex);
+        left.swap(m_pr_group_objects);
+        m_pr_group_objects = objects;
+    }
+    // Without the list lock, as in UnsubscribeResources.
+    for (const auto& object : left) {
+        if (object && std::find(objects.begin(), objects.end(), object) == objects.end()) {
+            object->Unsubscribe();
+        }
+    }
+}
+
 void CServicePrivacysetupProxyWrapper::SubscribePrivacysetupPrivacyGroups_sub1(const PrivacyGroupObjects& objects,
                                                                                std::uint8_t& found,
                                                                                std::uint8_t& subscribed) {
     for (const auto& object : objects) {
+        {
+            // UnsubscribeResources waits for the attempt: it ends here.
+            std::lock_guard<std::mutex> lock(m_running_mutex);
+            if (!m_running) {
+                break;
+            }
+        }
         ++found;
         if (!object) {
             m_logger.LogInfo() << kAttempt << "founded PrivacyGroupObject NULL!";

@@ -26,7 +26,11 @@ namespace pnc::pnc_service::pnc_privacysetup_clt {
 // `firstTryDelay`, then every `watchdogPeriod` while no subscription is up)
 // and the zorn library's callbacks become the two boolean callbacks. The
 // privacy mode is the negation of "locationData" of the first listed
-// element, true (privacy on) when it has no such field.
+// element, true (privacy on) when it has no such field. At most the first
+// "maxFollowedElements" of the client configuration are subscribed (a warn
+// line tells of the rest); an element no longer listed is unsubscribed, and
+// every one when the list cannot be read, so that no thread or socket is
+// left waiting for a peer that went.
 //
 // Threads and locks: an attempt runs on the watchdog thread under
 // m_subscribe_mutex and calls the callbacks there; the library's callbacks
@@ -71,6 +75,11 @@ private:
     // first; false once it has.
     bool SleepWhileRunning(std::chrono::milliseconds period);
     void SubscribePrivacysetupPrivacyGroups();
+    // The listed elements that are followed.
+    PrivacyGroupObjects FollowedObjects(const std::vector<std::shared_ptr<zorn::Element>>& elements);
+    // Makes the objects the followed ones; those followed before and not now
+    // are unsubscribed.
+    void Follow(const PrivacyGroupObjects& objects);
     void SubscribePrivacysetupPrivacyGroups_sub1(const PrivacyGroupObjects& objects, std::uint8_t& found,
                                                  std::uint8_t& subscribed);
     // True when the subscription is up and delivered.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,23 @@ inline std::size_t ThreadsOfThisProcess() {
     if (DIR* tasks = ::opendir("/proc/self/task")) {
         while (const dirent* entry = ::readdir(tasks)) {
             count += entry->d_name[0] != '.';
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// The threads of this process whose name (as the kernel keeps it, at most 15
+// characters) is `name`.
+inline std::size_t ThreadsNamed(const std::string& name) {
+    std::size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            std::string comm;
+            if (entry->d_name[0] != '.' &&
+                std::getline(std::ifstream("/proc/self/task/" + std::string(entry->d_name) + "/comm"), comm)) {
+                count += comm == name;
+            }
         }
         ::closedir(tasks);
     }

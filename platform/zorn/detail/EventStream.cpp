@@ -4,6 +4,7 @@
 
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/EventStreamParser.h"
+#include "platform/zorn/detail/HttpClient.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/rest/serialize/JSONSerializer.h"
 
@@ -111,10 +112,7 @@ void EventStream::Run() {
 }
 
 EventStream::Outcome EventStream::Attempt() {
-    const auto& configuration = m_client->GetConfiguration();
-    httplib::Client http(m_client->GetEndpoint().GetHost(), m_client->GetPort());
-    http.set_connection_timeout(std::chrono::duration_cast<std::chrono::microseconds>(configuration.requestTimeout));
-    http.set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(configuration.streamTimeout));
+    HttpClient http(*m_client, HttpClient::Reading::kEventStream);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
@@ -154,6 +152,9 @@ EventStream::Outcome EventStream::Attempt() {
     m_active = nullptr;
     if (m_stopping) {
         return Outcome::kStopped;
+    }
+    if (const auto& breach = http.GetBreach()) {
+        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << *breach;
     }
     if (status >= 400 && status < 500) {
         LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path

@@ -10,11 +10,9 @@
 #include "platform/zorn/rest/Client.h"
 #include "platform/zorn/rest/SubscriptionState.h"
 
-namespace httplib {
-class Client;
-}
-
 namespace zorn::detail {
+
+class HttpClient;
 
 // The client end of one server-sent event stream, kept open on a thread of
 // its own. While the stream is open the state is kSubscribed; when it cannot
@@ -60,7 +58,7 @@ private:
     bool m_running = false;
     unsigned m_attempts = 0;
     unsigned m_decided = 0;
-    httplib::Client* m_active = nullptr;
+    HttpClient* m_active = nullptr;
     std::thread m_thread;
 };
 

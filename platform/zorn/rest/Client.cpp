@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/zorn/detail/HttpClient.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 
 namespace ara::rest {
@@ -40,15 +41,23 @@ Client::Client(Uri endpoint, ClientConfiguration configuration)
 int Client::GetPort() const { return m_endpoint.GetPort() < 0 ? 80 : m_endpoint.GetPort(); }
 
 std::optional<std::string> Client::Get(const std::string& path) const {
-    httplib::Client http(m_endpoint.GetHost(), GetPort());
-    const auto timeout = std::chrono::duration_cast<std::chrono::microseconds>(m_configuration.requestTimeout);
-    http.set_connection_timeout(timeout);
-    http.set_read_timeout(timeout);
-    http.set_write_timeout(timeout);
-    const auto result = http.Get(path.c_str(), httplib::Headers{{"Accept", "application/json"}});
+    zorn::detail::HttpClient http(*this, zorn::detail::HttpClient::Reading::kAnswer);
+    // Read here rather than by httplib, which takes a body of any size, also
+    // once decoded.
+    std::string body;
+    bool tooLarge = false;
+    const auto result = http.Get(path.c_str(), httplib::Headers{{"Accept", "application/json"}},
+                                 [&](const char* data, std::size_t size) {
+                                     tooLarge = size > m_configuration.maxAnswerBytes - body.size();
+                                     if (!tooLarge) {
+                                         body.append(data, size);
+                                     }
+                                     return !tooLarge;
+                                 });
     if (!result) {
-        zorn::detail::LibraryLogger().LogWarn()
-            << "GET " << m_endpoint.ToString() << path << " failed: " << httplib::to_string(result.error());
+        const auto breach = tooLarge ? "body over " + std::to_string(m_configuration.maxAnswerBytes) + " bytes"
+                                     : http.GetBreach().value_or(httplib::to_string(result.error()));
+        zorn::detail::LibraryLogger().LogWarn() << "GET " << m_endpoint.ToString() << path << " failed: " << breach;
         return std::nullopt;
     }
     if (result->status != 200) {
@@ -56,7 +65,7 @@ std::optional<std::string> Client::Get(const std::string& path) const {
             << "GET " << m_endpoint.ToString() << path << " answered " << result->status;
         return std::nullopt;
     }
-    return result->body;
+    return body;
 }
 
 }  // namespace ara::rest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace ara::rest {
 //   {"registries": ["http://127.0.0.1:8300"], "requestTimeoutMs": 3000,
 //    "streamTimeoutMs": 10000, "reconnectIntervalMs": 1000}
 // "registries" are the zorn servers whose service lists the client reads.
+// The caps keep a server that never stops talking from filling the client's
+// memory or holding its threads.
 struct ClientConfiguration {
     std::vector<std::string> registries;
     // Connecting and each request.
@@ -19,6 +22,18 @@ struct ClientConfiguration {
     std::chrono::milliseconds streamTimeout{10000};
     // Pause between attempts to restore a lost event stream.
     std::chrono::milliseconds reconnectInterval{1000};
+    // An answer whose body is larger, as it comes over the wire or once
+    // decoded, is dropped, and so is an event stream with a longer line.
+    std::size_t maxAnswerBytes = 1048576;
+    // An answer or event stream whose header block (status line included) is
+    // larger is dropped.
+    std::size_t maxHeaderBytes = 65536;
+    // An answer must come whole, and an event stream its header block, within
+    // this time from the request.
+    std::chrono::milliseconds answerTimeout{10000};
+    // How many elements of a resource a client follows with a subscription
+    // at most; the rest are listed but not followed.
+    std::size_t maxFollowedElements = 64;
 
     // Throws std::runtime_error when the file is missing, unreadable or holds
     // a bad value.

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pnc::test {
+
+// A privacy-setup peer on a raw socket that lists its service as the real
+// one does and answers the group list (GET /privacysetup/privacyGroups) as a
+// test's Answer writes it, and with a second Answer the event streams of the
+// groups; every other request (the service list's stream included) is
+// answered 404. Each connection is served on a thread of its own.
+class HostilePrivacysetupPeer {
+public:
+    // Writes to the client; false once the client closed the connection or
+    // the peer stops.
+    class Writer {
+    public:
+        Writer(int socket, const std::atomic<bool>& stopping) : m_socket(socket), m_stopping(stopping) {}
+        bool Send(const std::string& text) {
+            std::size_t sent = 0;
+            while (sent < text.size() && !m_stopping) {
+                const ssize_t written = ::send(m_socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+                if (written <= 0) {
+                    return false;
+                }
+                sent += static_cast<std::size_t>(written);
+            }
+            return !m_stopping;
+        }
+
+    private:
+        const int m_socket;
+        const std::atomic<bool>& m_stopping;
+    };
+    // Writes an answer; false when the client closed the connection before
+    // the answer was written.
+    using Answer = std::function<bool(Writer&)>;
+
+    explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr)
+        : m_groupList(std::move(groupList)), m_groupStreams(std::move(groupStreams)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 16) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("the hostile peer cannot listen");
+        }
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { Accept(); });
+    }
+
+    ~HostilePrivacysetupPeer() {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_acceptor.join();
+        std::vector<int> sockets;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sockets = m_sockets;
+        }
+        for (const int socket : sockets) {
+            ::shutdown(socket, SHUT_RDWR);
+        }
+        for (auto& connection : m_connections) {
+            connection.join();
+        }
+        ::close(m_listener);
+    }
+    HostilePrivacysetupPeer(const HostilePrivacysetupPeer&) = delete;
+    HostilePrivacysetupPeer& operator=(const HostilePrivacysetupPeer&) = delete;
+
+    std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Answers written by an Answer whose client closed the connection before
+    // they were written whole.
+    std::size_t Dropped() const { return m_dropped; }
+    // Answers written whole by an Answer.
+    std::size_t Written() const { return m_written; }
+
+private:
+    void Accept() {
+        while (!m_stopping) {
+            const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (socket < 0) {
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sockets.push_back(socket);
+            m_connections.emplace_back([this, socket] { Serve(socket); });
+        }
+    }
+
+    void Serve(int socket) {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+            const ssize_t received = ::recv(socket, buffer, sizeof buffer, 0);
+            if (received <= 0) {
+                break;
+            }
+            head.append(buffer, static_cast<std::size_t>(received));
+        }
+        Writer writer(socket, m_stopping);
+        const bool stream = head.find("text/event-stream") != std::string::npos;
+        if (!stream && head.rfind("GET /privacysetup/privacyGroups ", 0) == 0) {
+            ++(m_groupList(writer) ? m_written : m_dropped);
+        } else if (stream && m_groupStreams && head.rfind("GET /privacysetup/privacyGroups/", 0) == 0) {
+            ++(m_groupStreams(writer) ? m_written : m_dropped);
+        } else if (!stream && head.rfind("GET / ", 0) == 0) {
+            const std::string list =
+                R"({"services": [{"id": "6f1c3c3e-5a1b-4c2d-8e3f-000000000001", "uri": "/privacysetup", )"
+                R"("name": "privacysetup"}]})";
+            writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(list.size()) + "\r\n\r\n" + list);
+        } else {
+            writer.Send("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+        }
+        ::shutdown(socket, SHUT_WR);
+        // Closed once the client is done, so that the socket is never closed while the destructor shuts it down.
+        while (::recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sockets.erase(std::find(m_sockets.begin(), m_sockets.end(), socket));
+        ::close(socket);
+    }
+
+    const Answer m_groupList;
+    const Answer m_groupStreams;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<std::size_t> m_dropped{0};
+    std::atomic<std::size_t> m_written{0};
+    std::mutex m_mutex;
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_connections;
+    std::thread m_acceptor;
+};
+
+}  // namespace pnc::test

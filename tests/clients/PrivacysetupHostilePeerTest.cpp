@@ -1,0 +1,260 @@
+// A privacy-setup peer that never stops talking, or lists more groups than
+// are followed, holds neither the client's memory nor its threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clients/CServicePrivacysetupClient.h"
+#include "clients/CServicePrivacysetupProxyWrapper.h"
+#include "platform/log/CaptureSink.h"
+#include "tests/clients/HostilePrivacysetupPeer.h"
+#include "tests/clients/PrivacysetupPeerFixture.h"
+#include "tests/common/BoundedThread.h"
+#include "tests/common/HeapInUse.h"
+#include "tests/common/Journal.h"
+#include "tests/common/ThreadCount.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupClient;
+using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupProxyWrapper;
+using pnc::test::Eventually;
+using pnc::test::HostilePrivacysetupPeer;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+// What a hostile answer writes at most: far more than any cap lets in, and
+// enough to show on the heap of a client that keeps it.
+constexpr std::size_t kHostileBytes = 64 * kMiB;
+constexpr const char* kStreamThread = "pnc-zorn-events";
+
+// The largest heap in use while it lives, sampled.
+class HeapPeak {
+public:
+    HeapPeak() : m_start(pnc::test::HeapInUse()), m_sampler([this] { Sample(); }) {}
+    ~HeapPeak() { Stop(); }
+    // How far the heap grew above its start at most.
+    std::size_t Growth() {
+        Stop();
+        return m_peak > m_start ? m_peak - m_start : 0;
+    }
+
+private:
+    void Sample() {
+        while (!m_stop) {
+            m_peak = std::max<std::size_t>(m_peak, pnc::test::HeapInUse());
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    void Stop() {
+        m_stop = true;
+        if (m_sampler.joinable()) {
+            m_sampler.join();
+        }
+    }
+
+    const std::size_t m_start;
+    std::atomic<std::size_t> m_peak{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_sampler;
+};
+
+// Writes `text` again and again until `total` bytes went out.
+bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, std::size_t total = kHostileBytes) {
+    for (std::size_t sent = 0; sent < total; sent += text.size()) {
+        if (!writer.Send(text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
+protected:
+    void StartClient() {
+        m_deliveries = std::make_shared<pnc::test::Journal>();
+        m_client = std::make_shared<CServicePrivacysetupClient>(
+            std::make_shared<CServicePrivacysetupProxyWrapper>(100ms, 10ms));
+        m_client->RegisterUpdatePrModeConnStatus([deliveries = m_deliveries](bool prMode, bool conn) {
+            deliveries->Add(std::string("(") + (prMode ? "true" : "false") + ", " + (conn ? "true" : "false") + ")");
+            return true;
+        });
+        m_client->InitComponentsFactory();
+        m_client->Run();
+    }
+
+    void TearDown() override {
+        if (m_client) {
+            m_client->Stop();
+        }
+    }
+
+    ara::log::CaptureSink m_log;
+    std::shared_ptr<pnc::test::Journal> m_deliveries;
+    std::shared_ptr<CServicePrivacysetupClient> m_client;
+};
+
+TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndTheHeapStaysBounded) {
+    using Writer = HostilePrivacysetupPeer::Writer;
+    struct Case {
+        const char* name;
+        HostilePrivacysetupPeer::Answer answer;
+        const char* failure;
+    };
+    const std::string spaces(64 * 1024, ' ');
+    const std::vector<Case> cases{
+        {"a length of 1 TiB, then spaces",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 1099511627776\r\n\r\n") &&
+                    Repeat(writer, spaces);
+         },
+         "failed: body over 262144 bytes"},
+        {"chunks of spaces",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n") &&
+                    Repeat(writer, "10000\r\n" + spaces + "\r\n");
+         },
+         "failed: body over 262144 bytes"},
+        {"a chunk-size line without end",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") &&
+                    Repeat(writer, std::string(64 * 1024, '0'));
+         },
+         "failed: body over 262144 bytes"},
+        {"a header block without end",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\n") &&
+                    Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
+         },
+         "failed: header block over 65536 bytes"},
+        {"a byte every 100 ms",
+         [&](Writer& writer) {
+             if (!writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n")) {
+                 return false;
+             }
+             for (int byte = 0; byte < 100; ++byte) {
+                 std::this_thread::sleep_for(100ms);
+                 if (!writer.Send(" ")) {
+                     return false;
+                 }
+             }
+             return true;
+         },
+         "failed: no whole answer within 3000 ms"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_log.Clear();
+        HostilePrivacysetupPeer peer(entry.answer);
+        // The library reads a chunk-size line a byte at a time: a cap below the
+        // default reaches it well before the answer's deadline.
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
+        HeapPeak heap;
+        StartClient();
+        // Every attempt drops the answer and the next one asks again.
+        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
+        m_client->Stop();
+        EXPECT_LT(heap.Growth(), 50 * kMiB);
+        EXPECT_EQ(peer.Written(), 0u);
+        EXPECT_TRUE(m_log.ContainsFragment("/privacysetup/privacyGroups " + std::string(entry.failure)));
+        EXPECT_TRUE(m_deliveries->Entries().empty());
+    }
+}
+
+TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtItsCapAndTheHeapStaysBounded) {
+    using Writer = HostilePrivacysetupPeer::Writer;
+    const std::string id = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
+    const std::string list = R"({"elements": [{"id": ")" + id + R"(", "uri": "/privacysetup/privacyGroups/)" + id +
+                             R"(", "name": "privacyGroup1", "locationData": true}]})";
+    const auto groupList = [&](Writer& writer) {
+        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(list.size()) + "\r\n\r\n" + list);
+    };
+    struct Case {
+        const char* name;
+        HostilePrivacysetupPeer::Answer stream;
+        const char* failure;
+    };
+    const std::vector<Case> cases{
+        {"a header block without end",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\n") &&
+                    Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
+         },
+         "header block over 65536 bytes"},
+        {"a chunk-size line without end",
+         [&](Writer& writer) {
+             return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n") &&
+                    Repeat(writer, std::string(64 * 1024, '0'));
+         },
+         "line over 262144 bytes"},
+        {"a byte every 100 ms",
+         [&](Writer& writer) {
+             for (const char byte : std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n")) {
+                 std::this_thread::sleep_for(100ms);
+                 if (!writer.Send(std::string(1, byte))) {
+                     return false;
+                 }
+             }
+             return true;
+         },
+         "no whole header block within 3000 ms"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_log.Clear();
+        HostilePrivacysetupPeer peer(groupList, entry.stream);
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
+        HeapPeak heap;
+        StartClient();
+        // The stream is opened again after each loss.
+        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
+        m_client->Stop();
+        EXPECT_LT(heap.Growth(), 50 * kMiB);
+        EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + id + ": " + entry.failure));
+    }
+}
+
+// Each followed group holds a thread and a socket: a peer lists far more
+// than are followed, and when it goes nothing is left waiting for it.
+TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfThePeerStaysOnceItWent) {
+    const std::size_t before = pnc::test::ThreadsOfThisProcess();
+    m_port = std::make_unique<pnc::test::ReservedPort>();
+    WriteClientConfiguration({PeerEndpoint()});
+    StartClient();
+    // The watchdog of the client is its one thread while there is no peer.
+    const std::size_t withoutPeer = before + 1;
+    const std::string roomy = R"(, "threads": 80, "maxConnections": 200, "maxSubscriptions": 79)";
+    std::vector<std::string> expected;
+    for (const std::size_t groups : {2000u, 500u}) {
+        SCOPED_TRACE(groups);
+        StartPeerOn(true, groups - 1, roomy);
+        if (expected.empty()) {
+            expected.push_back("(true, true)");
+        }
+        expected.push_back("(false, true)");
+        ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == expected; }));
+        EXPECT_TRUE(m_log.ContainsFragment("SubscribePrivacysetupPrivacyGroups " + std::to_string(groups - 64) +
+                                           " privacy groups beyond the first 64 are not followed"));
+        // The followed groups and the service list.
+        EXPECT_LE(pnc::test::ThreadsNamed(kStreamThread), 65u);
+
+        m_peer.reset();
+        expected.push_back("(false, false)");
+        ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == expected; }));
+        EXPECT_TRUE(pnc::test::ThreadsSettleAtMost(withoutPeer));
+        EXPECT_EQ(pnc::test::ThreadsNamed(kStreamThread), 0u);
+    }
+}
+
+}  // namespace
