@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "crypto/TokenChangeRecovery.h"
+#include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common {
@@ -36,7 +37,10 @@ bool CCommonElementsBuilder::BuildElements() {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: crypto wrapper not part of this build";
     }
     HoldTokenConnection();
-    TokenChangeRecovery::Run(m_crypto_wrapper, m_records);
+    {
+        const pnc::platform::WriteFaultPoint::Recovery recovery;
+        TokenChangeRecovery::Run(m_crypto_wrapper, m_records);
+    }
     m_credential_store = m_factory->CredentialStoreModel(m_crypto_wrapper);
     if (!m_credential_store) {
         m_logger.LogWarn() << "CCommonElementsBuilder::BuildElements: credential store not part of this build";

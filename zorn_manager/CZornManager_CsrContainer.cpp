@@ -71,6 +71,7 @@ std::string CZornManager::CreateCSRBrant(bool& ok) {
     std::string location;
     StoreCSRBrantContainerToCdnPersistence(container, location, true);
     m_logger.LogInfo() << "[Zorn_Mngr]CCHAct_SignMsgWith_ECU_PK action execution: " << "SUCCESSFULLY";
+    ok = !location.empty();
     return location;
 }
 

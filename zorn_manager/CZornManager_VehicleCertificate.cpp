@@ -85,10 +85,19 @@ void CZornManager::StoreCSRBrantContainerToCdnPersistence(const std::string& con
                                                           bool persist) {
     m_logger.LogInfo() << "[Zorn_Mngr]StoreCSRBrantContainerToCdnPersistence started " << container.size();
     location = m_cdn->StoreCertificate(container);
+    // Kept even when not published: the kept container is the one of the
+    // pending key pair.
     if (persist) {
         if (auto* store = KeyValueStore("StoreCSRBrantContainerToCdnPersistence")) {
             store->Store_BrantCSR(container);
         }
+    }
+    if (location.empty()) {
+        // No element may name a request the backend cannot fetch: the road
+        // counts this as a failed creation and makes a container again.
+        m_logger.LogError() << "[Zorn_Mngr] The vehicle certificate request container of " << container.size()
+                            << " bytes is not stored in cdn: it is not published";
+        return;
     }
     std::string pending = "csrPending";
     m_vehcerts_handler->UpdatePNCVehCertifState(pending);

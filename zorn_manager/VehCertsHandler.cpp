@@ -197,7 +197,11 @@ void VehCertsHandler::updateVehicleCrtState() {
         if (!container.empty()) {
             std::string location;
             manager->StoreCSRBrantContainerToCdnPersistence(container, location, false);
-            ContainerCreated("updateVehicleCrtState");
+            if (location.empty()) {
+                ContainerCreationFailed("[VehicleCertsHandler] m_idleCreateCSRBrantContainerTimer started");
+            } else {
+                ContainerCreated("updateVehicleCrtState");
+            }
             return;
         }
         bool created = false;

@@ -34,7 +34,8 @@ public:
     virtual bool TEEVehicleCertificateStatus() = 0;
     virtual void GetCSRBrantContainer(std::string& container) = 0;
     // Stores the container in the certificate store (and under "csr" when `persist`) and
-    // points the vehicle certificate element to it.
+    // points the vehicle certificate element to it; an empty `location` (an error line,
+    // the element unchanged) when the store does not take it.
     virtual void StoreCSRBrantContainerToCdnPersistence(const std::string& container, std::string& location,
                                                         bool persist) = 0;
     // The vehicle certificate's validity in the ECU's local time; false without one.

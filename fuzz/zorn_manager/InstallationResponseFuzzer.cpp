@@ -2,7 +2,9 @@
 // it: the product's EXI decoder, then CertificateInstallationResData over
 // the decoded tree (chains, signature, SignedInfo, key, eMAID, and the four
 // signed elements paired with their digests by Id and Reference). Every input
-// must end in data or in a refusal.
+// must end in data or in a refusal: only the codec's own refusals (its
+// exceptions, and the bit reader's invalid_argument at the end of the stream)
+// are clean; any other exception escapes as a finding.
 //
 // Bit flips of an EXI stream mostly break it, and the codec encodes signed
 // parts only, not whole messages. So an input is eight edits of the decoded
@@ -14,14 +16,15 @@
 #include <boost/property_tree/ptree.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/Base64.h"
 #include "common/BotanWrapper.h"
+#include "exi/Exception.h"
 #include "exi/ExiDecoder.h"
 #include "exi/SharedGrammars.h"
 #include "exi/SignedParts.h"
@@ -153,7 +156,7 @@ bool Encodes(const std::vector<Part>& parts) {
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const pnc::pnc_common::Exception&) {
         return false;
     }
 }
@@ -174,7 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         message = pnc::pnc_common::ExiDecoder().decode(std::vector<std::uint8_t>(data + kStreamStart, data + size),
                                                        SharedGrammars::message());
-    } catch (const std::exception&) {
+    } catch (const pnc::pnc_common::Exception&) {
+        return 0;
+    } catch (const std::invalid_argument&) {
         return 0;
     }
     std::vector<Part> parts = EditableParts(message);

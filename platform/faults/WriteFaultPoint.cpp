@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 
 #include "platform/settings/Settings.h"
 
@@ -15,16 +16,20 @@ std::atomic<bool> g_armed{false};
 std::atomic<bool> g_used{false};
 std::atomic<unsigned long> g_writes_left{0};
 
+void Arm(const std::optional<unsigned long>& limit) {
+    if (limit) {
+        g_writes_left = *limit;
+        g_armed = true;
+    }
+}
+
 }  // namespace
 
 WriteFaultPoint::Change::Change() {
     if (g_depth.fetch_add(1) != 0 || g_used.exchange(true)) {
         return;
     }
-    if (const auto limit = Settings::TestExitAfterWrite()) {
-        g_writes_left = *limit;
-        g_armed = true;
-    }
+    Arm(Settings::TestExitAfterWrite());
 }
 
 WriteFaultPoint::Change::~Change() {
@@ -32,6 +37,11 @@ WriteFaultPoint::Change::~Change() {
         g_armed = false;
     }
 }
+
+// The recovery runs once, at start, before any change.
+WriteFaultPoint::Recovery::Recovery() { Arm(Settings::TestExitAfterRecoveryWrite()); }
+
+WriteFaultPoint::Recovery::~Recovery() { g_armed = false; }
 
 void WriteFaultPoint::WriteDone() {
     if (!g_armed.load(std::memory_order_relaxed)) {

@@ -7,7 +7,10 @@ namespace pnc::platform {
 // copied or destroyed, a key pair generated) or key-value store
 // write of the first credential change after start. Tests stop the process
 // at every write step of a change in turn to see what a power loss there
-// leaves; without the setting the calls cost an atomic load.
+// leaves; without the setting the calls cost an atomic load. Likewise
+// PNC_TEST_EXIT_AFTER_RECOVERY_WRITE=N ends it after the Nth write of the
+// recovery at start, which finishes what an earlier end left; its writes are
+// no credential change and never count for the first setting.
 class WriteFaultPoint {
 public:
     static constexpr int kExitStatus = 86;
@@ -20,6 +23,15 @@ public:
         ~Change();
         Change(const Change&) = delete;
         Change& operator=(const Change&) = delete;
+    };
+
+    // Brackets the recovery at start.
+    class Recovery {
+    public:
+        Recovery();
+        ~Recovery();
+        Recovery(const Recovery&) = delete;
+        Recovery& operator=(const Recovery&) = delete;
     };
 
     // Called right after each token or store write has completed.

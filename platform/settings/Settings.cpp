@@ -9,6 +9,18 @@
 #include <string>
 
 namespace pnc::platform {
+namespace {
+
+// A whole number from 1 to 999999999; nothing for any other text.
+std::optional<unsigned long> PositiveCount(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) {
+        return std::nullopt;
+    }
+    const unsigned long count = std::stoul(text);
+    return count == 0 ? std::nullopt : std::optional<unsigned long>(count);
+}
+
+}  // namespace
 
 std::string Settings::Get(const char* name, const std::string& fallback) {
     const char* value = std::getenv(name);
@@ -76,13 +88,10 @@ std::size_t Settings::FailedElementsKept(std::string& error) {
     return kept;
 }
 
-std::optional<unsigned long> Settings::TestExitAfterWrite() {
-    const std::string text = Get("PNC_TEST_EXIT_AFTER_WRITE", "");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) {
-        return std::nullopt;
-    }
-    const unsigned long limit = std::stoul(text);
-    return limit == 0 ? std::nullopt : std::optional<unsigned long>(limit);
+std::optional<unsigned long> Settings::TestExitAfterWrite() { return PositiveCount(Get("PNC_TEST_EXIT_AFTER_WRITE", "")); }
+
+std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
+    return PositiveCount(Get("PNC_TEST_EXIT_AFTER_RECOVERY_WRITE", ""));
 }
 
 std::optional<std::string> Settings::TokenPin(std::string& error) {

@@ -25,9 +25,10 @@ public:
     // resource keeps, 5 unless set. A value that is no whole number from 0 to
     // 1000 gives 5 and a reason in `error`.
     static std::size_t FailedElementsKept(std::string& error);
-    // PNC_TEST_EXIT_AFTER_WRITE, a test setting (platform/faults): nothing
-    // when unset or not a positive number.
+    // PNC_TEST_EXIT_AFTER_WRITE and PNC_TEST_EXIT_AFTER_RECOVERY_WRITE, test
+    // settings (platform/faults): nothing when unset or not a positive number.
     static std::optional<unsigned long> TestExitAfterWrite();
+    static std::optional<unsigned long> TestExitAfterRecoveryWrite();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file

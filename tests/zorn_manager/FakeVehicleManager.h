@@ -19,7 +19,8 @@ namespace pnc::test {
 // handler asks in `journal` ("create", "publish", "install <chain>", "status
 // <n>", "remove csr", "delete key pair", "cdn delete") and answers as a test
 // sets it. Like the real manager, a container it makes or publishes moves
-// the handler to "csrPending" with the new reference, and an installation
+// the handler to "csrPending" with the new reference (unless the store is
+// set to refuse a kept container: an empty location), and an installation
 // tells it "successful".
 class FakeVehicleManager : public pnc_zorn::mngr::ZornMngrIntf_VEH {
 public:
@@ -37,6 +38,7 @@ public:
     std::weak_ptr<pnc_zorn::resource_handlers::VehCertsHandlerInterface> handler;
     std::shared_ptr<zorn::server::cdn::Certificates> certificates = std::make_shared<zorn::server::cdn::Certificates>();
     std::atomic<bool> creates{true};
+    std::atomic<bool> storesKept{true};
     std::atomic<bool> installs{true};
     std::atomic<bool> deletes{true};
     std::atomic<bool> vehicleData{false};
@@ -73,7 +75,7 @@ public:
     void StoreCSRBrantContainerToCdnPersistence(const std::string& container, std::string& location,
                                                 bool persist) override {
         m_journal->Add(std::string("publish ") + (persist ? "kept" : "again"));
-        location = Publish(container);
+        location = storesKept ? Publish(container) : "";
     }
     bool GetVehicleCertifStartExpirationDate(CalendarTime& from, CalendarTime& to) override {
         if (!vehicleData) {

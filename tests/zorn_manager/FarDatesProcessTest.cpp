@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,6 @@ const std::string kAdministration = "/PlugAndChargeCertificateAdministration/";
 const std::string kContractShown = "[ContractHandler] Contract added to zorn server: ";
 // The monitor looks every 10 s while authentic time is missing.
 constexpr auto kMonitorBound = 25s;
-// What a date of the two certificates may show: its own date, the fallback of a time the date-time
-// cannot hold, or nothing when the period cannot be read.
-const std::set<std::string> kRightDates{"", "2020-01-01T00:00:00.000+00:00", "2300-01-01T00:00:00.000+00:00",
-                                        "1900-01-01T00:00:00.000+00:00"};
 
 // The contract in slot 3 and the vehicle certificate (set 0) of the test PKI, each reissued with its
 // subject and issuer but a key of its own and a notAfter of 2300-01-01.
@@ -101,9 +96,11 @@ void ServeCredentialsValidUntil2300(bool timeServedAtStart) {
     const auto contract = OnlyElement(base, "pncContracts");
     EXPECT_EQ(Text(contract, "contractCertificateState"), "present") << contract.dump();
     const auto vehicle = OnlyElement(base, "pncVehicleCertificates");
+    EXPECT_EQ(Text(vehicle, "pncVehicleCertificateState"), "successful") << vehicle.dump();
+    // A validity beyond the process's time points is shown without its dates.
     for (const auto& [name, element] : {std::pair{"contract", contract}, std::pair{"vehicle", vehicle}}) {
         for (const char* field : {"startDate", "expirationDate"}) {
-            EXPECT_EQ(kRightDates.count(Text(element, field)), 1u) << name << " " << element.dump();
+            EXPECT_FALSE(element.contains(field)) << name << " " << element.dump();
         }
     }
     EXPECT_EQ(app.Count("vehicleCertificateValidity = INVALID"), 0u) << "no renewal of a certificate valid for long";

@@ -3,7 +3,11 @@
 // (PNC_TEST_EXIT_AFTER_WRITE) and is started again; each time the token holds
 // the complete old or the complete new credential (the key signs, OpenSSL
 // verifies the certificate and its chain), nothing staged, unlabelled or
-// recorded is left, and the REST elements agree with the token.
+// recorded is left, and the REST elements agree with the token. A second
+// power loss, during the recovery of the restart, loses none either: for the
+// contract installation the restart ends after each write of its recovery in
+// turn (PNC_TEST_EXIT_AFTER_RECOVERY_WRITE), and the token is judged after
+// the start that follows.
 #include <gtest/gtest.h>
 
 #include <botan/auto_rng.h>
@@ -62,8 +66,17 @@ TEST_F(KillPointProcessTest, AContractInstalledIntoAnOccupiedSlot) {
     const auto judge = [&](AppProcess& app) {
         return rig.ReplacedContract(app, 3, provisioning::TestPki::kContractEmaid, PowerLossRig::kCaptureEmaid);
     };
-    Report("contract installation into an occupied slot",
-           rig.EveryKillPoint([&] { rig.SeedContract(3); }, install, judge), true);
+    const auto held = [&] {
+        const Held contract = rig.Contract(3);
+        if (contract.state != Held::State::Whole) {
+            return Outcome::Neither;
+        }
+        return contract.id == provisioning::TestPki::kContractEmaid ? Outcome::Old
+               : contract.id == PowerLossRig::kCaptureEmaid         ? Outcome::New
+                                                                    : Outcome::Neither;
+    };
+    Report("contract installation into an occupied slot, its recovery ended after each write as well",
+           rig.EveryKillPointTwice([&] { rig.SeedContract(3); }, install, judge, held), true);
 }
 
 TEST_F(KillPointProcessTest, AContractDeletion) {

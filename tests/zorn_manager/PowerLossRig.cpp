@@ -5,10 +5,12 @@
 #include <botan/auto_rng.h>
 #include <botan/pem.h>
 #include <botan/x509cert.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +38,61 @@ const std::string kAuthenticTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=
 // No change of these tests takes more writes; a process still running after
 // this many is a fault of its own.
 constexpr unsigned kMostWrites = 200;
+// Logged once the token's recovery is over and the components are made.
+const std::string kInitialised = "[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY.";
+
+// The regular files of a folder and of its subfolders, copied aside while
+// the object lives, to be put back in place of what the folder then holds.
+// The data folder's runtime folder, with the sockets of a process, is left
+// alone.
+class FolderCopy {
+public:
+    explicit FolderCopy(std::filesystem::path folder) : m_folder(std::move(folder)) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "power-loss-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a folder for a copy");
+        }
+        m_copy = pattern;
+        Copy(m_folder, m_copy);
+    }
+    ~FolderCopy() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_copy, ignored);
+    }
+    FolderCopy(const FolderCopy&) = delete;
+    FolderCopy& operator=(const FolderCopy&) = delete;
+
+    void Restore() const {
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+            if (!Skipped(entry)) {
+                std::filesystem::remove_all(entry.path());
+            }
+        }
+        Copy(m_copy, m_folder);
+    }
+
+private:
+    static bool Skipped(const std::filesystem::directory_entry& entry) {
+        return entry.is_directory() && entry.path().filename() == "run";
+    }
+    static void Copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+        for (const auto& entry : std::filesystem::directory_iterator(from)) {
+            if (Skipped(entry)) {
+                continue;
+            }
+            const auto target = to / entry.path().filename();
+            if (entry.is_directory()) {
+                std::filesystem::create_directory(target);
+                Copy(entry.path(), target);
+            } else if (entry.is_regular_file()) {
+                std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+    }
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_copy;
+};
 
 // A staging label: category 5 and a three-digit id beginning with 1.
 bool Staged(const std::string& label) {
@@ -84,22 +141,33 @@ PowerLossRig::PowerLossRig()
 }
 
 std::unique_ptr<AppProcess> PowerLossRig::Start(std::optional<unsigned> exitAfterWrite) const {
-    if (exitAfterWrite) {
-        ::setenv("PNC_TEST_EXIT_AFTER_WRITE", std::to_string(*exitAfterWrite).c_str(), 1);
+    auto app = exitAfterWrite ? Launch("PNC_TEST_EXIT_AFTER_WRITE", *exitAfterWrite) : Launch();
+    EXPECT_TRUE(app->WaitForLine(kInitialised));
+    AwaitServing(*app);
+    return app;
+}
+
+std::unique_ptr<AppProcess> PowerLossRig::Launch(const char* setting, unsigned write) const {
+    if (setting != nullptr) {
+        ::setenv(setting, std::to_string(write).c_str(), 1);
     }
     auto app = std::make_unique<AppProcess>();
-    ::unsetenv("PNC_TEST_EXIT_AFTER_WRITE");
-    EXPECT_TRUE(app->WaitForLine("[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY."));
+    if (setting != nullptr) {
+        ::unsetenv(setting);
+    }
+    return app;
+}
+
+void PowerLossRig::AwaitServing(AppProcess& app) const {
     // Known at start already, or told by the monitor once it comes.
     EXPECT_TRUE(Eventually(
         [&] {
-            return app->Count("m_first_authentictime_availability = true") > 0 ||
-                   app->Count("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev") > 0;
+            return app.Count("m_first_authentictime_availability = true") > 0 ||
+                   app.Count("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev") > 0;
         },
         25s));
     EXPECT_TRUE(
-        Eventually([&] { return !app->ServedBase("pnc_zorn").empty() && !app->ServedBase("cdn").empty(); }, 10s));
-    return app;
+        Eventually([&] { return !app.ServedBase("pnc_zorn").empty() && !app.ServedBase("cdn").empty(); }, 10s));
 }
 
 std::string PowerLossRig::Upload(const AppProcess& app, const std::string& bytes) const {
@@ -128,26 +196,76 @@ PowerLossRig::Tally PowerLossRig::EveryKillPoint(const std::function<void()>& pr
     Tally points;
     for (unsigned write = 1; write <= kMostWrites; ++write) {
         prepare();
-        bool ended = false;
-        {
-            const auto app = Start(write);
-            change(*app);
-            const auto status = app->WaitForExit(1s);
-            ended = status == platform::WriteFaultPoint::kExitStatus;
-            EXPECT_TRUE(ended || !status.has_value()) << "write " << write << ": exit status " << status.value_or(-1);
-        }
+        const bool ended = EndedAfter(write, change);
         const std::string context = "after write " + std::to_string(write) + (ended ? "" : " (the change completed)");
-        {
-            const auto app = Start();
-            points.outcomes.push_back(judge(*app));
-        }
-        EXPECT_NE(points.outcomes.back(), Outcome::Neither) << context;
-        ExpectNothingLeftOver(context);
+        Judge(*Start(), judge, context, points);
         if (!ended || ::testing::Test::HasFatalFailure()) {
             break;
         }
     }
     return points;
+}
+
+PowerLossRig::Tally PowerLossRig::EveryKillPointTwice(const std::function<void()>& prepare,
+                                                      const std::function<void(AppProcess&)>& change,
+                                                      const std::function<Outcome(AppProcess&)>& judge,
+                                                      const std::function<Outcome()>& held) const {
+    Tally points;
+    for (unsigned write = 1; write <= kMostWrites && !::testing::Test::HasFatalFailure(); ++write) {
+        prepare();
+        if (!EndedAfter(write, change)) {
+            Judge(*Start(), judge, "after write " + std::to_string(write) + " (the change completed)", points);
+            break;
+        }
+        const FolderCopy tokenLeft(token.ProvisioningDirectory() + "/tokens");
+        const FolderCopy dataLeft(folders.data.Path().string());
+        for (unsigned recoveryWrite = 1; recoveryWrite <= kMostWrites; ++recoveryWrite) {
+            const std::string context =
+                "after write " + std::to_string(write) + ", then recovery write " + std::to_string(recoveryWrite);
+            tokenLeft.Restore();
+            dataLeft.Restore();
+            auto app = Launch("PNC_TEST_EXIT_AFTER_RECOVERY_WRITE", recoveryWrite);
+            // The recovery runs before the components are initialised.
+            if (app->WaitForLine(kInitialised)) {
+                AwaitServing(*app);
+                Judge(*app, judge, "after write " + std::to_string(write) + " (its recovery ran whole)", points);
+                break;
+            }
+            const auto status = app->WaitForExit(10s);
+            app.reset();
+            if (status != platform::WriteFaultPoint::kExitStatus) {
+                ADD_FAILURE() << context << ": the start ended with status " << status.value_or(-1);
+                break;
+            }
+            app = Launch();
+            EXPECT_TRUE(app->WaitForLine(kInitialised)) << context;
+            End(*app);
+            app.reset();
+            points.outcomes.push_back(held());
+            EXPECT_NE(points.outcomes.back(), Outcome::Neither) << context;
+            ExpectNothingLeftOver(context);
+            if (::testing::Test::HasFatalFailure()) {
+                break;
+            }
+        }
+    }
+    return points;
+}
+
+bool PowerLossRig::EndedAfter(unsigned write, const std::function<void(AppProcess&)>& change) const {
+    const auto app = Start(write);
+    change(*app);
+    const auto status = app->WaitForExit(1s);
+    const bool ended = status == platform::WriteFaultPoint::kExitStatus;
+    EXPECT_TRUE(ended || !status.has_value()) << "write " << write << ": exit status " << status.value_or(-1);
+    return ended;
+}
+
+void PowerLossRig::Judge(AppProcess& app, const std::function<Outcome(AppProcess&)>& judge,
+                         const std::string& context, Tally& tally) const {
+    tally.outcomes.push_back(judge(app));
+    EXPECT_NE(tally.outcomes.back(), Outcome::Neither) << context;
+    ExpectNothingLeftOver(context);
 }
 
 void PowerLossRig::ExpectNothingLeftOver(const std::string& context) const {
@@ -156,8 +274,8 @@ void PowerLossRig::ExpectNothingLeftOver(const std::string& context) const {
         EXPECT_FALSE(Staged(object.label)) << context << ": the staged " << object.kind << " " << object.label;
     }
     const auto stored = Stored();
-    for (const auto& [key, value] : stored.items()) {
-        EXPECT_NE(key.rfind("tokenChange/", 0), 0u) << context << ": the record " << key << " stayed: " << value;
+    for (const auto& key : Records()) {
+        ADD_FAILURE() << context << ": the record " << key << " stayed: " << stored[key];
     }
 }
 
@@ -206,6 +324,17 @@ nlohmann::json PowerLossRig::Stored() const {
     std::ifstream in(folders.data.Path() / "Key_Value_Port.json");
     const auto store = nlohmann::json::parse(in, nullptr, false);
     return store.is_object() && store.contains("entries") ? store["entries"] : nlohmann::json::object();
+}
+
+std::vector<std::string> PowerLossRig::Records() const {
+    std::vector<std::string> records;
+    const auto stored = Stored();
+    for (const auto& [key, value] : stored.items()) {
+        if (key.rfind("tokenChange/", 0) == 0) {
+            records.push_back(key);
+        }
+    }
+    return records;
 }
 
 void PowerLossRig::Store(const std::string& key, const std::optional<std::string>& text) const {

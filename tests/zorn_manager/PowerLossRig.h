@@ -63,6 +63,16 @@ public:
     // no staged or unlabelled object and no change record left.
     Tally EveryKillPoint(const std::function<void()>& prepare, const std::function<void(AppProcess&)>& change,
                          const std::function<Outcome(AppProcess&)>& judge) const;
+    // As EveryKillPoint, and each restart after an end of the change is
+    // itself ended after the first, second, ... write of its recovery
+    // (PNC_TEST_EXIT_AFTER_RECOVERY_WRITE), each time over what the change's
+    // end left; a process then starts over what that left and ends once its
+    // recovery is over, and `held` names what the token holds. The last run
+    // after each end of the change is the restart whose recovery ran whole,
+    // which `judge` names.
+    Tally EveryKillPointTwice(const std::function<void()>& prepare, const std::function<void(AppProcess&)>& change,
+                              const std::function<Outcome(AppProcess&)>& judge,
+                              const std::function<Outcome()>& held) const;
     // Expects no staged and no unlabelled token object and no change record
     // in the key-value store; no process may run.
     void ExpectNothingLeftOver(const std::string& context) const;
@@ -117,6 +127,10 @@ public:
     // The key-value store's entries by key, each as its file tags it
     // ({"type": "u8", "value": 0}), read after the process has ended.
     nlohmann::json Stored() const;
+    // The keys of the change records the key-value store holds; the file is
+    // replaced whole at each write, so that it may be read while the process
+    // runs.
+    std::vector<std::string> Records() const;
     // Sets (or with nothing, removes) a text of the key-value store while no
     // process runs.
     void Store(const std::string& key, const std::optional<std::string>& text) const;
@@ -126,6 +140,16 @@ public:
     pnc_common::OpensslCli openssl;
 
 private:
+    // Starts pnc-app with the test setting at `write` when there is one.
+    std::unique_ptr<AppProcess> Launch(const char* setting = nullptr, unsigned write = 0) const;
+    // Waits until both servers serve and authentic time has reached it.
+    void AwaitServing(AppProcess& app) const;
+    // Runs `change` on a process that ends after that write; whether it
+    // ended there rather than completing the change.
+    bool EndedAfter(unsigned write, const std::function<void(AppProcess&)>& change) const;
+    // Judges a process started over what a run left, and what the run left.
+    void Judge(AppProcess& app, const std::function<Outcome(AppProcess&)>& judge, const std::string& context,
+               Tally& tally) const;
     // The objects whose label is a prefix and one more digit, as "kind label".
     std::vector<std::string> ObjectsOf(const std::vector<std::string>& prefixes) const;
 

@@ -25,6 +25,9 @@ class RecordingCdn : public pnc_zorn::cdn::CCDNServiceInterface {
 public:
     explicit RecordingCdn(std::shared_ptr<Journal> journal) : m_journal(std::move(journal)) {}
 
+    // A store that takes nothing: every StoreCertificate answers no location.
+    bool refuses = false;
+
     std::shared_ptr<zorn::server::cdn::Certificates> GetCertificatesResource() const override { return m_resource; }
     void SetManager(std::shared_ptr<pnc_zorn::mngr::ZornMngrIntf_CDN>) override { m_journal->Add("cdn SetManager"); }
     void StartServer() override { m_journal->Add("cdn StartServer"); }
@@ -41,6 +44,9 @@ public:
         m_journal->Add("cdn DeleteCertificate " + uuid.ToString());
     }
     std::string StoreCertificate(const std::string& bytes) override {
+        if (refuses) {
+            return {};
+        }
         const auto certificate =
             pnc_zorn::cdn::custom::Certificate::Make("CustomCertificate", ara::rest::Uuid::MakeV4());
         certificate->SetBinaryData(bytes);

@@ -249,6 +249,26 @@ TEST_F(VehCertsHandlerTest, AReturnOfAuthenticTimePublishesTheStoredContainerInP
         << "the element names it";
 }
 
+// A kept container that the store does not take is no request: the element
+// never shows "csrPending" without a reference, and a new container is made
+// after the idle wait, as after any failed creation.
+TEST_F(VehCertsHandlerTest, AKeptContainerTheStoreRefusesIsMadeAgain) {
+    manager->storedContainer = "kept";
+    manager->storesKept = false;
+    Start(Status::INIT, false, {60s, 60s, 60s, 50ms});
+    EXPECT_EQ(Count("publish again"), 1u);
+    EXPECT_EQ(State(), "failedCreateCsr");
+    EXPECT_FALSE(Element()->HasField("vehicleCertificateSigningRequestRef"));
+    ASSERT_TRUE(Reaches("create"));
+    const auto published = [&] {
+        const auto stored = manager->certificates->GetElements();
+        return State() == "csrPending" && stored.size() == 1u &&
+               Element()->GetVehicleCertificateSigningRequestRef().find(stored.front()->GetUri().ToString()) !=
+                   std::string::npos;
+    };
+    EXPECT_TRUE(Eventually(published, 20s)) << State() << " " << Element()->GetVehicleCertificateSigningRequestRef();
+}
+
 TEST_F(VehCertsHandlerTest, ClientsMayOnlyMakeTheTransitionsOfTheTable) {
     Start(Status::PRESENT, true);
     const Strings all = {"notAvailable", "csrPending", "available", "successful", "failedInvalidAuthCode",

@@ -262,5 +262,40 @@ INSTANTIATE_TEST_SUITE_P(
                     StoreCase{"RetryAfterABackendFailure", false, StoreCase::kBackendFailure}),
     [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
+// Client uploads that no element consumes fill the store to its limits
+// (four objects here): a request the process makes then is stored and
+// published all the same, and the element names where the backend fetches it.
+class VehicleCertificateFullStoreTest : public VehicleCertificateRoadTest {
+protected:
+    void SetUp() override {
+        etc.Write("cdn_conf.json", R"({"port":0,"maxStoredObjects":4})");
+        vehiclePeriods.keyPairInstallationDelay = 100ms;
+        VehicleCertificateRoadTest::SetUp();
+    }
+};
+
+TEST_F(VehicleCertificateFullStoreTest, ARequestNewIsPublishedOverAStoreFullOfClientUploads) {
+    ASSERT_EQ(Answer(Download(RequestReference())), 200);
+    ASSERT_EQ(Element()["pncVehicleCertificateState"], "successful");
+    std::string store;
+    manager->GetCDNAbsolutePath(store);
+    std::size_t uploads = 0;
+    while (CurlRequest("POST", store + "cdn/certificates", {"Content-Type: application/x-pnc"}, "stray").status == 201) {
+        ASSERT_LT(++uploads, 10u) << "the store takes more than its limit";
+    }
+    ASSERT_EQ(uploads, 4u);
+
+    ASSERT_EQ(Request("POST", ElementPath(), R"({"pncVehicleCertificateState":"requestNew"})").status, 200);
+    std::string named;
+    ASSERT_TRUE(Eventually([&] {
+        named = RequestReference();
+        return !named.empty();
+    }, 20s)) << Element().dump();
+    EXPECT_EQ(Element()["pncVehicleCertificateState"], "csrPending");
+    const std::string container = Download(named);
+    EXPECT_EQ(container, StoredValue("csr")) << named;
+    EXPECT_FALSE(backend.RequestOf(container).empty());
+}
+
 }  // namespace
 }  // namespace pnc::test

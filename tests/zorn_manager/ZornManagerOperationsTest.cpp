@@ -161,6 +161,36 @@ TEST_F(ZornManagerOperationsTest, DiagnosisAndPrivacyGoWhereTheyBelong) {
     EXPECT_FALSE(stored);
 }
 
+// A request container is published (the element shows "csrPending" and its
+// reference) only when the store took it, else an error line says so; it is
+// kept under "csr" either way, as the container of the pending key pair.
+TEST_F(ZornManagerOperationsTest, ARequestContainerIsPublishedOnlyWhenTheStoreTookIt) {
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "taken" : "refused");
+        auto parts = pnc::test::RecordingManagerParts(m_journal);
+        const auto cdn = std::make_shared<pnc::test::RecordingCdn>(m_journal);
+        cdn->refuses = !takes;
+        parts.cdn = cdn;
+        m_manager = std::make_shared<Manager>(parts);
+        HandPersistence();
+        m_persistence->Remove_BrantCSR();
+        ara::log::CaptureSink capture;
+        const auto before = m_journal->Entries().size();
+        std::string location = "untouched";
+        m_manager->StoreCSRBrantContainerToCdnPersistence("container", location, true);
+        EXPECT_EQ(location.empty(), !takes) << location;
+        const std::vector<std::string> published = {"VEH UpdatePNCVehCertifState csrPending",
+                                                    "VEH UpdatePNCVehCertifSigningRequestRef " + location};
+        EXPECT_EQ(m_journal->EntriesSince(before), takes ? published : std::vector<std::string>());
+        EXPECT_EQ(capture.Contains("[Zorn_Mngr] The vehicle certificate request container of 9 bytes is not stored in "
+                                   "cdn: it is not published"),
+                  !takes);
+        std::string kept;
+        m_manager->GetCSRBrantContainer(kept);
+        EXPECT_EQ(kept, "container");
+    }
+}
+
 TEST_F(ZornManagerOperationsTest, TheCertificateStoreIsReachedThroughTheManager) {
     const std::string uri = m_manager->StoreCertificateToCdn("abc");
     ASSERT_FALSE(uri.empty());

@@ -228,13 +228,12 @@ TEST(CdnServiceStartTest, AFailedConstructionLeavesAServiceWithoutServerThatAnsw
 }
 
 // The store keeps its objects in memory: beyond its limits of objects and
-// bytes (cdn_conf.json) a creation is answered 507 and a store of the
-// process's own fails, and the store holds what it held; a deletion makes
-// room again.
-TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesAndKeepsWhatItHolds) {
+// bytes (cdn_conf.json) a client's creation is answered 507 and the store
+// holds what it held; a deletion makes room again. The process's own objects
+// are stored whatever the clients' hold, and take no room of theirs.
+TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesClientsButNeverTheProcess) {
     RunningCdnService cdn(R"({"port":0,"maxStoredObjects":3,"maxStoredBytes":10})");
     const auto resource = cdn.Service().GetCertificatesResource();
-    ara::log::CaptureSink log;
     const auto first = cdn.Upload("123456", kBinary);
     ASSERT_EQ(first.status, 201);
     struct Case {
@@ -248,14 +247,15 @@ TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesAndKeepsWhatItHolds) {
     const auto upload = [&](const std::string& bytes) { return [&cdn, bytes] { return cdn.Upload(bytes, kBinary).status; }; };
     const Case cases[] = {
         {"an upload over the bytes", upload("12345"), 507},
-        {"a store over the bytes", store("12345"), 507},
+        {"a store of the process's own over the bytes", store("12345"), 201},
         {"an upload that fills the bytes", upload("1234"), 201},
         {"a JSON creation of the third object", [&] { return cdn.Upload(R"({"name":"x"})", "application/json").status; },
          201},
         {"an empty upload over the objects", upload(""), 507},
         {"a JSON creation over the objects", [&] { return cdn.Upload(R"({"name":"y"})", "application/json").status; },
          507},
-        {"a store over the objects", store(""), 507},
+        {"a store of the process's own over the objects", store(""), 201},
+        {"an upload after the process's own", upload(""), 507},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,8 +264,6 @@ TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesAndKeepsWhatItHolds) {
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(resource->GetElements().size(), before + (status == 201 ? 1 : 0));
     }
-    EXPECT_EQ(log.Count("[CDNService] The store is full: an object of 5 bytes is not stored"), 1u);
-    EXPECT_EQ(log.Count("[CDNService] The store is full: an object of 0 bytes is not stored"), 1u);
     const auto refused = cdn.Upload("", kBinary);
     EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("message", ""),
               "Insufficient Storage: the store holds no more objects or bytes");

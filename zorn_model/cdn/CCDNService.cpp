@@ -117,8 +117,8 @@ std::string CCDNService::StoreCertificate(const std::string& bytes) {
     }
     certificate->SetBinaryData(bytes);
     if (!m_cdnZornServer->Add(certificate)) {
-        m_logger.LogError() << "[CDNService] The store is full: an object of " << bytes.size()
-                            << " bytes is not stored";
+        m_logger.LogError() << "[CDNService] The store refused an object of " << bytes.size()
+                            << " bytes of the process's own";
         return {};
     }
     return certificate->GetUri().ToString(false);

@@ -40,7 +40,7 @@ void CdnServer::AddCertificates() {
 }
 
 bool CdnServer::Add(const std::shared_ptr<custom::Certificate>& certificate) {
-    return m_certificates->Store(certificate);
+    return m_certificates->StoreOwn(certificate);
 }
 
 void CdnServer::Remove(const std::shared_ptr<custom::Certificate>& certificate) {

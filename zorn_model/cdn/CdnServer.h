@@ -29,7 +29,8 @@ public:
     std::shared_ptr<zorn::server::cdn::Certificates> GetCdnCertificates() const { return m_certificates; }
 
     using zorn::Server::Add;
-    // False when the store is full (Certificates::Store).
+    // Stores an object of the process's own (Certificates::StoreOwn): the
+    // clients' uploads never leave it without room.
     bool Add(const std::shared_ptr<custom::Certificate>& certificate);
     // Leaves the library's result unchecked.
     void Remove(const std::shared_ptr<custom::Certificate>& certificate);

@@ -24,6 +24,10 @@ public:
     void SetBinaryData(std::string binaryData);
     std::string GetBinaryData() const;
     std::size_t GetBinarySize() const { return m_binaryData.size(); }
+    // An object the process stores for itself (Certificates::StoreOwn); set
+    // before it is added, like the bytes.
+    void MarkProcessOwned() { m_processOwned = true; }
+    bool IsProcessOwned() const { return m_processOwned; }
 
     // With "Accept" exactly "application/x-pnc": the bytes as they are,
     // waiting at most 5 s for the send; any other GET gets the element's JSON
@@ -33,6 +37,7 @@ public:
 private:
     ara::log::Logger& m_logger;
     std::string m_binaryData;
+    bool m_processOwned = false;
 };
 
 }  // namespace pnc::pnc_zorn::cdn::custom

@@ -71,18 +71,24 @@ bool Certificates::Store(const std::shared_ptr<Certificate>& certificate) {
     return Fits(certificate->GetBinarySize()) && Add(certificate);
 }
 
+bool Certificates::StoreOwn(const std::shared_ptr<Certificate>& certificate) {
+    certificate->MarkProcessOwned();
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    return Add(certificate);
+}
+
 bool Certificates::Fits(std::size_t bytes) const {
-    const auto elements = GetElements();
-    if (elements.size() >= m_limits.maxObjects) {
-        return false;
-    }
+    std::size_t objects = 0;
     std::size_t held = 0;
-    for (const auto& element : elements) {
-        if (const auto stored = std::dynamic_pointer_cast<Certificate>(element)) {
-            held += stored->GetBinarySize();
+    for (const auto& element : GetElements()) {
+        const auto stored = std::dynamic_pointer_cast<Certificate>(element);
+        if (stored && stored->IsProcessOwned()) {
+            continue;
         }
+        ++objects;
+        held += stored ? stored->GetBinarySize() : 0;
     }
-    return bytes <= m_limits.maxBytes && held <= m_limits.maxBytes - bytes;
+    return objects < m_limits.maxObjects && bytes <= m_limits.maxBytes && held <= m_limits.maxBytes - bytes;
 }
 
 void Certificates::AnswerFull(zorn::ServerReply& reply) {

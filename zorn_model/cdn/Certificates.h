@@ -17,8 +17,10 @@ namespace zorn::server::cdn {
 // The resource "/cdn/certificates": binary objects uploaded by a POST of
 // Content-Type exactly "application/x-pnc" (answered 201 with "location" and
 // "etag"); any other POST is the library's JSON creation. Every creation and
-// read is let through while the store holds fewer objects and bytes than its
-// limits; beyond them a creation is answered 507.
+// read is let through while the clients' objects in the store are fewer and
+// smaller than its limits; beyond them a creation is answered 507. The
+// process's own objects (StoreOwn) are not counted, so that uploads no
+// element consumes can never keep the process from publishing its own.
 class Certificates : public zorn::ServerResource {
 public:
     static constexpr const char* kPath = "/cdn/certificates";
@@ -39,9 +41,12 @@ public:
                                                      std::string name) override;
 
     void SetLimits(const Limits& limits);
-    // Adds the object unless the store would then hold more objects or bytes
-    // than its limits; false (nothing changes) when it would.
+    // Adds a client's object unless the clients' objects would then be more
+    // or larger than the limits; false (nothing changes) when they would.
     bool Store(const std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate>& certificate);
+    // Adds an object of the process's own, whatever the clients' objects
+    // hold; false only when the resource refuses it.
+    bool StoreOwn(const std::shared_ptr<pnc::pnc_zorn::cdn::custom::Certificate>& certificate);
 
     // Where the store serves; set when its server starts.
     void SetLocation(const pnc::pnc_zorn::cdn::StoreLocation& location);
@@ -53,7 +58,8 @@ public:
 
 private:
     zorn::RouteResult StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply);
-    // Whether `bytes` more in one more object fit the limits; under m_storeMutex.
+    // Whether `bytes` more in one more client object fit the limits; under
+    // m_storeMutex.
     bool Fits(std::size_t bytes) const;
     static void AnswerFull(zorn::ServerReply& reply);
 

@@ -77,4 +77,49 @@ TEST_F(WriteFaultPointTest, WritesOutsideTheFirstChangeNeverEndTheProcess) {
     }
 }
 
+// The recovery at start counts its own writes with its own setting, and
+// leaves the first change its count.
+TEST_F(WriteFaultPointTest, TheRecoveryCountsItsWritesApart) {
+    const struct {
+        const char* name;
+        const char* changeLimit;
+        const char* recoveryLimit;
+        int status;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"the recovery's second write", "", "2", WriteFaultPoint::kExitStatus, {"recovered 1", "recovered 2"}},
+        {"the change's first write after a recovery", "1", "", WriteFaultPoint::kExitStatus,
+         {"changed 1", "recovered 1", "recovered 2", "recovered 3"}},
+        {"a recovery limit beyond its writes", "", "4", 0,
+         {"changed 1", "changed 2", "recovered 1", "recovered 2", "recovered 3"}},
+    };
+    for (const auto& c : cases) {
+        ::setenv("PNC_TEST_EXIT_AFTER_WRITE", c.changeLimit, 1);
+        ::setenv("PNC_TEST_EXIT_AFTER_RECOVERY_WRITE", c.recoveryLimit, 1);
+        EXPECT_EXIT(
+            {
+                ara::per::KeyValueStorage store("Store");
+                {
+                    const WriteFaultPoint::Recovery recovery;
+                    for (const char* key : {"recovered 1", "recovered 2", "recovered 3"}) {
+                        Write(store, key);
+                    }
+                }
+                const WriteFaultPoint::Change change;
+                Write(store, "changed 1");
+                Write(store, "changed 2");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(c.status), "")
+            << c.name;
+        EXPECT_EQ(StoredKeys(), c.kept) << c.name;
+        const auto keys = StoredKeys();
+        ara::per::KeyValueStorage store("Store");
+        for (const auto& key : keys) {
+            store.RemoveKey(key);
+        }
+    }
+    ::unsetenv("PNC_TEST_EXIT_AFTER_RECOVERY_WRITE");
+}
+
 }  // namespace
