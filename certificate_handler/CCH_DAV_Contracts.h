@@ -44,15 +44,18 @@ private:
     };
     bool ExecuteContractsActionPart_SlotLabels(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                ContractSlotLabels& slot);
+    // Carries out the records left over by earlier changes of the slot
+    // (TokenChangeBacklog); false when one stays.
+    bool ExecuteContractsActionPart_ClearBacklog(pnc_contr_certif_act::CCHAct_InstallContract& action);
     // The new key and the decoded chain that it matches under the staging
     // labels; on failure nothing staged is left.
     bool ExecuteContractsActionPart_StageContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                   const ContractSlotLabels& slot);
     bool ExecuteContractsActionPart_ReplaceContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                     const ContractSlotLabels& slot);
-    // Removes what the slot's labels and their staging labels hold; results
-    // are not reported.
-    void RemoveContractSlotObjects(const ContractSlotLabels& slot, bool staged_only);
+    // Removes what the slot's staging labels hold; results are not
+    // reported.
+    void RemoveStagedContract(const ContractSlotLabels& slot);
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
