@@ -209,7 +209,12 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
     }
     TokenChange change(wrapper, std::move(records), std::move(name));
     try {
-        for (const auto& step : parsed.at("steps")) {
+        const auto& steps = parsed.at("steps");
+        const auto& values = parsed.at("values");
+        if (!steps.is_array() || !values.is_object()) {
+            return std::nullopt;
+        }
+        for (const auto& step : steps) {
             const auto kind = KindNamed(step.at("kind").get<std::string>());
             const std::string label = step.at("label").get<std::string>();
             const bool promote = step.at("promote").get<bool>();
@@ -217,10 +222,6 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
                 return std::nullopt;
             }
             change.m_steps.push_back({*kind, label, promote, 0, 0});
-        }
-        const auto& values = parsed.at("values");
-        if (!values.is_object()) {
-            return std::nullopt;
         }
         for (const auto& [key, value] : values.items()) {
             change.m_values.emplace_back(key, FromRecorded(value));
