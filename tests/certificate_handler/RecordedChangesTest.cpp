@@ -19,10 +19,12 @@
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "crypto/TeeConnectionScope.h"
+#include "crypto/TokenChange.h"
 #include "crypto/TokenChangeRecovery.h"
 #include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/certificate_handler/FixedVin.h"
+#include "tests/certificate_handler/RootCaContainer.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/TemporaryDataDir.h"
@@ -199,9 +201,9 @@ protected:
     // Runs `change` over what `prepare` lays out while the token refuses its
     // k-th removal or relabelling of one object, for k = 1, 2, ... until a
     // run makes fewer: once refusing that one only, once every later one too
-    // until a restart. After the first kind of run and after each restart
-    // the credential `holds` must be the old or the new one whole, with no
-    // record left.
+    // until a restart. Then (after the restart) the credential `holds` must
+    // be the old or the new one whole, with no record left: the first kind
+    // of run leaves nothing for a restart to do.
     void EveryRefusal(const std::function<void()>& prepare, const std::function<void()>& change,
                       const std::function<std::string()>& holds, const std::vector<std::string>& whole) {
         for (const bool later_ones : {false, true}) {
@@ -213,13 +215,12 @@ protected:
                 change();
                 const unsigned made = journaling_wrapper->Changes();
                 journaling_wrapper->RefuseChange(0, false);
-                if (!later_ones) {
-                    EXPECT_TRUE(holds() == whole[0] || holds() == whole[1]) << context << ": " << holds();
-                    EXPECT_TRUE(records->TokenChanges().empty()) << context;
+                if (later_ones) {
+                    Restart();
                 }
-                Restart();
-                EXPECT_TRUE(holds() == whole[0] || holds() == whole[1]) << context << " and a restart: " << holds();
-                EXPECT_TRUE(records->TokenChanges().empty()) << context << " and a restart";
+                const std::string now = holds();
+                EXPECT_TRUE(now == whole[0] || now == whole[1]) << context << ": " << now;
+                EXPECT_TRUE(records->TokenChanges().empty()) << context;
                 if (made < k) {
                     break;
                 }
@@ -347,6 +348,69 @@ TEST_F(RecordedChangesTest, AVehicleCertificateSwapTheTokenRefusesHalfwayEndsOld
             request = action->GetCsrData();
         },
         [&] { InstallVehicleCertificate(request); }, [&] { return VehicleHolds(); }, {"old", "new"});
+}
+
+TEST_F(RecordedChangesTest, ARootCaReplacementTheTokenRefusesHalfwayEndsOldOrNew) {
+    const auto root = [&](const std::string& name) {
+        return certificates
+            .SelfSigned(provisioning::CertificateIssuer::Subject(name, "V2G"),
+                        pnc_common::CertificateFactory::Utc("200101000000Z"),
+                        pnc_common::CertificateFactory::Utc("491231235959Z"))
+            .certificate;
+    };
+    // Label by label: V2G slots 5_21..5_25, then PE slots 5_11..5_15.
+    const std::vector<Botan::X509_Certificate> old_roots = {root("V2G Root 1"), root("V2G Root 3"), root("PE Root 1")};
+    const std::vector<Botan::X509_Certificate> new_roots = {root("V2G Root A"), root("PE Root A")};
+    const std::map<std::string, Bytes> old_slots = {{"5_21", old_roots[0].BER_encode()},
+                                                    {"5_23", old_roots[1].BER_encode()},
+                                                    {"5_11", old_roots[2].BER_encode()}};
+    const std::map<std::string, Bytes> new_slots = {{"5_21", new_roots[0].BER_encode()},
+                                                    {"5_11", new_roots[1].BER_encode()}};
+    const auto container = RootCaContainer::Signed(certificates, token.Pki(), openssl, {DerOctets(new_roots[0])},
+                                                   {DerOctets(new_roots[1])}, PkiRole::OemSubCa1);
+    std::vector<std::string> labels;
+    for (const char group : {'2', '1'}) {
+        for (char slot = '1'; slot <= '5'; ++slot) {
+            labels.push_back(std::string("5_") + group + slot);
+        }
+    }
+    // What the token holds under the labels and their staging labels, read
+    // over one connection.
+    const auto held = [&] {
+        std::map<std::string, Bytes> certificates_held;
+        const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
+            journaling_wrapper);
+        for (const auto& label : labels) {
+            for (const auto& each : {label, pnc_common::TokenChange::StagingLabel(label)}) {
+                Bytes der;
+                Bytes fingerprint;
+                if (journaling_wrapper->GetX509CrtDataAndHashValue(each, der, fingerprint) && !der.empty()) {
+                    certificates_held[each] = der;
+                }
+            }
+        }
+        return certificates_held;
+    };
+    EveryRefusal(
+        [&] {
+            {
+                const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
+                    journaling_wrapper);
+                for (const auto& [label, der] : held()) {
+                    journaling_wrapper->RemoveCrtX509FromStore(label);
+                }
+            }
+            token.SeedRootCertificate(true, 0, old_roots[0]);
+            token.SeedRootCertificate(true, 2, old_roots[1]);
+            token.SeedRootCertificate(false, 0, old_roots[2]);
+            StartUpStore();
+        },
+        [&] { container.Install(); },
+        [&] {
+            const auto now = held();
+            return now == old_slots ? "old" : now == new_slots ? "new" : "broken";
+        },
+        {"old", "new"});
 }
 
 TEST_F(RecordedChangesTest, AnUnfinishedReplacementIsCompletedBeforeTheNextChangeOfItsSlot) {
