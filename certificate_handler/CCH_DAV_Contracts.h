@@ -23,9 +23,12 @@ public:
     // and the chain stored, under staging labels first; only then does the
     // new contract replace what the slot holds, recorded as one token change
     // so that a power loss during the replacement is completed at the next
-    // start. A failure before the replacement leaves the slot and the
-    // store's view as they were; one during it empties the slot and
-    // refreshes the view.
+    // start. Records left over by earlier changes of the slot are carried
+    // out first. A failure before the replacement, or the token refusing
+    // the first old object's removal, leaves the slot as it was; once an
+    // old object has gone the replacement stays recorded with its staged
+    // objects until it is complete. The view is refreshed after a failure
+    // during the replacement.
     bool ExecuteContractsAction(pnc_contr_certif_act::CCHAct_InstallContract& action);
 
     // The provisioning chain, tried against the valid V2G roots in the
