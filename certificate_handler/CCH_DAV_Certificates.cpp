@@ -11,6 +11,7 @@
 #include "certificate_handler/CCH_DAV_TrustAnchorPath.h"
 #include "common/RootCaContainerIdKey.h"
 #include "crypto/TokenChange.h"
+#include "crypto/TokenChangeBacklog.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
@@ -90,9 +91,17 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
     }
     std::vector<std::string> all_labels(v2g_labels.begin(), v2g_labels.end());
     all_labels.insert(all_labels.end(), pe_labels.begin(), pe_labels.end());
-    std::vector<SlotContent> previous;
+    pnc_common::TokenChangeBacklog::Objects slots;
     for (const auto& label : all_labels) {
-        previous.push_back({label, CertificateUnder(label)});
+        slots.emplace_back(Kind::Certificate, label);
+        slots.emplace_back(Kind::Certificate, pnc_common::TokenChange::StagingLabel(label));
+    }
+    const auto cleared = pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records, slots);
+    if (cleared == pnc_common::TokenChangeBacklog::Result::Completed) {
+        m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
+    }
+    if (cleared == pnc_common::TokenChangeBacklog::Result::Stays) {
+        return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
     }
 
     // The new roots wait under staging labels until every slot's old root
@@ -146,45 +155,17 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
         return fail(Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
     }
     std::uint8_t failed_code = 0;
-    if (change.Complete(failed_code)) {
+    const auto outcome = change.Complete(failed_code);
+    if (outcome == pnc_common::TokenChange::Outcome::Done) {
         return true;
     }
     ReportOnce(action, reported, failed_code);
-    RestoreSlots(previous);
-    m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(staging_labels);
+    // An unfinished replacement keeps its staged roots for its completion.
+    if (outcome == pnc_common::TokenChange::Outcome::NotBegun) {
+        m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(staging_labels);
+    }
     m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
     return false;
-}
-
-pnc_contr_certif_act::ByteString CCH_DAV_Certificates::CertificateUnder(const std::string& label) {
-    pnc_contr_certif_act::ByteString der;
-    // One token read: the fingerprint comes from the DER, where the EMAID
-    // would cost a second search for the same label.
-    std::vector<std::uint8_t> fingerprint;
-    m_crypto_wrapper->GetX509CrtDataAndHashValue(label, der, fingerprint);
-    return der;
-}
-
-void CCH_DAV_Certificates::RestoreSlots(const std::vector<SlotContent>& previous) {
-    m_logger.LogInfo() << "CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallation "
-                          "the previous root CAs are put back";
-    for (const auto& slot : previous) {
-        const auto now = CertificateUnder(slot.label);
-        if (now == slot.der) {
-            continue;
-        }
-        if (!now.empty()) {
-            m_crypto_wrapper->RemoveCrtX509FromStore(slot.label);
-        }
-        if (slot.der.empty()) {
-            continue;
-        }
-        try {
-            m_crypto_wrapper->AddNewCrtX509ToStore(Botan::X509_Certificate(slot.der), slot.label, "");
-        } catch (...) {
-            m_logger.LogInfo() << "CCH_DAV_Certificates: the root CA of " << slot.label << " cannot be put back";
-        }
-    }
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

@@ -24,23 +24,16 @@ public:
     // Replaces the roots of all ten slots by the container's: the new roots
     // are stored under staging labels, then the replacement is recorded as
     // one token change (with the container's id), so that a power loss
-    // during it is completed at the next start. When removing or storing
-    // fails midway, every slot gets back what it held before and the store's
-    // view of the roots is refreshed.
+    // during it is completed at the next start. Records left over by earlier
+    // changes of the slots are carried out first (TokenChangeBacklog). When
+    // the token refuses the first old root's removal every slot keeps what
+    // it held; once one has gone the replacement stays recorded with its
+    // staged roots until it is complete. The store's view of the roots is
+    // refreshed after a failure.
     bool ExecuteCertificatesActionPart_CertificatesInstallation(
         pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action, bool& reported);
 
 private:
-    // What a root CA slot label held before the replacement (nothing: empty).
-    struct SlotContent {
-        std::string label;
-        pnc_contr_certif_act::ByteString der;
-    };
-    // The DER of the certificate under the label; empty for none.
-    pnc_contr_certif_act::ByteString CertificateUnder(const std::string& label);
-    // Every slot back to what it held: what came since is removed.
-    void RestoreSlots(const std::vector<SlotContent>& previous);
-
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;
     TokenChangeRecordsPtr m_records;

@@ -13,7 +13,9 @@
 #include "certificate_handler/CCHAct_ContrValidateFragments.h"
 #include "certificate_handler/CCHAct_ContrValidateSignature.h"
 #include "certificate_handler/CCHAct_InstallContract.h"
+#include "certificate_handler/CredentialObjects.h"
 #include "crypto/TokenChange.h"
+#include "crypto/TokenChangeBacklog.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
@@ -103,7 +105,7 @@ bool CCH_DAV_Contracts::ExecuteContractsAction(CCHAct_InstallContract& action) {
     const platform::WriteFaultPoint::Change change;
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         ContractSlotLabels slot;
-        if (!ExecuteContractsActionPart_SlotLabels(action, slot) ||
+        if (!ExecuteContractsActionPart_SlotLabels(action, slot) || !ExecuteContractsActionPart_ClearBacklog(action) ||
             !ExecuteContractsActionPart_StageContract(action, slot)) {
             return false;
         }
@@ -138,6 +140,19 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_SlotLabels(CCHAct_InstallCont
     return true;
 }
 
+bool CCH_DAV_Contracts::ExecuteContractsActionPart_ClearBacklog(CCHAct_InstallContract& action) {
+    const auto cleared = pnc_common::TokenChangeBacklog::Clear(
+        *m_crypto_wrapper, m_records, CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()));
+    if (cleared == pnc_common::TokenChangeBacklog::Result::Completed) {
+        m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts);
+    }
+    if (cleared == pnc_common::TokenChangeBacklog::Result::Stays) {
+        action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
+        return false;
+    }
+    return true;
+}
+
 bool CCH_DAV_Contracts::ExecuteContractsActionPart_StageContract(CCHAct_InstallContract& action,
                                                                  const ContractSlotLabels& slot) {
     const std::string staging_key = TokenChange::StagingLabel(slot.private_key);
@@ -155,7 +170,7 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_StageContract(CCHAct_InstallC
     }
     const auto fail = [&](CCHAct_InstallContract::ACT_ERROR_INSTALL_CONTRACT code) {
         action.SetErrorType(code);
-        RemoveContractSlotObjects(slot, true);
+        RemoveStagedContract(slot);
         return false;
     };
     bool vehicle_key_present = false;  // not used: a missing key fails the key agreement
@@ -227,40 +242,35 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_ReplaceContract(CCHAct_Instal
         m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the replacement of slot "
                            << static_cast<unsigned>(action.GetContractIndex()) << " cannot be recorded";
         action.SetErrorType(Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
-        RemoveContractSlotObjects(slot, true);
+        RemoveStagedContract(slot);
         return false;
     }
     std::uint8_t failed_code = 0;
-    const bool replaced = change.Complete(failed_code);
-    if (!replaced) {
+    const auto outcome = change.Complete(failed_code);
+    if (outcome != TokenChange::Outcome::Done) {
         if (failed_code == Codes::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED) {
             m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the staging key "
                                << TokenChange::StagingLabel(slot.private_key) << " cannot become " << slot.private_key;
         }
         action.SetErrorType(failed_code);
-        RemoveContractSlotObjects(slot, false);
+    }
+    // An unfinished replacement keeps its staged objects for its completion.
+    if (outcome == TokenChange::Outcome::NotBegun) {
+        RemoveStagedContract(slot);
     }
     // Also after a failed replacement: the view must not show a contract
     // the token no longer holds.
     m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts);
-    return replaced;
+    return outcome == TokenChange::Outcome::Done;
 }
 
-void CCH_DAV_Contracts::RemoveContractSlotObjects(const ContractSlotLabels& slot, bool staged_only) {
+void CCH_DAV_Contracts::RemoveStagedContract(const ContractSlotLabels& slot) {
     std::forward_list<std::string> certificates;
-    std::forward_list<std::string> keys;
     for (const auto* label : {&slot.mo_sub_ca_1, &slot.mo_sub_ca_2, &slot.contract}) {
         certificates.push_front(TokenChange::StagingLabel(*label));
-        if (!staged_only) {
-            certificates.push_front(*label);
-        }
-    }
-    keys.push_front(TokenChange::StagingLabel(slot.private_key));
-    if (!staged_only) {
-        keys.push_front(slot.private_key);
     }
     m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(certificates);
-    m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel(keys);
+    m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel({TokenChange::StagingLabel(slot.private_key)});
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

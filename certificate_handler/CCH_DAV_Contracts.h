@@ -23,9 +23,12 @@ public:
     // and the chain stored, under staging labels first; only then does the
     // new contract replace what the slot holds, recorded as one token change
     // so that a power loss during the replacement is completed at the next
-    // start. A failure before the replacement leaves the slot and the
-    // store's view as they were; one during it empties the slot and
-    // refreshes the view.
+    // start. Records left over by earlier changes of the slot are carried
+    // out first. A failure before the replacement, or the token refusing
+    // the first old object's removal, leaves the slot as it was; once an
+    // old object has gone the replacement stays recorded with its staged
+    // objects until it is complete. The view is refreshed after a failure
+    // during the replacement.
     bool ExecuteContractsAction(pnc_contr_certif_act::CCHAct_InstallContract& action);
 
     // The provisioning chain, tried against the valid V2G roots in the
@@ -44,15 +47,18 @@ private:
     };
     bool ExecuteContractsActionPart_SlotLabels(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                ContractSlotLabels& slot);
+    // Carries out the records left over by earlier changes of the slot
+    // (TokenChangeBacklog); false when one stays.
+    bool ExecuteContractsActionPart_ClearBacklog(pnc_contr_certif_act::CCHAct_InstallContract& action);
     // The new key and the decoded chain that it matches under the staging
     // labels; on failure nothing staged is left.
     bool ExecuteContractsActionPart_StageContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                   const ContractSlotLabels& slot);
     bool ExecuteContractsActionPart_ReplaceContract(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                     const ContractSlotLabels& slot);
-    // Removes what the slot's labels and their staging labels hold; results
-    // are not reported.
-    void RemoveContractSlotObjects(const ContractSlotLabels& slot, bool staged_only);
+    // Removes what the slot's staging labels hold; results are not
+    // reported.
+    void RemoveStagedContract(const ContractSlotLabels& slot);
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;

@@ -10,6 +10,7 @@
 #include "certificate_handler/CCHAct_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHAct_SignMsgWith_ECU_PK.h"
 #include "certificate_handler/CCH_DAV_TrustAnchorPath.h"
+#include "certificate_handler/CredentialObjects.h"
 #include "crypto/TokenChange.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
@@ -41,6 +42,9 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         using Codes = CCHAct_CreateVehicleCSR;
         bool reported = false;
+        if (ClearBacklog() == pnc_common::TokenChangeBacklog::Result::Stays) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+        }
         VehicleLabels labels;
         const struct {
             std::uint8_t key_id;
@@ -133,6 +137,9 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         using Codes = CCHAct_InstallVehicleCertificate;
         bool reported = false;
+        if (ClearBacklog() == pnc_common::TokenChangeBacklog::Result::Stays) {
+            return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+        }
         std::forward_list<pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID> trust_roots;
         if (!m_credential_store->GetAvailableITA_CARootCertificates_Id(trust_roots)) {
             return ReportOnce(action, reported, Codes::ACT_ERROR_ITA_CRT_NOT_AVAILABLE);
@@ -188,24 +195,26 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
             m_crypto_wrapper->RemoveCrtX509FromStore(staged);
             return ReportOnce(action, reported, Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
         }
-        const bool removed =
+        using Outcome = pnc_common::TokenChange::Outcome;
+        const Outcome outcome =
             ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported, labels.temp_certificate);
-        if (!removed) {
-            // As far as the removal got, with the new certificate stored
-            // under the temporary certificate's label.
-            m_crypto_wrapper->RelabelCrtX509InStore(staged, labels.temp_certificate);
+        // The working pair is whole when the swap has not begun; an
+        // unfinished one keeps the staged certificate for its completion.
+        if (outcome == Outcome::NotBegun) {
+            m_crypto_wrapper->RemoveCrtX509FromStore(staged);
         }
         // Also after a failed removal: the view must follow the token.
         RebuildVehicleView(*m_credential_store);
-        return removed || ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_TEMP_VEH_DATA_FUNC_CALL_FAILED);
+        return outcome == Outcome::Done ||
+               ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_TEMP_VEH_DATA_FUNC_CALL_FAILED);
     });
 }
 
-bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAct_InstallVehicleCertificate& action,
-                                                                           bool& reported,
-                                                                           const std::string& temp_certificate) {
+pnc_common::TokenChange::Outcome CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(
+    CCHAct_InstallVehicleCertificate& action, bool& reported, const std::string& temp_certificate) {
     using Codes = CCHAct_InstallVehicleCertificate;
     using Kind = pnc_common::TokenChange::Kind;
+    using Outcome = pnc_common::TokenChange::Outcome;
     struct Element {
         std::uint8_t key_id;
         Codes::ACT_ERROR_INSTALL_VEH_CRT presence_code;
@@ -228,13 +237,15 @@ bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAc
     for (const auto& element : elements) {
         bool present = false;
         if (!m_credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Vehicle, element.key_id, present, 0)) {
-            return ReportOnce(action, reported, element.presence_code);
+            ReportOnce(action, reported, element.presence_code);
+            return Outcome::NotBegun;
         }
     }
     for (auto& element : elements) {
         if (!m_credential_store->TEE_GetElementLabelByKeyId(pnc_utilities::E_ACET_Vehicle, element.key_id,
                                                             element.label, 0)) {
-            return ReportOnce(action, reported, element.label_code);
+            ReportOnce(action, reported, element.label_code);
+            return Outcome::NotBegun;
         }
     }
     // By label whatever the view says: an absent object is no failure. The
@@ -250,10 +261,24 @@ bool CCH_DAV_Vehicle::ExecuteVehicleActionPart_RemoveOldAndTempVehElements(CCHAc
                    Codes::ACT_ERROR_TEE_INSTALL_NEW_VEH_CERTIFICATE_FAILED);
     if (!change.Record()) {
         m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction Install Vehicle crt: the swap cannot be recorded";
-        return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+        ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+        return Outcome::NotBegun;
     }
     std::uint8_t failed_code = 0;
-    return change.Complete(failed_code) || ReportOnce(action, reported, failed_code);
+    const Outcome outcome = change.Complete(failed_code);
+    if (outcome != Outcome::Done) {
+        ReportOnce(action, reported, failed_code);
+    }
+    return outcome;
+}
+
+pnc_common::TokenChangeBacklog::Result CCH_DAV_Vehicle::ClearBacklog() {
+    const auto cleared = pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records,
+                                                               CredentialObjects::VehicleData(*m_credential_store));
+    if (cleared == pnc_common::TokenChangeBacklog::Result::Completed) {
+        RebuildVehicleView(*m_credential_store);
+    }
+    return cleared;
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

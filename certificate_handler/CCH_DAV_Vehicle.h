@@ -5,6 +5,8 @@
 
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
 #include "certificate_handler/CCH_DAV_TokenWork.h"
+#include "crypto/TokenChange.h"
+#include "crypto/TokenChangeBacklog.h"
 #include "platform/log/Logger.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -20,7 +22,9 @@ public:
     // A new temporary key pair and the request over it. Leftovers of an
     // earlier request go whatever the store's view says; once the token has
     // changed the vehicle labels are rebuilt and the view refreshed, also
-    // after a failure.
+    // after a failure. As before a certificate's installation, records left
+    // over by earlier changes of the vehicle data are carried out first
+    // (TokenChangeBacklog); while one stays nothing changes.
     bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action);
     bool ExecuteVehicleAction(pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK& action);
     // Only a certificate for the pending request's key is stored, under a
@@ -29,12 +33,16 @@ public:
     // Removes the previous certificate and key and the temporary public key,
     // by label, whatever the store's view says, and gives the staged
     // certificate the temporary certificate's label `temp_certificate`: one
-    // recorded token change.
-    bool ExecuteVehicleActionPart_RemoveOldAndTempVehElements(
+    // recorded token change. NotBegun also for a failure before it.
+    pnc_common::TokenChange::Outcome ExecuteVehicleActionPart_RemoveOldAndTempVehElements(
         pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action, bool& reported,
         const std::string& temp_certificate);
 
 private:
+    // TokenChangeBacklog::Clear for the vehicle data; the view is rebuilt
+    // when a record was carried out.
+    pnc_common::TokenChangeBacklog::Result ClearBacklog();
+
     // The store's five vehicle labels, in the order of its key ids 1 to 5.
     struct VehicleLabels {
         std::string certificate;

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/log/Logging.h"
 #include "platform/per/Exception.h"
 #include "platform/per/detail/StoreCodec.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
@@ -80,7 +81,7 @@ KvsType FromRecorded(const nlohmann::json& recorded) {
 }
 
 // How a recovery line names what became of a value.
-std::string Outcome(const KvsType& value) {
+std::string ValueOutcome(const KvsType& value) {
     switch (value.GetType()) {
         case KvsType::Type::kNotFound: return " is removed";
         case KvsType::Type::kString: return " is stored as " + value.GetString();
@@ -88,6 +89,8 @@ std::string Outcome(const KvsType& value) {
         default: return " is stored as " + std::to_string(value.GetUInt());
     }
 }
+
+ara::log::Logger& ChangeLogger() { return ara::log::CreateLogger("TCHG", "Token change recovery"); }
 
 }  // namespace
 
@@ -141,20 +144,22 @@ bool TokenChange::Record() {
     return !m_records || m_records->StoreTokenChange(m_name, Serialised());
 }
 
-bool TokenChange::Complete(std::uint8_t& failed_code) {
-    const auto fail = [&](std::uint8_t code) {
-        failed_code = code;
+TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
+    auto refused = CarryOut(0, false);
+    if (refused && refused->first == 0) {
+        failed_code = refused->second;
         Drop();
-        return false;
-    };
-    for (const auto& step : m_steps) {
-        if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
-            return fail(step.removal_code);
-        }
+        return Outcome::NotBegun;
     }
-    for (const auto& step : m_steps) {
-        if (step.promote && !Relabel(step.kind, StagingLabel(step.label), step.label)) {
-            return fail(step.code);
+    if (refused) {
+        // Part of the old objects is gone: the change can only go forward.
+        refused = CarryOut(refused->first, true);
+        if (refused) {
+            failed_code = refused->second;
+            ChangeLogger().LogError() << "Token change of " << m_name
+                                      << ": the token refuses a step; the change stays recorded and is completed "
+                                         "before its objects change next, or at the next start";
+            return Outcome::Unfinished;
         }
     }
     for (const auto& [key, value] : m_values) {
@@ -163,15 +168,47 @@ bool TokenChange::Complete(std::uint8_t& failed_code) {
         }
     }
     Drop();
-    return true;
+    return Outcome::Done;
 }
 
-void TokenChange::Drop() {
-    if (m_records) {
-        // What the change did to the token must outlast a power loss before its record goes.
-        platform::SoftHsmTokenStore::Sync();
-        m_records->RemoveTokenChange(m_name);
+std::optional<std::pair<std::size_t, std::uint8_t>> TokenChange::CarryOut(std::size_t from, bool again) {
+    const std::size_t count = m_steps.size();
+    for (std::size_t index = from; index < 2 * count; ++index) {
+        const Step& step = m_steps[index % count];
+        if (index < count ? !RemoveFromToken(*m_wrapper, step.kind, step.label) : !Promoted(step, again)) {
+            return std::make_pair(index, index < count ? step.removal_code : step.code);
+        }
     }
+    return std::nullopt;
+}
+
+bool TokenChange::Promoted(const Step& step, bool again) {
+    if (!step.promote) {
+        return true;
+    }
+    const std::string staged = StagingLabel(step.label);
+    if (!again) {
+        return Relabel(step.kind, staged, step.label);
+    }
+    // A refused relabelling may have left a copy under the final label, or
+    // may have been done after all.
+    return !Present(step.kind, staged) ||
+           (RemoveFromToken(*m_wrapper, step.kind, step.label) && Relabel(step.kind, staged, step.label));
+}
+
+bool TokenChange::Drop() {
+    if (!m_records) {
+        return true;
+    }
+    // What the change did to the token must outlast a power loss before its record goes.
+    platform::SoftHsmTokenStore::Sync();
+    if (m_records->RemoveTokenChange(m_name)) {
+        return true;
+    }
+    ChangeLogger().LogError() << "Token change of " << m_name
+                              << " has ended, but the store keeps its record: the record is carried out again "
+                                 "before its objects change next";
+    return false;
 }
 
 std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared_ptr<TokenChangeRecords> records,
@@ -182,7 +219,12 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
     }
     TokenChange change(wrapper, std::move(records), std::move(name));
     try {
-        for (const auto& step : parsed.at("steps")) {
+        const auto& steps = parsed.at("steps");
+        const auto& values = parsed.at("values");
+        if (!steps.is_array() || !values.is_object()) {
+            return std::nullopt;
+        }
+        for (const auto& step : steps) {
             const auto kind = KindNamed(step.at("kind").get<std::string>());
             const std::string label = step.at("label").get<std::string>();
             const bool promote = step.at("promote").get<bool>();
@@ -191,7 +233,7 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
             }
             change.m_steps.push_back({*kind, label, promote, 0, 0});
         }
-        for (const auto& [key, value] : parsed.at("values").items()) {
+        for (const auto& [key, value] : values.items()) {
             change.m_values.emplace_back(key, FromRecorded(value));
         }
     } catch (const nlohmann::json::exception&) {
@@ -230,17 +272,26 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     }
     for (const auto& [key, value] : m_values) {
         if (m_records && m_records->StoreTokenChangeValue(key, value)) {
-            logger.LogWarn() << prefix << key << Outcome(value);
+            logger.LogWarn() << prefix << key << ValueOutcome(value);
         }
     }
-    Drop();
+    const bool dropped = Drop();
     logger.LogWarn() << prefix << "it is complete";
-    return true;
+    return dropped;
 }
 
 bool TokenChange::HasPromotions() const {
     for (const auto& step : m_steps) {
         if (step.promote) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TokenChange::Names(Kind kind, const std::string& label) const {
+    for (const auto& step : m_steps) {
+        if (step.kind == kind && (step.label == label || (step.promote && StagingLabel(step.label) == label))) {
             return true;
         }
     }

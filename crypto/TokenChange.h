@@ -21,10 +21,17 @@ namespace pnc::pnc_common {
 // ones go at the next start); one after it is completed at the next start
 // from the record (TokenChangeRecovery). Removal-only changes (deletions,
 // resets) record their removals the same way, so that one that was accepted
-// is carried out whole.
+// is carried out whole. Once its first old object is gone a change only goes
+// forward: a step the token refuses leaves the record and the staged objects
+// for the next try (TokenChangeBacklog, TokenChangeRecovery).
 class TokenChange {
 public:
     enum class Kind : std::uint8_t { Certificate, PrivateKey, PublicKey };
+    // What Complete made of the change: carried out whole; not begun, the
+    // old objects whole, since the token refused the first removal (the
+    // caller removes the staged objects); begun and left recorded with its
+    // staged objects, since the token refused a later step twice.
+    enum class Outcome : std::uint8_t { Done, NotBegun, Unfinished };
 
     // The staging label of a final label "5_XY" is "5_1XY": no final label
     // has a three-digit id.
@@ -59,12 +66,14 @@ public:
     // Stores the record; false when the store refused it: nothing of the
     // change may then be carried out.
     bool Record();
-    // Carries the steps out and removes the record. False at the first step
-    // the token refuses, with that step's code in `failed_code`; the record
-    // goes then too, since the change has ended (its caller cleans up).
-    bool Complete(std::uint8_t& failed_code);
-    // Removes the record of a change that ends without its steps.
-    void Drop();
+    // Carries the steps out and removes the record. A step the token
+    // refuses puts its code in `failed_code`: the first removal ends the
+    // change (its record goes), a later step is tried once more from there
+    // on and, refused again, leaves the change Unfinished.
+    Outcome Complete(std::uint8_t& failed_code);
+    // Removes the record of a change that ends without its steps; false,
+    // with an error line, when the store keeps it.
+    bool Drop();
 
     // A stored record read back; nothing when it does not parse.
     static std::optional<TokenChange> FromRecord(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
@@ -75,9 +84,13 @@ public:
     // there (its old object goes first), the values, then the record goes.
     // Each step that changes the token is logged at warn level with the
     // change's name. False, with the record kept for the next start, when
-    // the token refuses a step.
+    // the token refuses a step or the store keeps the record.
     bool CompleteInterrupted(ara::log::Logger& logger);
     bool HasPromotions() const;
+    const std::string& Name() const { return m_name; }
+    // Whether a step removes or promotes the object, or promotes the object
+    // staged as it.
+    bool Names(Kind kind, const std::string& label) const;
 
 private:
     struct Step {
@@ -89,6 +102,13 @@ private:
     };
 
     std::string Serialised() const;
+    // Carries out the steps' removals and then their relabellings, from the
+    // `from`th of them on; the first one the token refuses, with its code.
+    // `again` for a second try (see Promoted).
+    std::optional<std::pair<std::size_t, std::uint8_t>> CarryOut(std::size_t from, bool again);
+    // The staged object of a promoting step takes its label; nothing to do
+    // for another step.
+    bool Promoted(const Step& step, bool again);
     bool Present(Kind kind, const std::string& label) const;
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
 

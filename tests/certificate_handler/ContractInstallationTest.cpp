@@ -9,6 +9,7 @@
 #include "certificate_handler/CCHActBuilder_ContrValidateSignature.h"
 #include "certificate_handler/CCHActBuilder_InstallContract.h"
 #include "tests/certificate_handler/ActionTest.h"
+#include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/InstallationResponse.h"
 #include "tests/certificate_handler/TokenListing.h"
 #include "tests/common/DataFile.h"
@@ -27,14 +28,6 @@ using provisioning::TestPki;
 using provisioning::TokenLabels;
 using Bytes = std::vector<std::uint8_t>;
 
-// What a backend sends for one contract.
-struct ContractResponse {
-    std::vector<std::string> chain;  // contract, MO Sub-CA 2, MO Sub-CA 1
-    std::string encrypted_key;
-    std::string dh_public_key;
-    std::string emaid;
-};
-
 class ContractInstallationTest : public ActionTest {
 protected:
     ContractInstallationTest() {
@@ -42,17 +35,9 @@ protected:
         StartUpStore();
     }
 
-    // The contract's key encrypted for the vehicle key by the OpenSSL
-    // command line.
     ContractResponse ResponseFor(const Botan::X509_Certificate& contract, const Botan::ECDSA_PrivateKey& key,
                                  const std::string& emaid) const {
-        const auto encrypted = pnc_common::EncryptContractKey(
-            openssl, *token.Pki().Certificate(PkiRole::Vehicle).load_subject_public_key(), key);
-        return {{DerOctets(contract), DerOctets(token.Pki().Certificate(PkiRole::MoSubCa2)),
-                 DerOctets(token.Pki().Certificate(PkiRole::MoSubCa1))},
-                std::string(encrypted.encrypted_key.begin(), encrypted.encrypted_key.end()),
-                std::string(encrypted.peer_point.begin(), encrypted.peer_point.end()),
-                emaid};
+        return ContractResponse::For(openssl, token.Pki(), contract, key, emaid);
     }
     ContractResponse TestPkiResponse() const {
         return ResponseFor(token.Pki().Certificate(PkiRole::Contract), token.Pki().Key(PkiRole::Contract),
@@ -66,15 +51,7 @@ protected:
     }
 
     static std::unique_ptr<CCHAct_InstallContract> Install(std::uint8_t slot, const ContractResponse& response) {
-        auto action = CCHAct_InstallContract::make()
-                          ->contr_memory_idx(slot)
-                          .contr_signature_crt_chain(response.chain)
-                          .contr_signature_encrypted_pk(response.encrypted_key)
-                          .dh_public_key(response.dh_public_key)
-                          .emaid(response.emaid)
-                          .TakeAction();
-        action->Execute();
-        return action;
+        return response.Install(slot);
     }
 
     // The EMAID of a valid contract in the store's view; empty for none.
@@ -178,23 +155,20 @@ TEST_F(ContractInstallationTest, ABadResponseLeavesTheInstalledContractAsItWasAn
     EXPECT_TRUE(KeySignsFor("5_63", other.certificate.BER_encode()));
 }
 
-TEST_F(ContractInstallationTest, AnOldCertificateTheTokenWillNotRemoveFailsTheReplacementAndTheViewShowsTheToken) {
+TEST_F(ContractInstallationTest, AnOldCertificateTheTokenWillNotRemoveFailsTheReplacementAndTheOldContractStays) {
     token.SeedContract(3);
     ASSERT_EQ(token.Remove("5_33", Botan::PKCS11::ObjectClass::Certificate), 1u);
     token.AddUndeletableCertificate("5_33", token.Pki().Certificate(PkiRole::MoSubCa1));
     StartUpStore();
-    const auto action = Install(3, TestPkiResponse());
+    const auto other = OtherContract();
+    const auto action = Install(3, ResponseFor(other.certificate, *other.key, "DEABCC123ABC56"));
     EXPECT_EQ(action->GetErrorType(), CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED);
-    EXPECT_EQ(SlotObjects(3), (std::vector<ListedObject>{{"Certificate", "5_33", ""}}));
-    EXPECT_EQ(ListedLabels(Pkcs11ToolObjects(token), "Private Key", "5_1"), std::vector<std::string>{});
-    bool present = true;
-    for (const std::uint8_t element : {2, 3, 4}) {
-        ASSERT_TRUE(credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Contract, element, present, 3));
-        EXPECT_FALSE(present) << int(element);
+    EXPECT_EQ(SlotObjects(3), ExpectedSlot(3, TestPki::kContractEmaid));
+    for (const char* staged : {"5_133", "5_143", "5_153"}) {
+        EXPECT_FALSE(token.Contains(staged, Botan::PKCS11::ObjectClass::Certificate)) << staged;
     }
-    ASSERT_TRUE(credential_store->TEE_ExistElementByKeyId(pnc_utilities::E_ACET_Contract, 1, present, 3));
-    EXPECT_TRUE(present);
-    EXPECT_EQ(ViewEmaid(3), "") << "no valid contract";
+    EXPECT_FALSE(token.Contains("5_163", Botan::PKCS11::ObjectClass::PrivateKey));
+    EXPECT_EQ(ViewEmaid(3), TestPki::kContractEmaid);
 }
 
 TEST_F(ContractInstallationTest, TheCapturedResponsePassesItsChecksAndInstallsForTheCapturedVehicleKey) {

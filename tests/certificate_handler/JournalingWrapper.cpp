@@ -24,4 +24,36 @@ bool JournalingWrapper::CreateNewPKeyPair(const std::string& private_key_label, 
     return !refuse_key_pairs && CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(private_key_label, public_key_label);
 }
 
+bool JournalingWrapper::RemovePrivateKeyFromStore(const std::string& label) {
+    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RemovePrivateKeyFromStore(label);
+}
+
+bool JournalingWrapper::RemovePublicKeyFromStore(const std::string& label) {
+    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RemovePublicKeyFromStore(label);
+}
+
+bool JournalingWrapper::RemoveCrtX509FromStore(const std::string& label) {
+    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RemoveCrtX509FromStore(label);
+}
+
+bool JournalingWrapper::RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) {
+    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(label, new_label);
+}
+
+bool JournalingWrapper::RelabelCrtX509InStore(const std::string& label, const std::string& new_label) {
+    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RelabelCrtX509InStore(label, new_label);
+}
+
+void JournalingWrapper::RefuseChange(unsigned number, bool later_ones) {
+    m_changes = 0;
+    m_refused_change = number;
+    m_refuse_later_changes = later_ones;
+}
+
+bool JournalingWrapper::Refused() {
+    const unsigned number = ++m_changes;
+    const unsigned refused = m_refused_change;
+    return refused != 0 && (number == refused || (m_refuse_later_changes && number > refused));
+}
+
 }  // namespace pnc::action_test

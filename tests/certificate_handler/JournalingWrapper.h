@@ -11,8 +11,9 @@ namespace pnc::action_test {
 
 // The real crypto wrapper, noting "<name> connect", "<name> disconnect" and
 // "<name> fragment" in a journal; a test may hold the fragment check on a
-// hook to see what else happens meanwhile, or have key pair creations fail
-// before they reach the token.
+// hook to see what else happens meanwhile, have key pair creations fail
+// before they reach the token, or have the token refuse a removal or
+// relabelling of a single object.
 class JournalingWrapper : public pnc_common::CCryptoLibraryWrapperBotan_new_NUVA {
 public:
     JournalingWrapper(test::Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
@@ -21,12 +22,29 @@ public:
     void Disconnect_tee() override;
     bool ValidateFragmentsWithDigest(const FragmentData_& fragment) const override;
     bool CreateNewPKeyPair(const std::string& private_key_label, const std::string& public_key_label) override;
+    bool RemovePrivateKeyFromStore(const std::string& label) override;
+    bool RemovePublicKeyFromStore(const std::string& label) override;
+    bool RemoveCrtX509FromStore(const std::string& label) override;
+    bool RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) override;
+    bool RelabelCrtX509InStore(const std::string& label, const std::string& new_label) override;
+
+    // Counts the removals and relabellings of single objects from 1 on and
+    // refuses the one numbered `refused_change` (0: none) before it reaches
+    // the token; with `refuse_later_changes` every one after it as well.
+    void RefuseChange(unsigned number, bool later_ones);
+    // Counted so far.
+    unsigned Changes() const { return m_changes; }
 
     // Runs before every fragment check, on the checking thread.
     std::function<void()> on_fragment;
     std::atomic<bool> refuse_key_pairs{false};
 
 private:
+    bool Refused();
+
+    std::atomic<unsigned> m_changes{0};
+    std::atomic<unsigned> m_refused_change{0};
+    std::atomic<bool> m_refuse_later_changes{false};
     test::Journal& m_journal;
     std::string m_name;
 };

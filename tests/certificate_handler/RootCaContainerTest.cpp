@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <botan/pkcs8.h>
-
 #include <algorithm>
 
 #include <string>
@@ -9,8 +7,8 @@
 
 #include "certificate_handler/CCHActBuilder_InstallRootCACrtContainer.h"
 #include "tests/certificate_handler/ActionTest.h"
+#include "tests/certificate_handler/RootCaContainer.h"
 #include "tests/certificate_handler/TokenListing.h"
-#include "tests/crypto/DerSignature.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tools/pnc-provision/CertificateIssuer.h"
 
@@ -23,53 +21,16 @@ using provisioning::CertificateIssuer;
 using provisioning::PkiRole;
 using Strings = std::vector<std::string>;
 
-// What the zorn side takes out of a signed root CA container.
-struct Container {
-    Strings leaves;  // the signer, then the CA that issued it
-    Strings v2g_roots;
-    Strings pe_roots;
-    std::string signature;  // r || s
-    std::string message;
-};
+using Container = RootCaContainer;
 
 class RootCaContainerTest : public ActionTest {
 protected:
-    // A signer issued by an OEM Sub-CA under trust anchor root 12 (or by a
-    // CA of its own), the signature made by the OpenSSL command line over
-    // base64url(header) "." base64url(payload).
     Container Signed(const Strings& v2g_roots, const Strings& pe_roots, PkiRole signer_ca = PkiRole::OemSubCa1) {
-        const auto signer =
-            certificates.Issue(signer_ca, CertificateIssuer::Subject("Root CA Container Signer", "OEM"), false,
-                               CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("491231235959Z"));
-        const std::string message = "eyJhbGciOiJFUzI1NiIsInR5cCI6IkpXVCJ9.eyJyb290cyI6WyJ2MmciLCJwZSJdfQ";
-        openssl.Write("signer.pem", Botan::PKCS8::PEM_encode(*signer.key));
-        openssl.Write("message.txt", message);
-        EXPECT_EQ(openssl.Run("dgst -sha256 -sign signer.pem -out signature.der message.txt").exit_code, 0);
-        const auto signature = pnc_common::RawSignature(openssl.Read("signature.der"));
-        return {{DerOctets(signer.certificate), DerOctets(token.Pki().Certificate(signer_ca))},
-                v2g_roots,
-                pe_roots,
-                std::string(signature.begin(), signature.end()),
-                message};
+        return Container::Signed(certificates, token.Pki(), openssl, v2g_roots, pe_roots, signer_ca);
     }
-    // A self-signed root valid like the test PKI.
-    std::string NewRoot(const std::string& name) const {
-        return DerOctets(certificates
-                             .SelfSigned(CertificateIssuer::Subject(name, "V2G"),
-                                         CertificateFactory::Utc("200101000000Z"),
-                                         CertificateFactory::Utc("491231235959Z"))
-                             .certificate);
-    }
+    std::string NewRoot(const std::string& name) const { return Container::NewRoot(certificates, name); }
     static std::unique_ptr<CCHAct_InstallRootCACrtContainer> Install(const Container& container) {
-        auto action = CCHAct_InstallRootCACrtContainer::make()
-                          ->crt_leaf_data(container.leaves)
-                          .crt_v2g_data(container.v2g_roots)
-                          .crt_pe_data(container.pe_roots)
-                          .signature(container.signature)
-                          .signature_msg(container.message)
-                          .TakeAction();
-        action->Execute();
-        return action;
+        return container.Install();
     }
     // 3 V2G roots and 1 PE root, known to the view.
     std::vector<ListedObject> SeedInstalledRoots() {
@@ -129,7 +90,7 @@ TEST_F(RootCaContainerTest, AContainerThatFailsItsProofChangesNothing) {
     }
 }
 
-TEST_F(RootCaContainerTest, ARootTheTokenWillNotRemoveFailsTheReplacementAndThePreviousRootsComeBack) {
+TEST_F(RootCaContainerTest, ARootTheTokenWillNotRemoveAfterOthersWentLeavesTheReplacementToItsCompletion) {
     std::vector<Botan::X509_Certificate> v2g;
     for (int slot : {0, 2, 4}) {
         v2g.push_back(SeedDistinctRoot(true, slot));
@@ -141,15 +102,15 @@ TEST_F(RootCaContainerTest, ARootTheTokenWillNotRemoveFailsTheReplacementAndTheP
                                 CertificateFactory::Utc("200101000000Z"), CertificateFactory::Utc("491231235959Z"))
                     .certificate);
     StartUpStore();
-    const auto before = Pkcs11ToolObjects(token);
 
     const auto action = Install(Signed({NewRoot("V2G Root A")}, {NewRoot("PE Root A")}));
     EXPECT_EQ(action->GetErrorType(), CCHAct_InstallRootCACrtContainer::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED);
-    EXPECT_EQ(Pkcs11ToolObjects(token), before);
-    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_V2G), 0b10101);
-    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_PE), 0b01001);
-    EXPECT_EQ(credential_store->GetCertificateHashValue_V2G_impl(pnc_utilities::E_CSI_V2G_Slot3), Fingerprint(v2g[1]))
-        << "the very root of slot 3 is back";
+    // The V2G roots and the first PE root had gone: the staged roots stay
+    // for the replacement's completion, and the view shows the token.
+    EXPECT_TRUE(token.Contains("5_121", Botan::PKCS11::ObjectClass::Certificate));
+    EXPECT_TRUE(token.Contains("5_111", Botan::PKCS11::ObjectClass::Certificate));
+    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_V2G), 0);
+    EXPECT_EQ(ValidSlots(pnc_utilities::E_CET_PE), 0b01000);
 }
 
 }  // namespace

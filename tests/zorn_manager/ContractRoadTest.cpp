@@ -110,7 +110,7 @@ TEST_F(ContractRoadTest, ASecondValidContractLeavesTheActivationAndReplacesTheEl
     EXPECT_EQ(Noted("event"), Strings{"event 3"});
 }
 
-TEST_F(ContractRoadTest, AFailureDuringTheReplacementRemovesTheOlderElementToo) {
+TEST_F(ContractRoadTest, AnOldContractTheTokenWillNotRemoveFailsTheReplacementAndStaysWithItsElement) {
     SeedCaptureCredentials();
     token.AddUndeletableCertificate("5_33", token.Pki().Certificate(provisioning::PkiRole::MoSubCa1));
     token.SeedContract(3);
@@ -120,10 +120,9 @@ TEST_F(ContractRoadTest, AFailureDuringTheReplacementRemovesTheOlderElementToo) 
     const Answer answer = PostContract("3", Upload(CaptureBytes()));
     ASSERT_EQ(answer.status, 201);
     EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation");
-    EXPECT_EQ(ContractNames(), Strings{"3"}) << "only the failed creation's element is left";
-    EXPECT_EQ(ContractElements().front()->GetUri().ToString(),
-              answer.headers.at("location").substr(answer.headers.at("location").find("/Plug")));
-    EXPECT_EQ(SlotObjects(3), Strings{"5_33"});
+    EXPECT_EQ(ContractNames(), (Strings{"3", "3"})) << "both elements stay";
+    EXPECT_EQ(ContractElements().front()->GetContractCertificateState(), "present");
+    EXPECT_EQ(SlotObjects(3), kSlot3);
 }
 
 // How a failure row seeds the token besides the earlier contract in slot 3.
