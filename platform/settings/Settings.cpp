@@ -85,6 +85,8 @@ std::optional<unsigned long> Settings::TestExitAfterWrite() {
     return limit == 0 ? std::nullopt : std::optional<unsigned long>(limit);
 }
 
+bool Settings::TestFailFolderSync() { return Get("PNC_TEST_FAIL_FOLDER_SYNC", "") == "1"; }
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {

@@ -28,6 +28,9 @@ public:
     // PNC_TEST_EXIT_AFTER_WRITE, a test setting (platform/faults): nothing
     // when unset or not a positive number.
     static std::optional<unsigned long> TestExitAfterWrite();
+    // PNC_TEST_FAIL_FOLDER_SYNC, a test setting (platform/faults): true when
+    // it is "1".
+    static bool TestFailFolderSync();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file
