@@ -72,6 +72,14 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
                 return ReportOnce(action, reported, element.presence_code);
             }
         }
+        // The new key pair replaces the pending one, which the record of an
+        // interrupted swap may still need: no change while the records
+        // cannot be read.
+        if (m_records && !m_records->TokenChanges()) {
+            m_logger.LogInfo() << "CCH_DAV_Vehicle::ExecuteVehicleAction create vehicle CSR: the token change "
+                                  "records cannot be read";
+            return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
+        }
         // From here on the token changes.
         const auto fail = [&](Codes::ACT_ERROR_CREATE_VEH_CSR code) {
             ReportOnce(action, reported, code);
