@@ -124,7 +124,8 @@ nlohmann::json PowerLossRig::Elements(const AppProcess& app, const std::string& 
 
 PowerLossRig::Tally PowerLossRig::EveryKillPoint(const std::function<void()>& prepare,
                                                  const std::function<void(AppProcess&)>& change,
-                                                 const std::function<Outcome(AppProcess&)>& judge) const {
+                                                 const std::function<Outcome(AppProcess&)>& judge,
+                                                 const std::function<void()>& between) const {
     Tally points;
     for (unsigned write = 1; write <= kMostWrites; ++write) {
         prepare();
@@ -137,6 +138,9 @@ PowerLossRig::Tally PowerLossRig::EveryKillPoint(const std::function<void()>& pr
             EXPECT_TRUE(ended || !status.has_value()) << "write " << write << ": exit status " << status.value_or(-1);
         }
         const std::string context = "after write " + std::to_string(write) + (ended ? "" : " (the change completed)");
+        if (between) {
+            between();
+        }
         {
             const auto app = Start();
             points.outcomes.push_back(judge(*app));
