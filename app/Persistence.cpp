@@ -453,12 +453,16 @@ bool Persistence::GetOldPrivacyValue(bool& value) {
 
 bool Persistence::StoreTokenChange(const std::string& change, const std::string& record) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const char* const failed = "[KVS] Failed to store a token change record.";
     if (!m_storage) {
-        return true;
+        // A change without its record could not be completed after a power loss.
+        m_logger.LogInfo() << kConnectionFaulty;
+        m_logger.LogInfo() << failed;
+        return false;
     }
-    return WriteAllowed() &&
-           Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to store a token change record.", true},
-                   [&] { m_storage->SetValue(kTokenChangePrefix + change, KvsType(record)); });
+    return WriteAllowed() && Guarded({kPhysical, kLogic, kUnknown, failed, true}, [&] {
+               m_storage->SetValue(kTokenChangePrefix + change, KvsType(record));
+           });
 }
 
 bool Persistence::RemoveTokenChange(const std::string& change) {
@@ -467,14 +471,14 @@ bool Persistence::RemoveTokenChange(const std::string& change) {
                                  [&] { m_storage->RemoveKey(kTokenChangePrefix + change); });
 }
 
-std::map<std::string, std::string> Persistence::TokenChanges() {
+std::optional<std::map<std::string, std::string>> Persistence::TokenChanges() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    std::map<std::string, std::string> records;
     if (!m_storage) {
-        return records;
+        return std::nullopt;
     }
+    std::map<std::string, std::string> records;
     const FailureTexts texts{kPhysical, kLogic, kUnknown, "[KVS] Failed to read the token change records.", true};
-    Guarded(texts, [&] {
+    const bool listed = Guarded(texts, [&] {
         for (const auto& key : m_storage->GetAllKeys()) {
             if (key.compare(0, kTokenChangePrefix.size(), kTokenChangePrefix) == 0) {
                 // One that cannot be read stays listed, empty, so that the recovery removes it; it hides
@@ -484,7 +488,7 @@ std::map<std::string, std::string> Persistence::TokenChanges() {
             }
         }
     });
-    return records;
+    return listed ? std::optional(std::move(records)) : std::nullopt;
 }
 
 bool Persistence::StoreTokenChangeValue(const std::string& key, const KvsType& value) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ namespace pnc::pnc_service::pnc_service_persistence {
 // A write gate closes when state management announces "kPrepSD" and opens
 // again with "kOn"; seven writers respect it. When the storage cannot be opened
 // the component runs without it: reads give their absent results and writes
-// do nothing.
+// do nothing, but a token change record is refused and the records cannot be
+// listed (TokenChangeRecords).
 //
 // One recursive lock serialises everything; it is a leaf (only the storage
 // and the logger are called under it), so callers may hold locks of their own.
@@ -92,7 +94,7 @@ public:
     // record left behind would be carried out again at the next start.
     bool StoreTokenChange(const std::string& change, const std::string& record) override;
     bool RemoveTokenChange(const std::string& change) override;
-    std::map<std::string, std::string> TokenChanges() override;
+    std::optional<std::map<std::string, std::string>> TokenChanges() override;
     bool StoreTokenChangeValue(const std::string& key, const ara::per::KvsType& value) override;
 
     // Writes the storage to its medium; true also without storage (nothing to keep).

@@ -28,6 +28,10 @@ void CCHProxyActionsVisitor::ResetResources() {
 
 void CCHProxyActionsVisitor::CheckInstanceVs() { DefaultVisitor(); }
 
+std::unique_lock<std::recursive_mutex> CCHProxyActionsVisitor::Exclusive() {
+    return std::unique_lock<std::recursive_mutex>(m_mutex_execution);
+}
+
 pnc_contr_certif_intf::CCH_ActionExecutionInterface* CCHProxyActionsVisitor::DefaultVisitor() {
     std::lock_guard<std::mutex> instance(m_mutex_instance);
     if (!m_crypto_wrapper || !m_credential_store) {
@@ -41,7 +45,7 @@ pnc_contr_certif_intf::CCH_ActionExecutionInterface* CCHProxyActionsVisitor::Def
 
 template <typename Action>
 bool CCHProxyActionsVisitor::ExecuteActionT(Action& action) {
-    std::lock_guard<std::mutex> execution(m_mutex_execution);
+    std::lock_guard<std::recursive_mutex> execution(m_mutex_execution);
     auto* visitor = DefaultVisitor();
     const bool result = visitor != nullptr && visitor->ExecuteAction(action);
     if (!result) {

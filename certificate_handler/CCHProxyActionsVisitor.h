@@ -18,7 +18,9 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 //
 // Locks: execution mutex, then (only around the creation of the default
 // visitor) the instance mutex; the work then takes the crypto wrapper's and
-// the credential store's locks inside the execution mutex.
+// the credential store's locks inside the execution mutex. The execution
+// mutex is recursive, so that a thread holding it for a sequence of actions
+// (Exclusive) runs its own actions inside.
 class CCHProxyActionsVisitor : public pnc_contr_certif_intf::CCH_ActionExecutionInterface,
                                public pnc_common::templates::singletons::SingletonTokenCTOR<CCHProxyActionsVisitor> {
 public:
@@ -39,6 +41,10 @@ public:
     void ResetResources();
     // Creates the default visitor when both resources are set and none exists.
     void CheckInstanceVs();
+    // Holds the execution mutex until the lock ends: no action of another
+    // thread runs in between, so that several actions and the steps between
+    // them change the token as one.
+    std::unique_lock<std::recursive_mutex> Exclusive();
 
     // False, with "CCHProxyActionsVisitor::ExecuteActionT FAILED", when the
     // resources are not set (the action is then not run) or the work failed.
@@ -59,7 +65,7 @@ private:
     // Takes the instance mutex.
     pnc_contr_certif_intf::CCH_ActionExecutionInterface* DefaultVisitor();
 
-    std::mutex m_mutex_execution;
+    std::recursive_mutex m_mutex_execution;
     std::mutex m_mutex_instance;
     CredentialStore m_credential_store;
     CryptoWrapper m_crypto_wrapper;

@@ -4,6 +4,7 @@
 
 #include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "certificate_handler/CCHAct_RevocationData.h"
+#include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CredentialObjects.h"
 #include "common/CommonRoutineActionType.h"
@@ -284,13 +285,19 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     // A reset that was accepted is carried out whole: it is recorded with its
     // values before its first removal, so that the next start completes it
     // after a power loss; once the contracts are gone only the vehicle data
-    // stay recorded, and a contract installed after that removal stays. The
-    // values are stored as the last step of a reset that reached the factory
-    // state, which such a contract prevents.
+    // stay recorded, and a contract installed after that removal stays. No
+    // other action runs until the record no longer names the contracts: one
+    // installed before would go at the next start. The values are stored as
+    // the last step of a reset that reached the factory state, which such a
+    // contract prevents.
     const pnc::platform::WriteFaultPoint::Change change;
-    const bool removed = RecordFactoryReset(true, values) &&
-                         RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
-                         RecordFactoryReset(false, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+    bool removed = false;
+    {
+        const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
+        removed = RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
+                  RecordFactoryReset(false, values);
+    }
+    removed = removed && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
     if (m_crypto) {
         pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
         if (removed && !TEEExist_AtLeastOneInstalledContract() && !TEEExist_InstalledVehicleData()) {

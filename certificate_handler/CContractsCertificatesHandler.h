@@ -29,8 +29,9 @@ namespace pnc::pnc_service::pnc_contr_certif {
 // credential store's cached view; signing, the environment test, the subject
 // key identifier and the validity periods use the token directly; of the
 // credential actions it runs only the two revocations of the factory reset.
-// It takes no lock of its own and keeps no credential data; the store is
-// required. No exception leaves it.
+// It takes no lock of its own (the factory reset holds the actions' door,
+// CCHProxyActionsVisitor::Exclusive, across its first revocation) and keeps
+// no credential data; the store is required. No exception leaves it.
 class CContractsCertificatesHandler : public pnc_contr_certif_intf::CCH_AbstractInterface,
                                       public pnc_contr_certif_intf::CCH_SM_PNC_AbstractInterface,
                                       public pnc_contr_certif_intf::CCH_ManagerInterface,

@@ -12,8 +12,15 @@ TokenChangeBacklog::Result TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_
     if (!records) {
         return Result::None;
     }
+    auto& logger = ara::log::CreateLogger("TCHG", "Token change recovery");
+    const auto stored = records->TokenChanges();
+    if (!stored) {
+        // A record that cannot be read may name any of the objects.
+        logger.LogError() << "The token change records cannot be read: no change of credentials may begin";
+        return Result::Stays;
+    }
     std::vector<TokenChange> named;
-    for (const auto& [name, record] : records->TokenChanges()) {
+    for (const auto& [name, record] : *stored) {
         // One that cannot be read names nothing; the next start removes it.
         auto change = TokenChange::FromRecord(wrapper, records, name, record);
         if (change && std::any_of(objects.begin(), objects.end(), [&](const auto& object) {
@@ -25,7 +32,6 @@ TokenChangeBacklog::Result TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_
     // Swaps first, as at start: their staged objects are the only copies.
     std::stable_partition(named.begin(), named.end(),
                           [](const TokenChange& change) { return change.HasPromotions(); });
-    auto& logger = ara::log::CreateLogger("TCHG", "Token change recovery");
     for (auto& change : named) {
         if (!change.CompleteInterrupted(logger)) {
             logger.LogError() << "Token change of " << change.Name()

@@ -26,7 +26,7 @@ public:
     // Needs the token connection. Completed when a record was carried out
     // (the caller's view of the objects may be stale); Stays, with an error
     // line naming the record, when the token refuses one of its steps or the
-    // store keeps it.
+    // store keeps it, or when the records cannot be read.
     static Result Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                         const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects);
 };

@@ -9,17 +9,25 @@
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "platform/log/Logging.h"
+#include "platform/settings/Settings.h"
 
 namespace pnc::pnc_common {
 namespace {
 
 using pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
 
-// False when a change stays recorded: its staged objects are still needed.
+// False when a change stays recorded or the records cannot be read: staged
+// objects may still be needed.
 bool CompleteRecordedChanges(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                              const std::shared_ptr<TokenChangeRecords>& records, ara::log::Logger& logger) {
+    const auto stored = records->TokenChanges();
+    if (!stored) {
+        logger.LogError() << "The token change records in the data folder " << platform::Settings::DataDir()
+                          << " cannot be read: staged token objects are kept for a start that can read them";
+        return false;
+    }
     std::vector<TokenChange> changes;
-    for (const auto& [name, record] : records->TokenChanges()) {
+    for (const auto& [name, record] : *stored) {
         if (auto change = TokenChange::FromRecord(wrapper, records, name, record)) {
             changes.push_back(std::move(*change));
         } else {

@@ -12,7 +12,10 @@ namespace pnc::pnc_common {
 // objects staged for a change that never got its record are removed (the
 // objects they were to replace are whole), and so are objects without a
 // label, remnants of a creation the token did not finish. Each step is logged
-// at warn level with the slot or container it concerns.
+// at warn level with the slot or container it concerns. Staged objects go
+// only once the records have been read and none is left: when they cannot be
+// read (the data folder not there yet) a staged object may be the only copy
+// of a credential, and it waits for a start that can read them.
 class TokenChangeRecovery {
 public:
     // Does nothing without a token connection; without records only the

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/faults/WriteFaultPoint.h"
+#include "platform/log/Logging.h"
 #include "platform/per/ExceptionLogicError.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/detail/StoreCodec.h"
@@ -65,7 +66,7 @@ void KeyValueStorage::SetValues(const std::vector<std::pair<std::string, KvsType
     for (const auto& [key, value] : values) {
         next[key] = value;
     }
-    Commit(std::move(next));
+    CommitChange(std::move(next));
 }
 
 void KeyValueStorage::CheckEntry(const std::string& key, const KvsType& value) {
@@ -87,15 +88,17 @@ void KeyValueStorage::RemoveKey(const std::string& key) {
     }
     auto next = m_values;
     next.erase(key);
-    Commit(std::move(next));
+    CommitChange(std::move(next));
 }
 
 void KeyValueStorage::SyncToStorage() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Commit(m_values);
+    if (!Commit(m_values)) {
+        throw ExceptionPhysicalStorageError(NotSynced());
+    }
 }
 
-void KeyValueStorage::Commit(std::map<std::string, KvsType> next) {
+bool KeyValueStorage::Commit(std::map<std::string, KvsType> next) {
     const std::string content = detail::StoreCodec::Encode(next);
     if (content.size() > kMaxStoreBytes) {
         throw ExceptionLogicError("a storage may hold at most 1 MiB");
@@ -103,9 +106,19 @@ void KeyValueStorage::Commit(std::map<std::string, KvsType> next) {
     const bool durable = m_file.Write(content);
     pnc::platform::WriteFaultPoint::WriteDone();
     m_values = std::move(next);
-    if (!durable) {
-        throw ExceptionPhysicalStorageError("stored, but the folder of " + m_file.Path() +
-                                            " could not be synced: the change may not survive a power loss");
+    return durable;
+}
+
+std::string KeyValueStorage::NotSynced() const {
+    return "stored, but the folder of " + m_file.Path() +
+           " could not be synced: the change may not survive a power loss";
+}
+
+void KeyValueStorage::CommitChange(std::map<std::string, KvsType> next) {
+    // The new file is in place: the value is stored, and a caller told
+    // otherwise would act on a store that does not hold what it believes.
+    if (!Commit(std::move(next))) {
+        ara::log::CreateLogger("KVSF", "Key-value storage files").LogWarn() << NotSynced();
     }
 }
 

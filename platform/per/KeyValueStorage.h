@@ -41,8 +41,8 @@ public:
     // Creates or replaces the key. Throws ExceptionLogicError for a key that
     // is not UTF-8, an absent value or one beyond the limits, and
     // ExceptionPhysicalStorageError when the write fails; either way nothing
-    // changed, except when only the final folder sync failed (the value is
-    // then stored but may not survive a power loss).
+    // changed. When only the final folder sync fails the value is stored (it
+    // may not survive a power loss): a warning, not a failure.
     void SetValue(const std::string& key, const KvsType& value);
     // Creates or replaces every key of `values` in one write-through: all of
     // them or, failing as SetValue fails, none.
@@ -51,13 +51,18 @@ public:
     void RemoveKey(const std::string& key);
 
     // Writes the whole storage to its medium once more. Throws
-    // ExceptionPhysicalStorageError when that fails.
+    // ExceptionPhysicalStorageError when that fails, the folder sync
+    // included.
     void SyncToStorage();
 
 private:
     // Throws ExceptionLogicError for what SetValue refuses.
     static void CheckEntry(const std::string& key, const KvsType& value);
-    void Commit(std::map<std::string, KvsType> next);
+    // Writes `next` through and keeps it; false when only the folder sync failed.
+    bool Commit(std::map<std::string, KvsType> next);
+    // Commit for a change of values, which a failed folder sync does not fail.
+    void CommitChange(std::map<std::string, KvsType> next);
+    std::string NotSynced() const;
 
     mutable std::mutex m_mutex;
     detail::StoreFile m_file;

@@ -94,6 +94,8 @@ std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
     return PositiveCount(Get("PNC_TEST_EXIT_AFTER_RECOVERY_WRITE", ""));
 }
 
+bool Settings::TestFailFolderSync() { return Get("PNC_TEST_FAIL_FOLDER_SYNC", "") == "1"; }
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {

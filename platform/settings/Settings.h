@@ -29,6 +29,9 @@ public:
     // settings (platform/faults): nothing when unset or not a positive number.
     static std::optional<unsigned long> TestExitAfterWrite();
     static std::optional<unsigned long> TestExitAfterRecoveryWrite();
+    // PNC_TEST_FAIL_FOLDER_SYNC, a test setting (platform/faults): true when
+    // it is "1".
+    static bool TestFailFolderSync();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file

@@ -322,6 +322,35 @@ TEST_F(PersistenceTest, MissingDataFolderIsReported) {
     EXPECT_TRUE(capture.ContainsFragment("[KVS] No storage file available (StorageLocation - "));
 }
 
+// A change without its record could not be completed after a power loss, and
+// a start that cannot list the records cannot tell which staged objects a
+// record still needs.
+TEST_F(PersistenceTest, WithoutStorageTokenChangesAreRefusedAndTheRecordsCannotBeRead) {
+    ::setenv("PNC_DATA_DIR", (m_data.Path() / "missing").c_str(), 1);
+    ara::log::CaptureSink capture;
+    Persistence persistence;
+    EXPECT_FALSE(persistence.StoreTokenChange("contract slot 1", "the record"));
+    EXPECT_TRUE(capture.Contains("[KVS] Failed to store a token change record."));
+    EXPECT_EQ(persistence.TokenChanges(), std::nullopt);
+}
+
+// A token change acts on what it is told: a record reported as refused
+// while it stays stored would be carried out at the next start for a change
+// its caller abandoned.
+TEST_F(PersistenceTest, WritesStoredDespiteAFailedFolderSyncAreReportedAsStored) {
+    auto persistence = Open();
+    ASSERT_TRUE(persistence->StoreTokenChange("vehicle certificate", "the earlier record"));
+    ::setenv("PNC_TEST_FAIL_FOLDER_SYNC", "1", 1);
+    EXPECT_TRUE(persistence->StoreTokenChange("root CA container", "the record"));
+    EXPECT_TRUE(persistence->StoreTokenChangeValue("rootcaCID", KvsType("C-NEW")));
+    EXPECT_TRUE(persistence->RemoveTokenChange("vehicle certificate"));
+    EXPECT_TRUE(persistence->SaveKeyValue("csr", "the container"));
+    ::unsetenv("PNC_TEST_FAIL_FOLDER_SYNC");
+    persistence.reset();
+    KeyValueStorage stored(Persistence::kStorageInstance);
+    EXPECT_EQ(stored.GetAllKeys(), (std::vector<std::string>{"csr", "rootcaCID", "tokenChange/root CA container"}));
+}
+
 TEST_F(PersistenceTest, CountersWrapAndFeedTheirRecordFields) {
     auto persistence = Open();
     persistence->InitComponentsFactory();
@@ -396,7 +425,7 @@ TEST_F(PersistenceTest, ATokenChangeRecordThatIsNoTextIsListedEmptyAndHidesNoneO
     auto persistence = Open();
     m_view->SetValue("tokenChange/contract slot 1", KvsType(std::uint16_t{1}));
     ASSERT_TRUE(persistence->StoreTokenChange("root CA container", "the record"));
-    EXPECT_EQ(persistence->TokenChanges(),
+    EXPECT_EQ(persistence->TokenChanges().value(),
               (std::map<std::string, std::string>{{"contract slot 1", ""}, {"root CA container", "the record"}}));
     EXPECT_TRUE(capture.Contains("[KVS] Logic - the value is not text"));
     EXPECT_EQ(capture.Count("[KVS] Failed to read the token change records."), 1u);

@@ -58,7 +58,7 @@ public:
         }
         return m_store->RemoveTokenChange(change);
     }
-    std::map<std::string, std::string> TokenChanges() override { return m_store->TokenChanges(); }
+    std::optional<std::map<std::string, std::string>> TokenChanges() override { return m_store->TokenChanges(); }
     bool StoreTokenChangeValue(const std::string& key, const ara::per::KvsType& value) override {
         return m_store->StoreTokenChangeValue(key, value);
     }
@@ -220,7 +220,7 @@ protected:
                 }
                 const std::string now = holds();
                 EXPECT_TRUE(now == whole[0] || now == whole[1]) << context << ": " << now;
-                EXPECT_TRUE(records->TokenChanges().empty()) << context;
+                EXPECT_TRUE(records->TokenChanges().value().empty()) << context;
                 if (made < k) {
                     break;
                 }
@@ -286,15 +286,15 @@ TEST_F(RecordedChangesTest, ARecordTheStoreKeepsNeverUndoesALaterChangeOfItsObje
         StartUpStore();
         records->refused_removal = c.kept;
         c.earlier();
-        ASSERT_EQ(records->TokenChanges().count(c.kept), 1u) << "the store refused its removal";
+        ASSERT_EQ(records->TokenChanges().value().count(c.kept), 1u) << "the store refused its removal";
         EXPECT_TRUE(capture.Contains("Token change of " + std::string(c.kept) +
                                      " has ended, but the store keeps its record: the record is carried out again "
                                      "before its objects change next"));
         c.later();
-        EXPECT_TRUE(records->TokenChanges().empty());
+        EXPECT_TRUE(records->TokenChanges().value().empty());
         Restart();
         c.expect();
-        EXPECT_TRUE(records->TokenChanges().empty());
+        EXPECT_TRUE(records->TokenChanges().value().empty());
     }
 }
 
@@ -307,7 +307,7 @@ TEST_F(RecordedChangesTest, AChangeOfObjectsWhoseRecordCannotBeCarriedOutIsRefus
     token.AddUndeletableCertificate("5_53", token.Pki().Certificate(PkiRole::Contract));
     records->refused_removal = "contract slot 3 deletion";
     EXPECT_NE(Revoke(Type::E_RDT_OneContract, 3)->GetErrorType(), 0);
-    ASSERT_EQ(records->TokenChanges().count("contract slot 3 deletion"), 1u);
+    ASSERT_EQ(records->TokenChanges().value().count("contract slot 3 deletion"), 1u);
 
     EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
     EXPECT_TRUE(capture.Contains(
@@ -421,7 +421,7 @@ TEST_F(RecordedChangesTest, AnUnfinishedReplacementIsCompletedBeforeTheNextChang
     journaling_wrapper->RefuseChange(4, true);
     EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED);
     journaling_wrapper->RefuseChange(0, false);
-    EXPECT_EQ(records->TokenChanges().count("contract slot 3"), 1u);
+    EXPECT_EQ(records->TokenChanges().value().count("contract slot 3"), 1u);
     EXPECT_TRUE(token.Contains("5_153", ObjectClass::Certificate)) << "kept for the completion";
 
     EXPECT_EQ(TestPkiContract().Install(3)->GetErrorType(), 0);
@@ -440,11 +440,11 @@ TEST_F(RecordedChangesTest, AVehicleSwapLeftUnfinishedIsCompletedBeforeTheNextRe
     journaling_wrapper->RefuseChange(3, true);
     EXPECT_NE(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0);
     journaling_wrapper->RefuseChange(0, false);
-    ASSERT_EQ(records->TokenChanges().count("vehicle certificate"), 1u);
+    ASSERT_EQ(records->TokenChanges().value().count("vehicle certificate"), 1u);
 
     const auto next = RequestVehicleCertificate();
     ASSERT_EQ(next->GetErrorType(), 0);
-    EXPECT_TRUE(records->TokenChanges().empty());
+    EXPECT_TRUE(records->TokenChanges().value().empty());
     EXPECT_EQ(CertificateUnder("5_71"), backend.IssuedDer()) << "the swap completed, then the next request made";
     EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer()));
 }

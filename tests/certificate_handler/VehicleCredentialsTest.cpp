@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Persistence.h"
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
 #include "certificate_handler/CCHActBuilder_SignMsgWith_ECU_PK.h"
@@ -14,6 +15,7 @@
 #include "tests/certificate_handler/TokenListing.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/ShellCommand.h"
+#include "tests/common/TemporaryDataDir.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tools/pnc-provision/CertificateIssuer.h"
 
@@ -116,6 +118,22 @@ TEST_F(VehicleCredentialsTest, ASecondRequestReplacesTheFirstsKeysAndLeftoversTh
                                                            {"Public Key", "5_91", ""}}));
     EXPECT_NE(Botan::PKCS10_Request(first->GetCsrData()).raw_public_key(),
               Botan::PKCS10_Request(second->GetCsrData()).raw_public_key());
+}
+
+// The pending key pair may be what the record of an interrupted swap still
+// needs; while the records cannot be read (no key-value store) it stays.
+TEST_F(VehicleCredentialsTest, WhileTheChangeRecordsCannotBeReadARequestKeepsThePendingKeyPair) {
+    token.SeedVehicle(0);
+    token.SeedTemporaryKeyPair(1);
+    StartUpStore();
+    test::TemporaryDataDir data;
+    ::setenv("PNC_DATA_DIR", (data.Path() / "not mounted").c_str(), 1);
+    Proxy::instance().SetResourcesRef(journaling_wrapper, credential_store,
+                                      std::make_shared<pnc_service::pnc_service_persistence::Persistence>());
+    const auto before = VehicleObjects();
+
+    EXPECT_EQ(RequestCertificate()->GetErrorType(), CCHAct_CreateVehicleCSR::ACT_ERROR_INTERNAL_IMPL_NULL);
+    EXPECT_EQ(VehicleObjects(), before);
 }
 
 TEST_F(VehicleCredentialsTest, TheEcuKeySignsMessagesOfAnyLength) {

@@ -89,7 +89,7 @@ protected:
         EXPECT_TRUE(KeyMatches(kKey, kCertificate)) << state;
         EXPECT_FALSE(token.Contains(kStagedCertificate, ObjectClass::Certificate)) << state;
         EXPECT_FALSE(token.Contains(kStagedKey, ObjectClass::PrivateKey)) << state;
-        EXPECT_TRUE(records->TokenChanges().empty()) << state;
+        EXPECT_TRUE(records->TokenChanges().value().empty()) << state;
     }
 
     provisioning::FreshToken token;
@@ -225,8 +225,8 @@ TEST_F(TokenChangeRecoveryTest, ARecordTheTokenCannotCompleteStaysAndKeepsItsSta
     ASSERT_TRUE(records->StoreTokenChange("root CA container", "not a record"));
 
     TokenChangeRecovery::Run(wrapper, records);
-    EXPECT_EQ(records->TokenChanges().count("contract slot 3"), 1u) << "tried again at the next start";
-    EXPECT_EQ(records->TokenChanges().count("root CA container"), 0u) << "a record that cannot be read goes";
+    EXPECT_EQ(records->TokenChanges().value().count("contract slot 3"), 1u) << "tried again at the next start";
+    EXPECT_EQ(records->TokenChanges().value().count("root CA container"), 0u) << "a record that cannot be read goes";
     EXPECT_TRUE(token.Contains(kStagedCertificate, ObjectClass::Certificate));
     EXPECT_TRUE(token.Contains(kStagedKey, ObjectClass::PrivateKey));
     EXPECT_TRUE(
@@ -249,13 +249,45 @@ TEST_F(TokenChangeRecoveryTest, AnInterruptedChangeStoresItsValuesWithTheirTypes
 
     TokenChangeRecovery::Run(wrapper, records);
     EXPECT_FALSE(token.Contains(kCertificate, ObjectClass::Certificate));
-    EXPECT_TRUE(records->TokenChanges().empty());
+    EXPECT_TRUE(records->TokenChanges().value().empty());
     const auto stored = nlohmann::json::parse(test::ReadFile(data.Path() / "Key_Value_Port.json"))["entries"];
     EXPECT_EQ(stored["fct_rst"], (nlohmann::json{{"type", "text"}, {"value", "2030-06-01T12:00:00.000+00:00"}}));
     EXPECT_EQ(stored["pncVehCertifStatus"], (nlohmann::json{{"type", "u8"}, {"value", 0}}));
     EXPECT_FALSE(stored.contains("csr"));
     EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: csr is removed"));
     EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: pncVehCertifStatus is stored as 0"));
+}
+
+TEST_F(TokenChangeRecoveryTest, RecordsThatCannotBeReadKeepTheStagedObjectsForTheNextStart) {
+    // The replacement cut after the old certificate's removal: the staged
+    // objects are the only whole copy of the slot's contract.
+    token.AddPrivateKey(kKey, *old_contract.key);
+    token.AddCertificate(kStagedCertificate, new_contract.certificate);
+    token.AddPrivateKey(kStagedKey, *new_contract.key);
+    ASSERT_TRUE(Replacement().Record());
+    const std::string missing = (data.Path() / "not mounted").string();
+    const struct {
+        const char* why;
+        std::string folder;
+    } unreadable[] = {
+        {"the data folder is missing", missing},
+        {"the store is held by another process", data.Path().string()},
+    };
+    for (const auto& start : unreadable) {
+        ::setenv("PNC_DATA_DIR", start.folder.c_str(), 1);
+        capture.Clear();
+        TokenChangeRecovery::Run(wrapper, std::make_shared<pnc_service::pnc_service_persistence::Persistence>());
+        ::setenv("PNC_DATA_DIR", data.Path().c_str(), 1);
+        EXPECT_TRUE(token.Contains(kStagedCertificate, ObjectClass::Certificate)) << start.why;
+        EXPECT_TRUE(token.Contains(kStagedKey, ObjectClass::PrivateKey)) << start.why;
+        EXPECT_TRUE(capture.Contains("The token change records in the data folder " + start.folder +
+                                     " cannot be read: staged token objects are kept for a start that can "
+                                     "read them"))
+            << start.why;
+    }
+
+    TokenChangeRecovery::Run(wrapper, records);
+    ExpectSlotHolds(new_contract, "the records read again");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(UnreadableTokenChange, ARecordWithValuesOrStepsOfTheWrongShapeIsRemovedAndT
     }
 
     TokenChangeRecovery::Run(wrapper, records);
-    EXPECT_TRUE(records->TokenChanges().empty());
+    EXPECT_TRUE(records->TokenChanges().value().empty());
     for (const auto& [name, record] : unreadable) {
         EXPECT_TRUE(capture.Contains(std::string("Token change of ") + name +
                                      " was interrupted, but its record cannot be read: the record is removed"))

@@ -192,12 +192,16 @@ nlohmann::json PowerLossRig::Elements(const AppProcess& app, const std::string& 
 
 PowerLossRig::Tally PowerLossRig::EveryKillPoint(const std::function<void()>& prepare,
                                                  const std::function<void(AppProcess&)>& change,
-                                                 const std::function<Outcome(AppProcess&)>& judge) const {
+                                                 const std::function<Outcome(AppProcess&)>& judge,
+                                                 const std::function<void()>& between) const {
     Tally points;
     for (unsigned write = 1; write <= kMostWrites; ++write) {
         prepare();
         const bool ended = EndedAfter(write, change);
         const std::string context = "after write " + std::to_string(write) + (ended ? "" : " (the change completed)");
+        if (between) {
+            between();
+        }
         Judge(*Start(), judge, context, points);
         if (!ended || ::testing::Test::HasFatalFailure()) {
             break;

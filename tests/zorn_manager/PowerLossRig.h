@@ -57,12 +57,14 @@ public:
 
     // Lays out the old state with `prepare`, then runs `change` on processes
     // that end after their first, second, ... write until one completes the
-    // change; after each run a fresh process starts over what it left and
-    // `judge` names the outcome (its checks fail the test as well). Every
-    // outcome must be the complete old or the complete new credential, with
-    // no staged or unlabelled object and no change record left.
+    // change; after each run (and `between`, when given) a fresh process
+    // starts over what it left and `judge` names the outcome (its checks fail
+    // the test as well). Every outcome must be the complete old or the
+    // complete new credential, with no staged or unlabelled object and no
+    // change record left.
     Tally EveryKillPoint(const std::function<void()>& prepare, const std::function<void(AppProcess&)>& change,
-                         const std::function<Outcome(AppProcess&)>& judge) const;
+                         const std::function<Outcome(AppProcess&)>& judge,
+                         const std::function<void()>& between = {}) const;
     // As EveryKillPoint, and each restart after an end of the change is
     // itself ended after the first, second, ... write of its recovery
     // (PNC_TEST_EXIT_AFTER_RECOVERY_WRITE), each time over what the change's

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/faults/FolderSyncFaultPoint.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
@@ -133,7 +134,8 @@ bool StoreFile::Write(const std::string& content) {
         throw ExceptionPhysicalStorageError(reason);
     }
     Descriptor folder(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder.Get() >= 0 && ::fsync(folder.Get()) == 0;
+    const bool synced = folder.Get() >= 0 && ::fsync(folder.Get()) == 0;
+    return synced && !pnc::platform::FolderSyncFaultPoint::Fails();
 }
 
 }  // namespace ara::per::detail

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/CaptureSink.h"
 #include "platform/per/ExceptionLogicError.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
@@ -214,6 +215,27 @@ TEST_F(KeyValueStorageTest, FailedWritesKeepTheValuesInMemory) {
     EXPECT_THROW(storage.SyncToStorage(), ExceptionPhysicalStorageError);
     EXPECT_FALSE(storage.HasKey("b"));
     EXPECT_EQ(storage.GetValue("a").GetUInt(), 1u);
+}
+
+// The folder sync fails once the new file has taken the old one's place: a
+// change is stored, which its caller must be told, while a sync, whose whole
+// point is the medium, fails.
+TEST_F(KeyValueStorageTest, AFailedFolderSyncAfterTheReplacementStoresTheChangeWithAWarning) {
+    const std::string warning = "stored, but the folder of " + StoreFile().string() +
+                                " could not be synced: the change may not survive a power loss";
+    ara::log::CaptureSink capture;
+    {
+        KeyValueStorage storage(kInstance);
+        storage.SetValue("removed", KvsType(std::uint8_t{1}));
+        ::setenv("PNC_TEST_FAIL_FOLDER_SYNC", "1", 1);
+        EXPECT_NO_THROW(storage.SetValue("added", KvsType("value")));
+        EXPECT_NO_THROW(storage.RemoveKey("removed"));
+        EXPECT_THROW(storage.SyncToStorage(), ExceptionPhysicalStorageError);
+        ::unsetenv("PNC_TEST_FAIL_FOLDER_SYNC");
+    }
+    EXPECT_EQ(capture.Count(warning), 2u);
+    KeyValueStorage reopened(kInstance);
+    EXPECT_EQ(reopened.GetAllKeys(), std::vector<std::string>{"added"});
 }
 
 TEST_F(KeyValueStorageTest, OneOpenerAtATime) {
