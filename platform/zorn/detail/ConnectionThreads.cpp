@@ -1,5 +1,6 @@
 #include "platform/zorn/detail/ConnectionThreads.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/exec/ThreadName.h"
@@ -18,18 +19,44 @@ ConnectionThreads::~ConnectionThreads() { shutdown(); }
 
 bool ConnectionThreads::Refusing() { return t_refusing; }
 
+bool ConnectionThreads::FindPlace() {
+    if (m_open.size() - m_givenUp < m_most) {
+        return true;
+    }
+    // Connections given up end at once; the bound keeps their threads from
+    // piling up should they not.
+    if (m_givenUp >= m_most) {
+        return false;
+    }
+    for (const auto& slot : m_open) {
+        if (slot->GiveUp()) {
+            ++m_givenUp;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConnectionThreads::Release(const std::shared_ptr<ConnectionSlot>& slot) {
+    if (slot->GivenUp()) {
+        --m_givenUp;
+    }
+    m_open.erase(std::find(m_open.begin(), m_open.end(), slot));
+}
+
 void ConnectionThreads::enqueue(std::function<void()> connection) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_stopping && m_open < m_most) {
-        ++m_open;
+    if (!m_stopping && FindPlace()) {
+        Connection admitted{std::make_shared<ConnectionSlot>(), std::move(connection)};
+        m_open.push_back(admitted.slot);
         if (m_idle > m_waiting.size()) {
-            m_waiting.push_back(std::move(connection));
+            m_waiting.push_back(std::move(admitted));
             m_changed.notify_one();
             return;
         }
         const bool kept = m_keptThreads.size() < m_kept;
         try {
-            std::thread thread([this, connection, kept] { Work(connection, kept); });
+            std::thread thread([this, admitted, kept] { Work(admitted, kept); });
             if (kept) {
                 m_keptThreads.push_back(std::move(thread));
             } else {
@@ -38,7 +65,8 @@ void ConnectionThreads::enqueue(std::function<void()> connection) {
             }
             return;
         } catch (const std::system_error& error) {
-            --m_open;
+            Release(admitted.slot);
+            connection = std::move(admitted.serve);
             LibraryLogger().LogError() << "No thread for a connection: " << error.what();
         }
     }
@@ -48,15 +76,19 @@ void ConnectionThreads::enqueue(std::function<void()> connection) {
     t_refusing = false;
 }
 
-void ConnectionThreads::Work(std::function<void()> connection, bool kept) {
+void ConnectionThreads::Work(Connection connection, bool kept) {
     pnc::platform::NameThisThread("pnc-http-conn");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         lock.unlock();
-        connection();
-        connection = nullptr;
+        {
+            const ConnectionSlot::Scope current(*connection.slot);
+            connection.serve();
+        }
+        connection.serve = nullptr;
         lock.lock();
-        --m_open;
+        Release(connection.slot);
+        connection.slot.reset();
         if (!kept) {
             --m_extraThreads;
             m_changed.notify_all();
