@@ -53,8 +53,13 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 
 }  // namespace
 
-ConnectionStream::ConnectionStream(socket_t socket, Limits limits, int stopFd)
-    : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_buffer(kReadChunk), m_opened(Clock::now()) {
+ConnectionStream::ConnectionStream(socket_t socket, Limits limits, int stopFd, const ConnectionSlot& slot)
+    : m_socket(socket),
+      m_limits(limits),
+      m_stopFd(stopFd),
+      m_slot(slot),
+      m_buffer(kReadChunk),
+      m_opened(Clock::now()) {
     t_current = this;
 }
 
@@ -128,6 +133,9 @@ ssize_t ConnectionStream::Fill() {
 }
 
 ssize_t ConnectionStream::Receive() {
+    if (m_slot.GivenUp()) {
+        return 0;
+    }
     while (true) {
         const ssize_t received = ::recv(m_socket, m_buffer.data(), m_buffer.size(), MSG_DONTWAIT);
         if (received < 0 && errno == EINTR) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/zorn/detail/ConnectionSlot.h"
+
 namespace zorn::detail {
 
 // One client connection as the HTTP library reads and writes it, with the
@@ -30,10 +32,11 @@ public:
         std::size_t maxLineBytes;
     };
 
-    // `stopFd` becomes readable when the server stops. The stream is the
-    // current one of this thread while it lives; a thread serves one
-    // connection at a time.
-    ConnectionStream(socket_t socket, Limits limits, int stopFd);
+    // `stopFd` becomes readable when the server stops; once `slot` is given
+    // up, reading ends as at the end of the stream. The stream is the current
+    // one of this thread while it lives; a thread serves one connection at a
+    // time.
+    ConnectionStream(socket_t socket, Limits limits, int stopFd, const ConnectionSlot& slot);
     ~ConnectionStream() override;
     ConnectionStream(const ConnectionStream&) = delete;
     ConnectionStream& operator=(const ConnectionStream&) = delete;
@@ -83,7 +86,8 @@ private:
     // More bytes into the buffer: how many, 0 at the end, -1 on a timeout, a
     // stop or an error.
     ssize_t Fill();
-    // Fill without waiting: -1 also when no bytes are there yet.
+    // Fill without waiting: -1 also when no bytes are there yet, 0 once the
+    // slot is given up (what came after is never read).
     ssize_t Receive();
     // Counts the header block in what is handed to the library; false once it
     // is over its cap.
@@ -95,6 +99,7 @@ private:
     const socket_t m_socket;
     const Limits m_limits;
     const int m_stopFd;
+    const ConnectionSlot& m_slot;
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

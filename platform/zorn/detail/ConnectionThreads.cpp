@@ -54,17 +54,25 @@ void ConnectionThreads::enqueue(std::function<void()> connection) {
             m_changed.notify_one();
             return;
         }
+        // A thread is started without the lock, which the connections that
+        // end need meanwhile: under a flood of connections, starting threads
+        // would otherwise hold it nearly all the time. Only this (the
+        // accepting) thread adds kept threads.
         const bool kept = m_keptThreads.size() < m_kept;
+        m_extraThreads += kept ? 0 : 1;
+        lock.unlock();
         try {
             std::thread thread([this, admitted, kept] { Work(admitted, kept); });
+            lock.lock();
             if (kept) {
                 m_keptThreads.push_back(std::move(thread));
             } else {
-                ++m_extraThreads;
                 thread.detach();
             }
             return;
         } catch (const std::system_error& error) {
+            lock.lock();
+            m_extraThreads -= kept ? 0 : 1;
             Release(admitted.slot);
             connection = std::move(admitted.serve);
             LibraryLogger().LogError() << "No thread for a connection: " << error.what();
@@ -78,15 +86,13 @@ void ConnectionThreads::enqueue(std::function<void()> connection) {
 
 void ConnectionThreads::Work(Connection connection, bool kept) {
     pnc::platform::NameThisThread("pnc-http-conn");
-    std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
-        lock.unlock();
         {
             const ConnectionSlot::Scope current(*connection.slot);
             connection.serve();
         }
         connection.serve = nullptr;
-        lock.lock();
+        std::unique_lock<std::mutex> lock(m_mutex);
         Release(connection.slot);
         connection.slot.reset();
         if (!kept) {

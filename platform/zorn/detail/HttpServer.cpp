@@ -61,7 +61,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     } else {
         ConnectionSlot* slot = ConnectionSlot::Current();
         slot->Attach(sock);
-        ConnectionStream stream(sock, m_limits, m_stopFd);
+        ConnectionStream stream(sock, m_limits, m_stopFd, *slot);
         for (std::size_t left = keep_alive_max_count_;
              left > 0 && svr_sock_ != INVALID_SOCKET && stream.BeginRequest(m_configuration.keepAliveTimeout); --left) {
             bool closed = false;
