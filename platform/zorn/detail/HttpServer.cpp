@@ -14,11 +14,24 @@
 #include "platform/zorn/detail/LibraryLogger.h"
 
 namespace zorn::detail {
+namespace {
+
+// An answer of the server's own that closes the connection, sent at best
+// without waiting: the connection ends either way.
+void SendClosing(socket_t sock, int status) {
+    const std::string body = ErrorBody(status, status == 503 ? kTooManyConnections : "");
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
+                               "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    [[maybe_unused]] const auto sent = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
 
 HttpServer::HttpServer(const ServerConfiguration& configuration)
     : m_configuration(configuration),
-      m_limits{configuration.readTimeout,  configuration.writeTimeout, configuration.requestTimeout,
-               configuration.headTimeout,  configuration.maxHeaderBytes, configuration.maxHeaderLines,
+      m_limits{configuration.readTimeout, configuration.writeTimeout, configuration.requestTimeout,
+               configuration.headTimeout, configuration.maxHeaderBytes, configuration.maxHeaderLines,
                configuration.maxLineBytes},
       m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (m_stopFd < 0) {
@@ -39,20 +52,6 @@ void HttpServer::WakeConnections() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_stopFd, &one, sizeof one);
 }
-
-namespace {
-
-// An answer of the server's own that closes the connection, sent at best
-// without waiting: the connection ends either way.
-void SendClosing(socket_t sock, int status) {
-    const std::string body = ErrorBody(status, status == 503 ? kTooManyConnections : "");
-    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
-                               "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body;
-    [[maybe_unused]] const auto sent = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-}  // namespace
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
     bool served = false;
