@@ -10,10 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/zorn/rest/Uri.h"
@@ -325,6 +327,50 @@ TEST_F(ZornManagerProcess, TwoDifferentContentLengthsAreRefused) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), 400) << answer;
     EXPECT_EQ(pnc::test::CountOccurrences(answer, "HTTP/1.1 "), 1u) << answer;
+}
+
+// 200 connections without the secret that send their heads a byte at a time
+// on the one port take no answer from a client with the secret on either
+// port, and neither port stops taking connections.
+TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
+    auto& app = Start();
+    const int admin = ara::rest::Uri::Builder(app.ServedBase("pnc_zorn")).ToUri().GetPort();
+    const int store = ara::rest::Uri::Builder(app.ServedBase("cdn")).ToUri().GetPort();
+    const std::string authorised = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
+                                   pnc::test::ClientAuthorization() + "\r\nConnection: close\r\n\r\n";
+    constexpr int kSlow = 200;
+    constexpr auto kTick = 1s;
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<zorn::test::RawHttpClient>> clients(kSlow);
+        while (!stop) {
+            for (auto& client : clients) {
+                if (!client || !client->Send("X")) {
+                    client = std::make_unique<zorn::test::RawHttpClient>(admin);
+                    client->Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+                }
+                std::this_thread::sleep_for(kTick / kSlow);
+            }
+        }
+    });
+    std::this_thread::sleep_for(2 * kTick);
+    for (int probe = 0; probe < 20; ++probe) {
+        for (const int port : {admin, store}) {
+            zorn::test::RawHttpClient client(port);
+            if (!client.Connected()) {
+                ADD_FAILURE() << (port == admin ? "admin" : "store") << " port refused probe " << probe;
+                continue;
+            }
+            client.Send(authorised);
+            bool closed = false;
+            const std::string answer = client.ReadUntilClosed(closed);
+            EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), 200)
+                << (port == admin ? "admin" : "store") << " port, probe " << probe << ": " << answer;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    stop = true;
+    flood.join();
 }
 
 }  // namespace

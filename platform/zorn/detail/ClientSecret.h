@@ -18,8 +18,8 @@ public:
     // server and the setting to fix (never the secret).
     static ClientSecret Load(const std::string& serverName);
 
-    // Whether the value of an Authorization field presents the secret (the
-    // scheme in any letter case). The time taken tells nothing of how much of
+    // Whether the value of an Authorization field, as it was sent, presents
+    // the secret (the scheme in any letter case). The time taken tells nothing of how much of
     // the secret a wrong value got right.
     bool Admits(const std::string& authorization) const;
 

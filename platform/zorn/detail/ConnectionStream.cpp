@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <optional>
 
 namespace zorn::detail {
 namespace {
@@ -14,6 +16,26 @@ namespace {
 constexpr std::size_t kReadChunk = 4096;
 
 thread_local ConnectionStream* t_current = nullptr;
+
+// The value of a header line (without its line end) when it is an
+// Authorization field, without the blanks around it.
+std::optional<std::string> AuthorizationValue(const std::string& line) {
+    static constexpr char kName[] = "authorization:";
+    const std::size_t nameLength = sizeof kName - 1;
+    if (line.size() < nameLength) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < nameLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) {
+            return std::nullopt;
+        }
+    }
+    const std::size_t first = line.find_first_not_of(" \t", nameLength);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+}
 
 void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -31,8 +53,13 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 
 }  // namespace
 
-ConnectionStream::ConnectionStream(socket_t socket, Limits limits, int stopFd)
-    : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_buffer(kReadChunk) {
+ConnectionStream::ConnectionStream(socket_t socket, Limits limits, int stopFd, const ConnectionSlot& slot)
+    : m_socket(socket),
+      m_limits(limits),
+      m_stopFd(stopFd),
+      m_slot(slot),
+      m_buffer(kReadChunk),
+      m_opened(Clock::now()) {
     t_current = this;
 }
 
@@ -41,16 +68,34 @@ ConnectionStream::~ConnectionStream() { t_current = nullptr; }
 ConnectionStream* ConnectionStream::Current() { return t_current; }
 
 bool ConnectionStream::BeginRequest(std::chrono::milliseconds idle) {
+    // The first request's head counts from the connection's start, so that a
+    // client that connects and sends nothing holds its place no longer than
+    // one that sends its head a byte at a time.
+    const bool first = m_firstRequest;
+    m_firstRequest = false;
+    if (first) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_opened + m_limits.headTimeout -
+                                                                                Clock::now());
+        idle = std::max(std::min(idle, left), std::chrono::milliseconds(0));
+    }
     // The bytes that end the wait are taken at once, so that reading them needs no second wait.
     if (m_begin == m_end && (Await(POLLIN, idle, false) != Wait::kReady || Receive() == 0)) {
         return false;
     }
-    m_deadline = Clock::now() + m_limits.requestTimeout;
+    const auto now = Clock::now();
+    m_deadline = now + m_limits.requestTimeout;
+    m_headDeadline = (first ? m_opened : now) + m_limits.headTimeout;
     m_inHeaderBlock = true;
     m_headerBytes = 0;
     m_headerLines = 0;
     m_lineLength = 0;
+    m_line.clear();
+    m_authorizations.clear();
     return true;
+}
+
+ConnectionStream::Clock::time_point ConnectionStream::Deadline() const {
+    return m_inHeaderBlock ? std::min(m_headDeadline, m_deadline) : m_deadline;
 }
 
 ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::milliseconds limit, bool bounded) const {
@@ -58,7 +103,7 @@ ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::millis
     while (true) {
         auto wait = limit;
         if (bounded) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline() - Clock::now());
             if (left.count() <= 0) {
                 m_deadlinePassed = true;
                 return Wait::kTimedOut;
@@ -71,7 +116,7 @@ ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::millis
             continue;
         }
         if (ready <= 0) {
-            if (bounded && Clock::now() >= m_deadline) {
+            if (bounded && Clock::now() >= Deadline()) {
                 m_deadlinePassed = true;
             }
             return Wait::kTimedOut;
@@ -88,6 +133,9 @@ ssize_t ConnectionStream::Fill() {
 }
 
 ssize_t ConnectionStream::Receive() {
+    if (m_slot.GivenUp()) {
+        return 0;
+    }
     while (true) {
         const ssize_t received = ::recv(m_socket, m_buffer.data(), m_buffer.size(), MSG_DONTWAIT);
         if (received < 0 && errno == EINTR) {
@@ -112,14 +160,42 @@ bool ConnectionStream::CountHeaderBlock(const char* data, std::size_t size) {
             } else {
                 ++m_headerLines;
             }
+            if (!m_line.empty() && m_line.back() == '\r') {
+                m_line.pop_back();
+            }
+            if (auto value = AuthorizationValue(m_line); value && m_headerLines > 1) {
+                m_authorizations.push_back(std::move(*value));
+            }
             m_lineLength = 0;
-        } else if (byte != '\r') {
-            ++m_lineLength;
+            m_line.clear();
+        } else {
+            m_line.push_back(byte);
+            m_lineLength += byte != '\r' ? 1 : 0;
+        }
+        if (m_lineLength > m_limits.maxLineBytes) {
+            m_lineTooLong = true;
+            return false;
         }
         if (m_headerBytes > m_limits.maxHeaderBytes || m_headerLines > m_limits.maxHeaderLines + 1) {
             m_headerBlockTooLarge = true;
             return false;
         }
+    }
+    return true;
+}
+
+bool ConnectionStream::CountBodyLine(const char* data, std::size_t asked) {
+    // The library reads a line (a chunk's size, a trailer) a byte at a time
+    // up to its newline, and content in blocks: a run of bytes asked for one
+    // at a time is a line.
+    if (asked != 1) {
+        m_lineLength = 0;
+        return true;
+    }
+    m_lineLength = *data == '\n' ? 0 : m_lineLength + 1;
+    if (m_lineLength > m_limits.maxLineBytes) {
+        m_lineTooLong = true;
+        return false;
     }
     return true;
 }
@@ -131,7 +207,7 @@ bool ConnectionStream::is_readable() const {
 bool ConnectionStream::is_writable() const { return Await(POLLOUT, m_limits.writeTimeout, false) == Wait::kReady; }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
-    if (m_headerBlockTooLarge) {
+    if (m_headerBlockTooLarge || m_lineTooLong) {
         return -1;
     }
     if (m_begin == m_end) {
@@ -142,7 +218,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     }
     const std::size_t count = std::min(size, m_end - m_begin);
     const char* data = m_buffer.data() + m_begin;
-    if (m_inHeaderBlock && !CountHeaderBlock(data, count)) {
+    if (m_inHeaderBlock ? !CountHeaderBlock(data, count) : !CountBodyLine(data, size)) {
         return -1;
     }
     std::copy(data, data + count, ptr);

@@ -1,5 +1,6 @@
 #include "platform/zorn/detail/ConnectionThreads.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/exec/ThreadName.h"
@@ -18,27 +19,62 @@ ConnectionThreads::~ConnectionThreads() { shutdown(); }
 
 bool ConnectionThreads::Refusing() { return t_refusing; }
 
+bool ConnectionThreads::FindPlace() {
+    if (m_open.size() - m_givenUp < m_most) {
+        return true;
+    }
+    // Connections given up end at once; the bound keeps their threads from
+    // piling up should they not.
+    if (m_givenUp >= m_most) {
+        return false;
+    }
+    for (const auto& slot : m_open) {
+        if (slot->GiveUp()) {
+            ++m_givenUp;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConnectionThreads::Release(const std::shared_ptr<ConnectionSlot>& slot) {
+    if (slot->GivenUp()) {
+        --m_givenUp;
+    }
+    m_open.erase(std::find(m_open.begin(), m_open.end(), slot));
+}
+
 void ConnectionThreads::enqueue(std::function<void()> connection) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_stopping && m_open < m_most) {
-        ++m_open;
+    if (!m_stopping && FindPlace()) {
+        Connection admitted{std::make_shared<ConnectionSlot>(), std::move(connection)};
+        m_open.push_back(admitted.slot);
         if (m_idle > m_waiting.size()) {
-            m_waiting.push_back(std::move(connection));
+            m_waiting.push_back(std::move(admitted));
             m_changed.notify_one();
             return;
         }
+        // A thread is started without the lock, which the connections that
+        // end need meanwhile: under a flood of connections, starting threads
+        // would otherwise hold it nearly all the time. Only this (the
+        // accepting) thread adds kept threads.
         const bool kept = m_keptThreads.size() < m_kept;
+        m_extraThreads += kept ? 0 : 1;
+        lock.unlock();
         try {
-            std::thread thread([this, connection, kept] { Work(connection, kept); });
+            std::thread thread([this, admitted, kept] { Work(admitted, kept); });
+            lock.lock();
             if (kept) {
                 m_keptThreads.push_back(std::move(thread));
             } else {
-                ++m_extraThreads;
                 thread.detach();
             }
             return;
         } catch (const std::system_error& error) {
-            --m_open;
+            lock.lock();
+            m_extraThreads -= kept ? 0 : 1;
+            Release(admitted.slot);
+            connection = std::move(admitted.serve);
             LibraryLogger().LogError() << "No thread for a connection: " << error.what();
         }
     }
@@ -48,15 +84,17 @@ void ConnectionThreads::enqueue(std::function<void()> connection) {
     t_refusing = false;
 }
 
-void ConnectionThreads::Work(std::function<void()> connection, bool kept) {
+void ConnectionThreads::Work(Connection connection, bool kept) {
     pnc::platform::NameThisThread("pnc-http-conn");
-    std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
-        lock.unlock();
-        connection();
-        connection = nullptr;
-        lock.lock();
-        --m_open;
+        {
+            const ConnectionSlot::Scope current(*connection.slot);
+            connection.serve();
+        }
+        connection.serve = nullptr;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Release(connection.slot);
+        connection.slot.reset();
         if (!kept) {
             --m_extraThreads;
             m_changed.notify_all();

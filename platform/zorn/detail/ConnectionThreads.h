@@ -6,17 +6,24 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/zorn/detail/ConnectionSlot.h"
 
 namespace zorn::detail {
 
 // The threads of an HTTP server's connections, one connection per thread:
 // `kept` threads stay for the next connections, more are started while
-// needed up to `most` open connections. A connection beyond runs at once on
-// the accepting thread with Refusing() true, so that it is answered and closed
-// without holding anything.
+// needed up to `most` open connections. Each connection holds a place
+// (ConnectionSlot, current on its thread); when every place is held, a new
+// connection takes the place of the oldest one that is still pending. A
+// connection beyond, with none pending, runs at once on the accepting thread
+// with Refusing() true, so that it is answered and closed without holding
+// anything.
 class ConnectionThreads : public httplib::TaskQueue {
 public:
     ConnectionThreads(std::size_t kept, std::size_t most);
@@ -32,15 +39,27 @@ public:
     void shutdown() override;
 
 private:
-    void Work(std::function<void()> connection, bool kept);
+    struct Connection {
+        std::shared_ptr<ConnectionSlot> slot;
+        std::function<void()> serve;
+    };
+
+    void Work(Connection connection, bool kept);
+    // Whether a new connection gets a place: a free one, or that of the
+    // oldest pending connection. Called with the mutex held.
+    bool FindPlace();
+    // The place of a connection that ended. Called with the mutex held.
+    void Release(const std::shared_ptr<ConnectionSlot>& slot);
 
     const std::size_t m_kept;
     const std::size_t m_most;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_waiting;
+    std::deque<Connection> m_waiting;
     std::vector<std::thread> m_keptThreads;
-    std::size_t m_open = 0;
+    // The open connections, oldest first; of them, those given up still end.
+    std::list<std::shared_ptr<ConnectionSlot>> m_open;
+    std::size_t m_givenUp = 0;
     std::size_t m_idle = 0;
     std::size_t m_extraThreads = 0;
     bool m_stopping = false;

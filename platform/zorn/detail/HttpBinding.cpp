@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "platform/exec/ThreadName.h"
+#include "platform/zorn/detail/ConnectionSlot.h"
 #include "platform/zorn/detail/ConnectionStream.h"
+#include "platform/zorn/detail/ErrorBody.h"
 #include "platform/zorn/detail/HttpServer.h"
 #include "platform/zorn/detail/LibraryLogger.h"
-#include "platform/zorn/rest/ogm/Object.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
 #include "platform/zorn/rest/serialize/JSONSerializer.h"
 
 namespace zorn::detail {
@@ -28,41 +28,21 @@ void SetTimeout(Duration duration, Setter setter) {
     setter(static_cast<time_t>(micros / 1000000), static_cast<time_t>(micros % 1000000));
 }
 
-const char* StatusText(int status) {
-    switch (status) {
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 413:
-            return "Payload Too Large";
-        case 414:
-            return "URI Too Long";
-        case 415:
-            return "Unsupported Media Type";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 503:
-            return "Service Unavailable";
-        default:
-            return status >= 500 ? "Internal Server Error" : "Request refused";
-    }
-}
-
 // Answers that the transport makes itself (413 for a body over the cap, 400
-// for a malformed request, 431 for a header block over the cap, 408 for a
-// request that did not come in time) get the same JSON error body as the
-// model's. The connection's state decides the last two and whether the
+// for a malformed request or a line over the cap, 431 for a header block
+// over the cap, 408 for a request that did not come in time, 503 for a
+// connection whose place a newer one took) get the same JSON error body as
+// the model's. The connection's state decides the last three and whether the
 // connection ends with the answer, for every refusal in one place.
 httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request*/, httplib::Response& response) {
+    std::string detail;
     if (auto* stream = ConnectionStream::Current()) {
-        if (stream->HeaderBlockTooLarge()) {
+        if (const auto* slot = ConnectionSlot::Current(); slot && slot->GivenUp()) {
+            response.status = 503;
+            response.body.clear();
+            detail = kTooManyConnections;
+            stream->EndAfterAnswer();
+        } else if (stream->HeaderBlockTooLarge()) {
             response.status = 431;
         } else if (stream->DeadlinePassed()) {
             response.status = 408;
@@ -74,11 +54,7 @@ httplib::Server::HandlerResponse FillErrorBody(const httplib::Request& /*request
     if (!response.body.empty()) {
         return httplib::Server::HandlerResponse::Unhandled;
     }
-    ara::rest::ogm::Object error;
-    error.Set("status", ara::rest::ogm::Int(response.status));
-    error.Set("message", ara::rest::ogm::String(StatusText(response.status)));
-    response.set_content(ara::rest::serialize::JSONSerializer().Serialize(error),
-                         ara::rest::serialize::JSONSerializer::kMimeType);
+    response.set_content(ErrorBody(response.status, detail), ara::rest::serialize::JSONSerializer::kMimeType);
     return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -121,17 +97,28 @@ HttpBinding::HttpBinding(ServerConfiguration configuration, std::optional<Client
 HttpBinding::~HttpBinding() { Stop(); }
 
 bool HttpBinding::Refused(const httplib::Request& request, httplib::Response& response) const {
+    ConnectionStream* stream = ConnectionStream::Current();
     if (HasConflictingLengths(request)) {
         response.status = 400;
-    } else if (m_clientSecret && !m_clientSecret->Admits(request.get_header_value("Authorization"))) {
+    } else if (m_clientSecret && !PresentsSecret(*stream)) {
         response.status = 401;
         response.set_header("WWW-Authenticate", "Bearer");
+        response.set_content(ErrorBody(401, "present Authorization: Bearer <the secret of PNC_REST_SECRET_FILE>"),
+                             ara::rest::serialize::JSONSerializer::kMimeType);
+    } else if (ConnectionSlot* slot = ConnectionSlot::Current(); slot && !slot->Prove()) {
+        // Its place went to a newer connection while its head came.
+        response.status = 503;
     } else {
         return false;
     }
     // The body, if any, is left unread: it must never be read as a request.
-    ConnectionStream::Current()->EndAfterAnswer();
+    stream->EndAfterAnswer();
     return true;
+}
+
+bool HttpBinding::PresentsSecret(const ConnectionStream& stream) const {
+    const auto& presented = stream.Authorizations();
+    return presented.size() == 1 && m_clientSecret->Admits(presented.front());
 }
 
 void HttpBinding::Bind() {

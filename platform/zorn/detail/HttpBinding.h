@@ -16,6 +16,7 @@ struct Response;
 
 namespace zorn::detail {
 
+class ConnectionStream;
 class HttpServer;
 
 // One HTTP server socket with its threads, set up from a server
@@ -25,7 +26,8 @@ class HttpServer;
 // timeouts. After a refused body the connection is closed, never read on.
 // Before its body is read, a request with two different Content-Length
 // values is answered 400 and, with a client secret, one that does not
-// present the secret 401; the connection is then closed.
+// present the secret in its one Authorization field, exactly as sent, 401
+// (saying how to, never the secret); the connection is then closed.
 class HttpBinding {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -48,8 +50,11 @@ public:
     void Stop();
 
 private:
-    // The bar before routing: true once a refusal is in `response`.
+    // The bar before routing: true once a refusal is in `response`. A
+    // request that passes proves its connection (ConnectionSlot).
     bool Refused(const httplib::Request& request, httplib::Response& response) const;
+    // Whether the request's one Authorization field presents the secret.
+    bool PresentsSecret(const ConnectionStream& stream) const;
 
     ServerConfiguration m_configuration;
     const std::optional<ClientSecret> m_clientSecret;

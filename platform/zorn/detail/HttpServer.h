@@ -9,10 +9,11 @@
 namespace zorn::detail {
 
 // cpp-httplib's server with each connection served through a
-// ConnectionStream (request deadline, header block cap, keep-alive wait) on
-// a thread of its own (ConnectionThreads), so that slow, idle or hostile
-// clients cannot hold the threads the others need. A connection beyond the
-// cap is answered 503 and closed.
+// ConnectionStream (head and request deadlines, header block and line caps,
+// keep-alive wait) on a thread of its own (ConnectionThreads), so that slow,
+// idle or hostile clients cannot hold the threads the others need. A
+// connection beyond the cap, or one whose place a newer connection took
+// before it proved itself, is answered 503 and closed.
 class HttpServer : public httplib::Server {
 public:
     explicit HttpServer(const ServerConfiguration& configuration);

@@ -39,12 +39,16 @@ ServerConfiguration ServerConfiguration::Load(const std::string& path) {
                         static_cast<std::int64_t>(configuration.threads), 4096));
     configuration.requestTimeout = std::chrono::milliseconds(
         file.GetInteger("requestTimeoutMs", configuration.requestTimeout.count(), 1, 3600 * 1000));
+    configuration.headTimeout =
+        std::chrono::milliseconds(file.GetInteger("headTimeoutMs", configuration.headTimeout.count(), 1, 3600 * 1000));
     configuration.keepAliveTimeout = std::chrono::milliseconds(
         file.GetInteger("keepAliveTimeoutMs", configuration.keepAliveTimeout.count(), 1, 3600 * 1000));
     configuration.maxHeaderBytes = static_cast<std::size_t>(
         file.GetInteger("maxHeaderBytes", static_cast<std::int64_t>(configuration.maxHeaderBytes), 1024, 1 << 24));
     configuration.maxHeaderLines = static_cast<std::size_t>(
         file.GetInteger("maxHeaderLines", static_cast<std::int64_t>(configuration.maxHeaderLines), 1, 10000));
+    configuration.maxLineBytes = static_cast<std::size_t>(
+        file.GetInteger("maxLineBytes", static_cast<std::int64_t>(configuration.maxLineBytes), 256, 1 << 24));
     const std::int64_t streams = static_cast<std::int64_t>(configuration.threads) - 1;
     configuration.maxSubscriptions = static_cast<std::size_t>(file.GetInteger(
         "maxSubscriptions", std::min<std::int64_t>(static_cast<std::int64_t>(configuration.maxSubscriptions), streams),

@@ -10,8 +10,9 @@ namespace zorn::detail {
 //   {"address": "127.0.0.1", "port": 8300, "maxBodyBytes": 4194304,
 //    "readTimeoutMs": 5000, "writeTimeoutMs": 5000, "threads": 16,
 //    "maxSubscriptions": 8, "heartbeatMs": 2000, "maxConnections": 64,
-//    "requestTimeoutMs": 10000, "keepAliveTimeoutMs": 5000,
-//    "maxHeaderBytes": 65536, "maxHeaderLines": 100, "maxJsonBytes": 65536,
+//    "requestTimeoutMs": 10000, "headTimeoutMs": 3000,
+//    "keepAliveTimeoutMs": 5000, "maxHeaderBytes": 65536,
+//    "maxHeaderLines": 100, "maxLineBytes": 8192, "maxJsonBytes": 65536,
 //    "maxJsonMembers": 256}
 // Every member is optional; port 0 picks a free port.
 struct ServerConfiguration {
@@ -37,12 +38,20 @@ struct ServerConfiguration {
     // from its first byte, so that a client sending a byte at a time cannot
     // hold its connection; otherwise 408 (or nothing) and the connection ends.
     std::chrono::milliseconds requestTimeout{10000};
+    // A request's line and header block must have come within this time
+    // (the first request's from the connection's start), however slowly
+    // each byte came; otherwise 408 (or nothing) and the connection ends.
+    std::chrono::milliseconds headTimeout{3000};
     // How long an open connection may wait for its next request.
     std::chrono::milliseconds keepAliveTimeout{5000};
     // A larger header block (request line included), or more header lines,
     // is answered 431 and the connection ends.
     std::size_t maxHeaderBytes = 64 * 1024;
     std::size_t maxHeaderLines = 100;
+    // A longer line of a request's head (the request line: 414), or chunk
+    // size or trailer line of a chunked body, is answered 400 and the
+    // connection ends; line ends are not counted.
+    std::size_t maxLineBytes = 8192;
     // Event streams beyond this are refused, so that requests keep threads.
     std::size_t maxSubscriptions = 8;
     // Idle event streams get a comment line this often, which shows both

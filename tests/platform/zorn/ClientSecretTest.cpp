@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "tests/common/ReadFile.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/RawHttpClient.h"
 
 namespace {
 
@@ -104,9 +106,49 @@ TEST_F(ClientSecretTest, OnlyARequestThatPresentsTheSecretIsServed) {
     }
     const auto refused = m_garage->Http()->Get("/garage/doors");
     EXPECT_EQ(refused->get_header_value("WWW-Authenticate"), "Bearer");
-    EXPECT_EQ(refused->body, R"({"status":401,"message":"Unauthorized"})");
+    EXPECT_EQ(refused->body, R"({"status":401,"message":"Unauthorized: present Authorization: Bearer <the secret )"
+                             R"(of PNC_REST_SECRET_FILE>"})")
+        << "says how to authenticate";
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find(secret), std::string::npos) << "never logged: " << line.text;
+    }
+}
+
+// The secret counts only as it was sent: the HTTP library's copy of a field
+// value ends at a NUL and has its percent escapes decoded, so that values
+// other than the secret would read as the secret.
+TEST_F(ClientSecretTest, TheSecretPassesOnlyAsSentInOneAuthorizationField) {
+    ClientSecretFile secretFile;
+    const std::string secret = pnc::test::ClientAuthorization().substr(7);
+    StartGarage();
+    std::string escaped;
+    for (const char character : secret) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(character));
+        escaped += hex;
+    }
+    struct Case {
+        const char* name;
+        std::string fields;  // the Authorization lines as sent
+        bool served;
+    };
+    const Case cases[] = {
+        {"the secret", "Authorization: Bearer " + secret + "\r\n", true},
+        {"the secret between blanks and tabs", "authorization: \t Bearer " + secret + " \t\r\n", true},
+        {"the secret, a NUL and more", "Authorization: Bearer " + secret + std::string("\0junk", 5) + "\r\n", false},
+        {"the secret, an escaped NUL and more", "Authorization: Bearer " + secret + "%00junk\r\n", false},
+        {"the secret escaped", "Authorization: Bearer " + escaped + "\r\n", false},
+        {"two fields, the secret first",
+         "Authorization: Bearer " + secret + "\r\nAuthorization: Bearer 0000\r\n", false},
+        {"the secret twice",
+         "Authorization: Bearer " + secret + "\r\nAuthorization: Bearer " + secret + "\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorn::test::RawHttpClient client(m_garage->Port());
+        client.Send("GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.fields + "Connection: close\r\n\r\n");
+        bool closed = false;
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed)), c.served ? 200 : 401);
     }
 }
 

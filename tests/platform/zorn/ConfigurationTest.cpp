@@ -34,7 +34,8 @@ TEST(Configuration, BadServerConfigurationsStopTheStart) {
     for (const char* text :
          {"not json", "[]", R"({"port": "8080"})", R"({"port": 70000})", R"({"address": ""})", R"({"maxBodyBytes": 0})",
           R"({"threads": 1})", R"({"readTimeoutMs": -5})", R"({"maxJsonBytes": 1})",
-          R"({"maxJsonMembers": -1})", R"({"address": "256.1.1.1"})"}) {
+          R"({"maxJsonMembers": -1})", R"({"address": "256.1.1.1"})", R"({"headTimeoutMs": 0})",
+          R"({"maxLineBytes": 10})"}) {
         etc.Write("bad_conf.json", text);
         zorn::Server server("bad", "bad_conf.json");
         EXPECT_THROW(server.Start(), std::runtime_error) << text;

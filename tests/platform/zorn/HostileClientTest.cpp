@@ -8,18 +8,21 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/common/ClientSecretFile.h"
+#include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
-#include "tests/common/ScratchEtcDir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using zorn::test::GarageServer;
+using pnc::test::ClientSecretFile;
 using pnc::test::ScratchEtcDir;
 using Clock = std::chrono::steady_clock;
 using zorn::test::RawHttpClient;
@@ -27,6 +30,7 @@ using zorn::test::RawHttpClient;
 constexpr int kThreads = 4;
 constexpr int kMaxConnections = 12;
 constexpr auto kRequestTimeout = 1500ms;
+constexpr auto kHeadTimeout = 500ms;
 constexpr auto kKeepAlive = 500ms;
 constexpr std::size_t kMaxBody = 65536;
 
@@ -45,18 +49,32 @@ protected:
                     R"({"port": 0, "threads": )" + std::to_string(kThreads) +
                         R"(, "maxConnections": )" + std::to_string(kMaxConnections) + R"(, "maxBodyBytes": )" +
                         std::to_string(kMaxBody) + R"(, "readTimeoutMs": 1000, "requestTimeoutMs": )" +
-                        std::to_string(kRequestTimeout.count()) + R"(, "keepAliveTimeoutMs": )" +
+                        std::to_string(kRequestTimeout.count()) + R"(, "headTimeoutMs": )" +
+                        std::to_string(kHeadTimeout.count()) + R"(, "keepAliveTimeoutMs": )" +
                         std::to_string(kKeepAlive.count()) + "}");
         m_garage = std::make_unique<GarageServer>();
         m_garage->Start();
     }
 
-    // A GET of the doors on a fresh connection: its status and how long the
-    // answer took.
-    std::pair<int, std::chrono::milliseconds> Probe() {
+    // The garage again, requiring the client secret.
+    void RestartRequiringTheSecret() {
+        m_garage.reset();
+        m_garage = std::make_unique<GarageServer>();
+        m_garage->Server().RequireClientSecret();
+        m_garage->Start();
+    }
+
+    // A GET of the doors on a fresh connection (presenting the client secret
+    // when one is set): its status and how long the answer took.
+    std::pair<int, std::chrono::milliseconds> Probe() { return Probe(*m_garage); }
+    static std::pair<int, std::chrono::milliseconds> Probe(const GarageServer& garage) {
         const auto start = Clock::now();
-        auto http = m_garage->Http();
-        const auto result = http->Get("/garage/doors");
+        auto http = garage.Http();
+        httplib::Headers headers;
+        if (const std::string authorization = pnc::test::ClientAuthorization(); !authorization.empty()) {
+            headers.emplace("Authorization", authorization);
+        }
+        const auto result = http->Get("/garage/doors", headers);
         return {result ? result->status : 0,
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
     }
@@ -197,19 +215,23 @@ TEST_F(HostileClientTest, ABodyOfATypeNoSerializerReadsIsRefused) {
 }
 
 // Clients that send a byte at a time, as many as the server keeps threads,
-// hold no one else up, and each is closed at its request's deadline.
+// hold no one else up, and each is closed at its deadline: that of its head
+// while the head comes, that of its request while the body does.
 TEST_F(HostileClientTest, SlowClientsStarveNoOneAndEndAtTheirDeadline) {
     struct Case {
         const char* name;
         std::string start;  // sent at once; then a byte every 100 ms
+        std::chrono::milliseconds closedBefore;  // from the start of the connections
     };
     const Case cases[] = {
-        {"headers a byte at a time", "GET /garage/doors HTTP/1.1\r\n"},
+        {"headers a byte at a time", "GET /garage/doors HTTP/1.1\r\n", kRequestTimeout},
         {"body a byte at a time",
          "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-         "Content-Length: 100000\r\n\r\n"},
+         "Content-Length: 100000\r\n\r\n",
+         kRequestTimeout + 2s},
     };
     for (const auto& c : cases) {
+        const auto start = Clock::now();
         std::vector<std::unique_ptr<RawHttpClient>> slow;
         for (int index = 0; index < kThreads; ++index) {
             slow.push_back(std::make_unique<RawHttpClient>(m_garage->Port()));
@@ -229,19 +251,129 @@ TEST_F(HostileClientTest, SlowClientsStarveNoOneAndEndAtTheirDeadline) {
         EXPECT_EQ(status, 200) << c.name;
         EXPECT_LT(took.count(), 2000) << c.name << ": ms until the probe was answered";
 
-        const auto start = Clock::now();
         for (auto& client : slow) {
             bool closed = false;
             client->ReadUntilClosed(closed);
             EXPECT_TRUE(closed) << c.name;
         }
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
-                  (kRequestTimeout + 2s).count())
+                  c.closedBefore.count())
             << c.name << ": ms until every slow client was closed";
         stop = true;
         trickle.join();
     }
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+}
+
+// Clients that open connections without end and send their heads a byte at
+// a time, never presenting the secret, hold no place that a client with the
+// secret needs: a new connection takes the place of the oldest one that has
+// not proven itself, and each head has a deadline of its own however slowly
+// its bytes come. With two servers in the process, the other one serves on.
+TEST_F(HostileClientTest, ClientsWithoutTheSecretHoldNoPlaceThatAnAuthorisedClientNeeds) {
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    m_etc.Write("garage_conf.json", R"({"port": 0})");
+    GarageServer other;
+    other.Server().RequireClientSecret();
+    other.Start();
+
+    constexpr int kFlood = 3 * kMaxConnections;
+    constexpr auto kTick = 300ms;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reconnected{0};
+    std::thread flood([&] {
+        const std::string head = "GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        std::vector<std::unique_ptr<RawHttpClient>> clients(kFlood);
+        while (!stop) {
+            // One client after the other, so that they come as a steady stream.
+            for (auto& client : clients) {
+                if (!client || !client->Send("X")) {
+                    client = std::make_unique<RawHttpClient>(m_garage->Port());
+                    client->Send(head);
+                    ++reconnected;
+                }
+                std::this_thread::sleep_for(kTick / kFlood);
+            }
+        }
+    });
+    std::this_thread::sleep_for(kTick);
+    int served = 0;
+    int probes = 0;
+    int otherServed = 0;
+    for (const auto until = Clock::now() + 4 * kRequestTimeout; Clock::now() < until; ++probes) {
+        served += Probe().first == 200 ? 1 : 0;
+        otherServed += Probe(other).first == 200 ? 1 : 0;
+        std::this_thread::sleep_for(100ms);
+    }
+    stop = true;
+    flood.join();
+    EXPECT_EQ(served, probes) << "authorised requests answered 200";
+    EXPECT_EQ(otherServed, probes) << "authorised requests to the other server answered 200";
+    EXPECT_GT(reconnected.load(), 2 * kFlood) << "the slow clients' connections should have ended";
+}
+
+// A line without end, of the head or of a chunked body (a chunk's size), is
+// read only up to the cap: the request is refused and the connection closed.
+TEST_F(HostileClientTest, ALineWithoutEndIsCutOffAtTheCap) {
+    struct Case {
+        const char* name;
+        std::string start;
+        char filler;
+        int status;
+    };
+    const Case cases[] = {
+        {"request line", "GET /garage/doors?", 'q', 414},
+        {"header line", "GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ", 'v', 400},
+        {"chunk size line",
+         "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n",
+         '0', 400},
+        {"trailer line",
+         "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Trailer: ",
+         't', 400},
+    };
+    const std::size_t before = ResidentBytes();
+    for (const auto& c : cases) {
+        RawHttpClient client(m_garage->Port());
+        client.Send(c.start);
+        const std::string block(4096, c.filler);
+        std::size_t sent = 0;
+        constexpr std::size_t kOffered = 64 * 1024 * 1024;
+        while (sent < kOffered && client.Send(block)) {
+            sent += block.size();
+        }
+        bool closed = false;
+        const std::string answer = client.ReadUntilClosed(closed);
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_EQ(RawHttpClient::Status(answer), c.status) << c.name;
+        EXPECT_LT(sent, kOffered / 4) << c.name << ": the server should have closed the connection long before";
+    }
+    EXPECT_LT(ResidentBytes(), before + 32 * 1024 * 1024);
+
+    // A long line of a body's content is no line, nor are short chunks.
+    const std::string label(3 * 8192, 'l');
+    const std::string door = R"({"name":"door","label":")" + label + R"("})";
+    std::string tiny;
+    for (const char byte : std::string(R"({"name":"door","label":"tiny"})")) {
+        tiny += "1\r\n" + std::string(1, byte) + "\r\n";
+    }
+    for (const std::string& chunks : {[&] {
+                                          std::ostringstream size;
+                                          size << std::hex << door.size();
+                                          return size.str() + "\r\n" + door + "\r\n";
+                                      }(),
+                                      tiny}) {
+        RawHttpClient client(m_garage->Port());
+        client.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                    chunks + "0\r\n\r\n");
+        bool closed = false;
+        EXPECT_EQ(RawHttpClient::Status(client.ReadUntilClosed(closed)), 201);
+    }
+    EXPECT_TRUE(AnyDoorLabelled(label));
+    EXPECT_TRUE(AnyDoorLabelled("tiny"));
 }
 
 // Idle connections beyond the cap are refused at once, the others closed
