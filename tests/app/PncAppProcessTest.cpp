@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -255,6 +256,56 @@ TEST(PncAppProcess, ATokenSettingThatDoesNotWorkIsOneErrorLineNamingIt) {
         ::setenv("PNC_TOKEN_PIN_FILE", token.PinFile().c_str(), 1);
         ::setenv("PNC_TOKEN_LABEL", pnc::provisioning::Provisioner::kTokenLabel.c_str(), 1);
         ::unsetenv("PNC_PKCS11_MODULE");
+    }
+}
+
+// A FIFO or a device where the start reads a file would hold the start in
+// open (no signal ended it) or read without end: each is refused at once with
+// one error line naming the file and its setting, as a missing file is, and
+// the process runs on as without that file and stops in order.
+TEST(PncAppProcess, AFileThatIsNoRegularFileIsOneErrorLineAndTheProcessStopsInOrder) {
+    pnc::provisioning::FreshToken token;
+    AppFolders folders;
+    const auto fifo = folders.data.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto fifoData = folders.data.Path() / "fifo-data";
+    std::filesystem::create_directory(fifoData);
+    const auto fifoStore = fifoData / "Key_Value_Port.json";
+    ASSERT_EQ(::mkfifo(fifoStore.c_str(), 0600), 0);
+    const std::string secretOutcome = " answers every request 401: REST client secret file ";
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::string value;
+        Strings lines;  // each once, at error level
+    };
+    const Case cases[] = {
+        {"FIFO as the store", "PNC_DATA_DIR", fifoData,
+         {" KVSD error [KVS] Persistency not available (PhysicalStorage - " + fifoStore.string() +
+          " is not a storage file (too large or not a file); left untouched)."}},
+        {"FIFO as the PIN file", "PNC_TOKEN_PIN_FILE", fifo,
+         {kTokenError + "PIN file " + fifo.string() + " is no regular file; check PNC_TOKEN_PIN_FILE/PNC_TOKEN_PIN"}},
+        {"FIFO as the secret file", "PNC_REST_SECRET_FILE", fifo,
+         {" error Zorn server pnc_zorn" + secretOutcome + fifo.string() + " (PNC_REST_SECRET_FILE) is no regular file",
+          " error Zorn server cdn" + secretOutcome + fifo.string() + " (PNC_REST_SECRET_FILE) is no regular file"}},
+        {"device as the secret file", "PNC_REST_SECRET_FILE", "/dev/zero",
+         {" error Zorn server pnc_zorn" + secretOutcome + "/dev/zero (PNC_REST_SECRET_FILE) is no regular file",
+          " error Zorn server cdn" + secretOutcome + "/dev/zero (PNC_REST_SECRET_FILE) is no regular file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* outer = std::getenv(c.variable);
+        const std::string kept = outer != nullptr ? outer : "";
+        ::setenv(c.variable, c.value.c_str(), 1);
+        {
+            AppProcess app;
+            ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
+            EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+            for (const auto& line : c.lines) {
+                EXPECT_EQ(app.Count(line), 1u) << line;
+            }
+        }
+        ::setenv(c.variable, kept.c_str(), 1);
     }
 }
 
