@@ -66,12 +66,16 @@ void StopStep(Step step) {
     }
 }
 
-// A start that threw never ran: it stops in order and ends with status 1, so
+// A start that failed never ran: it stops in order and ends with status 1, so
 // that whoever started the process sees it failed.
 int FailedStart(const std::string& cause) {
-    MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
     MainLogger().LogError() << "PnC Main: the start failed: " << cause;
     return 1;
+}
+
+int StartThatThrew(const std::string& cause) {
+    MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
+    return FailedStart(cause);
 }
 
 }  // namespace
@@ -117,14 +121,19 @@ int main(int argc, char** argv) {
         const bool started = manager->InitAllPhases() && manager->AllPhasesSucceeded();
         ara::log::DefaultLogger().LogInfo() << "PnC Main - Main Components Manager Init and Run result: "
                                             << started;
-        healthMonitoring->SetHealthMode_MAIN();
-        while (!pnc::StopRequest::IsRaised()) {
-            pnc::StopRequest::WaitFor(kIdleSlice);
+        if (started) {
+            healthMonitoring->SetHealthMode_MAIN();
+            while (!pnc::StopRequest::IsRaised()) {
+                pnc::StopRequest::WaitFor(kIdleSlice);
+            }
+        } else {
+            // A component that did not start leaves those after it unstarted too: nothing would serve.
+            exitStatus = FailedStart("not every component started; the error lines before say which and why");
         }
     } catch (const std::exception& error) {
-        exitStatus = FailedStart(error.what());
+        exitStatus = StartThatThrew(error.what());
     } catch (...) {
-        exitStatus = FailedStart("unknown exception");
+        exitStatus = StartThatThrew("unknown exception");
     }
 
     LogLifecycle(" Stopping ...");
