@@ -125,7 +125,7 @@ public:
     void get_ORTA_InitialTrustAnchor(bool& ok, std::vector<std::uint8_t>& ecuBase, std::vector<std::uint8_t>& pkiCuid,
                                      std::vector<std::uint8_t>& pkiCuim);
     // The file's whole content, a final line feed included; nothing when it
-    // cannot be read.
+    // cannot be read or is no regular file of at most 4 KiB.
     std::optional<std::string> GetECUId(const std::string& path) const;
     // No byte of 0x80 or above.
     static bool ValidateECUID(const std::string& ecuId);

@@ -1,8 +1,7 @@
 // The vehicle CSR container: a fresh request of a new vehicle key pair as
 // payload, a header naming the ECU with the trust anchor's certificates, and
 // the ECU key's signature over both; stored in "cdn", kept and published.
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_SignMsgWith_ECU_PK.h"
 #include "platform/log/Logging.h"
+#include "platform/settings/RegularFile.h"
 #include "platform/settings/Settings.h"
 #include "zorn_manager/CZornManager.h"
 
@@ -18,6 +18,13 @@ namespace pnc::pnc_zorn::mngr {
 using pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act::CCHAct_CreateVehicleCSR;
 using pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK;
 using pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID;
+
+namespace {
+
+// An ECU id is a short text; a file far larger holds none.
+constexpr std::size_t kMaxEcuIdFileBytes = 4096;
+
+}  // namespace
 
 std::string CZornManager::CreateCSRBrant(bool& ok) {
     m_logger.LogInfo() << "[Zorn_Mngr]CreateCSRBrant started";
@@ -129,14 +136,19 @@ void CZornManager::get_ORTA_InitialTrustAnchor(bool& ok, std::vector<std::uint8_
 }
 
 std::optional<std::string> CZornManager::GetECUId(const std::string& path) const {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const pnc::platform::RegularFile file = pnc::platform::RegularFile::Read(path, kMaxEcuIdFileBytes);
+    using Outcome = pnc::platform::RegularFile::Outcome;
+    if (file.GetOutcome() == Outcome::kNotRegular || file.GetOutcome() == Outcome::kTooLarge) {
+        m_logger.LogError() << "[Zorn_Mngr]ECUID file " << path << " (PNC_ECU_ID_FILE) " << file.Problem();
+        return std::nullopt;
+    }
+    if (!file.IsRead()) {
         // Warned: a backend refuses a request that names no ECU.
         m_logger.LogWarn() << "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
         return std::nullopt;
     }
     m_logger.LogInfo() << "[Zorn_Mngr]ECUID file exists";
-    const std::string ecuId((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string& ecuId = file.Text();
     m_logger.LogInfo() << "ECUID = " << std::string(ecuId.c_str());
     return ecuId;
 }

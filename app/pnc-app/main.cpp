@@ -2,10 +2,11 @@
 // component manager build and start every component, idles until SIGINT,
 // SIGABRT, SIGTERM or SIGHUP, and takes everything down in a fixed order.
 // A second process on the same data folder ends at once with status 1, a start
-// that failed with status 1 after the stop.
+// that failed with status 1 after the stop. `pnc-app --help` shows the usage.
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,28 @@ const std::string kApplicationId{"PNC"};
 const std::string kVersion{"1.14.14"};
 constexpr std::chrono::milliseconds kIdleSlice{250};
 
+const char* const kUsage =
+    "usage: pnc-app\n"
+    "       pnc-app --help\n"
+    "  runs the PnC credential service until SIGINT, SIGTERM, SIGABRT or SIGHUP; every setting is\n"
+    "  an environment variable:\n"
+    "  PNC_DATA_DIR          key-value files (/var/lib/pnc)\n"
+    "  PNC_ETC_DIR           JSON configuration of the REST servers and clients, the SOME/IP\n"
+    "                        deployment (/opt/PnC__TOLV1_Sys_Adaptive_01/etc/)\n"
+    "  PNC_RUNTIME_DIR       local sockets ($PNC_DATA_DIR/run)\n"
+    "  PNC_PKCS11_MODULE     the token's PKCS#11 library (/usr/lib/softhsm/libsofthsm2.so)\n"
+    "  SOFTHSM2_CONF         the SoftHSM2 configuration that names the token folder (SoftHSM2's own)\n"
+    "  PNC_TOKEN_LABEL       which token to use (the first initialised token)\n"
+    "  PNC_TOKEN_PIN_FILE    the user PIN, a file of mode 0600 (preferred); PNC_TOKEN_PIN: the PIN\n"
+    "  PNC_REST_SECRET_FILE  the file (mode 0600) of the secret that REST clients present as\n"
+    "                        \"Authorization: Bearer <secret>\" (none: every request is answered 401)\n"
+    "  PNC_ECU_ID_FILE       the ECU identifier (/data/tamsk_ids/morva_string.bin)\n"
+    "  PNC_FAILED_ELEMENTS_KEPT  elements of failed creations kept per resource, 0 to 1000 (5)\n"
+    "  PNC_LOG_LEVEL         error, warn, info or debug (info)\n"
+    "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
+    "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
+    "folder, 2 usage error.\n";
+
 extern "C" void RequestStop(int /*signal*/) { pnc::StopRequest::Raise(); }
 
 ara::log::Logger& MainLogger() { return ara::log::CreateLogger("MAIN", "PnC main"); }
@@ -43,17 +66,31 @@ void StopStep(Step step) {
     }
 }
 
-// A start that threw never ran: it stops in order and ends with status 1, so
+// A start that failed never ran: it stops in order and ends with status 1, so
 // that whoever started the process sees it failed.
 int FailedStart(const std::string& cause) {
-    MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
     MainLogger().LogError() << "PnC Main: the start failed: " << cause;
     return 1;
 }
 
+int StartThatThrew(const std::string& cause) {
+    MainLogger().LogInfo() << "PnC Main exception when trying to init and run the resources!";
+    return FailedStart(cause);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto isHelp = [](const std::string& argument) { return argument == "--help" || argument == "-h"; };
+    if (argc == 2 && isHelp(argv[1])) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc > 1) {
+        // The service takes no argument, and --help only alone.
+        std::cerr << "pnc-app: unexpected argument \"" << argv[isHelp(argv[1]) ? 2 : 1] << "\"\n" << kUsage;
+        return 2;
+    }
     // A peer or a log reader that goes away is an error of that write, never the end of the process.
     std::signal(SIGPIPE, SIG_IGN);
     if (std::string reason; pnc::pnc_service::pnc_service_persistence::Persistence::StorageInUseElsewhere(reason)) {
@@ -84,14 +121,19 @@ int main() {
         const bool started = manager->InitAllPhases() && manager->AllPhasesSucceeded();
         ara::log::DefaultLogger().LogInfo() << "PnC Main - Main Components Manager Init and Run result: "
                                             << started;
-        healthMonitoring->SetHealthMode_MAIN();
-        while (!pnc::StopRequest::IsRaised()) {
-            pnc::StopRequest::WaitFor(kIdleSlice);
+        if (started) {
+            healthMonitoring->SetHealthMode_MAIN();
+            while (!pnc::StopRequest::IsRaised()) {
+                pnc::StopRequest::WaitFor(kIdleSlice);
+            }
+        } else {
+            // A component that did not start leaves those after it unstarted too: nothing would serve.
+            exitStatus = FailedStart("not every component started; the error lines before say which and why");
         }
     } catch (const std::exception& error) {
-        exitStatus = FailedStart(error.what());
+        exitStatus = StartThatThrew(error.what());
     } catch (...) {
-        exitStatus = FailedStart("unknown exception");
+        exitStatus = StartThatThrew("unknown exception");
     }
 
     LogLifecycle(" Stopping ...");

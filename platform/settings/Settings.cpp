@@ -2,11 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "platform/settings/RegularFile.h"
 
 namespace pnc::platform {
 namespace {
@@ -18,6 +19,22 @@ std::optional<unsigned long> PositiveCount(const std::string& text) {
     }
     const unsigned long count = std::stoul(text);
     return count == 0 ? std::nullopt : std::optional<unsigned long>(count);
+}
+
+// A PIN or secret file is short; one far larger is no such file.
+constexpr std::size_t kMaxPrivateFileBytes = 64 * 1024;
+// The secret travels in one line of a request head, "Authorization: Bearer
+// <secret>" and its line end, which servers bound to 8 KiB.
+constexpr std::size_t kMaxHeadLineBytes = 8 * 1024;
+constexpr std::size_t kMaxRestSecretBytes = kMaxHeadLineBytes - (sizeof "Authorization: Bearer \r\n" - 1);
+
+// Whether an Authorization header carries the secret as it stands: HTTP
+// trims blanks around a header value and percent-decodes it, so a secret
+// with blanks, tabs, '%' or bytes outside printable ASCII would arrive changed.
+bool PresentableInHeader(const std::string& secret) {
+    return secret.size() <= kMaxRestSecretBytes && std::all_of(secret.begin(), secret.end(), [](char byte) {
+               return byte > ' ' && byte <= '~' && byte != '%';
+           });
 }
 
 }  // namespace
@@ -50,21 +67,16 @@ std::string Settings::EcuIdFile() { return Get("PNC_ECU_ID_FILE", "/data/tamsk_i
 std::string Settings::LogLevel() { return Get("PNC_LOG_LEVEL", ""); }
 
 std::optional<std::string> Settings::ReadPrivateFile(const std::string& file, std::string& problem) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        problem = "cannot be read";
+    RegularFile read = RegularFile::Read(file, kMaxPrivateFileBytes);
+    if (!read.IsRead()) {
+        problem = read.Problem();
         return std::nullopt;
     }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if ((read.Mode() & (S_IRWXG | S_IRWXO)) != 0) {
         problem = "is accessible to group or others (needs mode 0600)";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        problem = "cannot be read";
-        return std::nullopt;
-    }
+    std::string text = read.TakeText();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
@@ -124,6 +136,10 @@ std::optional<std::string> Settings::RestSecret(std::string& error) {
     auto secret = ReadPrivateFile(file, problem);
     if (secret && secret->empty()) {
         problem = "is empty";
+        secret.reset();
+    } else if (secret && !PresentableInHeader(*secret)) {
+        problem = "holds a secret that \"Authorization: Bearer <secret>\" cannot carry as it stands: it must be "
+                  "printable ASCII without blanks or '%', at most " + std::to_string(kMaxRestSecretBytes) + " bytes";
         secret.reset();
     }
     if (!secret) {

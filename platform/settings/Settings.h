@@ -35,20 +35,23 @@ public:
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file
-    // cannot be read or is readable by group or others. The caller owns the
+    // cannot be read, is no regular file of at most 64 KiB or is readable by
+    // group or others. The caller owns the
     // secret and should wipe it after use.
     static std::optional<std::string> TokenPin(std::string& error);
     // The secret a REST client presents, from the file PNC_REST_SECRET_FILE
     // names (mode 0600). Gives nothing and a reason naming the setting in
-    // `error` when it is not set, the file cannot be read, is readable by
-    // group or others, or is empty. Never logged.
+    // `error` when it is not set, the file cannot be read, is no regular file
+    // of at most 64 KiB, is readable by group or others, is empty, or holds
+    // what the header cannot carry as it stands (anything but printable ASCII
+    // without blanks or '%', or longer than a head line). Never logged.
     static std::optional<std::string> RestSecret(std::string& error);
 
 private:
     static std::string Get(const char* name, const std::string& fallback);
     // The file's text without its trailing line ends; nothing and the reason
-    // ("cannot be read", ...) in `problem` when it cannot be read or group or
-    // others may access it.
+    // ("cannot be read", ...) in `problem` when it cannot be read, is no
+    // regular file of a PIN's or secret's size, or group or others may access it.
     static std::optional<std::string> ReadPrivateFile(const std::string& file, std::string& problem);
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/per/KeyValueStorage.h"
@@ -164,54 +166,81 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     EXPECT_EQ(first.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
 }
 
-// A missing data folder or a corrupt store still runs, without storage, and
-// says so at error level. A missing folder stays missing: nothing is made in
-// it, not even the runtime folder of the sockets that lies in it by default.
-TEST(PncAppProcess, AStoreThatCannotBeOpenedIsAnErrorButTheProcessRuns) {
+// A corrupt store still runs, without storage, and says so at error level.
+TEST(PncAppProcess, AStoreThatCannotBeReadIsAnErrorButTheProcessRuns) {
     pnc::provisioning::FreshToken token;
     AppFolders folders;
-    ::unsetenv("PNC_RUNTIME_DIR");
-    struct Case {
-        const char* name;
-        std::filesystem::path folder;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"missing folder", folders.data.Path() / "absent",
-         " KVSD error [KVS] No storage file available (StorageLocation - "},
-        {"corrupt store", folders.data.Path(), " KVSD error [KVS] Persistency not available (PhysicalStorage - "},
-    };
     std::ofstream(folders.data.Path() / "Key_Value_Port.json") << "{ not a store";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool existed = std::filesystem::exists(c.folder);
-        ::setenv("PNC_DATA_DIR", c.folder.c_str(), 1);
-        AppProcess app;
-        ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
-        EXPECT_LT(FirstLineWith(app.Lines(), c.line), app.Lines().size());
-        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
-        EXPECT_EQ(std::filesystem::exists(c.folder), existed);
-    }
+    AppProcess app;
+    ASSERT_TRUE(app.WaitForLine(kStartLines.back()));
+    EXPECT_EQ(app.Count(" KVSD error [KVS] Persistency not available (PhysicalStorage - "), 1u);
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
 }
 
-// A start that throws (here: no SOME/IP deployment where PNC_ETC_DIR points)
-// stops in order, says why at error level and ends with status 1, so that
-// whoever started the process sees that it did not run.
+// A start that throws (no SOME/IP deployment where PNC_ETC_DIR points) or
+// whose components do not all start (a runtime folder that is a file, or
+// that cannot be made since the data folder is missing) stops in order, says
+// why at error level and ends with status 1, so that whoever started the
+// process sees that it did not run. A missing data folder stays missing:
+// nothing is made in it, not even the runtime folder of the sockets that lies
+// in it by default.
 TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
     pnc::provisioning::FreshToken token;
     AppFolders folders;
     const auto emptyEtc = folders.data.Path() / "etc";
     std::filesystem::create_directory(emptyEtc);
-    ::setenv("PNC_ETC_DIR", emptyEtc.c_str(), 1);
-    AppProcess app;
-    EXPECT_EQ(app.WaitForExit(AppProcess::kStartBound), std::optional<int>(1));
-    app.WaitForClosedOutput();
-    const Strings lines = app.Lines();
-    ExpectInOrder(lines, {" MAIN info PnC Main exception when trying to init and run the resources!",
-                          " MAIN error PnC Main: the start failed: ", "PNC version 1.14.14 STOPPED SUCCESSFULLY!"});
-    const std::size_t error = FirstLineWith(lines, " MAIN error PnC Main: the start failed: ");
-    ASSERT_LT(error, lines.size());
-    EXPECT_NE(lines[error].find((emptyEtc / "someip_deployment.json").string()), std::string::npos) << lines[error];
+    const auto runtimeFile = folders.data.Path() / "run-file";
+    std::ofstream(runtimeFile) << "no folder";
+    const auto missingData = folders.data.Path() / "absent";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> settings;  // empty value: unset
+        Strings lines;                                              // in this order
+    };
+    const std::string failed = " MAIN error PnC Main: the start failed: ";
+    const std::string notEvery = failed + "not every component started";
+    const Case cases[] = {
+        {"no SOME/IP deployment",
+         {{"PNC_ETC_DIR", emptyEtc}},
+         {" MAIN info PnC Main exception when trying to init and run the resources!",
+          failed + "SOME/IP deployment " + (emptyEtc / "someip_deployment.json").string()}},
+        {"runtime folder is a file",
+         {{"PNC_RUNTIME_DIR", runtimeFile}},
+         {"Main Components Manager Init and Run result: false", notEvery}},
+        {"missing data folder",
+         {{"PNC_DATA_DIR", missingData}, {"PNC_RUNTIME_DIR", ""}},
+         {" KVSD error [KVS] No storage file available (StorageLocation - ",
+          "Main Components Manager Init and Run result: false", notEvery}},
+    };
+    const auto set = [](const char* name, const std::string& value) {
+        if (value.empty()) {
+            ::unsetenv(name);
+        } else {
+            ::setenv(name, value.c_str(), 1);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<const char*, std::string>> outer;
+        for (const auto& [name, value] : c.settings) {
+            const char* was = std::getenv(name);
+            outer.emplace_back(name, was != nullptr ? was : "");
+            set(name, value);
+        }
+        {
+            AppProcess app;
+            EXPECT_EQ(app.WaitForExit(AppProcess::kStartBound), std::optional<int>(1));
+            app.WaitForClosedOutput();
+            Strings expected = c.lines;
+            expected.push_back("PNC version 1.14.14 STOPPED SUCCESSFULLY!");
+            ExpectInOrder(app.Lines(), expected);
+            EXPECT_EQ(app.Count(failed), 1u);
+        }
+        for (const auto& [name, value] : outer) {
+            set(name, value);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(missingData));
 }
 
 const std::string kTokenError = " 2RYP error Build_tee_connection: ";
@@ -255,6 +284,56 @@ TEST(PncAppProcess, ATokenSettingThatDoesNotWorkIsOneErrorLineNamingIt) {
         ::setenv("PNC_TOKEN_PIN_FILE", token.PinFile().c_str(), 1);
         ::setenv("PNC_TOKEN_LABEL", pnc::provisioning::Provisioner::kTokenLabel.c_str(), 1);
         ::unsetenv("PNC_PKCS11_MODULE");
+    }
+}
+
+// A FIFO or a device where the start reads a file would hold the start in
+// open (no signal ended it) or read without end: each is refused at once with
+// one error line naming the file and its setting, as a missing file is, and
+// the process runs on as without that file and stops in order.
+TEST(PncAppProcess, AFileThatIsNoRegularFileIsOneErrorLineAndTheProcessStopsInOrder) {
+    pnc::provisioning::FreshToken token;
+    AppFolders folders;
+    const auto fifo = folders.data.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto fifoData = folders.data.Path() / "fifo-data";
+    std::filesystem::create_directory(fifoData);
+    const auto fifoStore = fifoData / "Key_Value_Port.json";
+    ASSERT_EQ(::mkfifo(fifoStore.c_str(), 0600), 0);
+    const std::string secretOutcome = " answers every request 401: REST client secret file ";
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::string value;
+        Strings lines;  // each once, at error level
+    };
+    const Case cases[] = {
+        {"FIFO as the store", "PNC_DATA_DIR", fifoData,
+         {" KVSD error [KVS] Persistency not available (PhysicalStorage - " + fifoStore.string() +
+          " is not a storage file (too large or not a file); left untouched)."}},
+        {"FIFO as the PIN file", "PNC_TOKEN_PIN_FILE", fifo,
+         {kTokenError + "PIN file " + fifo.string() + " is no regular file; check PNC_TOKEN_PIN_FILE/PNC_TOKEN_PIN"}},
+        {"FIFO as the secret file", "PNC_REST_SECRET_FILE", fifo,
+         {" error Zorn server pnc_zorn" + secretOutcome + fifo.string() + " (PNC_REST_SECRET_FILE) is no regular file",
+          " error Zorn server cdn" + secretOutcome + fifo.string() + " (PNC_REST_SECRET_FILE) is no regular file"}},
+        {"device as the secret file", "PNC_REST_SECRET_FILE", "/dev/zero",
+         {" error Zorn server pnc_zorn" + secretOutcome + "/dev/zero (PNC_REST_SECRET_FILE) is no regular file",
+          " error Zorn server cdn" + secretOutcome + "/dev/zero (PNC_REST_SECRET_FILE) is no regular file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* outer = std::getenv(c.variable);
+        const std::string kept = outer != nullptr ? outer : "";
+        ::setenv(c.variable, c.value.c_str(), 1);
+        {
+            AppProcess app;
+            ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
+            EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+            for (const auto& line : c.lines) {
+                EXPECT_EQ(app.Count(line), 1u) << line;
+            }
+        }
+        ::setenv(c.variable, kept.c_str(), 1);
     }
 }
 

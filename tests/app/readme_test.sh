@@ -53,6 +53,12 @@ zorn=$(served pnc_zorn)
 cdn=$(served cdn)
 
 awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$repository/README.md" > "$work/readme.sh"
+# Every tool of the Tools section is on the examples' PATH.
+path_line=$(grep -m1 '^export PATH=' "$work/readme.sh") || fail "the README's examples set no PATH"
+for tool in "$repository"/tools/*/; do
+  name=$(basename "$tool")
+  [[ $path_line == *"/$name:"* ]] || fail "$name is not on the examples' PATH: $path_line"
+done
 for port in 8300 8301; do
   grep -q "127\.0\.0\.1:$port" "$work/readme.sh" || fail "the README's examples name no 127.0.0.1:$port"
 done

@@ -11,10 +11,11 @@ failures=0
 
 # expect STATUS STREAM FRAGMENT -- ARGUMENT...: the tool ends with STATUS and
 # the stream (out or err) holds FRAGMENT; a usage error also shows the usage.
+# A tool that does not end at all is stopped and fails (status 124).
 expect() {
   local status=$1 stream=$2 fragment=$3
   shift 4
-  "$tool" "$@" > out 2> err < /dev/null
+  timeout 60 "$tool" "$@" > out 2> err < /dev/null
   local got=$?
   if [[ $got -ne $status ]] || ! grep -qF -- "$fragment" "$stream"; then
     echo "FAILED: $name $*: status $got (expected $status), $stream: $(cat "$stream")" >&2
@@ -93,6 +94,16 @@ case $name in
     expect 2 err "no command given" --
     expect 2 err "rootca needs --pki DIR" -- rootca --cid C1
     expect 1 err "pnc-brant: cannot read missing.txt" -- show missing.txt
+    ;;
+  pnc-app)
+    # The service's own settings: a start would lock a store in the data folder.
+    export PNC_DATA_DIR=$work/folder PNC_ETC_DIR=$work/folder PNC_RUNTIME_DIR=$work/folder
+    expect 0 out "usage: pnc-app" -- --help
+    expect 0 out "PNC_REST_SECRET_FILE" -- -h
+    expect 0 out "SOFTHSM2_CONF" -- --help
+    expect 2 err "unexpected argument \"--bogus\"" -- --bogus
+    expect 2 err "unexpected argument \"now\"" -- --help now
+    [[ -z $(ls -A folder) ]] || { echo "FAILED: pnc-app started: $(ls -A folder)" >&2; failures=$((failures + 1)); }
     ;;
   pnc-privacysetup)
     expect 0 out "usage: pnc-privacysetup [--location-data true|false|absent]" -- --help

@@ -3,6 +3,8 @@
 // persistence; OpenSSL and basenc check what it holds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <botan/base64.h>
 
 #include <cstdlib>
@@ -78,19 +80,25 @@ protected:
 };
 
 TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSignedByTheEcuKey) {
+    enum class IdFile { kText, kNone, kFifo };
     struct Case {
         const char* name;
-        bool file;
+        IdFile file;
         std::string ecuId;
-        const char* readLine;  // the one line about the id that was read, or not
+        std::string readLine;  // the one line about the id that was read, or not
     };
-    const char* const unread = "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
-    for (const Case& c : {Case{"an id ending in a line feed", true, "ECU-4711\n", "[Zorn_Mngr]Valid ECU id"},
-                          Case{"no id file", false, "", unread}}) {
+    const std::string unread = "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
+    // A FIFO would hold the request until some writer came.
+    const std::string refused = "[Zorn_Mngr]ECUID file " + EcuIdPath() + " (PNC_ECU_ID_FILE) is no regular file";
+    for (const Case& c : {Case{"an id ending in a line feed", IdFile::kText, "ECU-4711\n", "[Zorn_Mngr]Valid ECU id"},
+                          Case{"no id file", IdFile::kNone, "", unread},
+                          Case{"a FIFO as the id file", IdFile::kFifo, "", refused}}) {
         SCOPED_TRACE(c.name);
         std::remove(EcuIdPath().c_str());
-        if (c.file) {
+        if (c.file == IdFile::kText) {
             WriteEcuId(c.ecuId);
+        } else if (c.file == IdFile::kFifo) {
+            ASSERT_EQ(::mkfifo(EcuIdPath().c_str(), 0600), 0);
         }
         const auto before = m_journal->Entries().size();
         ara::log::CaptureSink capture;
@@ -98,7 +106,7 @@ TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSigned
         const std::string location = m_manager->CreateCSRBrant(ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(capture.Count("[Zorn_Mngr]Valid ECU id") + capture.Count("[Zorn_Mngr]Invalid ECU id") +
-                      capture.Count(unread),
+                      capture.Count(unread) + capture.Count(refused),
                   1u);
         EXPECT_EQ(capture.Count(c.readLine), 1u);
         const auto stored = m_parts.cdn->GetCertificate(location);
@@ -113,7 +121,7 @@ TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSigned
         ASSERT_EQ(parts.size(), 3u) << container;
         const Bytes header = DecodedPart(parts[0]);
         EXPECT_EQ(std::string(header.begin(), header.end()),
-                  std::string(R"({"alg":"ES256","ecuid":")") + (c.file ? "ECU-4711\\n" : "") + R"(","x5c":[")" +
+                  std::string(R"({"alg":"ES256","ecuid":")") + (c.file == IdFile::kText ? "ECU-4711\\n" : "") + R"(","x5c":[")" +
                       Der64(PkiRole::EcuBase) + R"(",")" + Der64(PkiRole::OemSubCa2) + R"(",")" +
                       Der64(PkiRole::OemSubCa1) + R"("]})");
 

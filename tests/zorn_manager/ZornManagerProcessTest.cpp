@@ -22,6 +22,7 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/JsonRequest.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -298,11 +299,19 @@ TEST_F(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
     ASSERT_EQ(::listen(holder, 1), 0);
     ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string port = std::to_string(ntohs(address.sin_port));
-    folders.etc.Write("pnc_zorn_conf.json", R"({"address":"127.0.0.1","port":)" + port + "}");
-    auto& app = Start();
-    EXPECT_EQ(app.Count(" error Failed to start server:cannot bind 127.0.0.1:" + port +
-                        ": Address already in use; change \"port\" in " + folders.etc.Path() + "/pnc_zorn_conf.json"),
-              1u);
+    for (const std::string file : {"pnc_zorn_conf.json", "cdn_conf.json"}) {
+        SCOPED_TRACE(file);
+        const std::string path = folders.etc.Path() + "/" + file;
+        const std::string product = pnc::test::ReadFile(path);
+        folders.etc.Write(file, R"({"address":"127.0.0.1","port":)" + port + "}");
+        auto& app = Start();
+        EXPECT_EQ(app.Count(" error Failed to start server:cannot bind 127.0.0.1:" + port +
+                            ": Address already in use; change \"port\" in " + path),
+                  1u);
+        EXPECT_EQ(app.Count("; change \"port\" in "), 1u) << "only the server of that file";
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0));
+        folders.etc.Write(file, product);
+    }
     ::close(holder);
 }
 

@@ -11,8 +11,9 @@ namespace pnc::provisioning {
 // encrypted contract keys for.
 class VehicleKeyFile {
 public:
-    // An unencrypted PKCS#8 PEM file holding a P-256 key. Throws
-    // std::runtime_error naming the file and what is wrong with it.
+    // An unencrypted PEM file holding a P-256 key, as PKCS#8 ("PRIVATE KEY")
+    // or SEC1 ("EC PRIVATE KEY", which may follow an "EC PARAMETERS" block).
+    // Throws std::runtime_error naming the file and what is wrong with it.
     static std::unique_ptr<Botan::ECDSA_PrivateKey> Load(const std::string& path);
 };
 

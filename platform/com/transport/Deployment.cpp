@@ -1,19 +1,21 @@
 #include "platform/com/transport/Deployment.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/com/transport/Message.h"
+#include "platform/settings/RegularFile.h"
 #include "platform/settings/Settings.h"
 
 namespace rin::com::someip {
 namespace {
 
 using nlohmann::json;
+
+// A deployment names a few dozen services; one far larger is no deployment.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
 void RefuseUnknownKeys(const json& object, const std::set<std::string>& known, const std::string& where) {
     for (const auto& item : object.items()) {
@@ -110,13 +112,12 @@ Service_deployment ParseService(const json& entry, const std::string& runtimeDir
 
 Deployment Deployment::Load() {
     const std::string file = pnc::platform::Settings::EtcFile(kFileName);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::invalid_argument("SOME/IP deployment " + file +
-                                    " cannot be read (PNC_ETC_DIR names the folder that holds it)");
+    const pnc::platform::RegularFile read = pnc::platform::RegularFile::Read(file, kMaxFileBytes);
+    if (!read.IsRead()) {
+        throw std::invalid_argument("SOME/IP deployment " + file + " " + read.Problem() +
+                                    " (PNC_ETC_DIR names the folder that holds it)");
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Parse(text, pnc::platform::Settings::RuntimeDir(), file);
+    return Parse(read.Text(), pnc::platform::Settings::RuntimeDir(), file);
 }
 
 Deployment Deployment::Parse(const std::string& text, const std::string& runtimeDir, const std::string& origin) {

@@ -12,6 +12,7 @@
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
+#include "platform/settings/RegularFile.h"
 
 namespace ara::per::detail {
 namespace {
@@ -85,33 +86,19 @@ StoreFile::StoreFile(const std::string& folder, const std::string& name)
 StoreFile::~StoreFile() { ::close(m_lock_fd); }
 
 std::optional<std::string> StoreFile::Read(std::size_t maxBytes) const {
-    Descriptor file(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        if (errno == ENOENT) {
+    const pnc::platform::RegularFile file = pnc::platform::RegularFile::Read(m_path, maxBytes);
+    switch (file.GetOutcome()) {
+        case pnc::platform::RegularFile::Outcome::kRead:
+            return file.Text();
+        case pnc::platform::RegularFile::Outcome::kMissing:
             return std::nullopt;
-        }
-        throw ExceptionPhysicalStorageError(Reason("cannot open", m_path));
+        case pnc::platform::RegularFile::Outcome::kUnreadable:
+            throw ExceptionPhysicalStorageError("cannot read " + m_path + ": " + std::strerror(file.Error()));
+        case pnc::platform::RegularFile::Outcome::kNotRegular:
+        case pnc::platform::RegularFile::Outcome::kTooLarge:
+            break;
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        throw ExceptionPhysicalStorageError(Reason("cannot inspect", m_path));
-    }
-    if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxBytes) {
-        throw ExceptionPhysicalStorageError(m_path + " is not a storage file (too large or not a file); left untouched");
-    }
-    std::string content(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t count = ::read(file.Get(), content.data() + done, content.size() - done);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            throw ExceptionPhysicalStorageError(Reason("cannot read", m_path));
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    return content;
+    throw ExceptionPhysicalStorageError(m_path + " is not a storage file (too large or not a file); left untouched");
 }
 
 bool StoreFile::Write(const std::string& content) {

@@ -1,12 +1,9 @@
 #include "platform/zorn/detail/ConfigurationFile.h"
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <system_error>
-
 #include <filesystem>
+#include <stdexcept>
 
+#include "platform/settings/RegularFile.h"
 #include "platform/settings/Settings.h"
 
 namespace zorn::detail {
@@ -16,15 +13,15 @@ std::string ConfigurationFile::Resolve(const std::string& path) {
 }
 
 ConfigurationFile::ConfigurationFile(const std::string& path) : m_path(Resolve(path)) {
-    std::error_code error;
-    if (!std::filesystem::exists(m_path, error)) {
+    const pnc::platform::RegularFile file = pnc::platform::RegularFile::Read(m_path, kMaxBytes);
+    if (file.GetOutcome() == pnc::platform::RegularFile::Outcome::kMissing) {
         return;
     }
-    std::ifstream in(m_path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        throw std::runtime_error("configuration " + m_path + " cannot be read");
+    if (!file.IsRead()) {
+        throw std::runtime_error("configuration " + m_path + " " + file.Problem() +
+                                 " (PNC_ETC_DIR names the folder that holds it)");
     }
+    const std::string& text = file.Text();
     try {
         m_json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& parseError) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ public:
     static std::string Resolve(const std::string& path);
 
     // Reads the file when it exists. Throws std::runtime_error when it exists
-    // but cannot be read or holds no JSON object.
+    // but cannot be read, is no regular file of at most 1 MiB or holds no
+    // JSON object.
     explicit ConfigurationFile(const std::string& path);
 
     bool Exists() const { return m_exists; }
@@ -32,6 +34,8 @@ public:
     std::vector<std::string> GetStrings(const std::string& key) const;
 
 private:
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;
+
     [[noreturn]] void Refuse(const std::string& key, const std::string& reason) const;
 
     std::string m_path;

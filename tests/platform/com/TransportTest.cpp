@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/transport/Deployment.h"
@@ -14,6 +15,7 @@
 #include "platform/com/transport/Message.h"
 #include "platform/com/transport/Message_framer.h"
 #include "platform/com/transport/Socket.h"
+#include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/com/Bytes.h"
 #include "tests/platform/com/TestDeployment.h"
 
@@ -194,6 +196,30 @@ TEST(SomeipDeployment, TheProcessDeploymentDeploysEveryServiceInstance) {
         }
     }
     EXPECT_EQ(dids, 16u);
+}
+
+// A FIFO in place of the deployment would hold the start in open until a
+// writer came: it is refused at once, as a missing one is.
+TEST(SomeipDeployment, OneThatIsNoRegularFileIsRefusedNamingItsFolderSetting) {
+    pnc::test::ScratchEtcDir etc;
+    const std::string file = etc.Path() + "/" + Deployment::kFileName;
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", "cannot be read"},
+        {"FIFO", "is no regular file"},
+    };
+    for (const auto& [name, problem] : cases) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "FIFO") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+        try {
+            Deployment::Load();
+            ADD_FAILURE() << "loaded";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "SOME/IP deployment " + file + " " + problem +
+                                                     " (PNC_ETC_DIR names the folder that holds it)");
+        }
+    }
 }
 
 TEST(SomeipSocket, UnixListenerHasItsModeAndLeavesOtherFilesAlone) {

@@ -87,6 +87,8 @@ TEST_F(SettingsTest, NoPinHasNoBuiltInValue) {
     EXPECT_FALSE(error.empty());
 }
 
+const char* const kUnpresentable = "printable ASCII without blanks or '%', at most 8168 bytes";
+
 // Every way the secret file can fail leaves no secret (the REST servers then
 // refuse every request) and a reason that names the setting to fix.
 TEST_F(SettingsTest, RestSecretOnlyFromAPrivateNonEmptyFile) {
@@ -95,7 +97,7 @@ TEST_F(SettingsTest, RestSecretOnlyFromAPrivateNonEmptyFile) {
         std::optional<std::string> content;  // no file when absent
         mode_t mode;
         std::optional<std::string> secret;  // expected; else refused
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
         {"private file", "s3cr3t-Token_x\r\n", 0600, "s3cr3t-Token_x", ""},
@@ -104,6 +106,16 @@ TEST_F(SettingsTest, RestSecretOnlyFromAPrivateNonEmptyFile) {
         {"readable by the group", "s3cr3t", 0640, std::nullopt, "needs mode 0600"},
         {"empty", "\n", 0600, std::nullopt, "is empty"},
         {"missing", std::nullopt, 0600, std::nullopt, "cannot be read"},
+        // HTTP trims blanks around a header value and percent-decodes it: such a
+        // secret would never arrive as it is.
+        {"trailing blank", "s3cret \n", 0600, std::nullopt, kUnpresentable},
+        {"leading blank", " s3cret", 0600, std::nullopt, kUnpresentable},
+        {"only blanks", "   ", 0600, std::nullopt, kUnpresentable},
+        {"trailing tab", "s3cret\t", 0600, std::nullopt, kUnpresentable},
+        {"percent escape", "s3%41cret", 0600, std::nullopt, kUnpresentable},
+        {"not ASCII", "s3cr\xc3\xa9t", 0600, std::nullopt, kUnpresentable},
+        {"longest for one head line", std::string(8168, 'k'), 0600, std::string(8168, 'k'), ""},
+        {"longer than a head line", std::string(8169, 'k'), 0600, std::nullopt, kUnpresentable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +137,36 @@ TEST_F(SettingsTest, RestSecretOnlyFromAPrivateNonEmptyFile) {
     std::string error;
     EXPECT_FALSE(Settings::RestSecret(error).has_value()) << "no built-in secret";
     EXPECT_NE(error.find("PNC_REST_SECRET_FILE"), std::string::npos) << error;
+}
+
+// Whatever is no regular file of a PIN's or a secret's size is refused
+// without waiting on it, with the setting named as for a missing file.
+TEST_F(SettingsTest, APinOrSecretFileThatIsNoFileIsRefusedNamingTheSetting) {
+    const auto fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = WritePinFile(std::string(64 * 1024 + 1, 'k'), 0600, "large");
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", fifo.string(), "is no regular file"},
+        {"endless device", "/dev/zero", "is no regular file"},
+        {"folder", m_dir.string(), "is no regular file"},
+        {"large", large.string(), "is larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("PNC_TOKEN_PIN_FILE", c.path.c_str(), 1);
+        setenv("PNC_REST_SECRET_FILE", c.path.c_str(), 1);
+        std::string pinError;
+        EXPECT_FALSE(Settings::TokenPin(pinError).has_value());
+        EXPECT_EQ(pinError, "PIN file " + c.path + " " + c.reason);
+        std::string secretError;
+        EXPECT_FALSE(Settings::RestSecret(secretError).has_value());
+        EXPECT_EQ(secretError, "REST client secret file " + c.path + " (PNC_REST_SECRET_FILE) " + c.reason);
+    }
 }
 
 }  // namespace

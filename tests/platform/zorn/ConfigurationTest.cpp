@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/zorn/Client.h"
 #include "platform/zorn/Server.h"
@@ -40,6 +44,32 @@ TEST(Configuration, BadServerConfigurationsStopTheStart) {
         zorn::Server server("bad", "bad_conf.json");
         EXPECT_THROW(server.Start(), std::runtime_error) << text;
         EXPECT_TRUE(server.GetAbsoluteUri().IsEmpty()) << text;
+    }
+}
+
+// A configuration that is no regular file (a FIFO would hold the start in
+// open) or far larger than any configuration stops the start, naming the
+// file and the setting of its folder.
+TEST(Configuration, AConfigurationThatIsNoRegularFileStopsTheStartNamingIt) {
+    ScratchEtcDir etc;
+    const std::string fifo = etc.Path() + "/fifo_conf.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    etc.Write("large_conf.json", R"({"port": 0, "pad": ")" + std::string(1024 * 1024, 'x') + R"("})");
+    const std::pair<const char*, std::string> cases[] = {
+        {"fifo_conf.json", "configuration " + fifo + " is no regular file (PNC_ETC_DIR names the folder that holds it)"},
+        {"large_conf.json", "configuration " + etc.Path() +
+                                "/large_conf.json is larger than 1048576 bytes (PNC_ETC_DIR names the folder that "
+                                "holds it)"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            zorn::Server server("odd", name);
+            server.Start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), reason);
+        }
     }
 }
 

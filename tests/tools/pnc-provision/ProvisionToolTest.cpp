@@ -299,7 +299,8 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnyt
                   .exit_code,
               0);
     const std::pair<std::string, std::string> refused[] = {
-        {encrypted, "pnc-provision: cannot read the vehicle key " + encrypted + " as an unencrypted PKCS#8 PEM key"},
+        {encrypted, "pnc-provision: cannot read the vehicle key " + encrypted +
+                          " as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key"},
         {p384, "pnc-provision: the vehicle key " + p384 + " is no P-256 key"},
         {root + "/missing.pem", "pnc-provision: cannot read the vehicle key " + root + "/missing.pem"},
     };
