@@ -9,7 +9,7 @@
 namespace zorn::detail {
 
 AnswerStream::AnswerStream(socket_t socket, const Limits& limits)
-    : m_socket(socket), m_limits(limits), m_deadline(Clock::now() + limits.deadline) {}
+    : SocketStream(socket), m_limits(limits), m_deadline(Clock::now() + limits.deadline) {}
 
 void AnswerStream::Breached(std::string what) const {
     if (!m_breach) {
@@ -97,19 +97,6 @@ ssize_t AnswerStream::read(char* ptr, size_t size) {
         return received;
     }
     return -1;
-}
-
-ssize_t AnswerStream::write(const char* ptr, size_t size) {
-    if (!is_writable()) {
-        return -1;
-    }
-    while (true) {
-        const ssize_t written = ::send(m_socket, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        return written;
-    }
 }
 
 void AnswerStream::get_remote_ip_and_port(std::string& /*ip*/, int& /*port*/) const {}

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "platform/zorn/detail/SocketStream.h"
 
 namespace zorn::detail {
 
@@ -16,7 +16,7 @@ namespace zorn::detail {
 // the header block, the body as it comes over the wire and each line of the
 // body (a chunk-size line, a line of an event stream) are capped in bytes.
 // A read past a limit fails and the stream keeps saying which limit it was.
-class AnswerStream : public httplib::Stream {
+class AnswerStream : public SocketStream {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -40,11 +40,9 @@ public:
     bool is_readable() const override;
     bool is_writable() const override;
     ssize_t read(char* ptr, size_t size) override;
-    ssize_t write(const char* ptr, size_t size) override;
     // The client side never asks for the addresses: they stay empty.
     void get_remote_ip_and_port(std::string& ip, int& port) const override;
     void get_local_ip_and_port(std::string& ip, int& port) const override;
-    socket_t socket() const override { return m_socket; }
 
 private:
     // Whether the deadline still holds for what is read next.
@@ -58,7 +56,6 @@ private:
     bool Count(const char* data, std::size_t size);
     void Breached(std::string what) const;
 
-    const socket_t m_socket;
     const Limits m_limits;
     const Clock::time_point m_deadline;
     bool m_inHeaderBlock = true;

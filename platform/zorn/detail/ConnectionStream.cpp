@@ -54,7 +54,7 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 }  // namespace
 
 ConnectionStream::ConnectionStream(socket_t socket, Limits limits, int stopFd, const ConnectionSlot& slot)
-    : m_socket(socket),
+    : SocketStream(socket),
       m_limits(limits),
       m_stopFd(stopFd),
       m_slot(slot),
@@ -224,19 +224,6 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     std::copy(data, data + count, ptr);
     m_begin += count;
     return static_cast<ssize_t>(count);
-}
-
-ssize_t ConnectionStream::write(const char* ptr, size_t size) {
-    if (!is_writable()) {
-        return -1;
-    }
-    while (true) {
-        const ssize_t written = ::send(m_socket, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        return written;
-    }
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {

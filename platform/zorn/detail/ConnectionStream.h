@@ -1,13 +1,12 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/zorn/detail/ConnectionSlot.h"
+#include "platform/zorn/detail/SocketStream.h"
 
 namespace zorn::detail {
 
@@ -20,7 +19,7 @@ namespace zorn::detail {
 // line the library reads (those of the head, the chunk sizes and trailers of
 // a chunked body) in bytes; and a stop of the server ends every wait for a
 // client.
-class ConnectionStream : public httplib::Stream {
+class ConnectionStream : public SocketStream {
 public:
     struct Limits {
         std::chrono::milliseconds readTimeout;
@@ -69,10 +68,8 @@ public:
     bool is_readable() const override;
     bool is_writable() const override;
     ssize_t read(char* ptr, size_t size) override;
-    ssize_t write(const char* ptr, size_t size) override;
     void get_remote_ip_and_port(std::string& ip, int& port) const override;
     void get_local_ip_and_port(std::string& ip, int& port) const override;
-    socket_t socket() const override { return m_socket; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -96,7 +93,6 @@ private:
     // for; false once the line is over its cap.
     bool CountBodyLine(const char* data, std::size_t asked);
 
-    const socket_t m_socket;
     const Limits m_limits;
     const int m_stopFd;
     const ConnectionSlot& m_slot;
