@@ -76,6 +76,20 @@ bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, st
     return true;
 }
 
+// A header block that never ends.
+bool EndlessHeaderBlock(HostilePrivacysetupPeer::Writer& writer) {
+    return writer.Send("HTTP/1.1 200 OK\r\n") && Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
+}
+
+// A chunked answer (with the header `fields` before the framing) whose first
+// chunk-size line never ends.
+HostilePrivacysetupPeer::Answer EndlessChunkSizeLine(const std::string& fields) {
+    return [fields](HostilePrivacysetupPeer::Writer& writer) {
+        return writer.Send("HTTP/1.1 200 OK\r\n" + fields + "Transfer-Encoding: chunked\r\n\r\n") &&
+               Repeat(writer, std::string(64 * 1024, '0'));
+    };
+}
+
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
 protected:
     void StartClient() {
@@ -88,6 +102,18 @@ protected:
         });
         m_client->InitComponentsFactory();
         m_client->Run();
+    }
+
+    // Serves the client, its answers capped, from `peer` until the peer
+    // dropped two answers (each attempt asks again) and stops it; gives how
+    // far the heap grew meanwhile.
+    std::size_t HeapGrowthUntilTwoDrops(const HostilePrivacysetupPeer& peer) {
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
+        HeapPeak heap;
+        StartClient();
+        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
+        m_client->Stop();
+        return heap.Growth();
     }
 
     void TearDown() override {
@@ -124,18 +150,8 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
                     Repeat(writer, "10000\r\n" + spaces + "\r\n");
          },
          "failed: body over 262144 bytes"},
-        {"a chunk-size line without end",
-         [&](Writer& writer) {
-             return writer.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") &&
-                    Repeat(writer, std::string(64 * 1024, '0'));
-         },
-         "failed: body over 262144 bytes"},
-        {"a header block without end",
-         [&](Writer& writer) {
-             return writer.Send("HTTP/1.1 200 OK\r\n") &&
-                    Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
-         },
-         "failed: header block over 65536 bytes"},
+        {"a chunk-size line without end", EndlessChunkSizeLine(""), "failed: body over 262144 bytes"},
+        {"a header block without end", EndlessHeaderBlock, "failed: header block over 65536 bytes"},
         {"a byte every 100 ms",
          [&](Writer& writer) {
              if (!writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n")) {
@@ -157,13 +173,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
         HostilePrivacysetupPeer peer(entry.answer);
         // The library reads a chunk-size line a byte at a time: a cap below the
         // default reaches it well before the answer's deadline.
-        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
-        HeapPeak heap;
-        StartClient();
-        // Every attempt drops the answer and the next one asks again.
-        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
-        m_client->Stop();
-        EXPECT_LT(heap.Growth(), 50 * kMiB);
+        EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
         EXPECT_EQ(peer.Written(), 0u);
         EXPECT_TRUE(m_log.ContainsFragment("/privacysetup/privacyGroups " + std::string(entry.failure)));
         EXPECT_TRUE(m_deliveries->Entries().empty());
@@ -185,18 +195,8 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
         const char* failure;
     };
     const std::vector<Case> cases{
-        {"a header block without end",
-         [&](Writer& writer) {
-             return writer.Send("HTTP/1.1 200 OK\r\n") &&
-                    Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
-         },
-         "header block over 65536 bytes"},
-        {"a chunk-size line without end",
-         [&](Writer& writer) {
-             return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                                "Transfer-Encoding: chunked\r\n\r\n") &&
-                    Repeat(writer, std::string(64 * 1024, '0'));
-         },
+        {"a header block without end", EndlessHeaderBlock, "header block over 65536 bytes"},
+        {"a chunk-size line without end", EndlessChunkSizeLine("Content-Type: text/event-stream\r\n"),
          "line over 262144 bytes"},
         {"a byte every 100 ms",
          [&](Writer& writer) {
@@ -214,13 +214,8 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
         SCOPED_TRACE(entry.name);
         m_log.Clear();
         HostilePrivacysetupPeer peer(groupList, entry.stream);
-        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
-        HeapPeak heap;
-        StartClient();
         // The stream is opened again after each loss.
-        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
-        m_client->Stop();
-        EXPECT_LT(heap.Growth(), 50 * kMiB);
+        EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
         EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + id + ": " + entry.failure));
     }
 }
