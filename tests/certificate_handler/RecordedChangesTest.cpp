@@ -17,13 +17,13 @@
 #include "app/Persistence.h"
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
-#include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeRecovery.h"
 #include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/certificate_handler/FixedVin.h"
+#include "tests/certificate_handler/Revocation.h"
 #include "tests/certificate_handler/RootCaContainer.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/ReadFile.h"
@@ -97,16 +97,6 @@ protected:
         StartUpStore();
     }
 
-    static std::unique_ptr<CCHAct_RevocationData> Revoke(Type type, std::uint8_t index = 11) {
-        auto builder = CCHAct_RevocationData::make();
-        builder->set_type(std::move(type));
-        if (index != 11) {
-            builder->elem_idx(index);
-        }
-        auto action = builder->TakeAction();
-        action->Execute();
-        return action;
-    }
     std::unique_ptr<CCHAct_CreateVehicleCSR> RequestVehicleCertificate() {
         auto action = CCHAct_CreateVehicleCSR::make()->ActObj().TakeAction();
         action->Execute();

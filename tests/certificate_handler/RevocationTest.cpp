@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "tests/certificate_handler/ActionTest.h"
+#include "tests/certificate_handler/Revocation.h"
 #include "tests/certificate_handler/TokenListing.h"
 
 namespace pnc::action_test {
@@ -17,16 +17,6 @@ using Strings = std::vector<std::string>;
 
 class RevocationTest : public ActionTest {
 protected:
-    static std::unique_ptr<CCHAct_RevocationData> Revoke(Type type, std::uint8_t index = 11) {
-        auto builder = CCHAct_RevocationData::make();
-        builder->set_type(std::move(type));
-        if (index != 11) {
-            builder->elem_idx(index);
-        }
-        auto action = builder->TakeAction();
-        action->Execute();
-        return action;
-    }
     // Through the provisioning code, not the code under test.
     void RemoveEverythingButTheTrustAnchor() const {
         const std::pair<const char*, Botan::PKCS11::ObjectClass> kinds[] = {
