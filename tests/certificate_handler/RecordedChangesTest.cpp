@@ -322,15 +322,7 @@ TEST_F(RecordedChangesTest, AVehicleCertificateSwapTheTokenRefusesHalfwayEndsOld
     Bytes request;
     EveryRefusal(
         [&] {
-            for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
-                token.Remove(label, ObjectClass::Certificate);
-            }
-            for (const char* label : {"5_80", "5_81"}) {
-                token.Remove(label, ObjectClass::PrivateKey);
-            }
-            for (const char* label : {"5_90", "5_91"}) {
-                token.Remove(label, ObjectClass::PublicKey);
-            }
+            token.RemoveVehicle();
             token.SeedVehicle(0);
             StartUpStore();
             const auto action = RequestVehicleCertificate();

@@ -105,7 +105,7 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
     const auto prepare = [&] {
         rig.SeedContract(0);
         rig.SeedContract(4);
-        rig.RemoveVehicle();
+        rig.token.RemoveVehicle();
         rig.token.SeedVehicle(0);
         rig.Store("csr", stale);
         for (const char* key : {"pncVehCertifStatus", "fct_rst"}) {
@@ -262,7 +262,7 @@ TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
     // backend's chain answers it.
     std::string chain;
     const auto prepare = [&] {
-        rig.RemoveVehicle();
+        rig.token.RemoveVehicle();
         const auto key = rig.token.SeedTemporaryKeyPair(1);
         Botan::AutoSeeded_RNG rng;
         const auto request = Botan::X509::create_cert_req(Botan::X509_Cert_Options("WVWZZZ1JZ3W386752/DE/PnC Test"),
@@ -310,7 +310,7 @@ TEST_F(KillPointProcessTest, AVehicleCertificateRenewal) {
                                    pnc_common::CertificateFactory::Utc("300620000000Z"));
     const action_test::VehicleCertificateBackend backend(rig.openssl, rig.token.Pki());
     const auto prepare = [&] {
-        rig.RemoveVehicle();
+        rig.token.RemoveVehicle();
         rig.token.AddCertificate("5_70", old.certificate);
         rig.token.AddPrivateKey("5_80", *old.key);
         for (const char* key : {"csr", "pncVehCertifStatus"}) {

@@ -118,7 +118,7 @@ PowerLossChange VehicleCertificateRenewal(const PowerLossRig& rig) {
                                    pnc_common::CertificateFactory::Utc("300620000000Z"));
     const auto backend = std::make_shared<action_test::VehicleCertificateBackend>(rig.openssl, rig.token.Pki());
     const auto prepare = [&rig, old] {
-        rig.RemoveVehicle();
+        rig.token.RemoveVehicle();
         rig.token.AddCertificate("5_70", old.certificate);
         rig.token.AddPrivateKey("5_80", *old.key);
         for (const char* key : {"csr", "pncVehCertifStatus"}) {

@@ -362,18 +362,6 @@ void PowerLossRig::SeedCaptureCredentials() const {
         true, 0, Botan::X509_Certificate(std::string(PNC_TEST_DATA) + "/exi/everest-capture/V2G_ROOT_CA.der"));
 }
 
-void PowerLossRig::RemoveVehicle() const {
-    for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
-        token.Remove(label, ObjectClass::Certificate);
-    }
-    for (const char* label : {"5_80", "5_81"}) {
-        token.Remove(label, ObjectClass::PrivateKey);
-    }
-    for (const char* label : {"5_90", "5_91"}) {
-        token.Remove(label, ObjectClass::PublicKey);
-    }
-}
-
 void PowerLossRig::SeedContract(int slot) const {
     const std::string digit = std::to_string(slot);
     for (const auto& kind : {"3", "4", "5"}) {

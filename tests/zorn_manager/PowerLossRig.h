@@ -94,9 +94,6 @@ public:
     // The capture's OEM key as the vehicle key (label set 0) and its V2G root
     // in V2G slot 1, so that the capture installs.
     void SeedCaptureCredentials() const;
-    // No vehicle certificate, key or pending key pair in either label set,
-    // nothing staged for them.
-    void RemoveVehicle() const;
     // Contract slot `slot` with the test PKI's contract, whatever it held.
     void SeedContract(int slot) const;
 

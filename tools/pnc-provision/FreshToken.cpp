@@ -151,4 +151,18 @@ std::size_t FreshToken::Remove(const std::string& label, ObjectClass object_clas
                       [&](const TokenWriter& writer) { return writer.Remove(label, object_class); });
 }
 
+void FreshToken::RemoveVehicle() const {
+    WithWriter(m_provisioner.Folder(), [](const TokenWriter& writer) {
+        for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
+            writer.Remove(label, ObjectClass::Certificate);
+        }
+        for (const char* label : {"5_80", "5_81"}) {
+            writer.Remove(label, ObjectClass::PrivateKey);
+        }
+        for (const char* label : {"5_90", "5_91"}) {
+            writer.Remove(label, ObjectClass::PublicKey);
+        }
+    });
+}
+
 }  // namespace pnc::provisioning

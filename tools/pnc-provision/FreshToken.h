@@ -64,6 +64,9 @@ public:
     void AddPublicKey(const std::string& label, const Botan::EC_PublicKey& key) const;
     bool Contains(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;
     std::size_t Remove(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;
+    // No vehicle certificate (5_7d, 5_17d), private key (5_8d) or pending
+    // public key (5_9d) in either label set.
+    void RemoveVehicle() const;
 
 private:
     struct SavedVariable {
