@@ -16,30 +16,22 @@
 #include <botan/x509self.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/CurlRequest.h"
-#include "tests/crypto/CertificateFactory.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/ReadFile.h"
-#include "tests/common/ShellCommand.h"
+#include "tests/zorn_manager/PowerLossChanges.h"
 #include "tests/zorn_manager/PowerLossRig.h"
 #include "tools/pnc-provision/TestPki.h"
 
 namespace pnc::test {
 namespace {
 
-using Botan::PKCS11::ObjectClass;
 using Outcome = PowerLossRig::Outcome;
-using provisioning::PkiRole;
 using Bytes = std::vector<std::uint8_t>;
-
-const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
 
 using Held = PowerLossRig::Held;
 
@@ -58,14 +50,7 @@ protected:
 };
 
 TEST_F(KillPointProcessTest, AContractInstalledIntoAnOccupiedSlot) {
-    rig.SeedCaptureCredentials();
-    const auto install = [&](AppProcess& app) {
-        rig.Request(app, "POST", "/PlugAndChargeCertificateAdministration/pncContracts",
-                    {{"name", "3"}, {"contractCertificateRef", rig.Upload(app, rig.CaptureInstallationResponse())}});
-    };
-    const auto judge = [&](AppProcess& app) {
-        return rig.ReplacedContract(app, 3, provisioning::TestPki::kContractEmaid, PowerLossRig::kCaptureEmaid);
-    };
+    const auto installation = ContractIntoOccupiedSlot(rig, 3);
     const auto held = [&] {
         const Held contract = rig.Contract(3);
         if (contract.state != Held::State::Whole) {
@@ -76,7 +61,7 @@ TEST_F(KillPointProcessTest, AContractInstalledIntoAnOccupiedSlot) {
                                                                     : Outcome::Neither;
     };
     Report("contract installation into an occupied slot, its recovery ended after each write as well",
-           rig.EveryKillPointTwice([&] { rig.SeedContract(3); }, install, judge, held), true);
+           rig.EveryKillPointTwice(installation.prepare, installation.change, installation.judge, held), true);
 }
 
 TEST_F(KillPointProcessTest, AContractDeletion) {
@@ -198,62 +183,10 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
 }
 
 TEST_F(KillPointProcessTest, ARootCaContainerInstallation) {
-    // The old container: the test PKI's V2G root in V2G slot 1 and its MO
-    // root in PE slot 1; the new one: the MO root in V2G slot 1 and the V2G
-    // root in V2G slot 2, no PE root.
-    const auto& pki = rig.token.Pki();
-    const std::string folder = rig.folders.data.Path().string();
-    for (const auto& [name, role] :
-         {std::pair{"/v2g.der", PkiRole::V2gRootCa}, std::pair{"/mo.der", PkiRole::MoRootCa}}) {
-        const auto der = pki.Certificate(role).BER_encode();
-        std::ofstream(folder + name, std::ios::binary).write(reinterpret_cast<const char*>(der.data()), der.size());
-    }
-    const std::string pkiFolder = (std::filesystem::path(rig.token.ConfigFile()).parent_path() / "pki").string();
-    const auto written = RunShellCommand(kBrant + " rootca --pki '" + pkiFolder + "' --cid C-NEW --v2g '" + folder +
-                                         "/mo.der' --v2g '" + folder + "/v2g.der' > '" + folder + "/c.txt'");
-    ASSERT_EQ(written.exit_code, 0) << written.output;
-    const std::string container = ReadFile(folder + "/c.txt");
-    const std::string v2g = pki.Certificate(PkiRole::V2gRootCa).subject_dn().get_first_attribute("CN");
-    const std::string mo = pki.Certificate(PkiRole::MoRootCa).subject_dn().get_first_attribute("CN");
-    const std::vector<std::string> oldRoots = {"5_11:" + mo, "5_21:" + v2g};
-    const std::vector<std::string> newRoots = {"5_21:" + mo, "5_22:" + v2g};
-
-    const auto prepare = [&] {
-        for (int slot = 1; slot <= 5; ++slot) {
-            for (const char* group : {"5_1", "5_2", "5_11", "5_12"}) {
-                rig.token.Remove(group + std::to_string(slot), ObjectClass::Certificate);
-            }
-        }
-        rig.token.SeedRootCertificate(true, 0, pki.Certificate(PkiRole::V2gRootCa));
-        rig.token.SeedRootCertificate(false, 0, pki.Certificate(PkiRole::MoRootCa));
-        rig.Store("rootcaCID", "C-OLD");
-    };
-    const auto install = [&](AppProcess& app) {
-        rig.Request(app, "POST", "/PlugAndChargeCertificateAdministration/pncRootCaCertificateContainers",
-                    {{"rootCertificateContainerRef", rig.Upload(app, container)}});
-    };
-    const auto judge = [&](AppProcess& app) {
-        const auto shown = rig.Elements(app, "pncRootCaCertificateContainers");
-        rig.End(app);
-        const auto roots = rig.Roots();
-        const std::string id = rig.Stored()["rootcaCID"].value("value", "");
-        EXPECT_EQ(shown.size(), 1u) << shown.dump();
-        for (const auto& element : shown) {
-            EXPECT_EQ(element.value("rootCertificateContainerStatus", ""), "successful");
-            EXPECT_EQ(element.value("rootCertificateContainerId", ""), id) << "the element agrees with the store";
-        }
-        if (roots == oldRoots) {
-            EXPECT_EQ(id, "C-OLD") << "rootcaCID agrees with the token";
-            return Outcome::Old;
-        }
-        if (roots == newRoots) {
-            EXPECT_EQ(id, "C-NEW") << "rootcaCID agrees with the token";
-            return Outcome::New;
-        }
-        ADD_FAILURE() << "roots: " << ::testing::PrintToString(roots);
-        return Outcome::Neither;
-    };
-    Report("root CA container installation", rig.EveryKillPoint(prepare, install, judge), true);
+    const auto installation = RootCaContainerReplacement(rig);
+    ASSERT_FALSE(HasFailure()) << "the new container could not be made";
+    Report("root CA container installation",
+           rig.EveryKillPoint(installation.prepare, installation.change, installation.judge), true);
 }
 
 TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
@@ -299,67 +232,8 @@ TEST_F(KillPointProcessTest, AVehicleCertificateInstallation) {
 }
 
 TEST_F(KillPointProcessTest, AVehicleCertificateRenewal) {
-    // The certificate in use (label set 0) expires within 30 days of the
-    // authentic time served: the daily check at start asks for a new one for
-    // a key pair in label set 1, and the backend's chain for that key
-    // replaces the old certificate and key.
-    const std::string oldExpiration = "2030-06-20T00:00:00.000+00:00";
-    const pnc_common::CertificateFactory factory(rig.token.Pki());
-    const auto old = factory.Issue(PkiRole::OemSubCa2, rig.token.Pki().Certificate(PkiRole::Vehicle).subject_dn(),
-                                   false, pnc_common::CertificateFactory::Utc("200101000000Z"),
-                                   pnc_common::CertificateFactory::Utc("300620000000Z"));
-    const action_test::VehicleCertificateBackend backend(rig.openssl, rig.token.Pki());
-    const auto prepare = [&] {
-        rig.token.RemoveVehicle();
-        rig.token.AddCertificate("5_70", old.certificate);
-        rig.token.AddPrivateKey("5_80", *old.key);
-        for (const char* key : {"csr", "pncVehCertifStatus"}) {
-            rig.Store(key, std::nullopt);
-        }
-    };
-    const auto state = [&](AppProcess& app) {
-        const auto elements = rig.Elements(app, "pncVehicleCertificates");
-        return elements.size() == 1u ? elements[0] : nlohmann::json::object();
-    };
-    // A request that could not be made at once (the VIN not there yet) is
-    // made again 30 s later.
-    constexpr auto kRequestBound = std::chrono::seconds(75);
-    const auto renew = [&](AppProcess& app) {
-        ASSERT_TRUE(Eventually([&] { return state(app).value("pncVehicleCertificateState", "") == "csrPending"; },
-                               kRequestBound))
-            << state(app).dump();
-        const auto request = state(app)["vehicleCertificateSigningRequestRef"]["uri"].get<std::string>();
-        const auto chain =
-            backend.IssueChain(backend.RequestOf(CurlRequest("GET", request, {"Accept: application/x-pnc"}).body));
-        rig.Request(app, "POST", state(app)["uri"],
-                    {{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", rig.Upload(app, chain)}});
-    };
-    const auto judge = [&](AppProcess& app) {
-        // Kept, the old certificate is renewed again at start.
-        nlohmann::json shown;
-        Eventually(
-            [&] {
-                shown = state(app);
-                return shown.value("pncVehicleCertificateState", "") == "csrPending" ||
-                       shown.value("vehicleCertificateId", "") == "4711";
-            },
-            kRequestBound);
-        rig.End(app);
-        const Held held = rig.Vehicle();
-        const bool kept = held.state == Held::State::Whole && held.id == "0" &&
-                          rig.CertificateDer("5_70") == old.certificate.BER_encode();
-        const bool renewed = held.state == Held::State::Whole && held.id == "1";
-        if (renewed) {
-            EXPECT_EQ(shown.value("pncVehicleCertificateState", ""), "successful") << shown.dump();
-            EXPECT_EQ(shown.value("vehicleCertificateId", ""), "4711") << "the element shows the new certificate";
-        }
-        if (kept) {
-            EXPECT_EQ(shown.value("pncVehicleCertificateState", ""), "csrPending") << shown.dump();
-            EXPECT_EQ(shown.value("expirationDate", ""), oldExpiration) << "the element shows the old certificate";
-        }
-        return renewed ? Outcome::New : kept ? Outcome::Old : Outcome::Neither;
-    };
-    Report("vehicle certificate renewal", rig.EveryKillPoint(prepare, renew, judge), true);
+    const auto renewal = VehicleCertificateRenewal(rig);
+    Report("vehicle certificate renewal", rig.EveryKillPoint(renewal.prepare, renewal.change, renewal.judge), true);
 }
 
 }  // namespace
