@@ -74,7 +74,7 @@ TEST_F(RecordStoreAbsentProcessTest, WithoutTheStoreAContractInstallationIsRefus
     WithoutDataFolder([&] {
         const auto app = rig.Start();
         installation.change(*app);
-        EXPECT_TRUE(app->WaitForLine("the replacement of slot 3 cannot be recorded"));
+        EXPECT_TRUE(app->WaitForLine("The token change records cannot be read: no change of credentials may begin"));
         PowerLossRig::End(*app);
     });
     const Held held = rig.Contract(3);
