@@ -96,11 +96,9 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
         slots.emplace_back(Kind::Certificate, label);
         slots.emplace_back(Kind::Certificate, pnc_common::TokenChange::StagingLabel(label));
     }
-    const auto cleared = pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records, slots);
-    if (cleared == pnc_common::TokenChangeBacklog::Result::Completed) {
-        m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
-    }
-    if (cleared == pnc_common::TokenChangeBacklog::Result::Stays) {
+    if (!pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records, slots, [&] {
+            m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
+        })) {
         return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
     }
 

@@ -141,12 +141,9 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_SlotLabels(CCHAct_InstallCont
 }
 
 bool CCH_DAV_Contracts::ExecuteContractsActionPart_ClearBacklog(CCHAct_InstallContract& action) {
-    const auto cleared = pnc_common::TokenChangeBacklog::Clear(
-        *m_crypto_wrapper, m_records, CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()));
-    if (cleared == pnc_common::TokenChangeBacklog::Result::Completed) {
-        m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts);
-    }
-    if (cleared == pnc_common::TokenChangeBacklog::Result::Stays) {
+    if (!pnc_common::TokenChangeBacklog::Clear(
+            *m_crypto_wrapper, m_records, CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()),
+            [&] { m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts); })) {
         action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
         return false;
     }

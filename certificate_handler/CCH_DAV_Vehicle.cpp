@@ -42,7 +42,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         using Codes = CCHAct_CreateVehicleCSR;
         bool reported = false;
-        if (ClearBacklog() == pnc_common::TokenChangeBacklog::Result::Stays) {
+        if (!ClearBacklog()) {
             return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
         }
         VehicleLabels labels;
@@ -137,7 +137,7 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
     return RunWithTokenConnection(m_crypto_wrapper, m_credential_store, action, [&] {
         using Codes = CCHAct_InstallVehicleCertificate;
         bool reported = false;
-        if (ClearBacklog() == pnc_common::TokenChangeBacklog::Result::Stays) {
+        if (!ClearBacklog()) {
             return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
         }
         std::forward_list<pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID> trust_roots;
@@ -272,13 +272,10 @@ pnc_common::TokenChange::Outcome CCH_DAV_Vehicle::ExecuteVehicleActionPart_Remov
     return outcome;
 }
 
-pnc_common::TokenChangeBacklog::Result CCH_DAV_Vehicle::ClearBacklog() {
-    const auto cleared = pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records,
-                                                               CredentialObjects::VehicleData(*m_credential_store));
-    if (cleared == pnc_common::TokenChangeBacklog::Result::Completed) {
-        RebuildVehicleView(*m_credential_store);
-    }
-    return cleared;
+bool CCH_DAV_Vehicle::ClearBacklog() {
+    return pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records,
+                                                 CredentialObjects::VehicleData(*m_credential_store),
+                                                 [&] { RebuildVehicleView(*m_credential_store); });
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

@@ -41,7 +41,7 @@ public:
 private:
     // TokenChangeBacklog::Clear for the vehicle data; the view is rebuilt
     // when a record was carried out.
-    pnc_common::TokenChangeBacklog::Result ClearBacklog();
+    bool ClearBacklog();
 
     // The store's five vehicle labels, in the order of its key ids 1 to 5.
     struct VehicleLabels {

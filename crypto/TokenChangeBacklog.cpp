@@ -6,18 +6,18 @@
 
 namespace pnc::pnc_common {
 
-TokenChangeBacklog::Result TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
-                                                     const std::shared_ptr<TokenChangeRecords>& records,
-                                                     const Objects& objects) {
+bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                               const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
+                               const std::function<void()>& refresh) {
     if (!records) {
-        return Result::None;
+        return true;
     }
     auto& logger = ara::log::CreateLogger("TCHG", "Token change recovery");
     const auto stored = records->TokenChanges();
     if (!stored) {
         // A record that cannot be read may name any of the objects.
         logger.LogError() << "The token change records cannot be read: no change of credentials may begin";
-        return Result::Stays;
+        return false;
     }
     std::vector<TokenChange> named;
     for (const auto& [name, record] : *stored) {
@@ -36,10 +36,13 @@ TokenChangeBacklog::Result TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_
         if (!change.CompleteInterrupted(logger)) {
             logger.LogError() << "Token change of " << change.Name()
                               << " stays recorded: no change of its objects may begin until it is complete";
-            return Result::Stays;
+            return false;
         }
     }
-    return named.empty() ? Result::None : Result::Completed;
+    if (!named.empty()) {
+        refresh();
+    }
+    return true;
 }
 
 }  // namespace pnc::pnc_common

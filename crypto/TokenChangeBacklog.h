@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,15 +20,15 @@ namespace pnc::pnc_common {
 // that; while one stays, the change must not begin.
 class TokenChangeBacklog {
 public:
-    enum class Result : std::uint8_t { None, Completed, Stays };
     using Objects = std::vector<std::pair<TokenChange::Kind, std::string>>;
 
-    // Needs the token connection. Completed when a record was carried out
-    // (the caller's view of the objects may be stale); Stays, with an error
-    // line naming the record, when the token refuses one of its steps or the
-    // store keeps it, or when the records cannot be read.
-    static Result Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
-                        const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects);
+    // Needs the token connection. True when the change may begin; `refresh`
+    // runs when a record was carried out (the caller's view of the objects
+    // may be stale). False, with an error line, when the token refuses a step
+    // of a record, the store keeps it, or the records cannot be read.
+    static bool Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                      const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
+                      const std::function<void()>& refresh);
 };
 
 }  // namespace pnc::pnc_common
