@@ -142,6 +142,14 @@ Deployment Deployment::Parse(const std::string& text, const std::string& runtime
     const std::chrono::milliseconds discoveryInterval(
         Unsigned(document, "discovery_interval_ms", kDefaultDiscoveryInterval.count(), 1, 60000, where));
     const Peer_limits limits = ParseLimits(document, where);
+    // A search's probe sends nothing, so a service closes it once the first
+    // message timeout is over; probing no more often than that would have
+    // every search report its endpoint gone and back without end.
+    if (discoveryInterval >= limits.firstMessageTimeout) {
+        throw std::invalid_argument(where + ": \"discovery_interval_ms\" (" + std::to_string(discoveryInterval.count()) +
+                                    ") must be smaller than \"first_message_timeout_ms\" (" +
+                                    std::to_string(limits.firstMessageTimeout.count()) + ")");
+    }
     if (!document.contains("services") || !document.at("services").is_array()) {
         throw std::invalid_argument(where + ": \"services\" must be a list");
     }

@@ -15,7 +15,8 @@ namespace rin::com::someip {
 // proxy or search. Format (unknown keys are refused, to catch typos):
 //   {
 //     "max_message_size": 1048576,          optional, payload bytes a message may carry
-//     "discovery_interval_ms": 100,         optional, how often an absent endpoint is tried again
+//     "discovery_interval_ms": 100,         optional, how often an absent endpoint is tried again,
+//                                           below first_message_timeout_ms
 //     "max_connections": 64,                optional, open connections of an endpoint
 //     "read_timeout_ms": 5000,              optional, time a peer has to complete a begun message
 //     "first_message_timeout_ms": 5000,     optional, time a peer has to complete its first message

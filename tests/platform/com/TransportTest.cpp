@@ -162,6 +162,11 @@ TEST(SomeipDeployment, RefusesWhatItCannotUse) {
          "used twice"},
         {R"({"max_message_size": 10, "services": []})", "\"max_message_size\" must be a number"},
         {R"({"first_message_timeout_ms": 0, "services": []})", "\"first_message_timeout_ms\" must be a number"},
+        // Probes no more often than a service closes them: endless flapping.
+        {R"({"discovery_interval_ms": 5000, "services": []})",
+         "\"discovery_interval_ms\" (5000) must be smaller than \"first_message_timeout_ms\" (5000)"},
+        {R"({"discovery_interval_ms": 6000, "first_message_timeout_ms": 5000, "services": []})",
+         "\"discovery_interval_ms\" (6000) must be smaller than \"first_message_timeout_ms\" (5000)"},
     };
     for (const Case& item : cases) {
         try {
