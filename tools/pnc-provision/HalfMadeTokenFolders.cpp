@@ -1,13 +1,12 @@
 #include "tools/pnc-provision/HalfMadeTokenFolders.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/pkcs11/SoftHsmTokenFolder.h"
 #include "platform/pkcs11/SoftHsmTokenRecord.h"
+#include "platform/settings/RegularFile.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
 
 namespace pnc::provisioning {
@@ -17,11 +16,15 @@ namespace {
 using platform::SoftHsmTokenFolder;
 using platform::SoftHsmTokenRecord;
 
-bool CompleteRecord(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return stream && SoftHsmTokenRecord(std::string(std::istreambuf_iterator<char>(stream),
-                                                    std::istreambuf_iterator<char>()))
-                         .Complete();
+// A record is a few hundred bytes; anything this large is none.
+constexpr std::size_t kMostRecordBytes = 64 * 1024;
+
+// Absent, or read and no complete record. One that cannot be read is taken
+// for a record: nothing is removed for its sake.
+bool NoCompleteRecord(const std::filesystem::path& file) {
+    const platform::RegularFile record = platform::RegularFile::Read(file.string(), kMostRecordBytes);
+    return record.GetOutcome() == platform::RegularFile::Outcome::kMissing ||
+           (record.IsRead() && !SoftHsmTokenRecord(record.Text()).Complete());
 }
 
 bool HoldsObjects(const std::filesystem::path& folder) {
@@ -34,8 +37,8 @@ bool HoldsObjects(const std::filesystem::path& folder) {
 }
 
 bool HalfMade(const std::filesystem::path& folder) {
-    return !CompleteRecord(folder / SoftHsmTokenFolder::kRecord) && !CompleteRecord(folder / SoftHsmTokenFolder::kCopy) &&
-           !HoldsObjects(folder);
+    return NoCompleteRecord(folder / SoftHsmTokenFolder::kRecord) &&
+           NoCompleteRecord(folder / SoftHsmTokenFolder::kCopy) && !HoldsObjects(folder);
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/settings/RegularFile.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
 
 namespace pnc::provisioning {
@@ -30,16 +29,19 @@ constexpr const char* kTokenDirectoryKey = "directories.tokendir";
     throw std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
 }
 
+// Far more than any file of the folder holds.
+constexpr std::size_t kMostFileBytes = 64 * 1024;
+
 // The content of a file, or nothing when there is none.
 std::optional<std::string> Content(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        Fail("read", path, errno);
+    platform::RegularFile file = platform::RegularFile::Read(path, kMostFileBytes);
+    if (file.GetOutcome() == platform::RegularFile::Outcome::kMissing) {
+        return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.IsRead()) {
+        throw std::runtime_error(path + " " + file.Problem());
+    }
+    return file.TakeText();
 }
 
 std::string WithoutTrailingLineEnds(std::string text) {

@@ -7,8 +7,6 @@
 #include <botan/ec_group.h>
 #include <botan/pkcs8.h>
 
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <stdexcept>
 
