@@ -146,6 +146,7 @@ protected:
 
 TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndServes) {
     int cuts = 0;
+    int userPinPendingCuts = 0;
     for (int write = 1; write < kMostWrites; ++write) {
         SCOPED_TRACE("cut after write " + std::to_string(write));
         const std::string dir = root + "/cut-" + std::to_string(write);
@@ -161,6 +162,7 @@ TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndSe
         const ShellResult again = Provision(dir);
         ASSERT_EQ(again.exit_code, 0) << again.output;
         if (userPinPending) {
+            ++userPinPendingCuts;
             EXPECT_NE(again.output.find("mended token \"pnc\""), std::string::npos) << again.output;
         }
         ExpectWhole(dir);
@@ -169,6 +171,7 @@ TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndSe
     }
     // The files, the token's steps, every PKI file and every trust anchor object.
     EXPECT_GT(cuts, 40);
+    EXPECT_GT(userPinPendingCuts, 0) << "a cut between the token's initialisation and its user PIN";
 }
 
 // What a kill left when the tool created a file and then wrote it, or wrote
