@@ -14,10 +14,12 @@
 
 namespace pnc::provisioning {
 
-// Makes a token folder usable, creating only what is absent: folder,
-// softhsm2.conf, PIN file, the token labelled "pnc", the test PKI under pki/
-// and the initial trust anchor objects 1_10 to 1_15. Reports one line per
-// item ("created ..." or "kept ..."). Leaves the verified copy of the token's
+// Makes a token folder usable, creating only what is absent and completing
+// what an earlier run cut short: folder, softhsm2.conf, PIN file, the token
+// labelled "pnc", the test PKI under pki/ and the initial trust anchor objects
+// 1_10 to 1_15. What a whole folder has is kept, keys and certificates
+// included. Reports one line per item ("created ...", "kept ..." or
+// "mended ..." saying what was completed or made anew). Leaves the verified copy of the token's
 // record beside it that a start restores it from (SoftHsmTokenStore). Points
 // SOFTHSM2_CONF of this process at the folder. Throws std::runtime_error with
 // a clear reason on failure.
