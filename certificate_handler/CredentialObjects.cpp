@@ -52,8 +52,11 @@ CredentialObjects::Objects CredentialObjects::AllContracts(
 CredentialObjects::Objects CredentialObjects::VehicleData(
     const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
     // Store key ids: certificate, private key, temporary certificate,
-    // temporary private key, temporary public key; a new vehicle
-    // certificate is staged for the temporary certificate's label.
+    // temporary private key, temporary public key. A new vehicle
+    // certificate is staged for the temporary certificate's label; once a
+    // renewal left unfinished has removed the old set's objects, the labels
+    // in use are decided anew and its staged certificate may be the one of
+    // the certificate in use: both sets' staged certificates are named.
     const std::pair<std::uint8_t, Kind> elements[] = {{1, Kind::Certificate},
                                                       {2, Kind::PrivateKey},
                                                       {3, Kind::Certificate},
@@ -61,7 +64,7 @@ CredentialObjects::Objects CredentialObjects::VehicleData(
                                                       {5, Kind::PublicKey}};
     Objects objects;
     for (const auto& [key_id, kind] : elements) {
-        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, key_id == 3);
+        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, kind == Kind::Certificate);
     }
     return objects;
 }

@@ -21,7 +21,8 @@ public:
 
     static Objects ContractSlot(const pnc_contr_certif_intf::CCH_ImplementationInterface& store, std::uint8_t slot);
     static Objects AllContracts(const pnc_contr_certif_intf::CCH_ImplementationInterface& store);
-    // Both label sets' certificates and keys and the temporary public key.
+    // Both label sets' certificates, with what is staged for each, and keys,
+    // and the temporary public key.
     static Objects VehicleData(const pnc_contr_certif_intf::CCH_ImplementationInterface& store);
     // Only the staged objects of `objects`.
     static Objects Staged(const Objects& objects);

@@ -431,5 +431,47 @@ TEST_F(RecordedChangesTest, AVehicleSwapLeftUnfinishedIsCompletedBeforeTheNextRe
     EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer()));
 }
 
+// A renewal into label set 0 left unfinished by the token leaves the new
+// certificate staged as 5_170 while, with the old set's objects gone, the
+// labels in use are set 0's again: a removal of the vehicle data must take
+// the staged certificate of either set, or the next start would promote it
+// into 5_70 without its key.
+TEST_F(RecordedChangesTest, ARemovalOfTheVehicleDataTakesTheStagedCertificateOfEitherLabelSet) {
+    const struct Case {
+        const char* name;
+        std::function<void()> removal;
+    } cases[] = {
+        {"a vehicle deletion", [&] { EXPECT_EQ(Revoke(Type::E_RDT_AllVehicleData)->GetErrorType(), 0); }},
+        {"a factory reset",
+         [&] {
+             std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records)->FactoryResetData({});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        token.RemoveVehicle();
+        token.SeedVehicle(1);
+        StartUpStore();
+        const auto request = RequestVehicleCertificate();
+        ASSERT_EQ(request->GetErrorType(), 0);
+        // The old set's objects gone, the token refusing the promotion and all after it.
+        journaling_wrapper->RefuseChange(5, true);
+        EXPECT_NE(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0);
+        journaling_wrapper->RefuseChange(0, false);
+        ASSERT_TRUE(token.Contains("5_170", ObjectClass::Certificate));
+        ASSERT_FALSE(token.Contains("5_71", ObjectClass::Certificate));
+
+        c.removal();
+        Restart();
+        for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
+            EXPECT_FALSE(token.Contains(label, ObjectClass::Certificate)) << label;
+        }
+        for (const char* label : {"5_80", "5_81"}) {
+            EXPECT_FALSE(token.Contains(label, ObjectClass::PrivateKey)) << label;
+        }
+        EXPECT_TRUE(records->TokenChanges().value().empty());
+    }
+}
+
 }  // namespace
 }  // namespace pnc::action_test
