@@ -273,9 +273,8 @@ pnc_common::TokenChange::Outcome CCH_DAV_Vehicle::ExecuteVehicleActionPart_Remov
 }
 
 bool CCH_DAV_Vehicle::ClearBacklog() {
-    return pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records,
-                                                 CredentialObjects::VehicleData(*m_credential_store),
-                                                 [&] { RebuildVehicleView(*m_credential_store); });
+    return pnc_contr_certif_vis::ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records,
+                                              CredentialObjects::VehicleData(*m_credential_store));
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

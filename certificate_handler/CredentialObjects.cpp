@@ -1,5 +1,8 @@
 #include "certificate_handler/CredentialObjects.h"
 
+#include <forward_list>
+#include <utility>
+
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "crypto/ContractElementType.h"
 
@@ -45,6 +48,22 @@ CredentialObjects::Objects CredentialObjects::AllContracts(
     for (std::uint8_t slot = 0; slot <= pnc_contr_certif_act::kContractIndexMax; ++slot) {
         const Objects one = ContractSlot(store, slot);
         objects.insert(objects.end(), one.begin(), one.end());
+    }
+    return objects;
+}
+
+CredentialObjects::Objects CredentialObjects::RootCaSlots(
+    const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
+    Objects objects;
+    for (auto category : {pnc::pnc_utilities::E_ACET_V2GRootCA, pnc::pnc_utilities::E_ACET_PERootCA}) {
+        std::forward_list<std::string> labels;
+        if (!store.GetAllTEE_ElementLabels_byCategory(std::move(category), labels)) {
+            return {};
+        }
+        for (const auto& label : labels) {
+            objects.emplace_back(Kind::Certificate, label);
+            objects.emplace_back(Kind::Certificate, TokenChange::StagingLabel(label));
+        }
     }
     return objects;
 }

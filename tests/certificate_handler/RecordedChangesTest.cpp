@@ -17,6 +17,7 @@
 #include "app/Persistence.h"
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
+#include "certificate_handler/CredentialObjects.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeRecovery.h"
@@ -470,6 +471,39 @@ TEST_F(RecordedChangesTest, ARemovalOfTheVehicleDataTakesTheStagedCertificateOfE
             EXPECT_FALSE(token.Contains(label, ObjectClass::PrivateKey)) << label;
         }
         EXPECT_TRUE(records->TokenChanges().value().empty());
+    }
+}
+
+// A factory reset's record that a start could not carry out names the
+// contracts and the vehicle data: whichever change carries it out, the
+// store's views of both must follow the token.
+TEST_F(RecordedChangesTest, ALeftoverRecordCarriedOutByAChangeRefreshesTheViewsOfEverythingItRemoved) {
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a contract installation", [&] { OtherContract().Install(3); }},
+        {"a vehicle certificate request", [&] { RequestVehicleCertificate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedOnlyContract(0);
+        token.RemoveVehicle();
+        token.SeedVehicle(0);
+        StartUpStore();
+        auto objects = pnc_service::pnc_contr_certif::CredentialObjects::AllContracts(*credential_store);
+        const auto vehicle = pnc_service::pnc_contr_certif::CredentialObjects::VehicleData(*credential_store);
+        objects.insert(objects.end(), vehicle.begin(), vehicle.end());
+        ASSERT_TRUE(pnc_service::pnc_contr_certif::CredentialObjects::RecordRemoval(*journaling_wrapper, records,
+                                                                                    "factory reset", objects));
+
+        c.change();
+        EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: it is complete"));
+        EXPECT_FALSE(token.Contains("5_70", ObjectClass::Certificate));
+        EXPECT_FALSE(credential_store->VCrt_ExistInstalledVehicleData_impl()) << "the vehicle view is stale";
+        std::string emaid;
+        EXPECT_FALSE(credential_store->GetContract_Emaid_impl(0, emaid)) << "the contracts view is stale";
+        capture.Clear();
     }
 }
 
