@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "crypto/TokenChangeInProgress.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common {
@@ -42,6 +43,9 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
     }
     Changes named;
     for (const auto& [name, record] : *stored) {
+        if (TokenChangeInProgress::Holds(name)) {
+            continue;
+        }
         // One that cannot be read names nothing; the next start removes it.
         auto change = TokenChange::FromRecord(wrapper, records, name, record);
         if (change && NamesAny(*change, objects)) {

@@ -17,7 +17,9 @@ namespace pnc::pnc_common {
 // would act at the next start on whatever the token then holds under their
 // labels. Before a change writes credentials, each record naming any of its
 // objects is carried out as the next start would carry it out, and goes with
-// that; while one stays, the change must not begin.
+// that; while one stays, the change must not begin. The record of a change
+// still in progress in this process (TokenChangeInProgress) is no leftover:
+// its change carries it out.
 class TokenChangeBacklog {
 public:
     using Objects = std::vector<std::pair<TokenChange::Kind, std::string>>;

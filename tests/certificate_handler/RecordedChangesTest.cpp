@@ -20,6 +20,7 @@
 #include "certificate_handler/CredentialObjects.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
+#include "crypto/TokenChangeInProgress.h"
 #include "crypto/TokenChangeRecovery.h"
 #include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
@@ -505,6 +506,26 @@ TEST_F(RecordedChangesTest, ALeftoverRecordCarriedOutByAChangeRefreshesTheViewsO
         EXPECT_FALSE(credential_store->GetContract_Emaid_impl(0, emaid)) << "the contracts view is stale";
         capture.Clear();
     }
+}
+
+// Only a change that a multi-action change holds in progress (a factory
+// reset) has a record while other work may look: that record is its own.
+TEST_F(RecordedChangesTest, TheRecordOfAChangeInProgressInThisProcessIsNoLeftover) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    ASSERT_TRUE(pnc_service::pnc_contr_certif::CredentialObjects::RecordRemoval(
+        *journaling_wrapper, records, "factory reset",
+        pnc_service::pnc_contr_certif::CredentialObjects::VehicleData(*credential_store)));
+    {
+        const pnc_common::TokenChangeInProgress in_progress("factory reset");
+        EXPECT_EQ(RequestVehicleCertificate()->GetErrorType(), 0);
+        EXPECT_EQ(records->TokenChanges().value().count("factory reset"), 1u);
+        EXPECT_TRUE(token.Contains("5_70", ObjectClass::Certificate));
+    }
+    EXPECT_EQ(RequestVehicleCertificate()->GetErrorType(), 0);
+    EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: it is complete"));
+    EXPECT_TRUE(records->TokenChanges().value().empty());
+    EXPECT_FALSE(token.Contains("5_70", ObjectClass::Certificate));
 }
 
 }  // namespace
