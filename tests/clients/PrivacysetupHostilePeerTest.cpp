@@ -192,6 +192,8 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
          },
          "failed: no whole answer within 3000 ms"},
         {"interim answers without end", EndlessInterimAnswers, "failed: no whole answer within 3000 ms"},
+        {"a blank line of CR CR LF, then header lines without end", EndlessFieldsAfter("\r\r\n"),
+         "failed: malformed answer: bad line ending"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
