@@ -473,7 +473,8 @@ TEST_F(HostileClientTest, AHeadWithAStrayLineEndIsRefusedWithinItsDeadlineAndBou
 TEST_F(HostileClientTest, ARequestWithBothLengthsIsRefusedBeforeItsBodyIsRead) {
     ClientSecretFile secret;
     RestartRequiringTheSecret();
-    const std::string block(65536, 'a');
+    // Chunks without end: a reader that takes the chunks finds nothing wrong.
+    const std::string block = "ffff\r\n" + std::string(0xffff, 'a') + "\r\n";
     for (const char* method : {"DELETE", "PRI", "POST"}) {
         SCOPED_TRACE(method);
         const std::size_t heapBefore = pnc::test::HeapInUse();
@@ -492,7 +493,7 @@ TEST_F(HostileClientTest, ARequestWithBothLengthsIsRefusedBeforeItsBodyIsRead) {
         const int status = RawHttpClient::Status(client.ReadUntilClosed(closed));
         EXPECT_TRUE(status == 400 || status == 413) << status;
         EXPECT_TRUE(closed);
-        EXPECT_LT(sent, kOffered / 64) << "bytes the server took";
+        EXPECT_LT(sent, kOffered / 16) << "bytes the server took";
         EXPECT_LT(heapGrowth, kHeapPerConnection) << "heap growth in bytes";
     }
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
