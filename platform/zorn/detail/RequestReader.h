@@ -14,12 +14,15 @@ namespace zorn::detail {
 // only, one length of the body (Content-Length and Transfer-Encoding together,
 // or two different lengths, are refused). Every cap of the server is the
 // parser's limit or a check on what it parsed: the head (request line
-// included) within maxHeaderBytes (431), at most maxHeaderLines fields (431),
-// each field and the request line within maxLineBytes (400, 414), the body
-// within maxBodyBytes (413), a chunk's size or trailer line within
-// maxLineBytes (400). What waits for the parser is never more than the head
-// cap, or a line, plus what one read brought: an endless head or line costs
-// no more memory than that.
+// included) within maxHeaderBytes (431; the parser's head limit, narrowed by
+// what it took of the head in earlier calls, since it applies the limit to
+// one call's bytes), at most maxHeaderLines fields (431), each field and the
+// request line within maxLineBytes (400, 414), the body within maxBodyBytes
+// (413), a chunk's size or trailer line within maxLineBytes (400; the parser
+// bounds no such line, so what waits for it is held to the cap), and the
+// trailers within the field cap. What waits for the parser is never more
+// than the head cap, or a line, plus what one read brought: an endless head
+// or line costs no more memory than that.
 //
 // The head comes first; the body is read only once the caller asks for it,
 // so that a request refused on its head never has its body parsed.
