@@ -70,11 +70,13 @@ ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::millis
 }
 
 ssize_t ConnectionStream::Read(char* buffer, std::size_t size) {
-    const ssize_t received = Receive(buffer, size);
-    if (received >= 0 || errno != EAGAIN) {
-        return received;
+    while (true) {
+        const ssize_t received = Receive(buffer, size);
+        if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+            Await(POLLIN, m_limits.readTimeout, true) != Wait::kReady) {
+            return received;
+        }
     }
-    return Await(POLLIN, m_limits.readTimeout, true) == Wait::kReady ? Receive(buffer, size) : -1;
 }
 
 ssize_t ConnectionStream::Receive(char* buffer, std::size_t size) {

@@ -86,7 +86,7 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
                                              std::size_t left) {
     RequestReader reader(m_caps, std::move(rest));
     auto progress = reader.Feed(nullptr, 0);
-    if (!ReadUntil(stream, reader, RequestReader::Progress::kHead, progress)) {
+    if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kHead, progress)) {
         return Outcome::kNothing;
     }
     if (progress == RequestReader::Progress::kRefused) {
@@ -105,7 +105,7 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
     }
     reader.ReadBody();
     progress = reader.Feed(nullptr, 0);
-    if (!ReadUntil(stream, reader, RequestReader::Progress::kComplete, progress)) {
+    if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kComplete, progress)) {
         return Outcome::kEnd;
     }
     if (progress == RequestReader::Progress::kRefused) {
@@ -122,14 +122,14 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
     return Outcome::kServed;
 }
 
-bool HttpServer::ReadUntil(ConnectionStream& stream, RequestReader& reader, RequestReader::Progress goal,
-                           RequestReader::Progress& progress) {
+bool HttpServer::ReadUntil(ConnectionStream& stream, AnswerWriter& writer, RequestReader& reader,
+                           RequestReader::Progress goal, RequestReader::Progress& progress) {
     char buffer[kReadChunk];
     while (progress != goal && progress != RequestReader::Progress::kRefused) {
         const ssize_t received = stream.Read(buffer, sizeof buffer);
         if (received <= 0) {
             if (stream.DeadlinePassed()) {
-                AnswerWriter(stream, m_configuration.keepAliveTimeout).WriteRefusal(408);
+                writer.WriteRefusal(408);
             }
             return false;
         }

@@ -48,9 +48,9 @@ private:
     // One request of the connection; `rest` takes what came after it.
     Outcome ServeRequest(ConnectionStream& stream, AnswerWriter& writer, std::string& rest, std::size_t left);
     // Reads until the reader has reached `goal` or refused: false when the
-    // bytes stopped coming.
-    bool ReadUntil(ConnectionStream& stream, RequestReader& reader, RequestReader::Progress goal,
-                   RequestReader::Progress& progress);
+    // bytes stopped coming (answered 408 when their deadline passed).
+    static bool ReadUntil(ConnectionStream& stream, AnswerWriter& writer, RequestReader& reader,
+                          RequestReader::Progress goal, RequestReader::Progress& progress);
     void Refuse(int socket);
 
     const ServerConfiguration m_configuration;
