@@ -11,7 +11,8 @@
 namespace zorn::detail {
 namespace {
 
-// Methods served: every other known one is answered 404, an unknown one 400.
+// Methods served: every other known one is answered 404, an unknown one 400
+// (even before the client secret is judged).
 constexpr const char* kServedMethods[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
 constexpr const char* kOtherMethods[] = {"CONNECT", "TRACE", "PRI"};
 // Methods whose body the model reads: only a type it can read is taken.
@@ -42,8 +43,8 @@ HttpBinding::~HttpBinding() { Stop(); }
 bool HttpBinding::Refused(const RequestReader& reader, HttpAnswer& answer) const {
     const HttpRequest head = reader.Head();
     const auto authorizations = reader.Authorizations();
-    if (!OneOf(head.method, kServedMethods)) {
-        answer.status = OneOf(head.method, kOtherMethods) ? 404 : 400;
+    if (!OneOf(head.method, kServedMethods) && !OneOf(head.method, kOtherMethods)) {
+        answer.status = 400;
     } else if (m_clientSecret && !(authorizations.size() == 1 && m_clientSecret->Admits(authorizations.front()))) {
         answer.status = 401;
         answer.fields.emplace_back("WWW-Authenticate", "Bearer");
@@ -54,6 +55,8 @@ bool HttpBinding::Refused(const RequestReader& reader, HttpAnswer& answer) const
         answer.status = 503;
         answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
         answer.body = ErrorBody(503, kTooManyConnections);
+    } else if (!OneOf(head.method, kServedMethods)) {
+        answer.status = 404;
     } else if (OneOf(head.method, kMethodsWithBody) &&
                FieldValue(head, "Content-Type").rfind("multipart/form-data", 0) == 0) {
         answer.status = 415;

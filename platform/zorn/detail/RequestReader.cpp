@@ -53,6 +53,12 @@ RequestReader::Progress RequestReader::Feed(const char* data, std::size_t size) 
 
 void RequestReader::ReadBody() {
     m_readingBody = true;
+    // The parser judges an announced length against its limit only as the
+    // head ends: it is judged here, before a byte of the body is taken.
+    if (const auto length = m_parser->content_length(); length && *length > m_caps.maxBodyBytes) {
+        Refuse(413);
+        return;
+    }
     m_parser->body_limit(m_caps.maxBodyBytes);
     m_parser->eager(true);
 }

@@ -316,6 +316,13 @@ TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
     EXPECT_EQ(RawHttpClient::Status(chunked.ReadUntilClosed(closed)), 413);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+
+    // A length over the cap is refused as it is announced, before the body.
+    RawHttpClient announced(m_garage->Port());
+    announced.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                   std::string(GarageServer::kBlobType) + "\r\nContent-Length: 1048576\r\n\r\n");
+    EXPECT_EQ(RawHttpClient::Status(announced.ReadUntilClosed(closed, std::chrono::seconds(2))), 413);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(PostJson("/garage/doors", {{"label", std::string(1000, 'x')}})->status, 201);
 }
 
