@@ -100,11 +100,11 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
         writer.Write(answer, false, true, 0);
         return Outcome::kEnd;
     }
-    if (reader.ExpectsContinue() && !writer.WriteContinue()) {
-        return Outcome::kEnd;
-    }
     reader.ReadBody();
     progress = reader.Feed(nullptr, 0);
+    if (progress != RequestReader::Progress::kRefused && reader.ExpectsContinue() && !writer.WriteContinue()) {
+        return Outcome::kEnd;
+    }
     if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kComplete, progress)) {
         return Outcome::kEnd;
     }
