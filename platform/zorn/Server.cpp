@@ -65,7 +65,8 @@ void Server::Start(bool blocking) {
     const auto configuration = detail::ServerConfiguration::Load(m_configurationPath);
     auto binding = std::make_unique<detail::HttpBinding>(
         m_name, configuration,
-        m_requiresClientSecret ? std::optional<detail::ClientSecret>(detail::ClientSecret::Load(m_name)) : std::nullopt);
+        m_requiresClientSecret ? std::optional<detail::ClientSecret>(detail::ClientSecret::Load(m_name))
+                               : std::nullopt);
     binding->Bind();
     const std::string baseUri = binding->GetBaseUri();
     auto router = std::make_unique<detail::RequestRouter>(*this, m_events, configuration, baseUri);

@@ -511,11 +511,13 @@ TEST_F(HostileClientTest, TheServerAcceptsAgainAfterAFailedAccept) {
     };
     const std::string where = "Zorn server garage on 127.0.0.1:" + std::to_string(m_garage->Port());
     const Case cases[] = {
-        {"ENOBUFS", {where + ": cannot accept connections: No buffer space available", where + ": accepting connections again"}},
+        {"ENOBUFS",
+         {where + ": cannot accept connections: No buffer space available", where + ": accepting connections again"}},
         {"ECONNABORTED", {}},
         {"EBADF", {where + ": the listening socket cannot be used (Bad file descriptor); listening anew",
                    where + ": listening again"}},
-        {"EMFILE", {where + ": cannot accept connections: Too many open files", where + ": accepting connections again"}},
+        {"EMFILE",
+         {where + ": cannot accept connections: Too many open files", where + ": accepting connections again"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -326,6 +326,25 @@ TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
     EXPECT_EQ(PostJson("/garage/doors", {{"label", std::string(1000, 'x')}})->status, 201);
 }
 
+// A client that asks before it sends its body is told to go on, or at once
+// that the body it announced is too large.
+TEST_F(ServerHttpTest, AClientThatWaitsForContinueIsAnsweredBeforeItsBody) {
+    const std::string door = R"({"name":"door","label":"asked first"})";
+    RawHttpClient asking(m_garage->Port());
+    asking.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(door.size()) + "\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(asking.ReadAnswer(), "HTTP/1.1 100 Continue\r\n\r\n");
+    asking.Send(door);
+    bool closed = false;
+    EXPECT_EQ(RawHttpClient::Status(asking.ReadUntilClosed(closed)), 201);
+
+    RawHttpClient tooLarge(m_garage->Port());
+    tooLarge.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                  std::string(GarageServer::kBlobType) + "\r\nContent-Length: 1048576\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(RawHttpClient::Status(tooLarge.ReadUntilClosed(closed, std::chrono::seconds(2))), 413);
+    EXPECT_TRUE(closed);
+}
+
 TEST_F(ServerHttpTest, ABodyThatStopsComingIsDroppedAfterTheReadTimeout) {
     RawHttpClient client(m_garage->Port());
     ASSERT_TRUE(client.Connected());
@@ -347,7 +366,7 @@ TEST_F(ServerHttpTest, RegisteredSerializersReadAndWriteBodiesOfTheirType) {
     EXPECT_EQ(Body(created)["label"], "West door");
 
     const auto updated =
-        m_http->Post(path.c_str(), TestHttpClient::Fields{{"Accept", "text/x-key-value"}}, "state=ajar", "text/x-key-value");
+        m_http->Post(path, TestHttpClient::Fields{{"Accept", "text/x-key-value"}}, "state=ajar", "text/x-key-value");
     ASSERT_EQ(updated->status, 200);
     EXPECT_EQ(updated->HeaderValue("Content-Type"), "text/x-key-value");
     EXPECT_NE(updated->body.find("\nstate=ajar\n"), std::string::npos) << updated->body;

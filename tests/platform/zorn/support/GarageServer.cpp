@@ -187,6 +187,8 @@ std::string GarageServer::BlobBytes(const std::shared_ptr<BaseXObject>& element)
 
 int GarageServer::Port() const { return m_server->GetAbsoluteUri().GetPort(); }
 
-std::unique_ptr<TestHttpClient> GarageServer::Http() const { return std::make_unique<TestHttpClient>("127.0.0.1", Port()); }
+std::unique_ptr<TestHttpClient> GarageServer::Http() const {
+    return std::make_unique<TestHttpClient>("127.0.0.1", Port());
+}
 
 }  // namespace zorn::test
