@@ -177,9 +177,12 @@ bool HttpAcceptor::Rebind() {
             LibraryLogger().LogInfo() << Where() << ": listening again";
             return true;
         }
-        const int error = errno;
-        LibraryLogger().LogError() << Where() << ": cannot listen: " << std::strerror(error) << "; trying again in "
-                                   << pause.count() << " ms";
+        // Said once: the tries go on quietly until one works or the server stops.
+        if (pause == kFirstPause) {
+            const int error = errno;
+            LibraryLogger().LogError() << Where() << ": cannot listen: " << std::strerror(error)
+                                       << "; trying again, at most every " << kLongestPause.count() << " ms";
+        }
         if (!Pause(pause)) {
             return false;
         }
