@@ -108,6 +108,8 @@ std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
 
 bool Settings::TestFailFolderSync() { return Get("PNC_TEST_FAIL_FOLDER_SYNC", "") == "1"; }
 
+std::string Settings::TestFailAccept() { return Get("PNC_TEST_FAIL_ACCEPT", ""); }
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {

@@ -32,6 +32,10 @@ public:
     // PNC_TEST_FAIL_FOLDER_SYNC, a test setting (platform/faults): true when
     // it is "1".
     static bool TestFailFolderSync();
+    // PNC_TEST_FAIL_ACCEPT, a test setting (platform/faults): the errors,
+    // by name and separated by commas, that the REST servers' next accepts
+    // fail with; empty when unset.
+    static std::string TestFailAccept();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file
