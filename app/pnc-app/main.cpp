@@ -1,8 +1,9 @@
 // The PnC application process: brings up the platform services, lets the
 // component manager build and start every component, idles until SIGINT,
 // SIGABRT, SIGTERM or SIGHUP, and takes everything down in a fixed order.
-// A second process on the same data folder ends at once with status 1, a start
-// that failed with status 1 after the stop. `pnc-app --help` shows the usage.
+// A second process on the same data folder or the same token folder ends at
+// once with status 1, a start that failed with status 1 after the stop.
+// `pnc-app --help` shows the usage.
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "app/PHMAliveMonitoring.h"
 #include "app/SleepResumingAfterSignals.h"
 #include "app/StopRequest.h"
+#include "app/pnc-app/TokenFolderClaim.h"
 #include "diagnostics/DiagInterfaceImpl.h"
 #include "platform/com/runtime/Component_singleton.h"
 #include "platform/exec/ApplicationClient.h"
@@ -46,7 +48,7 @@ const char* const kUsage =
     "  PNC_LOG_LEVEL         error, warn, info or debug (info)\n"
     "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
     "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
-    "folder, 2 usage error.\n";
+    "folder or the token folder, 2 usage error.\n";
 
 extern "C" void RequestStop(int /*signal*/) { pnc::StopRequest::Raise(); }
 
@@ -95,6 +97,12 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (std::string reason; pnc::pnc_service::pnc_service_persistence::Persistence::StorageInUseElsewhere(reason)) {
         MainLogger().LogError() << "PnC Main: " << reason << ": another process runs on this data folder; not starting";
+        return 1;
+    }
+    // Held until the process ends, past the static objects made after it that may still have the token open.
+    static pnc::TokenFolderClaim tokenFolder;
+    if (std::string reason; !tokenFolder.Take(reason)) {
+        MainLogger().LogError() << "PnC Main: " << reason << ": another process runs on this token; not starting";
         return 1;
     }
     auto healthMonitoring = std::make_shared<pnc::PHMAliveMonitoring>();
