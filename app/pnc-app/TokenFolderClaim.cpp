@@ -15,10 +15,11 @@ ara::log::Logger& MainLogger() { return ara::log::CreateLogger("MAIN", "PnC main
 
 // Whether `folder` lies in `data` once links and dots are resolved.
 bool Inside(const std::string& folder, const std::string& data) {
-    std::error_code error;
-    const auto resolvedFolder = std::filesystem::weakly_canonical(folder, error);
-    const auto resolvedData = std::filesystem::weakly_canonical(data, error);
-    if (error) {
+    std::error_code folderError;
+    std::error_code dataError;
+    const auto resolvedFolder = std::filesystem::weakly_canonical(folder, folderError);
+    const auto resolvedData = std::filesystem::weakly_canonical(data, dataError);
+    if (folderError || dataError) {
         return false;
     }
     const auto relative = resolvedFolder.lexically_relative(resolvedData);
