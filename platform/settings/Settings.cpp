@@ -128,6 +128,14 @@ std::optional<std::string> Settings::TokenPin(std::string& error) {
     return std::nullopt;
 }
 
+std::string Settings::TokenPinChoice() {
+    const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
+    if (file.empty() || Get("PNC_TOKEN_PIN", "").empty()) {
+        return "";
+    }
+    return "the token PIN is read from PNC_TOKEN_PIN_FILE " + file + "; PNC_TOKEN_PIN is set too and not used";
+}
+
 std::optional<std::string> Settings::RestSecret(std::string& error) {
     const std::string file = Get("PNC_REST_SECRET_FILE", "");
     if (file.empty()) {

@@ -43,6 +43,9 @@ public:
     // group or others. The caller owns the
     // secret and should wipe it after use.
     static std::optional<std::string> TokenPin(std::string& error);
+    // When PNC_TOKEN_PIN_FILE and PNC_TOKEN_PIN are both set, which one
+    // TokenPin reads, as a line for the log; empty otherwise.
+    static std::string TokenPinChoice();
     // The secret a REST client presents, from the file PNC_REST_SECRET_FILE
     // names (mode 0600). Gives nothing and a reason naming the setting in
     // `error` when it is not set, the file cannot be read, is no regular file

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
@@ -66,6 +67,7 @@ void Provisioner::Run(std::ostream& report) {
     Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
     Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+    const auto hold = HoldToken(report);
     const auto pin = m_folder.ReadPin();
     for (const auto& removed : HalfMadeTokenFolders::Remove(m_folder.TokenDirectory())) {
         report << "mended " << m_folder.TokenDirectory() << " (removed " << removed
@@ -74,7 +76,7 @@ void Provisioner::Run(std::ostream& report) {
     TokenInitializer::EnsureToken(kTokenLabel, m_folder, report);
     EnsurePki(report);
     EnsureTrustAnchor(pin, report);
-    platform::SoftHsmTokenStore::Mend(platform::Settings::Pkcs11Module());
+    platform::SoftHsmTokenStore::Mend(hold);
 }
 
 void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
@@ -82,6 +84,7 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
     if (items.empty() && vehicle_key == nullptr) {
         return;
     }
+    const auto hold = HoldToken(report);
     const auto session = OpenSession(m_folder.ReadPin());
     const TokenWriter writer(session->Get());
     const TokenSeeder seeder(writer, m_pki);
@@ -124,6 +127,21 @@ void Provisioner::List(std::ostream& listing) const {
 
 Botan::X509_Certificate Provisioner::VehicleCertificate() const {
     return CurrentVehicleCertificate::Read(OpenExistingSession()->Get());
+}
+
+platform::SoftHsmTokenLock Provisioner::HoldToken(std::ostream& report) const {
+    auto hold = platform::SoftHsmTokenStore::LockAndMend(platform::Settings::Pkcs11Module());
+    if (!hold) {
+        throw std::runtime_error(m_folder.ConfigPath() + " names no token folder (directories.tokendir)");
+    }
+    if (hold->InUse()) {
+        throw std::runtime_error(hold->InUseText() + "; stop pnc-app first");
+    }
+    if (!hold->Held()) {
+        report << "not held for this process alone: the token folder " << hold->Folder() << " ("
+               << hold->Problem() << ")\n";
+    }
+    return std::move(*hold);
 }
 
 std::unique_ptr<TokenSession> Provisioner::OpenExistingSession() const {

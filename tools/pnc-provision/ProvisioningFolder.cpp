@@ -101,6 +101,19 @@ Botan::secure_vector<uint8_t> ReadSecret(const std::string& path) {
     return pin;
 }
 
+// Whether a token folder lies in `tokens`; the lock file of the process
+// that holds them (SoftHsmTokenLock) is no token.
+bool HoldsTokenFolder(const std::string& tokens) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(tokens, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->is_directory(error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ProvisioningFolder::ProvisioningFolder(std::string directory) : m_directory(std::move(directory)) {}
@@ -140,9 +153,7 @@ ProvisioningFolder::Outcome ProvisioningFolder::EnsurePin() const {
         return Outcome::kept;
     }
     // A new PIN would not open a token that is kept.
-    std::error_code error;
-    if (std::filesystem::is_directory(TokenDirectory(), error) &&
-        !std::filesystem::is_empty(TokenDirectory(), error)) {
+    if (HoldsTokenFolder(TokenDirectory())) {
         throw std::runtime_error(PinPath() + (before ? " is empty" : " is missing") + ", but the token in " +
                                  TokenDirectory() + " is there: its PIN is lost; remove " + TokenDirectory() +
                                  " to make a new token");
