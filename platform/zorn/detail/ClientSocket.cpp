@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/zorn/detail/NonBlockingSocket.h"
+
 namespace zorn::detail {
 namespace {
 
@@ -71,36 +73,17 @@ bool ClientSocket::ConnectTo(const void* address, unsigned length, int family, C
 }
 
 bool ClientSocket::Send(const std::string& bytes, std::chrono::milliseconds timeout) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t written =
-            ::send(m_socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written > 0) {
-            sent += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!Await(POLLOUT, Clock::now() + timeout)) {
-                return false;
-            }
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return NonBlockingSocket::SendAll(m_socket, bytes, [&] { return Await(POLLOUT, Clock::now() + timeout); });
 }
 
 ClientSocket::Received ClientSocket::Receive(char* data, std::size_t size, Clock::time_point until) {
     for (;;) {
-        const ssize_t received = ::recv(m_socket, data, size, MSG_DONTWAIT);
+        const ssize_t received = NonBlockingSocket::Receive(m_socket, data, size);
         if (received > 0) {
             return {Received::Outcome::kBytes, static_cast<std::size_t>(received)};
         }
         if (received == 0) {
             return {Received::Outcome::kEnd, 0};
-        }
-        if (errno == EINTR) {
-            continue;
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             return {Received::Outcome::kFailed, 0};

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/zorn/detail/NonBlockingSocket.h"
+
 namespace zorn::detail {
 
 ConnectionStream::ConnectionStream(int socket, Limits limits, int stopFd, const ConnectionSlot& slot)
@@ -83,30 +85,12 @@ ssize_t ConnectionStream::Receive(char* buffer, std::size_t size) {
     if (m_slot.GivenUp()) {
         return 0;
     }
-    while (true) {
-        const ssize_t received = ::recv(m_socket, buffer, size, MSG_DONTWAIT);
-        if (received < 0 && errno == EINTR) {
-            continue;
-        }
-        return received;
-    }
+    return NonBlockingSocket::Receive(m_socket, buffer, size);
 }
 
 bool ConnectionStream::Write(const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t sent =
-            ::send(m_socket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            written += static_cast<std::size_t>(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
-                   Await(POLLOUT, m_limits.writeTimeout, false) != Wait::kReady) {
-            return false;
-        }
-    }
-    return true;
+    return NonBlockingSocket::SendAll(m_socket, bytes,
+                                      [&] { return Await(POLLOUT, m_limits.writeTimeout, false) == Wait::kReady; });
 }
 
 bool ConnectionStream::Stopping() const {
