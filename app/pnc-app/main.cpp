@@ -52,6 +52,8 @@ const char* const kUsage =
     "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
     "  PNC_TEST_EXIT_AFTER_RECOVERY_WRITE  test setting: the same for the writes of the recovery at start\n"
     "  PNC_TEST_FAIL_FOLDER_SYNC  test setting: 1 counts each sync of the data folder as failed\n"
+    "  PNC_TEST_FAIL_ACCEPT  test setting: error names (ENOBUFS,EMFILE,...) the next accepts of the\n"
+    "                        REST servers fail with, one each in turn\n"
     "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
     "folder or the token folder, 2 usage error.\n";
 

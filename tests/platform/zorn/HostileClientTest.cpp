@@ -460,7 +460,10 @@ TEST_F(HostileClientTest, AHeadWithAStrayLineEndIsRefusedWithinItsDeadlineAndBou
         for (int index = 0; index < kConnections; ++index) {
             EXPECT_TRUE(statuses[index] == 431 || statuses[index] == 400) << statuses[index];
             EXPECT_LT(took[index].count(), (kHeadTimeout + 500ms).count()) << "ms until the head was refused";
-            EXPECT_LT(sent[index], kOffered / 64) << "bytes the server took";
+            // What the kernel's socket buffers of both ends hold counts as
+            // sent: up to about 10 MB on loopback, far below what a server
+            // that reads on takes.
+            EXPECT_LT(sent[index], kOffered / 16) << "bytes the server took";
         }
         EXPECT_LT(heapMost - heapBefore, kConnections * kHeapPerConnection) << "heap growth in bytes";
     }

@@ -74,8 +74,9 @@ set -e
 grep -qF "cannot serve privacysetup" "$work/busy.err" || fail "busy port message: $(cat "$work/busy.err")"
 
 # The subscriber leaves first: a server that stops waits for the connection of
-# an open event stream until its read timeout.
-kill "$watch_pid"
+# an open event stream until its read timeout. The stream of the removed group
+# may have ended, and its connection with it.
+kill "$watch_pid" 2>/dev/null || true
 wait "$watch_pid" 2>/dev/null || true
 watch_pid=""
 echo quit >&3
