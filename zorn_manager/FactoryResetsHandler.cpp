@@ -152,8 +152,8 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     m_cch_mng->FactoryResetData(m_persistence ? m_persistence->FactoryResetValues(time)
                                               : pnc::pnc_common::TokenChangeRecords::Values{});
     if (const auto server = Server()) {
-        RemoveRevokedContracts(*server);
-        MarkVehicleCertificateNotAvailable(*server);
+        RemoveRevokedContracts(*server, nullptr);
+        MarkVehicleCertificateNotAvailable(*server, true);
     }
     if (!InFactoryState(*m_cch_mng)) {
         SetIsFactoryDefault(false);
@@ -174,11 +174,27 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     m_logger.LogInfo() << "[FacR] Save time  " << time.GetValue();
 }
 
-void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
+void FactoryResetsHandler::FollowLeftoverRemovals(const LeftoverRemovals& removals) {
+    if (!m_cch_mng) {
+        m_logger.LogError() << "[FacR] cch manager is NULL";
+        return;
+    }
+    if (const auto server = Server()) {
+        if (removals.contracts) {
+            RemoveRevokedContracts(*server, removals.changingContract.get());
+        }
+        if (removals.vehicleData) {
+            MarkVehicleCertificateNotAvailable(*server, !removals.byVehicleRoad);
+        }
+    }
+    SetIsFactoryDefault(InFactoryState(*m_cch_mng));
+}
+
+void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept) {
     const auto contracts = server.GetPlugAndChargeCertificateAdministrationPncContracts();
     for (const auto& element : contracts->GetElements()) {
         const auto contract = std::dynamic_pointer_cast<ZornServer::PncContractObject>(element);
-        if (!contract) {
+        if (!contract || contract.get() == kept) {
             continue;
         }
         std::string emaid;
@@ -189,7 +205,7 @@ void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
     }
 }
 
-void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server) {
+void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server, bool restartRoad) {
     if (m_cch_mng->TEEExist_InstalledVehicleData()) {
         return;
     }
@@ -197,14 +213,17 @@ void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server
         server.GetPlugAndChargeCertificateAdministrationPncVehicleCertificates()->GetPncVehicleCertificateObjects();
     if (!vehicles.empty()) {
         const auto& vehicle = vehicles.front();
-        vehicle->SetPncVehicleCertificateState("notAvailable");
+        if (restartRoad) {
+            vehicle->SetPncVehicleCertificateState("notAvailable");
+        }
         vehicle->RemoveExpirationDate();
         vehicle->RemoveStartDate();
         vehicle->RemoveVehicleCertificateId();
         server.Notify(vehicle);
     }
-    // A request in progress was for the removed key pair.
-    if (const auto manager = m_manager.lock()) {
+    // A request in progress was for the removed key pair (the road's own
+    // change, which restarts nothing, was made after the removal).
+    if (const auto manager = m_manager.lock(); manager && restartRoad) {
         manager->ResetVehicleCertificateRoad();
     }
 }
