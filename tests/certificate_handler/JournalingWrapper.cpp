@@ -42,7 +42,8 @@ bool JournalingWrapper::RemoveCrtX509FromStore(const std::string& label) {
 }
 
 bool JournalingWrapper::RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& labels) {
-    return !refuse_certificate_lists && CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByLabel(labels);
+    return !refuse_certificate_lists &&
+           CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByLabel(labels);
 }
 
 bool JournalingWrapper::RemoveListOfCrtX509FromStore_ByObjType(const std::forward_list<std::string>& labels) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     }
     std::string RequestAVehicleCertificate() {
         EXPECT_EQ(Request("POST", VehiclePath(), R"({"pncVehicleCertificateState":"requestNew"})").status, 200);
+        return std::string();
+    }
+    // The validity check two weeks before the vehicle certificate expires:
+    // the road requests its renewal itself, its element still showing the
+    // certificate.
+    std::string RenewTheVehicleCertificate() {
+        SetAuthenticTime(store_test::AuthenticTime{2049, 12, 17, 0, 0, 0});
+        manager->Update();
         return std::string();
     }
 
@@ -73,6 +82,8 @@ struct Change {
     const char* name;
     std::string (LeftoverResetRoad::*run)();
 };
+
+void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 
 class LeftoverResetRoadTest : public LeftoverResetRoad, public ::testing::WithParamInterface<Change> {};
 
@@ -116,7 +127,8 @@ TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
 INSTANTIATE_TEST_SUITE_P(
     CarriedOutBy, LeftoverResetRoadTest,
     ::testing::Values(Change{"AContractInstallation", &LeftoverResetRoad::InstallAContract},
-                      Change{"AVehicleCertificateRequest", &LeftoverResetRoad::RequestAVehicleCertificate}),
+                      Change{"AVehicleCertificateRequest", &LeftoverResetRoad::RequestAVehicleCertificate},
+                      Change{"ARenewalOfTheVehicleCertificate", &LeftoverResetRoad::RenewTheVehicleCertificate}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 }  // namespace
