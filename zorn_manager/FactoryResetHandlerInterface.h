@@ -38,7 +38,7 @@ public:
     };
     // The elements follow the token as after a reset: those of contracts it
     // no longer holds go, the vehicle element shows no certificate once none
-    // is installed, and "isFactoryDefault" follows.
+    // is installed, and "isFactoryDefault" and "lastReset" follow.
     virtual void FollowLeftoverRemovals(const LeftoverRemovals& removals) = 0;
 };
 

@@ -70,19 +70,7 @@ void FactoryResetsHandler::Init() {
         }
         reset->SetCategory("eCharging");
         reset->SetName("PlugAndChargeCertificateAdministration");
-        if (m_persistence) {
-            zorn::format::DateTime lastReset(1970, 1, 1, 0, 0, 0, 0, "+00:00");
-            if (m_persistence->GetLastFactoryReset(lastReset)) {
-                reset->SetLastReset(lastReset);
-                m_logger.LogInfo() << "[FacR] Set last reset" << lastReset.GetValue();
-            } else {
-                reset->RemoveLastReset();
-                m_logger.LogInfo() << "[FacR] Remove last reset";
-            }
-        } else {
-            reset->RemoveLastReset();
-            m_logger.LogError() << "[FacR] Persistance is NULL";
-        }
+        ShowStoredLastReset(*reset);
         CheckCertAndVehicleData(reset);
         SetPreUpdateCallback(reset);
         if (const auto server = Server()) {
@@ -92,6 +80,22 @@ void FactoryResetsHandler::Init() {
         m_logger.LogError() << " [FacR] Failed to start server:" << error.what();
     } catch (...) {
         m_logger.LogError() << " [FacR] Failed to start server: reason unknown";
+    }
+}
+
+void FactoryResetsHandler::ShowStoredLastReset(ZornServer::ResetObject& reset) {
+    if (!m_persistence) {
+        reset.RemoveLastReset();
+        m_logger.LogError() << "[FacR] Persistance is NULL";
+        return;
+    }
+    zorn::format::DateTime lastReset(1970, 1, 1, 0, 0, 0, 0, "+00:00");
+    if (m_persistence->GetLastFactoryReset(lastReset)) {
+        reset.SetLastReset(lastReset);
+        m_logger.LogInfo() << "[FacR] Set last reset" << lastReset.GetValue();
+    } else {
+        reset.RemoveLastReset();
+        m_logger.LogInfo() << "[FacR] Remove last reset";
     }
 }
 
@@ -187,7 +191,11 @@ void FactoryResetsHandler::FollowLeftoverRemovals(const LeftoverRemovals& remova
             MarkVehicleCertificateNotAvailable(*server, !removals.byVehicleRoad);
         }
     }
-    SetIsFactoryDefault(InFactoryState(*m_cch_mng));
+    if (const auto reset = getResetObject()) {
+        reset->SetIsFactoryDefault(InFactoryState(*m_cch_mng));
+        // A reset's record stores the time the reset was accepted.
+        ShowStoredLastReset(*reset);
+    }
 }
 
 void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept) {

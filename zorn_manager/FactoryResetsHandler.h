@@ -44,6 +44,8 @@ private:
     void SetPreUpdateCallback(const std::shared_ptr<ZornServer::ResetObject>& reset);
     void FactRes_POSTPHandler(const ara::rest::ogm::Object& request);
     void CheckCertAndVehicleData(const std::shared_ptr<ZornServer::ResetObject>& reset);
+    // "lastReset" as the store keeps it; none without one.
+    void ShowStoredLastReset(ZornServer::ResetObject& reset);
     void SetLastReset(zorn::format::DateTime& time);
     // Takes the elements of slots without a contract off the server, all but `kept`.
     void RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept);

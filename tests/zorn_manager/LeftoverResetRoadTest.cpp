@@ -116,6 +116,10 @@ TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
         ASSERT_NE(ContractElement(own), nullptr);
         EXPECT_EQ(ContractElement(own)->GetContractCertificateState(), "failedDecryptPrivKey");
     }
+    const auto resetElement = Request("GET", ResetPath()).body;
+    EXPECT_EQ(resetElement["isFactoryDefault"], true) << resetElement.dump();
+    EXPECT_EQ(resetElement.value("lastReset", ""), StoredValue("fct_rst")) << "the time the reset was accepted";
+    EXPECT_FALSE(StoredValue("fct_rst").empty());
     // Requested anew as after a reset, or by the change itself.
     const auto vehicle = VehicleAfter("requestNew");
     EXPECT_EQ(vehicle["pncVehicleCertificateState"], "csrPending") << vehicle.dump();
