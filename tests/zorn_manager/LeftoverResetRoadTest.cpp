@@ -88,9 +88,10 @@ void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 class LeftoverResetRoadTest : public LeftoverResetRoad, public ::testing::WithParamInterface<Change> {};
 
 // The reset removes nothing (the token refuses the removal of the contracts'
-// certificates) and its record stays; the change that carries it out removes contract 4 and the
-// vehicle data before its own work. Each element shows what the token holds
-// afterwards, and the change's own element what the change published.
+// certificates) and its record stays; the change that carries it out removes
+// contract 4 and the vehicle data before its own work. Each element shows
+// what the token holds afterwards, the change's own element what the change
+// published, and the reset element the reset that is now complete.
 TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
     ASSERT_EQ(ContractNames(), Strings{"4"});
     ASSERT_EQ(Vehicle()["pncVehicleCertificateState"], "successful") << Vehicle().dump();
