@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "crypto/AuthCategoryElementType.h"
+#include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/InitTrustAnchorElementKeyId.h"
 #include "crypto/TokenChangeRecords.h"
 
@@ -62,6 +64,12 @@ public:
     // out at the next start, the values with it. Waits for any running
     // action. True only when every step succeeded.
     virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) = 0;
+
+    // The credential groups (E_PADBT_Contracts, E_PADBT_VehicleData) whose
+    // token objects a leftover change record changed when a change carried
+    // it out since the last call; each is answered once.
+    virtual std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType>
+    TakeLeftoverChanges() = 0;
 
     // Texts of a contract slot; false for an index above 9 (text untouched).
     virtual bool GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const = 0;

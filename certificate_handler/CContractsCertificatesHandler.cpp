@@ -333,6 +333,11 @@ bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts,
     return CredentialObjects::RecordRemoval(*m_crypto, m_records, kFactoryReset, objects, values);
 }
 
+std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType>
+CContractsCertificatesHandler::TakeLeftoverChanges() {
+    return m_impl->TakeLeftoverChanges();
+}
+
 bool CContractsCertificatesHandler::GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const {
     if (!m_impl || !ContractMemoryIdx_IsValid(contract_index)) {
         return false;

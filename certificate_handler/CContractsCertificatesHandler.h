@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ public:
     bool TEEExist_ValidVehicleData() const override;
     bool TEEExist_InstalledVehicleData() const override;
     bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override;
+    std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType> TakeLeftoverChanges()
+        override;
     bool GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const override;
     bool GetContract_SubjectCommonName(std::uint8_t contract_index, std::string& common_name) const override;
     bool GetVehicleCrt_SerialNumber(std::string& serial_number) const override;

@@ -284,6 +284,17 @@ void CCH_ImplementationApi_BotanNUVA::SM_PNC_CCH_RefreshDataType(EPncAuthenticat
     }
 }
 
+void CCH_ImplementationApi_BotanNUVA::NoteLeftoverChange(EPncAuthenticationDataBaseType group) {
+    const std::lock_guard<std::mutex> lock(m_mutex_leftover_changes);
+    m_leftover_changes.insert(group);
+}
+
+std::set<CCH_ImplementationApi_BotanNUVA::EPncAuthenticationDataBaseType>
+CCH_ImplementationApi_BotanNUVA::TakeLeftoverChanges() {
+    const std::lock_guard<std::mutex> lock(m_mutex_leftover_changes);
+    return std::exchange(m_leftover_changes, {});
+}
+
 bool CCH_ImplementationApi_BotanNUVA::GetContract_Emaid_impl(std::uint8_t contract_index, std::string& emaid) const {
     return GetContract_Emaid_byKeyId(contract_index, emaid);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <forward_list>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,9 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva {
 // The credential store: five parts over one shared set of records. Each
 // interface operation is handed to the part that owns the data, chosen by a
 // category, environment or group argument, or combines two parts. The
-// composite adds no lock: the parts' refreshes serialise on the data mutex,
-// and every read or mark takes the view lock only for itself.
+// parts' refreshes serialise on the data mutex, and every read or mark takes
+// the view lock only for itself; the composite's only lock guards the noted
+// leftover changes.
 class CCH_ImplementationApi_BotanNUVA : public CCH_ImplApiBotanNUVA_Certificates,
                                         public CCH_ImplApiBotanNUVA_Contracts,
                                         public CCH_ImplApiBotanNUVA_VehicleCrt,
@@ -94,6 +97,8 @@ public:
     bool SM_PNC_AtLeastOneRootCACertificatesValid_impl(
         pnc::pnc_utilities::ECertificateEnvironmetType&& env_type) const override;
     void SM_PNC_CCH_RefreshDataType(EPncAuthenticationDataBaseType&& group) override;
+    void NoteLeftoverChange(EPncAuthenticationDataBaseType group) override;
+    std::set<EPncAuthenticationDataBaseType> TakeLeftoverChanges() override;
     bool GetContract_Emaid_impl(std::uint8_t contract_index, std::string& emaid) const override;
     bool GetContract_SubjCommName_impl(std::uint8_t contract_index, std::string& subject_common_name) const override;
     bool GetVehicleCrt_SerialNumber_impl(std::string& serial_number) const override;
@@ -102,6 +107,8 @@ public:
 
 private:
     ara::log::Logger& m_logger;
+    std::mutex m_mutex_leftover_changes;
+    std::set<EPncAuthenticationDataBaseType> m_leftover_changes;
 };
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstdint>
 #include <forward_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,12 @@ public:
     virtual bool SM_PNC_AtLeastOneRootCACertificatesValid_impl(
         pnc::pnc_utilities::ECertificateEnvironmetType&& env_type) const = 0;
     virtual void SM_PNC_CCH_RefreshDataType(EPncAuthenticationDataBaseType&& group) = 0;
+    // The groups whose token objects a leftover change record changed when
+    // it was carried out before another change (TokenChangeBacklog): views
+    // kept outside this store, the REST elements, follow the token only once
+    // their keeper takes them. Each group is taken once.
+    virtual void NoteLeftoverChange(EPncAuthenticationDataBaseType group) = 0;
+    virtual std::set<EPncAuthenticationDataBaseType> TakeLeftoverChanges() = 0;
     virtual bool GetContract_Emaid_impl(std::uint8_t contract_index, std::string& emaid) const = 0;
     virtual bool GetContract_SubjCommName_impl(std::uint8_t contract_index, std::string& subject_common_name) const = 0;
     virtual bool GetVehicleCrt_SerialNumber_impl(std::string& serial_number) const = 0;

@@ -396,6 +396,23 @@ void CZornManager::PrivacyModeUpdate(bool pr_mode) {
 
 bool CZornManager::VerifyFactoryResetConditions() const { return InFactoryState(*m_cch_mng); }
 
+void CZornManager::FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract,
+                                         bool byVehicleRoad) {
+    using Store = pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ImplementationInterface;
+    if (!m_cch_mng) {
+        return;
+    }
+    const auto changed = m_cch_mng->TakeLeftoverChanges();
+    if (changed.empty()) {
+        return;
+    }
+    m_logger.LogWarn() << "[Zorn_Mngr] Leftover token changes carried out before this change altered credentials: "
+                          "their elements follow the token";
+    m_factory_reset_handler->FollowLeftoverRemovals(
+        {changed.count(Store::E_PADBT_Contracts) != 0, changed.count(Store::E_PADBT_VehicleData) != 0,
+         changingContract, byVehicleRoad});
+}
+
 void CZornManager::FactoryResetCheck() {
     if (!m_factory_reset_handler || !m_cch_mng) {
         m_logger.LogInfo() << "[Zorn_Mngr] CZornManager::FactoryResetCheck() FAILED";

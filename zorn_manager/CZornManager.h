@@ -201,6 +201,11 @@ private:
     // The container handler's extraction; an invalid container without the handler.
     pnc::pnc_service::pnc_service_container_handler::RootCaContainerData ExtractRootCaContainer(
         const std::string& container);
+    // After a credential change: the elements follow what leftover records
+    // that it carried out first removed (TokenChangeBacklog), except what the
+    // change shows itself: its contract element, or with `byVehicleRoad` the
+    // vehicle road's state.
+    void FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract, bool byVehicleRoad);
     // A shared pointer to one of the manager's interfaces that shares its
     // ownership.
     template <class Interface>

@@ -181,6 +181,7 @@ bool CZornManager::ProcessContract(std::shared_ptr<zorn::BaseXObject> element, c
             }
         }
     }
+    FollowLeftoverChanges(contract, false);
     m_cdn->DeleteCertificate(stored->GetUuid());
     m_logger.LogInfo() << "[Zorn_Mngr] Deleted contract certificate from CDN - " << reference;
     return result;

@@ -58,6 +58,7 @@ std::string CZornManager::CreateCSRBrant(bool& ok) {
             }
         }
     }
+    FollowLeftoverChanges(nullptr, true);
     m_logger.LogInfo() << "[Zorn_Mngr]CreateVehicleCSR action execution" << (ok ? "SUCCESSFULLY" : "FAILED");
     ok = !request.empty();
     if (!ok) {

@@ -146,7 +146,9 @@ void CZornManager::InstallvehicleCertificate(const std::string& chain, bool& ok)
     m_logger.LogInfo() << "[Zorn_Mngr]InstallvehicleCertificate entered";
     ok = false;
     const auto action = CCHAct_InstallVehicleCertificate::make()->crt_leaf_data(chain).TakeAction();
-    if (!action || !action->Execute()) {
+    const bool installed = action && action->Execute();
+    FollowLeftoverChanges(nullptr, true);
+    if (!installed) {
         m_logger.LogInfo() << "[Zorn_Mngr]CCHAct_InstallVehicleCertificate action execution: " << "FAILED";
         return;
     }

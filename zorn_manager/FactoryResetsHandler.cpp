@@ -70,19 +70,7 @@ void FactoryResetsHandler::Init() {
         }
         reset->SetCategory("eCharging");
         reset->SetName("PlugAndChargeCertificateAdministration");
-        if (m_persistence) {
-            zorn::format::DateTime lastReset(1970, 1, 1, 0, 0, 0, 0, "+00:00");
-            if (m_persistence->GetLastFactoryReset(lastReset)) {
-                reset->SetLastReset(lastReset);
-                m_logger.LogInfo() << "[FacR] Set last reset" << lastReset.GetValue();
-            } else {
-                reset->RemoveLastReset();
-                m_logger.LogInfo() << "[FacR] Remove last reset";
-            }
-        } else {
-            reset->RemoveLastReset();
-            m_logger.LogError() << "[FacR] Persistance is NULL";
-        }
+        ShowStoredLastReset(*reset);
         CheckCertAndVehicleData(reset);
         SetPreUpdateCallback(reset);
         if (const auto server = Server()) {
@@ -92,6 +80,22 @@ void FactoryResetsHandler::Init() {
         m_logger.LogError() << " [FacR] Failed to start server:" << error.what();
     } catch (...) {
         m_logger.LogError() << " [FacR] Failed to start server: reason unknown";
+    }
+}
+
+void FactoryResetsHandler::ShowStoredLastReset(ZornServer::ResetObject& reset) {
+    if (!m_persistence) {
+        reset.RemoveLastReset();
+        m_logger.LogError() << "[FacR] Persistance is NULL";
+        return;
+    }
+    zorn::format::DateTime lastReset(1970, 1, 1, 0, 0, 0, 0, "+00:00");
+    if (m_persistence->GetLastFactoryReset(lastReset)) {
+        reset.SetLastReset(lastReset);
+        m_logger.LogInfo() << "[FacR] Set last reset" << lastReset.GetValue();
+    } else {
+        reset.RemoveLastReset();
+        m_logger.LogInfo() << "[FacR] Remove last reset";
     }
 }
 
@@ -152,8 +156,8 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     m_cch_mng->FactoryResetData(m_persistence ? m_persistence->FactoryResetValues(time)
                                               : pnc::pnc_common::TokenChangeRecords::Values{});
     if (const auto server = Server()) {
-        RemoveRevokedContracts(*server);
-        MarkVehicleCertificateNotAvailable(*server);
+        RemoveRevokedContracts(*server, nullptr);
+        MarkVehicleCertificateNotAvailable(*server, true);
     }
     if (!InFactoryState(*m_cch_mng)) {
         SetIsFactoryDefault(false);
@@ -174,11 +178,31 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     m_logger.LogInfo() << "[FacR] Save time  " << time.GetValue();
 }
 
-void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
+void FactoryResetsHandler::FollowLeftoverRemovals(const LeftoverRemovals& removals) {
+    if (!m_cch_mng) {
+        m_logger.LogError() << "[FacR] cch manager is NULL";
+        return;
+    }
+    if (const auto server = Server()) {
+        if (removals.contracts) {
+            RemoveRevokedContracts(*server, removals.changingContract.get());
+        }
+        if (removals.vehicleData) {
+            MarkVehicleCertificateNotAvailable(*server, !removals.byVehicleRoad);
+        }
+    }
+    if (const auto reset = getResetObject()) {
+        reset->SetIsFactoryDefault(InFactoryState(*m_cch_mng));
+        // A reset's record stores the time the reset was accepted.
+        ShowStoredLastReset(*reset);
+    }
+}
+
+void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept) {
     const auto contracts = server.GetPlugAndChargeCertificateAdministrationPncContracts();
     for (const auto& element : contracts->GetElements()) {
         const auto contract = std::dynamic_pointer_cast<ZornServer::PncContractObject>(element);
-        if (!contract) {
+        if (!contract || contract.get() == kept) {
             continue;
         }
         std::string emaid;
@@ -189,7 +213,7 @@ void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server) {
     }
 }
 
-void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server) {
+void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server, bool restartRoad) {
     if (m_cch_mng->TEEExist_InstalledVehicleData()) {
         return;
     }
@@ -197,14 +221,17 @@ void FactoryResetsHandler::MarkVehicleCertificateNotAvailable(ZornServer& server
         server.GetPlugAndChargeCertificateAdministrationPncVehicleCertificates()->GetPncVehicleCertificateObjects();
     if (!vehicles.empty()) {
         const auto& vehicle = vehicles.front();
-        vehicle->SetPncVehicleCertificateState("notAvailable");
+        if (restartRoad) {
+            vehicle->SetPncVehicleCertificateState("notAvailable");
+        }
         vehicle->RemoveExpirationDate();
         vehicle->RemoveStartDate();
         vehicle->RemoveVehicleCertificateId();
         server.Notify(vehicle);
     }
-    // A request in progress was for the removed key pair.
-    if (const auto manager = m_manager.lock()) {
+    // A request in progress was for the removed key pair (the road's own
+    // change, which restarts nothing, was made after the removal).
+    if (const auto manager = m_manager.lock(); manager && restartRoad) {
         manager->ResetVehicleCertificateRoad();
     }
 }

@@ -15,7 +15,9 @@ namespace pnc::pnc_zorn::resource_handlers {
 // and vehicle data, takes the contract elements of revoked slots off the
 // server, marks the vehicle element "notAvailable" once no vehicle data is
 // left (the vehicle certificate road then starts as at a first start), and
-// records the reset time (UTC) when the factory state is reached.
+// records the reset time (UTC) when the factory state is reached. When a
+// reset's record that the store kept is carried out later by another change,
+// the same steps bring the elements in line with what it removed.
 //
 // The callback it installs on the element holds it weakly, since the element
 // lives in a resource that it holds.
@@ -33,6 +35,7 @@ public:
     void SetPersistence(
         std::shared_ptr<pnc::pnc_service::pnc_service_persistence::PersistenceIntf_FRH> persistence) override;
     void Init() override;
+    void FollowLeftoverRemovals(const LeftoverRemovals& removals) override;
 
 private:
     // The first element of the resource, made and added when there is none;
@@ -41,9 +44,14 @@ private:
     void SetPreUpdateCallback(const std::shared_ptr<ZornServer::ResetObject>& reset);
     void FactRes_POSTPHandler(const ara::rest::ogm::Object& request);
     void CheckCertAndVehicleData(const std::shared_ptr<ZornServer::ResetObject>& reset);
+    // "lastReset" as the store keeps it; none without one.
+    void ShowStoredLastReset(ZornServer::ResetObject& reset);
     void SetLastReset(zorn::format::DateTime& time);
-    void RemoveRevokedContracts(ZornServer& server);
-    void MarkVehicleCertificateNotAvailable(ZornServer& server);
+    // Takes the elements of slots without a contract off the server, all but `kept`.
+    void RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept);
+    // Without vehicle data the element shows no certificate; with
+    // `restartRoad` it shows "notAvailable" and the road starts as at a first start.
+    void MarkVehicleCertificateNotAvailable(ZornServer& server, bool restartRoad);
     std::shared_ptr<ZornServer> Server() const;
 
     ara::log::Logger& m_logger;

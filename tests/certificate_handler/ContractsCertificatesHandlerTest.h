@@ -14,9 +14,10 @@ class ContractsCertificatesHandlerTest : public ActionTest {
 protected:
     using Handler = pnc_service::pnc_contr_certif::CContractsCertificatesHandler;
 
-    // Built as the composition root builds it, observing the timer.
-    std::shared_ptr<Handler> MakeHandler() {
-        auto handler = std::make_shared<Handler>(journaling_wrapper, credential_store, timer);
+    // Built as the composition root builds it, observing the timer; without
+    // records the factory reset is not recorded.
+    std::shared_ptr<Handler> MakeHandler(const Handler::ChangeRecords& records = nullptr) {
+        auto handler = std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records);
         handler->RegisterObserver();
         return handler;
     }

@@ -41,6 +41,16 @@ bool JournalingWrapper::RemoveCrtX509FromStore(const std::string& label) {
     return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RemoveCrtX509FromStore(label);
 }
 
+bool JournalingWrapper::RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& labels) {
+    return !refuse_certificate_lists &&
+           CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByLabel(labels);
+}
+
+bool JournalingWrapper::RemoveListOfCrtX509FromStore_ByObjType(const std::forward_list<std::string>& labels) {
+    return !refuse_certificate_lists &&
+           CCryptoLibraryWrapperBotan_new_NUVA::RemoveListOfCrtX509FromStore_ByObjType(labels);
+}
+
 bool JournalingWrapper::RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) {
     return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(label, new_label);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <forward_list>
 #include <functional>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace pnc::action_test {
 // "<name> fragment" and "<name> key pair" (one created) in a journal; a test may hold the fragment check on a
 // hook to see what else happens meanwhile, have key pair creations fail
 // before they reach the token, or have the token refuse a removal or
-// relabelling of a single object.
+// relabelling of a single object or the removal of a list of certificates.
 class JournalingWrapper : public pnc_common::CCryptoLibraryWrapperBotan_new_NUVA {
 public:
     JournalingWrapper(test::Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
@@ -27,6 +28,8 @@ public:
     bool RemoveCrtX509FromStore(const std::string& label) override;
     bool RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) override;
     bool RelabelCrtX509InStore(const std::string& label, const std::string& new_label) override;
+    bool RemoveListOfCrtX509FromStore_ByLabel(const std::forward_list<std::string>& labels) override;
+    bool RemoveListOfCrtX509FromStore_ByObjType(const std::forward_list<std::string>& labels) override;
 
     // Counts the removals and relabellings of single objects from 1 on and
     // refuses the one numbered `refused_change` (0: none) before it reaches
@@ -38,6 +41,9 @@ public:
     // Runs before every fragment check, on the checking thread.
     std::function<void()> on_fragment;
     std::atomic<bool> refuse_key_pairs{false};
+    // Refuses every removal of a list of certificates (those of all
+    // contracts, of all root CAs), which RefuseChange does not count.
+    std::atomic<bool> refuse_certificate_lists{false};
 
 private:
     bool Refused();

@@ -25,6 +25,7 @@
 #include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/certificate_handler/FixedVin.h"
+#include "tests/certificate_handler/RefusingRecords.h"
 #include "tests/certificate_handler/Revocation.h"
 #include "tests/certificate_handler/RootCaContainer.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
@@ -43,33 +44,6 @@ using provisioning::PkiRole;
 using provisioning::TokenLabels;
 using Bytes = std::vector<std::uint8_t>;
 using Type = CCHAct_RevocationData::REVOCATION_DATA_TYPE;
-
-// The records in the real store, which refuses the next removal of the
-// record named `refused_removal` as a full or failing disk refuses it.
-class RefusingRecords : public pnc_common::TokenChangeRecords {
-public:
-    explicit RefusingRecords(std::shared_ptr<Persistence> store) : m_store(std::move(store)) {}
-
-    bool StoreTokenChange(const std::string& change, const std::string& record) override {
-        return m_store->StoreTokenChange(change, record);
-    }
-    bool RemoveTokenChange(const std::string& change) override {
-        if (change == refused_removal) {
-            refused_removal.clear();
-            return false;
-        }
-        return m_store->RemoveTokenChange(change);
-    }
-    std::optional<std::map<std::string, std::string>> TokenChanges() override { return m_store->TokenChanges(); }
-    bool StoreTokenChangeValue(const std::string& key, const ara::per::KvsType& value) override {
-        return m_store->StoreTokenChangeValue(key, value);
-    }
-
-    std::string refused_removal;
-
-private:
-    std::shared_ptr<Persistence> m_store;
-};
 
 const std::string kOtherEmaid = "DEABCC123ABC56";
 

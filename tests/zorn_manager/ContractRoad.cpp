@@ -62,7 +62,11 @@ void ContractRoad::Start() {
                                                   std::make_shared<handlers::StatusHandlerWrapper>(merged))};
     manager = std::make_shared<pnc_zorn::mngr::CZornManager>(std::move(parts));
     PNC_ELEMENT_TYPE element = PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler;
-    cch = MakeHandler();
+    if (records) {
+        action_test::Proxy::instance().ResetResources();
+        action_test::Proxy::instance().SetResourcesRef(journaling_wrapper, credential_store, records);
+    }
+    cch = MakeHandler(records);
     manager->SetElementRef(element, cch);
     const std::pair<PNC_COMPONENT_TYPE, std::shared_ptr<CPnCFacadeComponent>> components[] = {
         {PNC_COMPONENT_TYPE::E_PNC_CT_DiagInterface, diagnostics},

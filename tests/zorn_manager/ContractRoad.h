@@ -41,7 +41,8 @@ protected:
     // in V2G slot 1.
     void SeedCaptureCredentials(bool v2gRoot = true);
     // The store refreshed, the manager wired as the component manager wires
-    // it and initialised: both servers serve.
+    // it and initialised: both servers serve. With `records` the handler and
+    // the actions record their token changes there.
     void Start();
     // The manager stopped and every part and the persistence released, then
     // Start again over the same token and data folder, as a new process would.
@@ -69,6 +70,7 @@ protected:
         std::make_shared<pnc_service::pnc_service_persistence::Persistence>();
     std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>(journal);
     std::shared_ptr<RecordingStateMachine> stateMachine = std::make_shared<RecordingStateMachine>(journal);
+    std::shared_ptr<pnc_common::TokenChangeRecords> records;  // none unless a test sets one before Start
     std::shared_ptr<Handler> cch;  // the contract certificate handler, element 2
     std::shared_ptr<pnc_zorn::cdn::CCDNService> cdn;  // the store "cdn"
     std::shared_ptr<pnc_zorn::merged_zorn::MergedServer> merged;

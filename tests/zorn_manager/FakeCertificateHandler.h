@@ -57,6 +57,11 @@ public:
         }
         return revocationSucceeds;
     }
+    std::set<pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ImplementationInterface::
+                 EPncAuthenticationDataBaseType>
+    TakeLeftoverChanges() override {
+        return {};
+    }
     bool GetContract_Emaid(std::uint8_t index, std::string& emaid) const override {
         if (contractSlots.count(index) == 0) {
             return false;

@@ -138,6 +138,7 @@ public:
         Note(std::string("SetPersistence") + (persistence ? "" : " empty"));
     }
     void Init() override { Note("Init"); }
+    void FollowLeftoverRemovals(const LeftoverRemovals&) override { Note("FollowLeftoverRemovals"); }
 };
 
 class RecordingRootCaHandler : public pnc_zorn::resource_handlers::RootCaHandlerInterface, RecordingHandler {
