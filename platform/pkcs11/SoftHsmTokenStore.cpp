@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/faults/TokenSyncFaultPoint.h"
+#include "platform/faults/UnsyncedObjectsFaultPoint.h"
 #include "platform/log/Logging.h"
 #include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenFolder.h"
@@ -52,19 +54,26 @@ void SoftHsmTokenStore::MendFolders(const std::string& directory) {
     }
 }
 
-void SoftHsmTokenStore::Sync() {
+bool SoftHsmTokenStore::Sync() {
     const auto directory = SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module());
     if (!directory) {
-        return;
+        return true;
     }
     const int folder = ::open(directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 || ::syncfs(folder) != 0) {
-        TokenFilesLogger().LogWarn() << "SoftHSM2 token folder " << *directory
-                                     << " cannot be synced: " << std::strerror(errno);
-    }
+    int error = folder >= 0 && ::syncfs(folder) == 0 ? 0 : errno;
     if (folder >= 0) {
         ::close(folder);
     }
+    if (error == 0 && TokenSyncFaultPoint::Fails()) {
+        error = EIO;
+    }
+    if (error != 0) {
+        TokenFilesLogger().LogWarn() << "SoftHSM2 token folder " << *directory
+                                     << " cannot be synced: " << std::strerror(error);
+        return false;
+    }
+    UnsyncedObjectsFaultPoint::Synced(*directory);
+    return true;
 }
 
 }  // namespace pnc::platform

@@ -20,8 +20,10 @@ public:
     // Writes what SoftHSM2 has written to the disk of its token folders, for
     // the module of the settings: SoftHSM2 never syncs its files, so objects
     // that a change relies on are synced before the record that promises
-    // them is stored and before that record goes.
-    static void Sync();
+    // them is stored, before an object whose copy replaces it goes, and
+    // before that record goes. False, with a warning, when the sync fails:
+    // what was written may not survive a power loss.
+    static bool Sync();
 
 private:
     static void MendFolders(const std::string& directory);

@@ -108,6 +108,10 @@ std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
 
 bool Settings::TestFailFolderSync() { return Get("PNC_TEST_FAIL_FOLDER_SYNC", "") == "1"; }
 
+bool Settings::TestFailTokenSync() { return Get("PNC_TEST_FAIL_TOKEN_SYNC", "") == "1"; }
+
+bool Settings::TestLoseUnsyncedObjects() { return Get("PNC_TEST_LOSE_UNSYNCED_OBJECTS", "") == "1"; }
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {

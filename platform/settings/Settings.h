@@ -32,6 +32,10 @@ public:
     // PNC_TEST_FAIL_FOLDER_SYNC, a test setting (platform/faults): true when
     // it is "1".
     static bool TestFailFolderSync();
+    // PNC_TEST_FAIL_TOKEN_SYNC and PNC_TEST_LOSE_UNSYNCED_OBJECTS, test
+    // settings (platform/faults): true when they are "1".
+    static bool TestFailTokenSync();
+    static bool TestLoseUnsyncedObjects();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file
