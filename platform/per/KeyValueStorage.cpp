@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/faults/RemovalFaultPoint.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 #include "platform/per/ExceptionLogicError.h"
@@ -85,6 +86,9 @@ void KeyValueStorage::RemoveKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_values.count(key) == 0) {
         return;
+    }
+    if (pnc::platform::RemovalFaultPoint::FailsStoreRemoval()) {
+        throw ExceptionPhysicalStorageError("the removal of " + key + " fails (test setting)");
     }
     auto next = m_values;
     next.erase(key);

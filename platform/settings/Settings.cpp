@@ -112,6 +112,12 @@ bool Settings::TestFailTokenSync() { return Get("PNC_TEST_FAIL_TOKEN_SYNC", "") 
 
 bool Settings::TestLoseUnsyncedObjects() { return Get("PNC_TEST_LOSE_UNSYNCED_OBJECTS", "") == "1"; }
 
+std::optional<unsigned long> Settings::TestRefuseTokenRemoval() {
+    return PositiveCount(Get("PNC_TEST_REFUSE_TOKEN_REMOVAL", ""));
+}
+
+bool Settings::TestFailStoreRemoval() { return Get("PNC_TEST_FAIL_STORE_REMOVAL", "") == "1"; }
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {

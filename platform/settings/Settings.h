@@ -36,6 +36,11 @@ public:
     // settings (platform/faults): true when they are "1".
     static bool TestFailTokenSync();
     static bool TestLoseUnsyncedObjects();
+    // PNC_TEST_REFUSE_TOKEN_REMOVAL (nothing when unset or not a positive
+    // number) and PNC_TEST_FAIL_STORE_REMOVAL (true when it is "1"), test
+    // settings (platform/faults).
+    static std::optional<unsigned long> TestRefuseTokenRemoval();
+    static bool TestFailStoreRemoval();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file
