@@ -118,10 +118,11 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelObject(const std::string& opera
                 // interruption there would lose the object.
                 Botan::PKCS11::AttributeContainer changes;
                 changes.add_binary(CKA_LABEL, new_value);
+                const auto files = platform::SoftHsmTokenStore::ObjectFiles();
                 Botan::PKCS11::Object(*m_tee_connection->m_session, handles.front()).copy(changes);
                 // The copy must be on the disk before the original goes: a
                 // power loss may keep the removal and lose the copy's content.
-                if (!platform::SoftHsmTokenStore::Sync()) {
+                if (!platform::SoftHsmTokenStore::SyncMadeSince(files)) {
                     throw std::runtime_error("the copy cannot be synced; the original stays");
                 }
                 for (const auto handle : handles) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/settings/FilesUnder.h"
 #include "platform/settings/Settings.h"
 
 namespace pnc::platform {
@@ -12,19 +13,7 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_directory;
-std::set<std::filesystem::path> g_synced;
-
-std::set<std::filesystem::path> ObjectFiles(const std::string& directory) {
-    std::set<std::filesystem::path> files;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (entry->path().extension() == ".object" && entry->is_regular_file(error)) {
-            files.insert(entry->path());
-        }
-    }
-    return files;
-}
+std::set<std::string> g_synced;
 
 }  // namespace
 
@@ -34,7 +23,15 @@ void UnsyncedObjectsFaultPoint::Synced(const std::string& directory) {
     }
     std::lock_guard<std::mutex> lock(g_mutex);
     g_directory = directory;
-    g_synced = ObjectFiles(directory);
+    g_synced = FilesUnder(directory, ".object");
+}
+
+void UnsyncedObjectsFaultPoint::FileSynced(const std::string& file) {
+    if (!Settings::TestLoseUnsyncedObjects()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_synced.insert(file);
 }
 
 void UnsyncedObjectsFaultPoint::Lose() {
@@ -45,7 +42,7 @@ void UnsyncedObjectsFaultPoint::Lose() {
     if (g_directory.empty()) {
         return;
     }
-    for (const auto& file : ObjectFiles(g_directory)) {
+    for (const auto& file : FilesUnder(g_directory, ".object")) {
         if (g_synced.count(file) == 0) {
             std::error_code ignored;
             std::filesystem::resize_file(file, 0, ignored);

@@ -15,6 +15,8 @@ public:
     // The token folders under `directory` have just been synced: the object
     // files there now are on the disk.
     static void Synced(const std::string& directory);
+    // One object file has just been synced, with its folder.
+    static void FileSynced(const std::string& file);
     // Empties the object files made since the last Synced; nothing before
     // the first.
     static void Lose();
