@@ -309,7 +309,8 @@ void Persistence::Remove_BrantCSR() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_storage && WriteAllowed()) {
         m_logger.LogInfo() << "[KVS] Remove_BrantCSR()";
-        m_storage->RemoveKey(kCsrKey);
+        Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to remove brant container.", true},
+                [&] { m_storage->RemoveKey(kCsrKey); });
     }
 }
 
@@ -430,8 +431,8 @@ bool Persistence::GetKeyValue(const std::string& key, bool& value) const {
 
 void Persistence::RemoveKeyValue(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_storage) {
-        m_storage->RemoveKey(key);
+    if (m_storage && Guarded({kPhysical, kLogic, kUnknown, "[KVS] Failed to remove key value data.", true},
+                             [&] { m_storage->RemoveKey(key); })) {
         m_logger.LogInfo() << "[KVS] Key: " << key << " has been removed.";
     }
 }

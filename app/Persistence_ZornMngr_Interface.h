@@ -9,8 +9,7 @@ namespace pnc::pnc_service::pnc_service_persistence {
 
 // What the zorn side keeps: the vehicle CSR container, the vehicle
 // certificate status, the switch controls and generic keys. Reads of absent
-// keys give false, empty text or 0; failures are logged, never thrown, except
-// by the two removals.
+// keys give false, empty text or 0; failures are logged, never thrown.
 class Persistence_ZornMngr_Interface {
 public:
     virtual ~Persistence_ZornMngr_Interface() = default;
@@ -25,9 +24,7 @@ public:
     virtual bool SaveKeyValue(std::string key, std::string value) = 0;
     virtual void Store_BrantCSR(const std::string& container) = 0;
     virtual std::string Get_BrantCSR() = 0;
-    // A failure of the storage reaches the caller.
     virtual void Remove_BrantCSR() = 0;
-    // A failure of the storage reaches the caller.
     virtual void RemoveKeyValue(const std::string& key) = 0;
 };
 

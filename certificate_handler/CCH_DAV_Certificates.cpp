@@ -91,14 +91,8 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
     }
     std::vector<std::string> all_labels(v2g_labels.begin(), v2g_labels.end());
     all_labels.insert(all_labels.end(), pe_labels.begin(), pe_labels.end());
-    pnc_common::TokenChangeBacklog::Objects slots;
-    for (const auto& label : all_labels) {
-        slots.emplace_back(Kind::Certificate, label);
-        slots.emplace_back(Kind::Certificate, pnc_common::TokenChange::StagingLabel(label));
-    }
-    if (!pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records, slots, [&] {
-            m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
-        })) {
+    if (!ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records,
+                      CredentialObjects::RootCaSlots(*m_credential_store))) {
         return ReportOnce(action, reported, Codes::ACT_ERROR_INTERNAL_IMPL_NULL);
     }
 

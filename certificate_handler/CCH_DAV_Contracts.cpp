@@ -141,9 +141,8 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_SlotLabels(CCHAct_InstallCont
 }
 
 bool CCH_DAV_Contracts::ExecuteContractsActionPart_ClearBacklog(CCHAct_InstallContract& action) {
-    if (!pnc_common::TokenChangeBacklog::Clear(
-            *m_crypto_wrapper, m_records, CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()),
-            [&] { m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts); })) {
+    if (!ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records,
+                      CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()))) {
         action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
         return false;
     }

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "certificate_handler/CredentialObjects.h"
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/TeeConnectionScope.h"
+#include "crypto/TokenChangeBacklog.h"
 #include "crypto/TokenChangeRecords.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
@@ -36,6 +39,23 @@ inline void RebuildVehicleView(pnc_contr_certif_intf::CCH_ImplementationInterfac
     credential_store.BuildAndCheck_VehicleData();
     credential_store.SM_PNC_CCH_RefreshDataType(
         pnc_contr_certif_intf::CCH_ImplementationInterface::E_PADBT_VehicleData);
+}
+
+// TokenChangeBacklog::Clear before a change of `objects`; the store's view of
+// each credential group that a carried-out record names is refreshed, since
+// a record may name more than the change's own group (a factory reset's).
+inline bool ClearBacklog(pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& crypto_wrapper,
+                         pnc_contr_certif_intf::CCH_ImplementationInterface& credential_store,
+                         const TokenChangeRecordsPtr& records, const CredentialObjects::Objects& objects) {
+    using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
+    const std::vector<pnc_common::TokenChangeBacklog::View> views = {
+        {CredentialObjects::RootCaSlots(credential_store),
+         [&] { credential_store.SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates); }},
+        {CredentialObjects::AllContracts(credential_store),
+         [&] { credential_store.SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts); }},
+        {CredentialObjects::VehicleData(credential_store), [&] { RebuildVehicleView(credential_store); }},
+    };
+    return pnc_common::TokenChangeBacklog::Clear(crypto_wrapper, records, objects, views);
 }
 
 // For work that goes on after a failing step: sets the code unless one was

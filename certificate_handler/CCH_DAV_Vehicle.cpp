@@ -14,6 +14,7 @@
 #include "crypto/TokenChange.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
@@ -98,6 +99,9 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_CreateVehicleCSR& action) {
                                                 action.CsrData())) {
             return fail(Codes::ACT_ERROR_CSR_CREATION_FAILED);
         }
+        // The request is stored once handed on: its key pair must outlast a
+        // power loss first, or the stored request would be for a lost key.
+        platform::SoftHsmTokenStore::Sync();
         RebuildVehicleView(*m_credential_store);
         return true;
     });
@@ -273,9 +277,8 @@ pnc_common::TokenChange::Outcome CCH_DAV_Vehicle::ExecuteVehicleActionPart_Remov
 }
 
 bool CCH_DAV_Vehicle::ClearBacklog() {
-    return pnc_common::TokenChangeBacklog::Clear(*m_crypto_wrapper, m_records,
-                                                 CredentialObjects::VehicleData(*m_credential_store),
-                                                 [&] { RebuildVehicleView(*m_credential_store); });
+    return pnc_contr_certif_vis::ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records,
+                                              CredentialObjects::VehicleData(*m_credential_store));
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

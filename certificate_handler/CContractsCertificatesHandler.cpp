@@ -10,6 +10,7 @@
 #include "common/CommonRoutineActionType.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
+#include "crypto/TokenChangeInProgress.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 
@@ -285,29 +286,28 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     // A reset that was accepted is carried out whole: it is recorded with its
     // values before its first removal, so that the next start completes it
     // after a power loss; once the contracts are gone only the vehicle data
-    // stay recorded, and a contract installed after that removal stays. No
-    // other action runs until the record no longer names the contracts: one
-    // installed before would go at the next start. The values are stored as
-    // the last step of a reset that reached the factory state, which such a
-    // contract prevents.
+    // stay recorded. No other action runs until the reset's record is gone:
+    // one in between would find the record of a change still in progress, and
+    // a key pair it made would go with the vehicle data. The values are stored
+    // as the last step of a reset that reached the factory state.
     const pnc::platform::WriteFaultPoint::Change change;
     bool removed = false;
     {
         const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
+        const pnc::pnc_common::TokenChangeInProgress in_progress(kFactoryReset);
         removed = RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
-                  RecordFactoryReset(false, values);
-    }
-    removed = removed && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
-    if (m_crypto) {
-        pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
-        if (removed && !TEEExist_AtLeastOneInstalledContract() && !TEEExist_InstalledVehicleData()) {
-            for (const auto& [key, value] : values) {
-                reset.SetValue(key, value);
+                  RecordFactoryReset(false, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+        if (m_crypto) {
+            pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
+            if (removed && !TEEExist_AtLeastOneInstalledContract() && !TEEExist_InstalledVehicleData()) {
+                for (const auto& [key, value] : values) {
+                    reset.SetValue(key, value);
+                }
+                std::uint8_t no_step_fails = 0;
+                reset.Complete(no_step_fails);
+            } else {
+                reset.Drop();
             }
-            std::uint8_t no_step_fails = 0;
-            reset.Complete(no_step_fails);
-        } else {
-            reset.Drop();
         }
     }
     const bool recomputed =

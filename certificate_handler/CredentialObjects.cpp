@@ -1,5 +1,8 @@
 #include "certificate_handler/CredentialObjects.h"
 
+#include <forward_list>
+#include <utility>
+
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "crypto/ContractElementType.h"
 
@@ -49,11 +52,30 @@ CredentialObjects::Objects CredentialObjects::AllContracts(
     return objects;
 }
 
+CredentialObjects::Objects CredentialObjects::RootCaSlots(
+    const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
+    Objects objects;
+    for (auto category : {pnc::pnc_utilities::E_ACET_V2GRootCA, pnc::pnc_utilities::E_ACET_PERootCA}) {
+        std::forward_list<std::string> labels;
+        if (!store.GetAllTEE_ElementLabels_byCategory(std::move(category), labels)) {
+            return {};
+        }
+        for (const auto& label : labels) {
+            objects.emplace_back(Kind::Certificate, label);
+            objects.emplace_back(Kind::Certificate, TokenChange::StagingLabel(label));
+        }
+    }
+    return objects;
+}
+
 CredentialObjects::Objects CredentialObjects::VehicleData(
     const pnc_contr_certif_intf::CCH_ImplementationInterface& store) {
     // Store key ids: certificate, private key, temporary certificate,
-    // temporary private key, temporary public key; a new vehicle
-    // certificate is staged for the temporary certificate's label.
+    // temporary private key, temporary public key. A new vehicle
+    // certificate is staged for the temporary certificate's label; once a
+    // renewal left unfinished has removed the old set's objects, the labels
+    // in use are decided anew and its staged certificate may be the one of
+    // the certificate in use: both sets' staged certificates are named.
     const std::pair<std::uint8_t, Kind> elements[] = {{1, Kind::Certificate},
                                                       {2, Kind::PrivateKey},
                                                       {3, Kind::Certificate},
@@ -61,7 +83,7 @@ CredentialObjects::Objects CredentialObjects::VehicleData(
                                                       {5, Kind::PublicKey}};
     Objects objects;
     for (const auto& [key_id, kind] : elements) {
-        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, key_id == 3);
+        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, kind == Kind::Certificate);
     }
     return objects;
 }

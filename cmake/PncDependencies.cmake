@@ -1,13 +1,11 @@
 # The Debian packages the libraries build on, as imported targets:
-#   pnc::botan, pnc::httplib, pnc::p11kit (pkcs11.h), nlohmann_json::nlohmann_json,
+#   pnc::botan, pnc::p11kit (pkcs11.h), nlohmann_json::nlohmann_json,
 #   Boost::headers, Boost::serialization, Boost::date_time, Threads::Threads, ${CMAKE_DL_LIBS}
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(PNC_BOTAN REQUIRED IMPORTED_TARGET GLOBAL botan-2)
-pkg_check_modules(PNC_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 pkg_check_modules(PNC_P11KIT REQUIRED IMPORTED_TARGET GLOBAL p11-kit-1)
 add_library(pnc::botan ALIAS PkgConfig::PNC_BOTAN)
-add_library(pnc::httplib ALIAS PkgConfig::PNC_HTTPLIB)
 # Only pkcs11.h is wanted from p11-kit; the module itself is loaded with dlopen.
 add_library(pnc_p11kit_headers INTERFACE)
 target_include_directories(pnc_p11kit_headers INTERFACE ${PNC_P11KIT_INCLUDE_DIRS})

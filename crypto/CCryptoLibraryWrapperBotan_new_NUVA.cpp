@@ -69,7 +69,7 @@ CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(bool login) {
         m_certificate_store = std::make_unique<Botan::PKCS11::PKCS11_Certificate_Store>(*m_session, *m_module);
     } catch (const std::exception& e) {
         m_ok = false;
-        m_failure = TokenConnectionFailure(step, e);
+        m_failure = TokenConnectionFailure(step, e, platform::Settings::Pkcs11Module());
     } catch (...) {
         m_ok = false;
         m_failure = TokenConnectionFailure(step);

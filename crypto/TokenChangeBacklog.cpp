@@ -1,14 +1,36 @@
 #include "crypto/TokenChangeBacklog.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "crypto/TokenChangeInProgress.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common {
+namespace {
+
+bool NamesAny(const TokenChange& change, const TokenChangeBacklog::Objects& objects) {
+    return std::any_of(objects.begin(), objects.end(),
+                       [&](const auto& object) { return change.Names(object.first, object.second); });
+}
+
+using Changes = std::vector<TokenChange>;
+
+// Refreshes each view that one of the carried-out changes names.
+void RefreshViews(Changes::const_iterator first, Changes::const_iterator last,
+                  const std::vector<TokenChangeBacklog::View>& views) {
+    for (const auto& view : views) {
+        if (std::any_of(first, last, [&](const TokenChange& change) { return NamesAny(change, view.objects); })) {
+            view.refresh();
+        }
+    }
+}
+
+}  // namespace
 
 bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                                const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
-                               const std::function<void()>& refresh) {
+                               const std::vector<View>& views) {
     if (!records) {
         return true;
     }
@@ -19,29 +41,30 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
         logger.LogError() << "The token change records cannot be read: no change of credentials may begin";
         return false;
     }
-    std::vector<TokenChange> named;
+    Changes named;
     for (const auto& [name, record] : *stored) {
+        if (TokenChangeInProgress::Holds(name)) {
+            continue;
+        }
         // One that cannot be read names nothing; the next start removes it.
         auto change = TokenChange::FromRecord(wrapper, records, name, record);
-        if (change && std::any_of(objects.begin(), objects.end(), [&](const auto& object) {
-                return change->Names(object.first, object.second);
-            })) {
+        if (change && NamesAny(*change, objects)) {
             named.push_back(std::move(*change));
         }
     }
     // Swaps first, as at start: their staged objects are the only copies.
     std::stable_partition(named.begin(), named.end(),
                           [](const TokenChange& change) { return change.HasPromotions(); });
-    for (auto& change : named) {
-        if (!change.CompleteInterrupted(logger)) {
-            logger.LogError() << "Token change of " << change.Name()
+    for (auto change = named.begin(); change != named.end(); ++change) {
+        if (!change->CompleteInterrupted(logger)) {
+            logger.LogError() << "Token change of " << change->Name()
                               << " stays recorded: no change of its objects may begin until it is complete";
+            // A refused step may follow others of the same record.
+            RefreshViews(named.begin(), std::next(change), views);
             return false;
         }
     }
-    if (!named.empty()) {
-        refresh();
-    }
+    RefreshViews(named.begin(), named.end(), views);
     return true;
 }
 

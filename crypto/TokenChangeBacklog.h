@@ -17,18 +17,26 @@ namespace pnc::pnc_common {
 // would act at the next start on whatever the token then holds under their
 // labels. Before a change writes credentials, each record naming any of its
 // objects is carried out as the next start would carry it out, and goes with
-// that; while one stays, the change must not begin.
+// that; while one stays, the change must not begin. The record of a change
+// still in progress in this process (TokenChangeInProgress) is no leftover:
+// its change carries it out.
 class TokenChangeBacklog {
 public:
     using Objects = std::vector<std::pair<TokenChange::Kind, std::string>>;
+    // A view of the token's objects that a carried-out record may leave
+    // stale: `refresh` runs when one names any of `objects`.
+    struct View {
+        Objects objects;
+        std::function<void()> refresh;
+    };
 
-    // Needs the token connection. True when the change may begin; `refresh`
-    // runs when a record was carried out (the caller's view of the objects
-    // may be stale). False, with an error line, when the token refuses a step
-    // of a record, the store keeps it, or the records cannot be read.
+    // Needs the token connection. True when the change may begin. False,
+    // with an error line, when the token refuses a step of a record, the
+    // store keeps it, or the records cannot be read; the views of what was
+    // carried out before are refreshed in every case.
     static bool Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                       const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
-                      const std::function<void()>& refresh);
+                      const std::vector<View>& views);
 };
 
 }  // namespace pnc::pnc_common

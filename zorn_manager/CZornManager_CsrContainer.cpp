@@ -2,6 +2,7 @@
 // payload, a header naming the ECU with the trust anchor's certificates, and
 // the ECU key's signature over both; stored in "cdn", kept and published.
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -144,7 +145,8 @@ std::optional<std::string> CZornManager::GetECUId(const std::string& path) const
     }
     if (!file.IsRead()) {
         // Warned: a backend refuses a request that names no ECU.
-        m_logger.LogWarn() << "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
+        m_logger.LogWarn() << "[Zorn_Mngr]ECUID file " << path << " (PNC_ECU_ID_FILE) cannot be read ("
+                           << std::strerror(file.Error()) << "): the request names no ECU";
         return std::nullopt;
     }
     m_logger.LogInfo() << "[Zorn_Mngr]ECUID file exists";

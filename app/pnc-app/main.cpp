@@ -1,24 +1,29 @@
 // The PnC application process: brings up the platform services, lets the
 // component manager build and start every component, idles until SIGINT,
 // SIGABRT, SIGTERM or SIGHUP, and takes everything down in a fixed order.
-// A second process on the same data folder ends at once with status 1, a start
-// that failed with status 1 after the stop. `pnc-app --help` shows the usage.
+// A second process on the same data folder or the same token folder ends at
+// once with status 1, a start that failed with status 1 after the stop.
+// `pnc-app --help` shows the usage.
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/MainComponentsManager.h"
 #include "app/Persistence.h"
 #include "app/PHMAliveMonitoring.h"
 #include "app/SleepResumingAfterSignals.h"
 #include "app/StopRequest.h"
+#include "app/pnc-app/TokenFolderClaim.h"
 #include "diagnostics/DiagInterfaceImpl.h"
 #include "platform/com/runtime/Component_singleton.h"
 #include "platform/exec/ApplicationClient.h"
 #include "platform/log/Logging.h"
+#include "platform/settings/Settings.h"
 
 namespace {
 
@@ -45,8 +50,10 @@ const char* const kUsage =
     "  PNC_FAILED_ELEMENTS_KEPT  elements of failed creations kept per resource, 0 to 1000 (5)\n"
     "  PNC_LOG_LEVEL         error, warn, info or debug (info)\n"
     "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
+    "  PNC_TEST_EXIT_AFTER_RECOVERY_WRITE  test setting: the same for the writes of the recovery at start\n"
+    "  PNC_TEST_FAIL_FOLDER_SYNC  test setting: 1 counts each sync of the data folder as failed\n"
     "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
-    "folder, 2 usage error.\n";
+    "folder or the token folder, 2 usage error.\n";
 
 extern "C" void RequestStop(int /*signal*/) { pnc::StopRequest::Raise(); }
 
@@ -93,9 +100,24 @@ int main(int argc, char** argv) {
     }
     // A peer or a log reader that goes away is an error of that write, never the end of the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Each later line of a missing data folder names a file or folder in it; the first names the setting.
+    if (std::error_code error; !std::filesystem::is_directory(pnc::platform::Settings::DataDir(), error)) {
+        MainLogger().LogError() << "PnC Main: the data folder " << pnc::platform::Settings::DataDir()
+                                << " (PNC_DATA_DIR) does not exist; make it or set PNC_DATA_DIR to one that does";
+    }
     if (std::string reason; pnc::pnc_service::pnc_service_persistence::Persistence::StorageInUseElsewhere(reason)) {
         MainLogger().LogError() << "PnC Main: " << reason << ": another process runs on this data folder; not starting";
         return 1;
+    }
+    // Held until the process ends, past the static objects made after it that may still have the token open.
+    static pnc::TokenFolderClaim tokenFolder;
+    if (std::string reason; !tokenFolder.Take(reason)) {
+        MainLogger().LogError() << "PnC Main: " << reason << ": another process runs on this token; not starting";
+        return 1;
+    }
+    // scripts/run sets the PIN file, so a PIN given beside it would be ignored unseen.
+    if (const std::string pinChoice = pnc::platform::Settings::TokenPinChoice(); !pinChoice.empty()) {
+        MainLogger().LogInfo() << "PnC Main: " << pinChoice;
     }
     auto healthMonitoring = std::make_shared<pnc::PHMAliveMonitoring>();
     auto manager = std::make_shared<pnc::MainComponentsManager>();

@@ -5,11 +5,11 @@
 // is parsed; the same bodies with the caps lifted show what the parse alone
 // would cost. Compare the rows of one run with each other.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/zorn_model/LoopbackHttp.h"
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "zorn_model/MergedServer.h"
@@ -35,13 +35,14 @@ void RefusedUpdate(benchmark::State& state, int fillers, bool capsLifted, int ex
         ZornServer::SwitchControlObject::Make("activationState", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
     merged.GetSwitchControlsRef()->Add(element);
     merged.StartServer();
-    httplib::Client http("127.0.0.1", merged.GetZorn()->GetAbsoluteUri().GetPort());
-    http.set_read_timeout(600, 0);
-    const httplib::Headers headers{{"Authorization", pnc::test::ClientAuthorization()}};
+    const pnc::bench::LoopbackHttp http(merged.GetZorn()->GetAbsoluteUri().GetPort());
     const std::string body = Body(fillers);
+    const std::string request = "POST " + element->GetUri().GetPath() +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + pnc::test::ClientAuthorization() +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
     for (auto _ : state) {
-        const auto answer = http.Post(element->GetUri().ToString().c_str(), headers, body, "application/json");
-        if (!answer || answer->status != expectedStatus) {
+        if (http.Exchange(request) != expectedStatus) {
             state.SkipWithError("unexpected answer");
             break;
         }

@@ -15,14 +15,39 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The file SoftHSM2 reads.
+std::string File() {
+    return SoftHsmConfiguration::Named() ? std::getenv("SOFTHSM2_CONF") : SoftHsmConfiguration::kDefaultFile;
+}
+
 }  // namespace
 
+bool SoftHsmConfiguration::IsSoftHsm(const std::string& module_path) {
+    return std::filesystem::path(module_path).filename().string().find("softhsm") != std::string::npos;
+}
+
+bool SoftHsmConfiguration::Named() {
+    const char* named = std::getenv("SOFTHSM2_CONF");
+    return named != nullptr && *named != '\0';
+}
+
+std::string SoftHsmConfiguration::WhereTokensAre(const std::string& module_path) {
+    if (!IsSoftHsm(module_path)) {
+        return "";
+    }
+    const std::string file = Named() ? File() : "SoftHSM2's own " + File() + " (SOFTHSM2_CONF is not set)";
+    const auto directory = TokenDirectory(module_path);
+    if (!directory) {
+        return "SoftHSM2 finds no token folder in " + file;
+    }
+    return "SoftHSM2 looks for tokens in " + *directory + ", which " + file + " names";
+}
+
 std::optional<std::string> SoftHsmConfiguration::TokenDirectory(const std::string& module_path) {
-    if (std::filesystem::path(module_path).filename().string().find("softhsm") == std::string::npos) {
+    if (!IsSoftHsm(module_path)) {
         return std::nullopt;
     }
-    const char* named = std::getenv("SOFTHSM2_CONF");
-    std::ifstream file(named != nullptr && *named != '\0' ? named : kDefaultFile);
+    std::ifstream file(File());
     std::optional<std::string> directory;
     std::string backend = "file";
     std::string line;

@@ -17,6 +17,14 @@ public:
     // cannot be read or names no such folder, or the tokens are kept other
     // than in files (objectstore.backend).
     static std::optional<std::string> TokenDirectory(const std::string& module_path);
+    // Whether the module at `module_path` is SoftHSM2.
+    static bool IsSoftHsm(const std::string& module_path);
+    // Whether SOFTHSM2_CONF names the file; else SoftHSM2 reads kDefaultFile.
+    static bool Named();
+    // Where SoftHSM2 looks for its tokens, in a user's words: "SoftHSM2 looks
+    // for tokens in F, which C names", C being the file SOFTHSM2_CONF names or
+    // "SoftHSM2's own X (SOFTHSM2_CONF is not set)". Empty for another module.
+    static std::string WhereTokensAre(const std::string& module_path);
 };
 
 }  // namespace pnc::platform

@@ -35,31 +35,24 @@ int SyncError(const std::string& path) {
 
 }  // namespace
 
-std::mutex SoftHsmTokenStore::s_mutex;
-std::set<std::string> SoftHsmTokenStore::s_mended;
-
-void SoftHsmTokenStore::BeforeFirstLoad(const std::string& module_path) {
+std::optional<SoftHsmTokenLock> SoftHsmTokenStore::LockAndMend(const std::string& module_path) {
     const auto directory = SoftHsmConfiguration::TokenDirectory(module_path);
     if (!directory) {
+        return std::nullopt;
+    }
+    SoftHsmTokenLock lock(*directory);
+    if (lock.Held()) {
+        Mend(lock);
+    }
+    return lock;
+}
+
+void SoftHsmTokenStore::Mend(const SoftHsmTokenLock& held) {
+    if (!held.Held()) {
         return;
     }
-    std::lock_guard<std::mutex> lock(s_mutex);
-    if (s_mended.insert(*directory).second) {
-        MendFolders(*directory);
-    }
-}
-
-void SoftHsmTokenStore::Mend(const std::string& module_path) {
-    const auto directory = SoftHsmConfiguration::TokenDirectory(module_path);
-    if (directory) {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        MendFolders(*directory);
-    }
-}
-
-void SoftHsmTokenStore::MendFolders(const std::string& directory) {
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(held.Folder(), error), end; !error && entry != end;
          entry.increment(error)) {
         if (entry->is_directory(error)) {
             SoftHsmTokenFolder(entry->path().string()).Mend(TokenFilesLogger());

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 
 namespace pnc::platform {
 
@@ -11,12 +13,16 @@ namespace pnc::platform {
 // the folders cannot be found, every call does nothing.
 class SoftHsmTokenStore {
 public:
-    // Mends every token folder (SoftHsmTokenFolder) the first time in this
-    // process that the module is about to be loaded for them: what a power
-    // loss left is mended before anyone opens the token.
-    static void BeforeFirstLoad(const std::string& module_path);
-    // Mends every token folder now; no one may have the token open.
-    static void Mend(const std::string& module_path);
+    // Tries once to take the lock of the folder of the token folders
+    // (SoftHsmTokenLock) for the module at `module_path` and, once it is
+    // held, mends every token folder (SoftHsmTokenFolder): what a power loss
+    // left is mended before this process loads the module, and never while
+    // another process has the token open. Nothing when the module keeps no
+    // token folder.
+    static std::optional<SoftHsmTokenLock> LockAndMend(const std::string& module_path);
+    // Mends every token folder under the lock `held`, which must be held; no
+    // session of this process may be open on the token.
+    static void Mend(const SoftHsmTokenLock& held);
     // Writes what SoftHSM2 has written to the disk of its token folders, for
     // the module of the settings: SoftHSM2 never syncs its files, so objects
     // that a change relies on are synced before the record that promises
@@ -32,12 +38,8 @@ public:
     static bool SyncMadeSince(const std::set<std::string>& before);
 
 private:
-    static void MendFolders(const std::string& directory);
     // The warning of a failed sync; false.
     static bool NotSynced(const std::string& directory, int error);
-
-    static std::mutex s_mutex;
-    static std::set<std::string> s_mended;
 };
 
 }  // namespace pnc::platform

@@ -118,6 +118,8 @@ std::optional<unsigned long> Settings::TestRefuseTokenRemoval() {
 
 bool Settings::TestFailStoreRemoval() { return Get("PNC_TEST_FAIL_STORE_REMOVAL", "") == "1"; }
 
+std::string Settings::TestFailAccept() { return Get("PNC_TEST_FAIL_ACCEPT", ""); }
+
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (!file.empty()) {
@@ -134,6 +136,14 @@ std::optional<std::string> Settings::TokenPin(std::string& error) {
     }
     error = "no token PIN: set PNC_TOKEN_PIN_FILE or PNC_TOKEN_PIN";
     return std::nullopt;
+}
+
+std::string Settings::TokenPinChoice() {
+    const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
+    if (file.empty() || Get("PNC_TOKEN_PIN", "").empty()) {
+        return "";
+    }
+    return "the token PIN is read from PNC_TOKEN_PIN_FILE " + file + "; PNC_TOKEN_PIN is set too and not used";
 }
 
 std::optional<std::string> Settings::RestSecret(std::string& error) {

@@ -41,6 +41,10 @@ public:
     // settings (platform/faults).
     static std::optional<unsigned long> TestRefuseTokenRemoval();
     static bool TestFailStoreRemoval();
+    // PNC_TEST_FAIL_ACCEPT, a test setting (platform/faults): the errors,
+    // by name and separated by commas, that the REST servers' next accepts
+    // fail with; empty when unset.
+    static std::string TestFailAccept();
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file
@@ -48,6 +52,9 @@ public:
     // group or others. The caller owns the
     // secret and should wipe it after use.
     static std::optional<std::string> TokenPin(std::string& error);
+    // When PNC_TOKEN_PIN_FILE and PNC_TOKEN_PIN are both set, which one
+    // TokenPin reads, as a line for the log; empty otherwise.
+    static std::string TokenPinChoice();
     // The secret a REST client presents, from the file PNC_REST_SECRET_FILE
     // names (mode 0600). Gives nothing and a reason naming the setting in
     // `error` when it is not set, the file cannot be read, is no regular file

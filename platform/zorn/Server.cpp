@@ -1,7 +1,5 @@
 #include "platform/zorn/Server.h"
 
-#include <httplib.h>
-
 #include "platform/zorn/detail/ConfigurationFile.h"
 #include "platform/zorn/detail/EventHub.h"
 #include "platform/zorn/detail/HttpBinding.h"
@@ -66,14 +64,15 @@ void Server::Start(bool blocking) {
     }
     const auto configuration = detail::ServerConfiguration::Load(m_configurationPath);
     auto binding = std::make_unique<detail::HttpBinding>(
-        configuration,
-        m_requiresClientSecret ? std::optional<detail::ClientSecret>(detail::ClientSecret::Load(m_name)) : std::nullopt);
+        m_name, configuration,
+        m_requiresClientSecret ? std::optional<detail::ClientSecret>(detail::ClientSecret::Load(m_name))
+                               : std::nullopt);
     binding->Bind();
     const std::string baseUri = binding->GetBaseUri();
     auto router = std::make_unique<detail::RequestRouter>(*this, m_events, configuration, baseUri);
     m_events->Open(configuration.maxSubscriptions);
-    binding->Listen([route = router.get()](const httplib::Request& request, httplib::Response& response) {
-        route->Handle(request, response);
+    binding->Listen([route = router.get()](const detail::HttpRequest& request, detail::HttpAnswer& answer) {
+        route->Handle(request, answer);
     });
     m_router = std::move(router);
     m_binding = std::move(binding);

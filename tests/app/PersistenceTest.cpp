@@ -432,7 +432,7 @@ TEST_F(PersistenceTest, ATokenChangeRecordThatIsNoTextIsListedEmptyAndHidesNoneO
     EXPECT_EQ(capture.Count("[KVS] Failed to read the token change records."), 1u);
 }
 
-TEST_F(PersistenceTest, StorageFailuresAreLoggedNotThrownExceptByTheRemovals) {
+TEST_F(PersistenceTest, StorageFailuresAreLoggedNotThrown) {
     ara::log::CaptureSink capture;
     auto persistence = Open();
     persistence->InitComponentsFactory();
@@ -473,8 +473,12 @@ TEST_F(PersistenceTest, StorageFailuresAreLoggedNotThrownExceptByTheRemovals) {
     EXPECT_TRUE(capture.Contains("[KVS] Failed to set privacy value."));
     persistence->SetErrorCounters(Counter(0), 1);
     EXPECT_TRUE(capture.Contains("[KVS] Failed to set error counters."));
-    EXPECT_THROW(persistence->RemoveKeyValue("priv_mode"), ara::per::ExceptionPhysicalStorageError);
-    EXPECT_THROW(persistence->Remove_BrantCSR(), ara::per::ExceptionPhysicalStorageError);
+    // A removal that fails reaches its caller, the zorn manager, as lines too.
+    EXPECT_NO_THROW(persistence->RemoveKeyValue("priv_mode"));
+    EXPECT_TRUE(capture.Contains("[KVS] Failed to remove key value data."));
+    EXPECT_FALSE(capture.Contains("[KVS] Key: priv_mode has been removed."));
+    EXPECT_NO_THROW(persistence->Remove_BrantCSR());
+    EXPECT_TRUE(capture.Contains("[KVS] Failed to remove brant container."));
 }
 
 // A write that started before "kPrepSD" lands; none lands after it was confirmed.

@@ -196,6 +196,7 @@ TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
         const char* name;
         std::vector<std::pair<const char*, std::string>> settings;  // empty value: unset
         Strings lines;                                              // in this order
+        std::string firstError;                                     // of the first error line; empty: any
     };
     const std::string failed = " MAIN error PnC Main: the start failed: ";
     const std::string notEvery = failed + "not every component started";
@@ -203,14 +204,18 @@ TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
         {"no SOME/IP deployment",
          {{"PNC_ETC_DIR", emptyEtc}},
          {" MAIN info PnC Main exception when trying to init and run the resources!",
-          failed + "SOME/IP deployment " + (emptyEtc / "someip_deployment.json").string()}},
+          failed + "SOME/IP deployment " + (emptyEtc / "someip_deployment.json").string()},
+         ""},
         {"runtime folder is a file",
          {{"PNC_RUNTIME_DIR", runtimeFile}},
-         {"Main Components Manager Init and Run result: false", notEvery}},
+         {"Main Components Manager Init and Run result: false", notEvery},
+         ""},
         {"missing data folder",
          {{"PNC_DATA_DIR", missingData}, {"PNC_RUNTIME_DIR", ""}},
          {" KVSD error [KVS] No storage file available (StorageLocation - ",
-          "Main Components Manager Init and Run result: false", notEvery}},
+          "Main Components Manager Init and Run result: false", notEvery},
+         " MAIN error PnC Main: the data folder " + missingData.string() +
+             " (PNC_DATA_DIR) does not exist; make it or set PNC_DATA_DIR to one that does"},
     };
     const auto set = [](const char* name, const std::string& value) {
         if (value.empty()) {
@@ -235,6 +240,12 @@ TEST(PncAppProcess, AStartThatFailsSaysWhyAndEndsWithStatus1) {
             expected.push_back("PNC version 1.14.14 STOPPED SUCCESSFULLY!");
             ExpectInOrder(app.Lines(), expected);
             EXPECT_EQ(app.Count(failed), 1u);
+            if (!c.firstError.empty()) {
+                const Strings lines = app.Lines();
+                const std::size_t first = FirstLineWith(lines, " error ");
+                ASSERT_LT(first, lines.size());
+                EXPECT_NE(lines[first].find(c.firstError), std::string::npos) << lines[first];
+            }
         }
         for (const auto& [name, value] : outer) {
             set(name, value);
@@ -266,6 +277,8 @@ TEST(PncAppProcess, ATokenSettingThatDoesNotWorkIsOneErrorLineNamingIt) {
         {"wrong PIN", "PNC_TOKEN_PIN_FILE", wrongPin, pinSettings},
         {"no PIN", "PNC_TOKEN_PIN_FILE", "", pinSettings},
         {"missing token", "PNC_TOKEN_LABEL", "absent", "PNC_TOKEN_LABEL"},
+        {"missing SoftHSM2 configuration", "SOFTHSM2_CONF", (folders.data.Path() / "absent.conf").string(),
+         "SOFTHSM2_CONF"},
         {"missing module", "PNC_PKCS11_MODULE", "/nonexistent/libmodule.so", "PNC_PKCS11_MODULE"},
         {"unloadable module", "PNC_PKCS11_MODULE", notAModule, "PNC_PKCS11_MODULE"},
     };
@@ -283,8 +296,25 @@ TEST(PncAppProcess, ATokenSettingThatDoesNotWorkIsOneErrorLineNamingIt) {
         EXPECT_GT(app.Count("Build_tee_connection FAILED"), 1u) << "every use fails as without a token";
         ::setenv("PNC_TOKEN_PIN_FILE", token.PinFile().c_str(), 1);
         ::setenv("PNC_TOKEN_LABEL", pnc::provisioning::Provisioner::kTokenLabel.c_str(), 1);
+        ::setenv("SOFTHSM2_CONF", token.ConfigFile().c_str(), 1);
         ::unsetenv("PNC_PKCS11_MODULE");
     }
+}
+
+// scripts/run sets PNC_TOKEN_PIN_FILE: a PNC_TOKEN_PIN given beside it is not
+// used, and one info line says which one is.
+TEST(PncAppProcess, APinBesideAPinFileIsOneInfoLineNamingTheOneUsed) {
+    pnc::provisioning::FreshToken token;
+    AppFolders folders;
+    ::setenv("PNC_TOKEN_PIN", WrongPin(token.Pin()).c_str(), 1);
+    AppProcess app;
+    ASSERT_TRUE(app.WaitForLine(kStartLines.back()));
+    EXPECT_EQ(app.Count(" MAIN info PnC Main: the token PIN is read from PNC_TOKEN_PIN_FILE " + token.PinFile() +
+                        "; PNC_TOKEN_PIN is set too and not used"),
+              1u);
+    EXPECT_EQ(app.Count(kTokenError), 0u) << "the file's PIN opened the token";
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    ::unsetenv("PNC_TOKEN_PIN");
 }
 
 // A FIFO or a device where the start reads a file would hold the start in

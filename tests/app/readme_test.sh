@@ -52,7 +52,12 @@ served() { sed -n "s/.*Zorn server $1 serves on http:\/\/\([0-9.:]*\).*/\1/p" "$
 zorn=$(served pnc_zorn)
 cdn=$(served cdn)
 
-awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$repository/README.md" > "$work/readme.sh"
+# blocks [N...]: the blocks of README.md fenced as sh (all, or the Nth of them, counted from 1), on the test's ports.
+blocks() {
+  awk -v want=" $* " '/^```sh$/ { n++; inside = (want == "  " || index(want, " " n " ") > 0); next }
+                      /^```$/ { inside = 0 } inside' "$repository/README.md"
+}
+blocks > "$work/readme.sh"
 # Every tool of the Tools section is on the examples' PATH.
 path_line=$(grep -m1 '^export PATH=' "$work/readme.sh") || fail "the README's examples set no PATH"
 for tool in "$repository"/tools/*/; do
@@ -62,22 +67,28 @@ done
 for port in 8300 8301; do
   grep -q "127\.0\.0\.1:$port" "$work/readme.sh" || fail "the README's examples name no 127.0.0.1:$port"
 done
-sed -i -e "s/127\.0\.0\.1:8300/$zorn/g" -e "s/127\.0\.0\.1:8301/$cdn/g" "$work/readme.sh"
+on_test_ports() { sed -i -e "s/127\.0\.0\.1:8300/$zorn/g" -e "s/127\.0\.0\.1:8301/$cdn/g" "$1"; }
+on_test_ports "$work/readme.sh"
 
-# A session of their own, whose group the stubs the examples start belong to.
-(cd "$clone" && exec setsid -w env -i "${shell_environment[@]}" bash -eux "$work/readme.sh") \
-  > "$work/examples.out" 2> "$work/examples.err" &
-examples_group=$!
-status=0
-wait "$examples_group" || status=$?
-[[ $status -eq 0 ]] || fail "the examples ended with status $status; their output: $(cat "$work/examples.out")
-their trace: $(tail -40 "$work/examples.err")"
+# run_examples NAME: runs $work/NAME.sh in a session of its own, whose group
+# the stubs the examples start belong to, into $work/NAME.out and .err.
+run_examples() {
+  (cd "$clone" && exec setsid -w env -i "${shell_environment[@]}" bash -eux "$work/$1.sh") \
+    > "$work/$1.out" 2> "$work/$1.err" &
+  examples_group=$!
+  local status=0
+  wait "$examples_group" || status=$?
+  examples_group=""
+  [[ $status -eq 0 ]] || fail "the examples ($1) ended with status $status; their output: $(cat "$work/$1.out")
+their trace: $(tail -40 "$work/$1.err")"
+}
+run_examples readme
 
 # expect COUNT TEXT: the examples' output holds TEXT that many times.
 expect() {
   local found
-  found=$(grep -oF -- "$2" "$work/examples.out" | wc -l)
-  [[ $found -eq $1 ]] || fail "'$2' $found times, not $1, in the examples' output: $(cat "$work/examples.out")"
+  found=$(grep -oF -- "$2" "$work/readme.out" | wc -l)
+  [[ $found -eq $1 ]] || fail "'$2' $found times, not $1, in the examples' output: $(cat "$work/readme.out")"
 }
 expect 1 '"rootCertificateContainerStatus":"successful"'
 expect 1 '"pncVehicleCertificateState":"successful"'
@@ -95,6 +106,20 @@ stored=$(objects "http://$cdn/cdn/certificates")
 named=$(objects "http://$zorn/PlugAndChargeCertificateAdministration/pncVehicleCertificates")
 [[ -n "$named" && "$stored" == "$named" ]] || fail "the store holds '$stored', the vehicle certificate element names '$named'"
 if grep -F " PNC CDN error " "$work/app.log"; then fail "the store logged an error in a normal run"; fi
+
+# Run again on the same process and data folder: once the vehicle holds a
+# certificate (the first blocks up to the vehicle certificate, then the stubs'
+# end), the block of the other parties asks for a new one and gets it.
+blocks 1 2 4 9 > "$work/certified.sh"
+blocks 1 2 9 > "$work/again.sh"
+on_test_ports "$work/certified.sh"
+on_test_ports "$work/again.sh"
+run_examples certified
+grep -qF '"pncVehicleCertificateState":"successful"' "$work/certified.out" ||
+  fail "the vehicle holds no certificate after a second run: $(cat "$work/certified.out")"
+run_examples again
+grep -qF '"pncVehicleCertificateState":"requestNew"' "$work/again.err" ||
+  fail "the vehicle that holds a certificate was not asked for a new one: $(tail -20 "$work/again.err")"
 
 kill -INT "$app_pid"
 status=0

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "certificate_handler/CCHActBuilder_ContrValidateFragments.h"
+#include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "tests/certificate_handler/ActionTest.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
+#include "tests/certificate_handler/FixedVin.h"
 #include "tests/common/BoundedThread.h"
 
 namespace pnc::action_test {
@@ -95,7 +97,8 @@ TEST_F(ActionSerialisationTest, TheFirstActionMakesTheDefaultVisitorWhichKeepsIt
 }
 
 // Token change records in memory; `on_reset_rewrite` runs when the factory
-// reset stores its record the second time, without the contracts.
+// reset stores its record the second time, without the contracts, and
+// `on_reset_removal` (if set) when its record is to be removed.
 class ResetRecords : public pnc_common::TokenChangeRecords {
 public:
     bool StoreTokenChange(const std::string& change, const std::string& record) override {
@@ -106,6 +109,9 @@ public:
         return true;
     }
     bool RemoveTokenChange(const std::string& change) override {
+        if (change == "factory reset" && on_reset_removal) {
+            on_reset_removal();
+        }
         m_records.erase(change);
         return true;
     }
@@ -113,6 +119,7 @@ public:
     bool StoreTokenChangeValue(const std::string&, const ara::per::KvsType&) override { return true; }
 
     std::function<void()> on_reset_rewrite;
+    std::function<void()> on_reset_removal;
 
 private:
     int m_reset_records = 0;
@@ -156,6 +163,56 @@ TEST_F(FactoryResetSerialisationTest, NoActionRunsBetweenTheContractsRevocationA
     EXPECT_EQ(std::count(revoked, rewritten, "token connect"), 0) << "an action ran in between";
     EXPECT_EQ(other_action->GetErrorType(), CCHAct_ContrValidateFragments::ACT_ERROR_ONE_OF_FRAGMENTS_NOT_VALID)
         << "it ran after the rewrite";
+}
+
+// A vehicle certificate request that its timer starts while the reset runs
+// must wait for the reset's end: the reset's record is no leftover to carry
+// out, and a key pair made before the reset's removal of the vehicle data
+// would go with it while its request stays published and stored.
+TEST_F(FactoryResetSerialisationTest, AVehicleRequestStartedDuringTheResetBeginsAfterTheResetsEnd) {
+    token.SeedContract(0);
+    token.SeedVehicle(0);
+    StartUpStore();
+    const auto vin = FixedVin::Install("WPNC0000000000042");
+    const auto records = std::make_shared<ResetRecords>();
+    Proxy::instance().SetResourcesRef(journaling_wrapper, credential_store, records);
+    const auto handler = std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records);
+    auto request = CCHAct_CreateVehicleCSR::make()->ActObj().TakeAction();
+    std::promise<void> request_returned;
+    auto returned = request_returned.get_future().share();
+    std::unique_ptr<test::BoundedThread> timer_thread;
+    records->on_reset_rewrite = [&] {
+        timer_thread = std::make_unique<test::BoundedThread>([&] {
+            request->Execute();
+            journal.Add("request returned");
+            request_returned.set_value();
+        });
+    };
+    const auto reset_thread = std::this_thread::get_id();
+    records->on_reset_removal = [&] {
+        // The request's chance to run before the reset has ended.
+        if (std::this_thread::get_id() == reset_thread) {
+            returned.wait_for(std::chrono::seconds(2));
+        }
+    };
+
+    handler->FactoryResetData({});
+    journal.Add("reset returned");
+    ASSERT_NE(timer_thread, nullptr) << "the reset rewrote its record";
+    timer_thread->Join();
+
+    const std::vector<std::string> entries = journal.Entries();
+    SCOPED_TRACE(::testing::PrintToString(entries));
+    const auto position = [&](const std::string& entry) {
+        return std::find(entries.begin(), entries.end(), entry) - entries.begin();
+    };
+    EXPECT_LT(position("reset returned"), position("request returned"));
+    EXPECT_FALSE(capture.Contains("Token change of factory reset was interrupted: it is complete"))
+        << "the reset's own record was carried out as a leftover";
+    EXPECT_EQ(request->GetErrorType(), 0);
+    EXPECT_TRUE(token.Contains("5_81", Botan::PKCS11::ObjectClass::PrivateKey)) << "the request's key pair stays";
+    EXPECT_TRUE(token.Contains("5_91", Botan::PKCS11::ObjectClass::PublicKey));
+    EXPECT_FALSE(token.Contains("5_70", Botan::PKCS11::ObjectClass::Certificate));
 }
 
 }  // namespace

@@ -21,7 +21,12 @@ bool JournalingWrapper::ValidateFragmentsWithDigest(const FragmentData_& fragmen
 }
 
 bool JournalingWrapper::CreateNewPKeyPair(const std::string& private_key_label, const std::string& public_key_label) {
-    return !refuse_key_pairs && CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(private_key_label, public_key_label);
+    const bool created = !refuse_key_pairs &&
+                         CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(private_key_label, public_key_label);
+    if (created) {
+        m_journal.Add(m_name + " key pair");
+    }
+    return created;
 }
 
 bool JournalingWrapper::RemovePrivateKeyFromStore(const std::string& label) {

@@ -10,8 +10,8 @@
 
 namespace pnc::action_test {
 
-// The real crypto wrapper, noting "<name> connect", "<name> disconnect" and
-// "<name> fragment" in a journal; a test may hold the fragment check on a
+// The real crypto wrapper, noting "<name> connect", "<name> disconnect",
+// "<name> fragment" and "<name> key pair" (one created) in a journal; a test may hold the fragment check on a
 // hook to see what else happens meanwhile, have key pair creations fail
 // before they reach the token, have the token refuse a removal or
 // relabelling of a single object or every relabelling, or have its searches

@@ -19,9 +19,11 @@
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
 #include "certificate_handler/CCHActBuilder_InstallRootCACrtContainer.h"
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
+#include "certificate_handler/CredentialObjects.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeBacklog.h"
+#include "crypto/TokenChangeInProgress.h"
 #include "crypto/TokenChangeRecovery.h"
 #include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
@@ -436,6 +438,101 @@ TEST_F(RecordedChangesTest, AVehicleSwapLeftUnfinishedIsCompletedBeforeTheNextRe
     EXPECT_TRUE(KeySignsFor("5_81", backend.IssuedDer()));
 }
 
+// A renewal into label set 0 left unfinished by the token leaves the new
+// certificate staged as 5_170 while, with the old set's objects gone, the
+// labels in use are set 0's again: a removal of the vehicle data must take
+// the staged certificate of either set, or the next start would promote it
+// into 5_70 without its key.
+TEST_F(RecordedChangesTest, ARemovalOfTheVehicleDataTakesTheStagedCertificateOfEitherLabelSet) {
+    const struct Case {
+        const char* name;
+        std::function<void()> removal;
+    } cases[] = {
+        {"a vehicle deletion", [&] { EXPECT_EQ(Revoke(Type::E_RDT_AllVehicleData)->GetErrorType(), 0); }},
+        {"a factory reset",
+         [&] {
+             std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records)->FactoryResetData({});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        token.RemoveVehicle();
+        token.SeedVehicle(1);
+        StartUpStore();
+        const auto request = RequestVehicleCertificate();
+        ASSERT_EQ(request->GetErrorType(), 0);
+        // The old set's objects gone, the token refusing the promotion and all after it.
+        journaling_wrapper->RefuseChange(5, true);
+        EXPECT_NE(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0);
+        journaling_wrapper->RefuseChange(0, false);
+        ASSERT_TRUE(token.Contains("5_170", ObjectClass::Certificate));
+        ASSERT_FALSE(token.Contains("5_71", ObjectClass::Certificate));
+
+        c.removal();
+        Restart();
+        for (const char* label : {"5_70", "5_71", "5_170", "5_171"}) {
+            EXPECT_FALSE(token.Contains(label, ObjectClass::Certificate)) << label;
+        }
+        for (const char* label : {"5_80", "5_81"}) {
+            EXPECT_FALSE(token.Contains(label, ObjectClass::PrivateKey)) << label;
+        }
+        EXPECT_TRUE(records->TokenChanges().value().empty());
+    }
+}
+
+// A factory reset's record that a start could not carry out names the
+// contracts and the vehicle data: whichever change carries it out, the
+// store's views of both must follow the token.
+TEST_F(RecordedChangesTest, ALeftoverRecordCarriedOutByAChangeRefreshesTheViewsOfEverythingItRemoved) {
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a contract installation", [&] { OtherContract().Install(3); }},
+        {"a vehicle certificate request", [&] { RequestVehicleCertificate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedOnlyContract(0);
+        token.RemoveVehicle();
+        token.SeedVehicle(0);
+        StartUpStore();
+        auto objects = pnc_service::pnc_contr_certif::CredentialObjects::AllContracts(*credential_store);
+        const auto vehicle = pnc_service::pnc_contr_certif::CredentialObjects::VehicleData(*credential_store);
+        objects.insert(objects.end(), vehicle.begin(), vehicle.end());
+        ASSERT_TRUE(pnc_service::pnc_contr_certif::CredentialObjects::RecordRemoval(*journaling_wrapper, records,
+                                                                                    "factory reset", objects));
+
+        c.change();
+        EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: it is complete"));
+        EXPECT_FALSE(token.Contains("5_70", ObjectClass::Certificate));
+        EXPECT_FALSE(credential_store->VCrt_ExistInstalledVehicleData_impl()) << "the vehicle view is stale";
+        std::string emaid;
+        EXPECT_FALSE(credential_store->GetContract_Emaid_impl(0, emaid)) << "the contracts view is stale";
+        capture.Clear();
+    }
+}
+
+// Only a change that a multi-action change holds in progress (a factory
+// reset) has a record while other work may look: that record is its own.
+TEST_F(RecordedChangesTest, TheRecordOfAChangeInProgressInThisProcessIsNoLeftover) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    ASSERT_TRUE(pnc_service::pnc_contr_certif::CredentialObjects::RecordRemoval(
+        *journaling_wrapper, records, "factory reset",
+        pnc_service::pnc_contr_certif::CredentialObjects::VehicleData(*credential_store)));
+    {
+        const pnc_common::TokenChangeInProgress in_progress("factory reset");
+        EXPECT_EQ(RequestVehicleCertificate()->GetErrorType(), 0);
+        EXPECT_EQ(records->TokenChanges().value().count("factory reset"), 1u);
+        EXPECT_TRUE(token.Contains("5_70", ObjectClass::Certificate));
+    }
+    EXPECT_EQ(RequestVehicleCertificate()->GetErrorType(), 0);
+    EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: it is complete"));
+    EXPECT_TRUE(records->TokenChanges().value().empty());
+    EXPECT_FALSE(token.Contains("5_70", ObjectClass::Certificate));
+}
+
 TEST_F(RecordedChangesTest, AChangeThatNeverBeganIsDroppedWithoutActingWhenItsRecordStays) {
     using Kind = pnc_common::TokenChange::Kind;
     const auto new_root = RootCaContainer::NewRoot(certificates, "V2G Root N");
@@ -497,8 +594,7 @@ TEST_F(RecordedChangesTest, AChangeThatNeverBeganIsDroppedWithoutActingWhenItsRe
          [&](const Case& c) {
              const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
                  journaling_wrapper);
-             EXPECT_TRUE(pnc_common::TokenChangeBacklog::Clear(*journaling_wrapper, records, {{c.kind, c.label}},
-                                                               [] {}));
+             EXPECT_TRUE(pnc_common::TokenChangeBacklog::Clear(*journaling_wrapper, records, {{c.kind, c.label}}, {}));
          }},
     };
     token.SeedVehicle(0);

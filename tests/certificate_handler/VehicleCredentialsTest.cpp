@@ -2,7 +2,10 @@
 
 #include <botan/pkcs10.h>
 #include <botan/system_rng.h>
+#include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,25 @@
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tools/pnc-provision/CertificateIssuer.h"
+
+namespace pnc::action_test {
+namespace {
+
+// The journal that each syncfs of the process is noted in, when a test sets one.
+std::atomic<test::Journal*> g_file_system_syncs{nullptr};
+
+}  // namespace
+}  // namespace pnc::action_test
+
+// Every syncfs of the test process passes here on its way to the C library.
+extern "C" int syncfs(int fd) {
+    using Syncfs = int (*)(int);
+    static const auto next = reinterpret_cast<Syncfs>(::dlsym(RTLD_NEXT, "syncfs"));
+    if (auto* journal = pnc::action_test::g_file_system_syncs.load()) {
+        journal->Add("file system synced");
+    }
+    return next(fd);
+}
 
 namespace pnc::action_test {
 namespace {
@@ -85,6 +107,26 @@ TEST_F(VehicleCredentialsTest, TheRequestNamesTheVehicleInTheSystemsOrderAndIsSi
                                                            {"Private Key", "5_81", ""},
                                                            {"Public Key", "5_91", ""}}));
     EXPECT_EQ(ViewLabel(4), "5_81");
+}
+
+// The request's container is stored once the request is handed on: a power
+// loss must not leave it kept for a key pair that the token's files lost.
+TEST_F(VehicleCredentialsTest, ARequestsKeyPairIsOnDiskBeforeTheRequestIsHandedOn) {
+    token.SeedVehicle(0);
+    StartUpStore();
+    g_file_system_syncs = &journal;
+    const auto action = RequestCertificate();
+    journal.Add("request returned");
+    g_file_system_syncs = nullptr;
+    ASSERT_EQ(action->GetErrorType(), 0);
+
+    const std::vector<std::string> entries = journal.Entries();
+    SCOPED_TRACE(::testing::PrintToString(entries));
+    const auto key_pair = std::find(entries.begin(), entries.end(), "token key pair");
+    ASSERT_NE(key_pair, entries.end());
+    const auto returned = std::find(key_pair, entries.end(), "request returned");
+    EXPECT_TRUE(std::find(key_pair, returned, "file system synced") != returned)
+        << "the token's files were not synced after the key pair was made";
 }
 
 TEST_F(VehicleCredentialsTest, WithoutANumberTheRequestSaysSoAndAnEmptyNumberMakesNoKeyPair) {

@@ -18,10 +18,11 @@
 namespace pnc::test {
 
 // A privacy-setup peer on a raw socket that lists its service as the real
-// one does and answers the group list (GET /privacysetup/privacyGroups) as a
-// test's Answer writes it, and with a second Answer the event streams of the
-// groups; every other request (the service list's stream included) is
-// answered 404. Each connection is served on a thread of its own.
+// one does (or as a third Answer writes the service list) and answers the
+// group list (GET /privacysetup/privacyGroups) as a test's Answer writes it,
+// and with a second Answer the event streams of the groups; every other
+// request (the service list's stream included) is answered 404. Each
+// connection is served on a thread of its own.
 class HostilePrivacysetupPeer {
 public:
     // Writes to the client; false once the client closed the connection or
@@ -49,8 +50,10 @@ public:
     // the answer was written.
     using Answer = std::function<bool(Writer&)>;
 
-    explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr)
-        : m_groupList(std::move(groupList)), m_groupStreams(std::move(groupStreams)) {
+    explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr, Answer serviceList = nullptr)
+        : m_groupList(std::move(groupList)),
+          m_groupStreams(std::move(groupStreams)),
+          m_serviceList(std::move(serviceList)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -84,6 +87,12 @@ public:
     }
     HostilePrivacysetupPeer(const HostilePrivacysetupPeer&) = delete;
     HostilePrivacysetupPeer& operator=(const HostilePrivacysetupPeer&) = delete;
+
+    // The service list of the real peer.
+    static std::string ServiceList() {
+        return R"({"services": [{"id": "6f1c3c3e-5a1b-4c2d-8e3f-000000000001", "uri": "/privacysetup", )"
+               R"("name": "privacysetup"}]})";
+    }
 
     std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     // Answers written by an Answer whose client closed the connection before
@@ -121,10 +130,10 @@ private:
             ++(m_groupList(writer) ? m_written : m_dropped);
         } else if (stream && m_groupStreams && head.rfind("GET /privacysetup/privacyGroups/", 0) == 0) {
             ++(m_groupStreams(writer) ? m_written : m_dropped);
+        } else if (!stream && m_serviceList && head.rfind("GET / ", 0) == 0) {
+            ++(m_serviceList(writer) ? m_written : m_dropped);
         } else if (!stream && head.rfind("GET / ", 0) == 0) {
-            const std::string list =
-                R"({"services": [{"id": "6f1c3c3e-5a1b-4c2d-8e3f-000000000001", "uri": "/privacysetup", )"
-                R"("name": "privacysetup"}]})";
+            const std::string list = ServiceList();
             writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                         std::to_string(list.size()) + "\r\n\r\n" + list);
         } else {
@@ -141,6 +150,7 @@ private:
 
     const Answer m_groupList;
     const Answer m_groupStreams;
+    const Answer m_serviceList;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};

@@ -82,12 +82,37 @@ bool EndlessHeaderBlock(HostilePrivacysetupPeer::Writer& writer) {
 }
 
 // A chunked answer (with the header `fields` before the framing) whose first
-// chunk-size line never ends.
-HostilePrivacysetupPeer::Answer EndlessChunkSizeLine(const std::string& fields) {
-    return [fields](HostilePrivacysetupPeer::Writer& writer) {
+// chunk-size line never ends, made of `byte` again and again.
+HostilePrivacysetupPeer::Answer EndlessChunkSizeLine(const std::string& fields, char byte = '0') {
+    return [fields, byte](HostilePrivacysetupPeer::Writer& writer) {
         return writer.Send("HTTP/1.1 200 OK\r\n" + fields + "Transfer-Encoding: chunked\r\n\r\n") &&
-               Repeat(writer, std::string(64 * 1024, '0'));
+               Repeat(writer, std::string(64 * 1024, byte));
     };
+}
+
+// A head whose `blankLine` the answer takes for the end of its header block,
+// followed by header lines without end.
+HostilePrivacysetupPeer::Answer EndlessFieldsAfter(const std::string& blankLine) {
+    return [blankLine](HostilePrivacysetupPeer::Writer& writer) {
+        std::string fields;
+        for (int line = 0; line < 4096; ++line) {
+            fields += "a:b\r\n";
+        }
+        return writer.Send("HTTP/1.1 200 OK\r\n" + blankLine) && Repeat(writer, fields);
+    };
+}
+
+// Interim answers, a hundred a millisecond, until the client goes: a head
+// that never comes.
+bool EndlessInterimAnswers(HostilePrivacysetupPeer::Writer& writer) {
+    std::string interim;
+    for (int answer = 0; answer < 100; ++answer) {
+        interim += "HTTP/1.1 100 C\r\n\r\n";
+    }
+    while (writer.Send(interim)) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
 }
 
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
@@ -166,6 +191,9 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
              return true;
          },
          "failed: no whole answer within 3000 ms"},
+        {"interim answers without end", EndlessInterimAnswers, "failed: no whole answer within 3000 ms"},
+        {"a blank line of CR CR LF, then header lines without end", EndlessFieldsAfter("\r\r\n"),
+         "failed: malformed answer: bad line ending"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -209,6 +237,13 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
              return true;
          },
          "no whole header block within 3000 ms"},
+        {"a blank line of CR CR LF, then header lines without end", EndlessFieldsAfter("\r\r\n"),
+         "malformed answer: bad line ending"},
+        {"a blank line of a bare LF, then header lines without end", EndlessFieldsAfter("\n"),
+         "malformed answer: bad field"},
+        {"CR bytes without end in a chunk-size line", EndlessChunkSizeLine("Content-Type: text/event-stream\r\n", '\r'),
+         "malformed answer: bad line ending"},
+        {"interim answers without end", EndlessInterimAnswers, "no whole header block within 3000 ms"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -217,6 +252,49 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
         // The stream is opened again after each loss.
         EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
         EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + id + ": " + entry.failure));
+    }
+}
+
+// The first answer the client reads, the registry's service list, with a
+// status line of a length no real server sends: read while its head is
+// within the header cap, dropped at the cap beyond it.
+TEST_F(PrivacysetupHostilePeerTest, AServiceListWithALongStatusLineIsReadWithinTheHeaderCapAndDroppedBeyondIt) {
+    using Writer = HostilePrivacysetupPeer::Writer;
+    struct Case {
+        std::size_t statusLineBytes;
+        // Null when the list is read.
+        const char* failure;
+    };
+    const std::vector<Case> cases{
+        {30000, nullptr},
+        {1000000, "/ failed: header block over 65536 bytes"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.statusLineBytes);
+        m_log.Clear();
+        std::atomic<bool> groupsAsked{false};
+        const auto groupList = [&](Writer& writer) {
+            groupsAsked = true;
+            return writer.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        };
+        const auto serviceList = [&](Writer& writer) {
+            const std::string list = HostilePrivacysetupPeer::ServiceList();
+            const std::string statusLine = "HTTP/1.1 200 ";
+            return writer.Send(statusLine + std::string(entry.statusLineBytes - statusLine.size(), 'O') +
+                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(list.size()) +
+                               "\r\n\r\n" + list);
+        };
+        HostilePrivacysetupPeer peer(groupList, nullptr, serviceList);
+        WriteClientConfiguration({peer.Endpoint()});
+        StartClient();
+        if (entry.failure == nullptr) {
+            EXPECT_TRUE(Eventually([&] { return groupsAsked.load(); }));
+        } else {
+            EXPECT_TRUE(Eventually([&] { return m_log.ContainsFragment(peer.Endpoint() + entry.failure); }));
+            EXPECT_FALSE(groupsAsked);
+        }
+        m_client->Stop();
+        m_client.reset();
     }
 }
 

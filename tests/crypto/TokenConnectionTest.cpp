@@ -7,10 +7,12 @@
 #include <forward_list>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
+#include "crypto/TokenConnectionFailure.h"
 #include "platform/log/CaptureSink.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -89,6 +91,10 @@ TEST_F(TokenConnectionTest, ASettingThatFailsTheConnectionIsOneErrorLineAndEvery
          "C_Login failed with return value 0x000000A0 (the token refused the user PIN; no further login until the "
          "process restarts)",
          pin_settings},
+        {"SoftHSM2 configuration that is missing",
+         [](const FreshToken& own) { ::setenv("SOFTHSM2_CONF", (own.Directory() + "/absent.conf").c_str(), 1); },
+         "/absent.conf)",
+         "SOFTHSM2_CONF"},
         {"module that does not load",
          [](const FreshToken&) { ::setenv("PNC_PKCS11_MODULE", "/nonexistent/libmodule.so", 1); },
          "PKCS#11 module /nonexistent/libmodule.so cannot be loaded: /nonexistent/libmodule.so: cannot open shared "
@@ -129,6 +135,48 @@ TEST_F(TokenConnectionTest, ASettingThatFailsTheConnectionIsOneErrorLineAndEvery
         ::unsetenv("PNC_TOKEN_PIN");
         ::unsetenv("PNC_PKCS11_MODULE");
     }
+}
+
+// Without SOFTHSM2_CONF, SoftHSM2 reads its own configuration and looks in the
+// machine's token folder: a token it does not find there is a matter of
+// SOFTHSM2_CONF, and the line says where it looked. (Told from the failure
+// alone: a test loads no module on the machine's shared token folder.)
+TEST(TokenConnectionFailureTest, ATokenNotFoundNamesWhereSoftHsmLookedAndWhichSettingToChange) {
+    const std::string softhsm = "/usr/lib/softhsm/libsofthsm2.so";
+    const std::string own = "SoftHSM2's own /etc/softhsm/softhsm2.conf (SOFTHSM2_CONF is not set)";
+    const std::string named = "/etc/pnc/softhsm2.conf";
+    using Step = TokenConnectionFailure::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        std::string module;
+        const char* configuration;  // nullptr: SOFTHSM2_CONF not set
+        std::string setting;
+        std::string where;  // in the reason; empty: nothing said of SoftHSM2's configuration
+    };
+    const Case cases[] = {
+        {"no token, SOFTHSM2_CONF not set", Step::Token, softhsm, nullptr, "SOFTHSM2_CONF", own},
+        {"no token with the label", Step::Token, softhsm, named.c_str(), "PNC_TOKEN_LABEL",
+         "SoftHSM2 finds no token folder in " + named},
+        {"no token, another module", Step::Token, "/usr/lib/opensc-pkcs11.so", nullptr, "PNC_TOKEN_LABEL", ""},
+        {"no login", Step::Login, softhsm, nullptr, "PNC_TOKEN_PIN_FILE/PNC_TOKEN_PIN", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.configuration == nullptr) {
+            ::unsetenv("SOFTHSM2_CONF");
+        } else {
+            ::setenv("SOFTHSM2_CONF", c.configuration, 1);
+        }
+        const TokenConnectionFailure failure(c.step, std::out_of_range("no initialised token"), c.module);
+        EXPECT_EQ(failure.Setting(), c.setting);
+        if (c.where.empty()) {
+            EXPECT_EQ(failure.Reason(), "no initialised token");
+        } else {
+            EXPECT_NE(failure.Reason().find(c.where), std::string::npos) << failure.Reason();
+        }
+    }
+    ::unsetenv("SOFTHSM2_CONF");
 }
 
 TEST_F(TokenConnectionTest, AConnectAfterAFailedOneBuildsAFreshConnection) {

@@ -101,6 +101,13 @@ case $name in
     expect 0 out "usage: pnc-app" -- --help
     expect 0 out "PNC_REST_SECRET_FILE" -- -h
     expect 0 out "SOFTHSM2_CONF" -- --help
+    # Every setting of the README's table is in the usage too.
+    readme=$(dirname "$(readlink -f "$0")")/../../README.md
+    settings=$(sed -n '/^## Settings/,/^## /p' "$readme" | sed -n 's/^| \([^|]*\)|.*/\1/p' | grep -o '`[A-Z0-9_]*`' | tr -d '`')
+    [[ -n $settings ]] || { echo "FAILED: no settings found in $readme" >&2; failures=$((failures + 1)); }
+    for setting in $settings; do
+      expect 0 out "$setting" -- --help
+    done
     expect 2 err "unexpected argument \"--bogus\"" -- --bogus
     expect 2 err "unexpected argument \"now\"" -- --help now
     [[ -z $(ls -A folder) ]] || { echo "FAILED: pnc-app started: $(ls -A folder)" >&2; failures=$((failures + 1)); }

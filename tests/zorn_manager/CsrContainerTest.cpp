@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <botan/base64.h>
 
@@ -80,18 +81,24 @@ protected:
 };
 
 TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSignedByTheEcuKey) {
-    enum class IdFile { kText, kNone, kFifo };
+    enum class IdFile { kText, kNone, kFifo, kLinkLoop };
     struct Case {
         const char* name;
         IdFile file;
         std::string ecuId;
         std::string readLine;  // the one line about the id that was read, or not
     };
-    const std::string unread = "[Zorn_Mngr]ECUID file doesn't exists or could not be opened";
+    // Named with its setting and why, whatever keeps it from being read.
+    const auto unread = [&](const std::string& why) {
+        return "[Zorn_Mngr]ECUID file " + EcuIdPath() + " (PNC_ECU_ID_FILE) cannot be read (" + why +
+               "): the request names no ECU";
+    };
     // A FIFO would hold the request until some writer came.
     const std::string refused = "[Zorn_Mngr]ECUID file " + EcuIdPath() + " (PNC_ECU_ID_FILE) is no regular file";
     for (const Case& c : {Case{"an id ending in a line feed", IdFile::kText, "ECU-4711\n", "[Zorn_Mngr]Valid ECU id"},
-                          Case{"no id file", IdFile::kNone, "", unread},
+                          Case{"no id file", IdFile::kNone, "", unread("No such file or directory")},
+                          Case{"a link that leads back to itself", IdFile::kLinkLoop, "",
+                               unread("Too many levels of symbolic links")},
                           Case{"a FIFO as the id file", IdFile::kFifo, "", refused}}) {
         SCOPED_TRACE(c.name);
         std::remove(EcuIdPath().c_str());
@@ -99,6 +106,8 @@ TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSigned
             WriteEcuId(c.ecuId);
         } else if (c.file == IdFile::kFifo) {
             ASSERT_EQ(::mkfifo(EcuIdPath().c_str(), 0600), 0);
+        } else if (c.file == IdFile::kLinkLoop) {
+            ASSERT_EQ(::symlink(EcuIdPath().c_str(), EcuIdPath().c_str()), 0);
         }
         const auto before = m_journal->Entries().size();
         ara::log::CaptureSink capture;
@@ -106,7 +115,8 @@ TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSigned
         const std::string location = m_manager->CreateCSRBrant(ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(capture.Count("[Zorn_Mngr]Valid ECU id") + capture.Count("[Zorn_Mngr]Invalid ECU id") +
-                      capture.Count(unread) + capture.Count(refused),
+                      capture.Count(unread("No such file or directory")) +
+                      capture.Count(unread("Too many levels of symbolic links")) + capture.Count(refused),
                   1u);
         EXPECT_EQ(capture.Count(c.readLine), 1u);
         const auto stored = m_parts.cdn->GetCertificate(location);

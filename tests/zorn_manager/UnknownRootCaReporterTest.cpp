@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <stdexcept>
 #include <chrono>
 #include <string>
@@ -32,11 +31,22 @@ using namespace std::chrono_literals;
 const Strings kResets{"TimeoutPnCSCU 0",          "CUBusy 0",         "InvalidDataSize 0", "TimeoutCUZEP 0",
                       "ReachedMaxRetriesPnCSCU 0", "ReachedMaxRetriesCUZEP 0", "DTC 0"};
 
-// The diagnostics of the reporter, which can be made to fail when a wait sets its cause.
+// The diagnostics of the reporter, which can be made to fail when a wait sets
+// its cause, or when a client's update sets the cause of the charging unit's
+// timeout.
 class ReporterDiagnostics : public pnc::test::ReportingDiagnostics {
 public:
     using ReportingDiagnostics::ReportingDiagnostics;
     std::atomic<bool> failTimeouts{false};
+    std::atomic<bool> failCuZepTimeouts{false};
+    void SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutCUZEP(
+        ERROR_STATUS status) override {
+        if (failCuZepTimeouts && status == ERROR_STATUS::ERROR_ACTIVE) {
+            throw std::runtime_error("diagnostics unreachable");
+        }
+        ReportingDiagnostics::SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutCUZEP(
+            status);
+    }
     void SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutPnCSCU(
         ERROR_STATUS status) override {
         if (failTimeouts && status == ERROR_STATUS::ERROR_ACTIVE) {
@@ -370,15 +380,15 @@ TEST_F(ReporterTest, WithoutAnAnswerTheCauseIsSetOnceAndALaterAnswerStillCounts)
 
 TEST_F(ReporterTest, ExceptionsOnTheReportersOwnThreadsAreLoggedAndTheReportingGoesOn) {
     Make(50ms, 60s);
-    // A follow-up whose removal of the record fails: the store's file cannot be replaced.
+    // A follow-up whose diagnosis fails.
     ASSERT_TRUE(Report("A", "bytes"));
-    const auto blocker = m_bench.DataPath() / "Key_Value_Port.json.tmp";
-    std::filesystem::create_directory(blocker);
-    ASSERT_EQ(m_bench.SetReportingState(*ElementOf(0), "successful").status, 200);
+    m_diagnostics->failCuZepTimeouts = true;
+    ASSERT_EQ(m_bench.SetReportingState(*ElementOf(0), "failedTimeoutCuZep").status, 200);
     ASSERT_TRUE(Eventually([&] {
-        return m_log.ContainsFragment("[UCR][CertificateResource] PostUpdateCallback FAILED - exception: ");
+        return m_log.Contains(
+            "[UCR][CertificateResource] PostUpdateCallback FAILED - exception: diagnostics unreachable");
     }));
-    std::filesystem::remove(blocker);
+    m_diagnostics->failCuZepTimeouts = false;
 
     // A wait whose diagnosis fails.
     m_diagnostics->failTimeouts = true;

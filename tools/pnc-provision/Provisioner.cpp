@@ -4,15 +4,16 @@
 
 #include <botan/system_rng.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
 #include "platform/settings/Settings.h"
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
+#include "tools/pnc-provision/HalfMadeTokenFolders.h"
+#include "tools/pnc-provision/ProvisionedFile.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
 #include "tools/pnc-provision/TokenListing.h"
@@ -43,6 +44,17 @@ const TrustAnchorElement kTrustAnchor[] = {
 
 const char* Verb(bool created) { return created ? "created " : "kept "; }
 
+// One line per file: a mended one was left empty or cut short by an earlier run.
+void Report(ProvisioningFolder::Outcome outcome, const std::string& path, const char* note, std::ostream& report) {
+    switch (outcome) {
+        case ProvisioningFolder::Outcome::kept: report << "kept " << path << note << '\n'; return;
+        case ProvisioningFolder::Outcome::created: report << "created " << path << note << '\n'; return;
+        case ProvisioningFolder::Outcome::mended:
+            report << "mended " << path << note << " (it was empty or cut short: written anew)\n";
+            return;
+    }
+}
+
 }  // namespace
 
 const std::string Provisioner::kTokenLabel = "pnc";
@@ -51,15 +63,20 @@ Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
 
 void Provisioner::Run(std::ostream& report) {
     report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
-    report << Verb(m_folder.EnsureConfig()) << m_folder.ConfigPath() << '\n';
-    report << Verb(m_folder.EnsurePin()) << m_folder.PinPath() << " (mode 0600)\n";
-    report << Verb(m_folder.EnsureRestSecret()) << m_folder.RestSecretPath() << " (mode 0600)\n";
+    Report(m_folder.EnsureConfig(), m_folder.ConfigPath(), "", report);
+    Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
+    Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+    const auto hold = HoldToken(report);
     const auto pin = m_folder.ReadPin();
-    report << Verb(TokenInitializer::EnsureToken(kTokenLabel, pin)) << "token \"" << kTokenLabel << "\"\n";
+    for (const auto& removed : HalfMadeTokenFolders::Remove(m_folder.TokenDirectory())) {
+        report << "mended " << m_folder.TokenDirectory() << " (removed " << removed
+               << ", a token folder whose initialisation was cut short)\n";
+    }
+    TokenInitializer::EnsureToken(kTokenLabel, m_folder, report);
     EnsurePki(report);
     EnsureTrustAnchor(pin, report);
-    platform::SoftHsmTokenStore::Mend(platform::Settings::Pkcs11Module());
+    platform::SoftHsmTokenStore::Mend(hold);
 }
 
 void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
@@ -67,6 +84,7 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
     if (items.empty() && vehicle_key == nullptr) {
         return;
     }
+    const auto hold = HoldToken(report);
     const auto session = OpenSession(m_folder.ReadPin());
     const TokenWriter writer(session->Get());
     const TokenSeeder seeder(writer, m_pki);
@@ -80,24 +98,24 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
 
 void Provisioner::EnsurePki(std::ostream& report) {
     const std::string directory = m_folder.PkiDirectory();
-    struct stat info {};
     Botan::System_RNG rng;
-    if (::stat(directory.c_str(), &info) == 0) {
-        std::vector<PkiRole> issued;
-        m_pki = TestPki::LoadCompleting(directory, rng, issued);
-        for (const PkiRole role : issued) {
-            report << "created " << directory << '/' << PkiRoleName(role)
-                   << ".der and .key.pem (a role this folder lacked)\n";
-        }
-        report << "kept " << directory << '\n';
+    if (ProvisionedFile::MakeFolder(directory)) {
+        m_pki = TestPki::Generate(rng);
+        m_pki.Save(directory);
+        report << "created " << directory << " (test PKI: keys as PEM, certificates as DER)\n";
         return;
     }
-    if (::mkdir(directory.c_str(), 0700) != 0) {
-        throw std::runtime_error("cannot create " + directory + ": " + std::strerror(errno));
+    std::vector<TestPki::Reissued> issued;
+    m_pki = TestPki::LoadCompleting(directory, rng, issued);
+    for (const auto& [role, reason] : issued) {
+        const std::string files = directory + '/' + PkiRoleName(role) + ".der and .key.pem";
+        if (reason.empty()) {
+            report << "created " << files << " (a role this folder lacked)\n";
+        } else {
+            report << "mended " << files << " (made anew: " << reason << ")\n";
+        }
     }
-    m_pki = TestPki::Generate(rng);
-    m_pki.Save(directory);
-    report << "created " << directory << " (test PKI: keys as PEM, certificates as DER)\n";
+    report << "kept " << directory << '\n';
 }
 
 void Provisioner::List(std::ostream& listing) const {
@@ -109,6 +127,21 @@ void Provisioner::List(std::ostream& listing) const {
 
 Botan::X509_Certificate Provisioner::VehicleCertificate() const {
     return CurrentVehicleCertificate::Read(OpenExistingSession()->Get());
+}
+
+platform::SoftHsmTokenLock Provisioner::HoldToken(std::ostream& report) const {
+    auto hold = platform::SoftHsmTokenStore::LockAndMend(platform::Settings::Pkcs11Module());
+    if (!hold) {
+        throw std::runtime_error(m_folder.ConfigPath() + " names no token folder (directories.tokendir)");
+    }
+    if (hold->InUse()) {
+        throw std::runtime_error(hold->InUseText() + "; stop pnc-app first");
+    }
+    if (!hold->Held()) {
+        report << "not held for this process alone: the token folder " << hold->Folder() << " ("
+               << hold->Problem() << ")\n";
+    }
+    return std::move(*hold);
 }
 
 std::unique_ptr<TokenSession> Provisioner::OpenExistingSession() const {

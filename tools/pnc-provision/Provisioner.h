@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 #include "tools/pnc-provision/ProvisioningFolder.h"
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
@@ -14,13 +15,16 @@
 
 namespace pnc::provisioning {
 
-// Makes a token folder usable, creating only what is absent: folder,
-// softhsm2.conf, PIN file, the token labelled "pnc", the test PKI under pki/
-// and the initial trust anchor objects 1_10 to 1_15. Reports one line per
-// item ("created ..." or "kept ..."). Leaves the verified copy of the token's
+// Makes a token folder usable, creating only what is absent and completing
+// what an earlier run cut short: folder, softhsm2.conf, PIN file, the token
+// labelled "pnc", the test PKI under pki/ and the initial trust anchor objects
+// 1_10 to 1_15. What a whole folder has is kept, keys and certificates
+// included. Reports one line per item ("created ...", "kept ..." or
+// "mended ..." saying what was completed or made anew). Leaves the verified copy of the token's
 // record beside it that a start restores it from (SoftHsmTokenStore). Points
-// SOFTHSM2_CONF of this process at the folder. Throws std::runtime_error with
-// a clear reason on failure.
+// SOFTHSM2_CONF of this process at the folder. Changes the token only while
+// it holds the token folder (SoftHsmTokenLock); listing takes no hold and
+// mends nothing. Throws std::runtime_error with a clear reason on failure.
 class Provisioner {
 public:
     static const std::string kTokenLabel;
@@ -44,6 +48,11 @@ public:
     const TestPki& Pki() const { return m_pki; }
 
 private:
+    // The token folder held for this process alone (SoftHsmTokenLock) while
+    // the token changes, mended once held; throws when another process, such
+    // as a running pnc-app, holds it. A folder that cannot be locked is one
+    // line in `report`; the token's own steps then say what fails.
+    platform::SoftHsmTokenLock HoldToken(std::ostream& report) const;
     // A user session on the token of a folder made before.
     std::unique_ptr<TokenSession> OpenExistingSession() const;
     // A user session on the folder's token; a PIN the token refuses is named as such.

@@ -10,8 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/settings/RegularFile.h"
+#include "tools/pnc-provision/ProvisionedFile.h"
 
 namespace pnc::provisioning {
 
@@ -19,28 +23,95 @@ namespace {
 
 constexpr std::size_t kPinLength = 8;
 constexpr std::size_t kRestSecretBytes = 32;
+constexpr const char* kTokenDirectoryKey = "directories.tokendir";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
     throw std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
 }
 
-// Creates the file exclusively, so an existing one is never replaced.
-void CreateFile(const std::string& path, const uint8_t* content, std::size_t size, mode_t mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-        Fail("write", path, errno);
+// Far more than any file of the folder holds.
+constexpr std::size_t kMostFileBytes = 64 * 1024;
+
+// The content of a file, or nothing when there is none.
+std::optional<std::string> Content(const std::string& path) {
+    platform::RegularFile file = platform::RegularFile::Read(path, kMostFileBytes);
+    if (file.GetOutcome() == platform::RegularFile::Outcome::kMissing) {
+        return std::nullopt;
     }
-    const bool written = ::write(fd, content, size) == static_cast<ssize_t>(size);
-    const int write_error = errno;
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || !written) {
-        ::unlink(path.c_str());
-        Fail("write", path, written ? errno : write_error);
+    if (!file.IsRead()) {
+        throw std::runtime_error(path + " " + file.Problem());
     }
+    return file.TakeText();
 }
 
-bool Exists(const std::string& path) {
+std::string WithoutTrailingLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Whole when every line is ended and one names the token folder: a cut one
+// could name a folder cut short too.
+bool WholeConfig(const std::string& content) {
+    if (content.empty() || content.back() != '\n') {
+        return false;
+    }
+    std::size_t line = 0;
+    while (line < content.size()) {
+        const std::size_t end = content.find('\n', line);
+        const std::string text = content.substr(line, end - line);
+        const std::size_t equals = text.find('=');
+        if (text.rfind(kTokenDirectoryKey, 0) == 0 && equals != std::string::npos &&
+            text.find_first_not_of(' ', equals + 1) != std::string::npos) {
+            return true;
+        }
+        line = end + 1;
+    }
+    return false;
+}
+
+ProvisioningFolder::Outcome Written(const std::optional<std::string>& before, const std::string& path,
+                                    const std::string& content, mode_t mode) {
+    ProvisionedFile::Write(path, content, mode);
+    return before ? ProvisioningFolder::Outcome::mended : ProvisioningFolder::Outcome::created;
+}
+
+// Refuses a file that group or others may access.
+Botan::secure_vector<uint8_t> ReadSecret(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail("read", path, errno);
+    }
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    if (::fstat(fd, &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::close(fd);
+        throw std::runtime_error("PIN file " + path + " is accessible to group or others (needs mode 0600)");
+    }
+    Botan::secure_vector<uint8_t> pin(64);
+    const ssize_t size = ::read(fd, pin.data(), pin.size());
+    ::close(fd);
+    if (size < 0) {
+        Fail("read", path, errno);
+    }
+    pin.resize(static_cast<std::size_t>(size));
+    while (!pin.empty() && (pin.back() == '\n' || pin.back() == '\r')) {
+        pin.pop_back();
+    }
+    return pin;
+}
+
+// Whether a token folder lies in `tokens`; the lock file of the process
+// that holds them (SoftHsmTokenLock) is no token.
+bool HoldsTokenFolder(const std::string& tokens) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(tokens, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->is_directory(error)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -56,73 +127,53 @@ bool ProvisioningFolder::EnsureDirectory() const {
     if (::access(m_directory.c_str(), W_OK | X_OK) != 0) {
         Fail("write", m_directory, errno);
     }
+    if (created) {
+        ProvisionedFile::SyncFolder(std::filesystem::absolute(m_directory).lexically_normal().parent_path().string());
+    }
     return created;
 }
 
-bool ProvisioningFolder::EnsureConfig() const {
-    if (Exists(ConfigPath())) {
-        return false;
+ProvisioningFolder::Outcome ProvisioningFolder::EnsureConfig() const {
+    const auto before = Content(ConfigPath());
+    if (before && WholeConfig(*before)) {
+        return Outcome::kept;
     }
-    if (::mkdir(TokenDirectory().c_str(), 0700) != 0 && errno != EEXIST) {
-        Fail("create", TokenDirectory(), errno);
-    }
+    ProvisionedFile::MakeFolder(TokenDirectory());
     // SoftHSM2 takes a relative folder from the working folder of whoever reads the file.
     const std::string tokens = std::filesystem::absolute(TokenDirectory()).lexically_normal().string();
-    const std::string config = "directories.tokendir = " + tokens +
+    const std::string config = std::string(kTokenDirectoryKey) + " = " + tokens +
                                "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n";
-    CreateFile(ConfigPath(), reinterpret_cast<const uint8_t*>(config.data()), config.size(), 0644);
-    return true;
+    return Written(before, ConfigPath(), config, 0644);
 }
 
-bool ProvisioningFolder::EnsurePin() const {
-    if (Exists(PinPath())) {
+ProvisioningFolder::Outcome ProvisioningFolder::EnsurePin() const {
+    const auto before = Content(PinPath());
+    if (before && !WithoutTrailingLineEnds(*before).empty()) {
         ReadPin();
-        return false;
+        return Outcome::kept;
     }
     // A new PIN would not open a token that is kept.
-    std::error_code error;
-    if (std::filesystem::is_directory(TokenDirectory(), error) &&
-        !std::filesystem::is_empty(TokenDirectory(), error)) {
-        throw std::runtime_error(PinPath() + " is missing, but the token in " + TokenDirectory() +
-                                 " is there: its PIN is lost; remove " + TokenDirectory() + " to make a new token");
+    if (HoldsTokenFolder(TokenDirectory())) {
+        throw std::runtime_error(PinPath() + (before ? " is empty" : " is missing") + ", but the token in " +
+                                 TokenDirectory() + " is there: its PIN is lost; remove " + TokenDirectory() +
+                                 " to make a new token");
     }
     const auto pin = RandomDigits();
-    CreateFile(PinPath(), pin.data(), pin.size(), 0600);
-    return true;
+    return Written(before, PinPath(), std::string(pin.begin(), pin.end()), 0600);
 }
 
-bool ProvisioningFolder::EnsureRestSecret() const {
-    if (Exists(RestSecretPath())) {
-        return false;
+ProvisioningFolder::Outcome ProvisioningFolder::EnsureRestSecret() const {
+    const auto before = Content(RestSecretPath());
+    if (before && !WithoutTrailingLineEnds(*before).empty()) {
+        return Outcome::kept;
     }
     Botan::System_RNG rng;
-    const std::string secret = Botan::hex_encode(rng.random_vec(kRestSecretBytes), false);
-    CreateFile(RestSecretPath(), reinterpret_cast<const uint8_t*>(secret.data()), secret.size(), 0600);
-    return true;
+    return Written(before, RestSecretPath(), Botan::hex_encode(rng.random_vec(kRestSecretBytes), false), 0600);
 }
 
-Botan::secure_vector<uint8_t> ProvisioningFolder::ReadPin() const {
-    const int fd = ::open(PinPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Fail("read", PinPath(), errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        ::close(fd);
-        throw std::runtime_error("PIN file " + PinPath() + " is accessible to group or others (needs mode 0600)");
-    }
-    Botan::secure_vector<uint8_t> pin(64);
-    const ssize_t size = ::read(fd, pin.data(), pin.size());
-    ::close(fd);
-    if (size < 0) {
-        Fail("read", PinPath(), errno);
-    }
-    pin.resize(static_cast<std::size_t>(size));
-    while (!pin.empty() && (pin.back() == '\n' || pin.back() == '\r')) {
-        pin.pop_back();
-    }
-    return pin;
-}
+Botan::secure_vector<uint8_t> ProvisioningFolder::ReadPin() const { return ReadSecret(PinPath()); }
+
+Botan::secure_vector<uint8_t> ProvisioningFolder::ReadSoPin() const { return ReadSecret(SoPinPath()); }
 
 Botan::secure_vector<uint8_t> ProvisioningFolder::RandomDigits() {
     Botan::secure_vector<uint8_t> digits;

@@ -9,25 +9,36 @@ namespace pnc::provisioning {
 // The files of a token folder: softhsm2.conf (token objects under tokens/),
 // the user PIN file, eight random digits readable by the owner only, and the
 // secret that REST clients present (PNC_REST_SECRET_FILE), random and
-// readable by the owner only.
-// Throws std::runtime_error with the path and the reason on failure.
+// readable by the owner only. Each is written whole or not at all
+// (ProvisionedFile). Throws std::runtime_error with the path and the reason
+// on failure.
 class ProvisioningFolder {
 public:
+    // What an Ensure call did with its file.
+    enum class Outcome { kept, created, mended };
+
     explicit ProvisioningFolder(std::string directory);
 
-    // Each creates its file where absent; true when it did. A missing PIN
-    // file is refused while a token is kept (its PIN would be lost).
     bool EnsureDirectory() const;
-    bool EnsureConfig() const;
-    bool EnsurePin() const;
-    bool EnsureRestSecret() const;
+    // Each creates its file where absent and writes it anew where it is empty
+    // or cut short (an earlier run ended between creating and writing it). A
+    // missing or empty PIN file is refused while a token is kept (its PIN would be lost).
+    Outcome EnsureConfig() const;
+    Outcome EnsurePin() const;
+    Outcome EnsureRestSecret() const;
 
     // Refuses a PIN file that group or others may access.
     Botan::secure_vector<uint8_t> ReadPin() const;
+    // The security officer's PIN of a token whose initialisation has not yet set
+    // its user PIN; refused like the user PIN's file.
+    Botan::secure_vector<uint8_t> ReadSoPin() const;
 
     const std::string& Directory() const { return m_directory; }
     std::string ConfigPath() const { return m_directory + "/softhsm2.conf"; }
     std::string PinPath() const { return m_directory + "/pin"; }
+    // Kept from before a token is initialised until its user PIN is set, so
+    // that a run cut in between can still set it.
+    std::string SoPinPath() const { return m_directory + "/so-pin"; }
     std::string RestSecretPath() const { return m_directory + "/rest-secret"; }
     std::string TokenDirectory() const { return m_directory + "/tokens"; }
     std::string PkiDirectory() const { return m_directory + "/pki"; }

@@ -1,6 +1,5 @@
 #include "tools/pnc-provision/TestPki.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +7,11 @@
 #include <botan/ec_group.h>
 #include <botan/pkcs8.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "tools/pnc-provision/CertificateIssuer.h"
+#include "tools/pnc-provision/ProvisionedFile.h"
 
 namespace pnc::provisioning {
 
@@ -27,8 +25,6 @@ struct RoleProfile {
     bool is_ca;
     std::size_t path_limit;
     Botan::Key_Constraints usage;
-    // Token folders made before the role existed lack it.
-    bool added_later = false;
 };
 
 const Botan::Key_Constraints kCaUsage = Botan::Key_Constraints(Botan::KEY_CERT_SIGN | Botan::CRL_SIGN);
@@ -56,23 +52,11 @@ const RoleProfile kProfiles[] = {
     {PkiRole::Vehicle, PkiRole::OemSubCa2, "WPNC0000000000001", "OEM", false, 0, kLeafUsage},
     // Under trust anchor root 1_12 through OEM Sub-CA 1, as the backend's signer is.
     {PkiRole::ContainerSigner, PkiRole::OemSubCa1, "Root CA Container Signer", "OEM", false, 0,
-     Botan::DIGITAL_SIGNATURE, true},
+     Botan::DIGITAL_SIGNATURE},
 };
 
 std::string PathOf(const std::string& directory, PkiRole role, const char* suffix) {
     return directory + "/" + PkiRoleName(role) + suffix;
-}
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    }
-    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        throw std::runtime_error("cannot write " + path);
-    }
 }
 
 const RoleProfile& ProfileOf(PkiRole role) {
@@ -95,13 +79,32 @@ TestPki::Entry Issue(const RoleProfile& profile, const TestPki& pki, Botan::Rand
 
 void SaveEntry(const std::string& directory, PkiRole role, const TestPki::Entry& entry) {
     const auto der = entry.certificate.BER_encode();
-    WriteFile(PathOf(directory, role, ".der"), std::string(der.begin(), der.end()), 0644);
-    WriteFile(PathOf(directory, role, ".key.pem"), Botan::PKCS8::PEM_encode(*entry.key), 0600);
+    ProvisionedFile::Write(PathOf(directory, role, ".der"), std::string(der.begin(), der.end()), 0644);
+    ProvisionedFile::Write(PathOf(directory, role, ".key.pem"), Botan::PKCS8::PEM_encode(*entry.key), 0600);
 }
 
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// Absent, or there to be read: a file that may not be read is no cut one.
+bool Readable(const std::string& path) { return !Exists(path) || ::access(path.c_str(), R_OK) == 0; }
+
+TestPki::Entry ReadEntry(const std::string& directory, PkiRole role) {
+    try {
+        Botan::X509_Certificate certificate(PathOf(directory, role, ".der"));
+        Botan::DataSource_Stream source(PathOf(directory, role, ".key.pem"));
+        std::shared_ptr<Botan::Private_Key> loaded = Botan::PKCS8::load_key(source);
+        auto key = std::dynamic_pointer_cast<Botan::ECDSA_PrivateKey>(loaded);
+        if (!key) {
+            throw std::runtime_error("not an ECDSA key");
+        }
+        return TestPki::Entry{std::move(certificate), std::move(key)};
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot read the test PKI role " + PkiRoleName(role) + " in " + directory + ": " +
+                                 e.what());
+    }
 }
 
 }  // namespace
@@ -116,46 +119,49 @@ TestPki TestPki::Generate(Botan::RandomNumberGenerator& rng) {
     return pki;
 }
 
-TestPki TestPki::Load(const std::string& directory) { return Read(directory, nullptr, nullptr); }
-
-TestPki TestPki::LoadCompleting(const std::string& directory, Botan::RandomNumberGenerator& rng,
-                                std::vector<PkiRole>& issued) {
-    return Read(directory, &rng, &issued);
-}
-
-TestPki TestPki::Read(const std::string& directory, Botan::RandomNumberGenerator* rng, std::vector<PkiRole>* issued) {
+TestPki TestPki::Load(const std::string& directory) {
     TestPki pki;
     for (const auto& profile : kProfiles) {
+        pki.m_entries.emplace(profile.role, ReadEntry(directory, profile.role));
+    }
+    return pki;
+}
+
+TestPki TestPki::LoadCompleting(const std::string& directory, Botan::RandomNumberGenerator& rng,
+                                std::vector<Reissued>& issued) {
+    TestPki pki;
+    std::set<PkiRole> reissued;
+    for (const auto& profile : kProfiles) {
         const PkiRole role = profile.role;
-        const bool absent =
-            !Exists(PathOf(directory, role, ".der")) && !Exists(PathOf(directory, role, ".key.pem"));
-        if (rng != nullptr && profile.added_later && absent) {
-            Entry entry = Issue(profile, pki, *rng);
-            SaveEntry(directory, role, entry);
-            pki.m_entries.emplace(role, std::move(entry));
-            issued->push_back(role);
-            continue;
-        }
-        try {
-            Botan::X509_Certificate certificate(PathOf(directory, role, ".der"));
-            Botan::DataSource_Stream source(PathOf(directory, role, ".key.pem"));
-            std::shared_ptr<Botan::Private_Key> loaded = Botan::PKCS8::load_key(source);
-            auto key = std::dynamic_pointer_cast<Botan::ECDSA_PrivateKey>(loaded);
-            if (!key) {
-                throw std::runtime_error("not an ECDSA key");
+        const std::string certificate = PathOf(directory, role, ".der");
+        const std::string key = PathOf(directory, role, ".key.pem");
+        const bool lacked = !Exists(certificate) && !Exists(key);
+        std::string reason;
+        if (!lacked && reissued.count(profile.issuer) != 0) {
+            reason = "its issuer " + PkiRoleName(profile.issuer) + " was made anew";
+        } else if (!lacked) {
+            try {
+                pki.m_entries.emplace(role, ReadEntry(directory, role));
+                continue;
+            } catch (const std::runtime_error& e) {
+                if (!Readable(certificate) || !Readable(key)) {
+                    throw;
+                }
+                reason = e.what();
             }
-            pki.m_entries.emplace(role, Entry{std::move(certificate), std::move(key)});
-        } catch (const std::exception& e) {
-            throw std::runtime_error("cannot read the test PKI role " + PkiRoleName(role) + " in " + directory +
-                                     ": " + e.what());
         }
+        Entry entry = Issue(profile, pki, rng);
+        SaveEntry(directory, role, entry);
+        pki.m_entries.emplace(role, std::move(entry));
+        reissued.insert(role);
+        issued.push_back(Reissued{role, reason});
     }
     return pki;
 }
 
 void TestPki::Save(const std::string& directory) const {
-    for (const auto& [role, entry] : m_entries) {
-        SaveEntry(directory, role, entry);
+    for (const auto& profile : kProfiles) {
+        SaveEntry(directory, profile.role, Get(profile.role));
     }
 }
 

@@ -30,13 +30,25 @@ public:
     static TestPki Generate(Botan::RandomNumberGenerator& rng);
     // Reads what Save wrote: <role>.der and <role>.key.pem per role.
     static TestPki Load(const std::string& directory);
-    // Load, except that a role added to the test PKI after `directory` was
-    // made (the container signer; both its files absent) is issued from the
-    // stored key of its issuer and saved there. Appends the roles so issued to
-    // `issued`; every other file stays as it was.
+    // A role that LoadCompleting issued anew, and why: an empty reason when
+    // both its files were absent.
+    struct Reissued {
+        PkiRole role;
+        std::string reason;
+    };
+
+    // Load, except that a role whose files are absent (one added to the test
+    // PKI after `directory` was made, or one a cut Save did not reach) or
+    // cannot be read as a certificate and its key (cut short) is issued from
+    // the key of its issuer and saved there, and so is every role below one so
+    // issued, whose chain would break otherwise. Appends the roles so issued to
+    // `issued`; every other file stays as it was. A file that exists but may
+    // not be read is refused as by Load.
     static TestPki LoadCompleting(const std::string& directory, Botan::RandomNumberGenerator& rng,
-                                  std::vector<PkiRole>& issued);
-    // Writes certificates as DER and keys as unencrypted PKCS#8 PEM (mode 0600).
+                                  std::vector<Reissued>& issued);
+    // Writes certificates as DER and keys as unencrypted PKCS#8 PEM (mode
+    // 0600), issuers before what they signed, each file whole or not at all
+    // (ProvisionedFile).
     void Save(const std::string& directory) const;
 
     // What the certificate of `role` says about its subject (random serial).
@@ -53,8 +65,6 @@ public:
     const Botan::ECDSA_PrivateKey& Key(PkiRole role) const { return *Get(role).key; }
 
 private:
-    static TestPki Read(const std::string& directory, Botan::RandomNumberGenerator* rng, std::vector<PkiRole>* issued);
-
     std::map<PkiRole, Entry> m_entries;
 };
 

@@ -1,13 +1,15 @@
 // pnc-provision DIR [--seed ITEM]... [--vehicle-key KEY.pem]: a SoftHSM2 token
 // folder with a test PKI and the initial trust anchor installed, and test
-// credentials seeded for demos; run again, it changes nothing but the
-// vehicle key it is given. pnc-provision --list DIR shows the token's objects.
+// credentials seeded for demos; run again, it makes whole what an earlier run
+// cut short and changes nothing else but the vehicle key it is given.
+// pnc-provision --list DIR shows the token's objects.
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/faults/WriteFaultPoint.h"
 #include "tools/pnc-provision/Provisioner.h"
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/VehicleKeyFile.h"
@@ -21,7 +23,9 @@ const char* const kUsage =
     "  creates, where absent, DIR/softhsm2.conf (tokens in DIR/tokens), DIR/pin (mode 0600),\n"
     "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
     "  anchor objects 1_10 to 1_15 in the token, and DIR/rest-secret (mode 0600), the secret\n"
-    "  that clients of the process's REST servers present (PNC_REST_SECRET_FILE)\n"
+    "  that clients of the process's REST servers present (PNC_REST_SECRET_FILE); run again, it\n"
+    "  makes whole what an earlier run cut short (an empty or cut file, a PKI missing roles, a\n"
+    "  token without its user PIN, a half-made token folder), one \"mended\" line each\n"
     "  --seed ITEM (repeatable) adds test credentials of the test PKI where absent:\n"
     "    vehicle       the vehicle certificate and key (5_70, 5_80)\n"
     "    contract:N    the contract chain and key in contract slot N, 0 to 9 (5_3N .. 5_6N)\n"
@@ -33,6 +37,10 @@ const char* const kUsage =
     "    replacing those there\n"
     "  --list DIR  the objects of the token in DIR, changing nothing: label as the process names\n"
     "    it (\"1_10\"), class, and for keys whether they are sensitive and extractable\n"
+    "  the token is changed only while no pnc-app runs on it (else status 1: stop pnc-app first);\n"
+    "  --list works beside a running pnc-app\n"
+    "  PNC_TEST_EXIT_AFTER_WRITE=N  test setting: end with status 86 right after the Nth file or\n"
+    "    token write, as a kill there would end it\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 }  // namespace
@@ -79,6 +87,7 @@ int main(int argc, char** argv) {
         // Read before anything is made, so that a bad key file leaves the folder as it was.
         const auto vehicle_key =
             vehicle_key_file.empty() ? nullptr : pnc::provisioning::VehicleKeyFile::Load(vehicle_key_file);
+        const pnc::platform::WriteFaultPoint::Change writes;
         pnc::provisioning::Provisioner provisioner(directory);
         provisioner.Run(std::cout);
         provisioner.Seed(items, vehicle_key.get(), std::cout);

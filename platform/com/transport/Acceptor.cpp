@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Com_log.h"
+#include "platform/exec/AcceptFailure.h"
 #include "platform/exec/ThreadName.h"
 
 namespace rin::com::someip {
@@ -63,7 +64,7 @@ bool Acceptor::AcceptNext() {
     Socket socket = Socket::Accept(m_listener);
     if (!socket.IsValid()) {
         const int error = errno;
-        if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM) {
+        if (pnc::platform::ClassifyAcceptFailure(error) != pnc::platform::AcceptFailure::kOutOfResources) {
             return true;  // the peer left before it was taken, or a signal came
         }
         if (!m_starved) {

@@ -35,7 +35,6 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    std::string m_folder;
     std::string m_path;
     int m_lock_fd = -1;
 };

@@ -5,7 +5,6 @@
 #include <botan/exceptn.h>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
-#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace Botan::PKCS11::detail {
 
@@ -20,7 +19,6 @@ std::shared_ptr<LoadedLibrary> LoadedLibrary::Acquire(const std::string& path, C
     if (auto existing = s_loaded[path].lock()) {
         return existing;
     }
-    pnc::platform::SoftHsmTokenStore::BeforeFirstLoad(path);
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();

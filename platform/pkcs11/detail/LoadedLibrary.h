@@ -14,9 +14,7 @@ namespace Botan::PKCS11::detail {
 // and finalising it under one user would pull it away from all others.
 class LoadedLibrary {
 public:
-    // Loads and initialises the library unless a live user already did. The
-    // first load for SoftHSM2's token folders mends what a power loss left
-    // in them (SoftHsmTokenStore).
+    // Loads and initialises the library unless a live user already did.
     static std::shared_ptr<LoadedLibrary> Acquire(const std::string& path, CK_C_INITIALIZE_ARGS init_args);
 
     LoadedLibrary(const LoadedLibrary&) = delete;

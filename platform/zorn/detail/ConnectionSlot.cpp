@@ -15,7 +15,7 @@ ConnectionSlot::Scope::Scope(ConnectionSlot& slot) { t_current = &slot; }
 
 ConnectionSlot::Scope::~Scope() { t_current = nullptr; }
 
-void ConnectionSlot::Attach(socket_t socket) {
+void ConnectionSlot::Attach(int socket) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_socket = socket;
     if (m_state == State::kGivenUp) {
@@ -25,7 +25,7 @@ void ConnectionSlot::Attach(socket_t socket) {
 
 void ConnectionSlot::Detach() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_socket = INVALID_SOCKET;
+    m_socket = -1;
 }
 
 bool ConnectionSlot::Prove() {
@@ -43,7 +43,7 @@ bool ConnectionSlot::GiveUp() {
     }
     m_state = State::kGivenUp;
     // Reads of the request end at once; the answer can still be written.
-    if (m_socket != INVALID_SOCKET) {
+    if (m_socket != -1) {
         ::shutdown(m_socket, SHUT_RD);
     }
     return true;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <mutex>
 
 namespace zorn::detail {
@@ -31,7 +29,7 @@ public:
 
     // The connection's socket while its thread serves it; detached before
     // it is closed, so that giving the place up never touches another.
-    void Attach(socket_t socket);
+    void Attach(int socket);
     void Detach();
     // Called by its own thread once a request passed the bar: false when the
     // place was already given to another connection.
@@ -46,7 +44,7 @@ private:
 
     mutable std::mutex m_mutex;
     State m_state = State::kPending;
-    socket_t m_socket = INVALID_SOCKET;
+    int m_socket = -1;
 };
 
 }  // namespace zorn::detail

@@ -15,7 +15,7 @@ thread_local bool t_refusing = false;
 
 ConnectionThreads::ConnectionThreads(std::size_t kept, std::size_t most) : m_kept(kept), m_most(most) {}
 
-ConnectionThreads::~ConnectionThreads() { shutdown(); }
+ConnectionThreads::~ConnectionThreads() { Shutdown(); }
 
 bool ConnectionThreads::Refusing() { return t_refusing; }
 
@@ -44,7 +44,7 @@ void ConnectionThreads::Release(const std::shared_ptr<ConnectionSlot>& slot) {
     m_open.erase(std::find(m_open.begin(), m_open.end(), slot));
 }
 
-void ConnectionThreads::enqueue(std::function<void()> connection) {
+void ConnectionThreads::Enqueue(std::function<void()> connection) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_stopping && FindPlace()) {
         Connection admitted{std::make_shared<ConnectionSlot>(), std::move(connection)};
@@ -111,7 +111,7 @@ void ConnectionThreads::Work(Connection connection, bool kept) {
     }
 }
 
-void ConnectionThreads::shutdown() {
+void ConnectionThreads::Shutdown() {
     std::vector<std::thread> kept;
     {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -24,19 +22,20 @@ namespace zorn::detail {
 // connection beyond, with none pending, runs at once on the accepting thread
 // with Refusing() true, so that it is answered and closed without holding
 // anything.
-class ConnectionThreads : public httplib::TaskQueue {
+class ConnectionThreads {
 public:
     ConnectionThreads(std::size_t kept, std::size_t most);
-    ~ConnectionThreads() override;
+    ~ConnectionThreads();
     ConnectionThreads(const ConnectionThreads&) = delete;
     ConnectionThreads& operator=(const ConnectionThreads&) = delete;
 
     // True on the accepting thread while it runs a connection beyond the cap.
     static bool Refusing();
 
-    void enqueue(std::function<void()> connection) override;
+    // Serves the connection on a thread of its own, or refuses it.
+    void Enqueue(std::function<void()> connection);
     // Lets the open connections end and waits for their threads.
-    void shutdown() override;
+    void Shutdown();
 
 private:
     struct Connection {

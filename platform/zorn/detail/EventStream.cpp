@@ -1,7 +1,5 @@
 #include "platform/zorn/detail/EventStream.h"
 
-#include <httplib.h>
-
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/EventStreamParser.h"
 #include "platform/zorn/detail/HttpClient.h"
@@ -67,7 +65,7 @@ void EventStream::Stop() {
     // A read blocked on the socket ends only when the socket is shut down.
     while (m_running) {
         if (m_active != nullptr) {
-            m_active->stop();
+            m_active->Stop();
         }
         m_changed.wait_for(lock, kStopPoll);
     }
@@ -112,7 +110,7 @@ void EventStream::Run() {
 }
 
 EventStream::Outcome EventStream::Attempt() {
-    HttpClient http(*m_client, HttpClient::Reading::kEventStream);
+    HttpClient http(*m_client, HttpClient::Kind::kEventStream);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
@@ -121,22 +119,16 @@ EventStream::Outcome EventStream::Attempt() {
         ++m_attempts;
         m_active = &http;
     }
-    int status = 0;
-    EventStreamParser parser;
-    http.Get(
-        m_path.c_str(), httplib::Headers{{"Accept", "text/event-stream"}},
-        [&](const httplib::Response& response) {
-            status = response.status;
-            if (status != 200) {
-                return false;
-            }
-            SetState(SubscriptionState::kSubscribed);
+    const auto status = http.Get(m_path, "text/event-stream");
+    if (status == 200u) {
+        SetState(SubscriptionState::kSubscribed);
+        {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_decided = m_attempts;
             m_changed.notify_all();
-            return true;
-        },
-        [&](const char* data, std::size_t size) {
+        }
+        EventStreamParser parser(m_client->GetConfiguration().maxAnswerBytes);
+        http.ReadBody([&](const char* data, std::size_t size) {
             try {
                 for (const auto& event : parser.Feed(data, size)) {
                     Dispatch(event.type, event.data);
@@ -148,17 +140,18 @@ EventStream::Outcome EventStream::Attempt() {
             std::lock_guard<std::mutex> lock(m_mutex);
             return !m_stopping;
         });
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_active = nullptr;
     if (m_stopping) {
         return Outcome::kStopped;
     }
-    if (const auto& breach = http.GetBreach()) {
-        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << *breach;
+    if (http.Breached()) {
+        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << http.GetFailure();
     }
-    if (status >= 400 && status < 500) {
+    if (status && *status >= 400 && *status < 500) {
         LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path
-                                  << " refused: " << status;
+                                  << " refused: " << *status;
         return Outcome::kRefused;
     }
     return Outcome::kLost;

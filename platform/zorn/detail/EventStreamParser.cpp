@@ -14,14 +14,23 @@ std::vector<EventStreamParser::Event> EventStreamParser::Feed(const char* data, 
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
+        CheckLine(line.size());
         Line(std::move(line), events);
         start = end + 1;
     }
     m_pending.erase(0, start);
+    // The pending rest may still lose the CR of its end.
+    CheckLine(m_pending.empty() || m_pending.back() != '\r' ? m_pending.size() : m_pending.size() - 1);
     if (m_pending.size() + m_event.data.size() > kMaxPending) {
         throw std::length_error("event stream: event too large");
     }
     return events;
+}
+
+void EventStreamParser::CheckLine(std::size_t length) const {
+    if (length > m_maxLineBytes) {
+        throw std::length_error("line over " + std::to_string(m_maxLineBytes) + " bytes");
+    }
 }
 
 void EventStreamParser::Line(std::string line, std::vector<Event>& events) {

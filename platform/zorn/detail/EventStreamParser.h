@@ -8,23 +8,28 @@ namespace zorn::detail {
 // Splits the text of a server-sent event stream, in whatever pieces it
 // arrives, into events: "event:" names the type, "data:" lines (joined by
 // newlines) give the data, a blank line ends an event, lines starting with
-// ":" are comments. Lines end with LF or CRLF.
+// ":" are comments. Lines end with LF or CRLF, and each is capped.
 class EventStreamParser {
 public:
     struct Event {
         std::string type;
         std::string data;
     };
-    // Guards against a stream that never ends a line.
+    // Guards against a stream that never ends an event.
     static constexpr std::size_t kMaxPending = 8 * 1024 * 1024;
 
-    // The events that the piece completes. Throws std::length_error when an
-    // event grows beyond kMaxPending.
+    // A line longer than `maxLineBytes` (without its end) ends the stream.
+    explicit EventStreamParser(std::size_t maxLineBytes = kMaxPending) : m_maxLineBytes(maxLineBytes) {}
+
+    // The events that the piece completes. Throws std::length_error when a
+    // line grows beyond its cap or an event beyond kMaxPending.
     std::vector<Event> Feed(const char* data, std::size_t size);
 
 private:
     void Line(std::string line, std::vector<Event>& events);
+    void CheckLine(std::size_t length) const;
 
+    const std::size_t m_maxLineBytes;
     std::string m_pending;
     Event m_event;
     bool m_hasData = false;

@@ -1,35 +1,44 @@
 #pragma once
 
-#include <httplib.h>
-
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "platform/zorn/detail/AnswerStream.h"
+#include "platform/zorn/detail/AnswerReader.h"
+#include "platform/zorn/detail/ClientSocket.h"
 #include "platform/zorn/rest/Client.h"
 
 namespace zorn::detail {
 
-// cpp-httplib's client for one request to the endpoint of a REST client,
-// with the answer read through an AnswerStream under the caps of the
-// client's configuration: an answer is read whole within the answer timeout
-// and its body capped; an event stream has its header block within that
-// time, and then each line capped instead.
-class HttpClient : public httplib::ClientImpl {
+// One GET of a REST client on the calling thread: connects to the client's
+// endpoint within the request timeout, sends the request and reads the
+// answer through an AnswerReader under the caps of the client's
+// configuration. Stop, from any other thread, ends it.
+class HttpClient {
 public:
-    enum class Reading { kAnswer, kEventStream };
+    using Kind = AnswerReader::Kind;
 
-    HttpClient(const ara::rest::Client& client, Reading reading);
+    HttpClient(const ara::rest::Client& client, Kind kind);
 
-    // The limit that the last answer passed; nothing when it passed none.
-    const std::optional<std::string>& GetBreach() const { return m_breach; }
+    // Sends "GET <path>" accepting `mediaType` and reads the answer's head;
+    // its status, or nothing when there is none.
+    std::optional<unsigned> Get(const std::string& path, const std::string& mediaType);
+    // Reads the body of the answer whose head Get read, handing it piece by
+    // piece to `sink`; true once it came whole.
+    bool ReadBody(const AnswerReader::BodySink& sink);
+    // Why the answer was not read whole; empty while nothing failed.
+    const std::string& GetFailure() const;
+    // Whether the answer failed for passing a cap, a deadline or the rules of
+    // HTTP.
+    bool Breached() const;
+    // Ends the request; safe from any thread.
+    void Stop();
 
 private:
-    bool process_socket(const Socket& socket, std::function<bool(httplib::Stream& strm)> callback) override;
-
-    const AnswerStream::Limits m_limits;
-    std::optional<std::string> m_breach;
+    const ara::rest::Client& m_client;
+    const Kind m_kind;
+    ClientSocket m_socket;
+    std::optional<AnswerReader> m_reader;
+    std::string m_failure;
 };
 
 }  // namespace zorn::detail

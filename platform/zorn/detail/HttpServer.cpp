@@ -8,85 +8,143 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/zorn/detail/AnswerWriter.h"
 #include "platform/zorn/detail/ConnectionSlot.h"
-#include "platform/zorn/detail/ConnectionThreads.h"
 #include "platform/zorn/detail/ErrorBody.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 
 namespace zorn::detail {
 namespace {
 
-// An answer of the server's own that closes the connection, sent at best
-// without waiting: the connection ends either way.
-void SendClosing(socket_t sock, int status) {
-    const std::string body = ErrorBody(status, status == 503 ? kTooManyConnections : "");
-    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
-                               "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body;
-    [[maybe_unused]] const auto sent = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-}
+// Requests served on one connection before it is closed, so that one client
+// cannot keep a thread for good.
+constexpr std::size_t kRequestsPerConnection = 5;
+constexpr std::size_t kReadChunk = 16384;
 
 }  // namespace
 
-HttpServer::HttpServer(const ServerConfiguration& configuration)
+HttpServer::HttpServer(const ServerConfiguration& configuration, Bar bar, Handler handler)
     : m_configuration(configuration),
       m_limits{configuration.readTimeout, configuration.writeTimeout, configuration.requestTimeout,
-               configuration.headTimeout, configuration.maxHeaderBytes, configuration.maxHeaderLines,
-               configuration.maxLineBytes},
-      m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+               configuration.headTimeout},
+      m_caps{configuration.maxHeaderBytes, configuration.maxHeaderLines, configuration.maxLineBytes,
+             configuration.maxBodyBytes},
+      m_bar(std::move(bar)),
+      m_handler(std::move(handler)),
+      m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_threads(configuration.threads, configuration.maxConnections) {
     if (m_stopFd < 0) {
         throw std::runtime_error("eventfd failed");
     }
-    const std::size_t kept = configuration.threads;
-    const std::size_t most = configuration.maxConnections;
-    new_task_queue = [kept, most] { return new ConnectionThreads(kept, most); };
 }
 
-HttpServer::~HttpServer() { ::close(m_stopFd); }
-
-void HttpServer::WidenBacklog() {
-    ::listen(svr_sock_, SOMAXCONN);
+HttpServer::~HttpServer() {
+    Stop();
+    ::close(m_stopFd);
 }
 
-void HttpServer::WakeConnections() {
+void HttpServer::Serve(int socket) {
+    m_threads.Enqueue([this, socket] {
+        if (ConnectionThreads::Refusing()) {
+            Refuse(socket);
+        } else {
+            ServeConnection(socket);
+        }
+        ::shutdown(socket, SHUT_RDWR);
+        ::close(socket);
+    });
+}
+
+void HttpServer::Stop() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_stopFd, &one, sizeof one);
+    m_threads.Shutdown();
 }
 
-bool HttpServer::process_and_close_socket(socket_t sock) {
-    bool served = false;
-    if (ConnectionThreads::Refusing()) {
-        Refuse(sock);
-    } else {
-        ConnectionSlot* slot = ConnectionSlot::Current();
-        slot->Attach(sock);
-        ConnectionStream stream(sock, m_limits, m_stopFd, *slot);
-        for (std::size_t left = keep_alive_max_count_;
-             left > 0 && svr_sock_ != INVALID_SOCKET && stream.BeginRequest(m_configuration.keepAliveTimeout); --left) {
-            bool closed = false;
-            served = process_request(stream, left == 1, closed, nullptr);
-            if (!served || closed || stream.MustEnd()) {
-                break;
-            }
+void HttpServer::ServeConnection(int socket) {
+    ConnectionSlot* slot = ConnectionSlot::Current();
+    slot->Attach(socket);
+    ConnectionStream stream(socket, m_limits, m_stopFd, *slot);
+    AnswerWriter writer(stream, m_configuration.keepAliveTimeout);
+    std::string rest;
+    Outcome outcome = Outcome::kNothing;
+    for (std::size_t left = kRequestsPerConnection;
+         left > 0 && !stream.Stopping() && stream.BeginRequest(m_configuration.keepAliveTimeout, !rest.empty());
+         --left) {
+        outcome = ServeRequest(stream, writer, rest, left);
+        if (outcome != Outcome::kServed) {
+            break;
         }
-        if (!served && slot->GivenUp()) {
-            SendClosing(sock, 503);
-        } else if (!served && stream.LineTooLong()) {
-            SendClosing(sock, 414);
-        }
-        slot->Detach();
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return served;
+    if (outcome == Outcome::kNothing && slot->GivenUp()) {
+        writer.WriteRefusal(503, kTooManyConnections);
+    }
+    slot->Detach();
 }
 
-void HttpServer::Refuse(socket_t sock) {
-    SendClosing(sock, 503);
+HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWriter& writer, std::string& rest,
+                                             std::size_t left) {
+    RequestReader reader(m_caps, std::move(rest));
+    auto progress = reader.Feed(nullptr, 0);
+    if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kHead, progress)) {
+        return Outcome::kNothing;
+    }
+    if (progress == RequestReader::Progress::kRefused) {
+        writer.WriteRefusal(reader.Refusal());
+        return Outcome::kEnd;
+    }
+    stream.HeadDone();
+    HttpAnswer answer;
+    if (m_bar(reader, answer)) {
+        // The body, if any, is left unread: it must never be read as a request.
+        writer.Write(answer, false, true, 0);
+        return Outcome::kEnd;
+    }
+    reader.ReadBody();
+    progress = reader.Feed(nullptr, 0);
+    if (progress != RequestReader::Progress::kRefused && reader.ExpectsContinue() && !writer.WriteContinue()) {
+        return Outcome::kEnd;
+    }
+    if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kComplete, progress)) {
+        return Outcome::kEnd;
+    }
+    if (progress == RequestReader::Progress::kRefused) {
+        writer.WriteRefusal(reader.Refusal());
+        return Outcome::kEnd;
+    }
+    const HttpRequest request = reader.TakeRequest();
+    m_handler(request, answer);
+    const bool close = left == 1 || !reader.KeepAlive() || answer.stream;
+    if (!writer.Write(answer, request.method == "HEAD", close, left - 1) || close) {
+        return Outcome::kEnd;
+    }
+    rest = reader.TakeRest();
+    return Outcome::kServed;
+}
+
+bool HttpServer::ReadUntil(ConnectionStream& stream, AnswerWriter& writer, RequestReader& reader,
+                           RequestReader::Progress goal, RequestReader::Progress& progress) {
+    char buffer[kReadChunk];
+    while (progress != goal && progress != RequestReader::Progress::kRefused) {
+        const ssize_t received = stream.Read(buffer, sizeof buffer);
+        if (received <= 0) {
+            if (stream.DeadlinePassed()) {
+                writer.WriteRefusal(408);
+            }
+            return false;
+        }
+        progress = reader.Feed(buffer, static_cast<std::size_t>(received));
+    }
+    return true;
+}
+
+void HttpServer::Refuse(int socket) {
+    // Sent at best without waiting: the connection ends either way.
+    const std::string answer = AnswerWriter::RefusalText(503, kTooManyConnections);
+    [[maybe_unused]] const auto sent = ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (const auto heldBack = m_refusals.Admit()) {
         LibraryLogger().LogWarn() << "HTTP server on " << m_configuration.address << ": a connection beyond "
-                                  << m_configuration.maxConnections
-                                  << " open ones was refused"
+                                  << m_configuration.maxConnections << " open ones was refused"
                                   << (*heldBack > 0 ? " (" + std::to_string(*heldBack) + " more before it)" : "");
     }
 }

@@ -1,41 +1,66 @@
 #pragma once
 
-#include <httplib.h>
+#include <functional>
+#include <memory>
 
 #include "platform/log/LogThrottle.h"
 #include "platform/zorn/detail/ConnectionStream.h"
+#include "platform/zorn/detail/ConnectionThreads.h"
+#include "platform/zorn/detail/HttpAnswer.h"
+#include "platform/zorn/detail/HttpRequest.h"
+#include "platform/zorn/detail/RequestReader.h"
 #include "platform/zorn/detail/ServerConfiguration.h"
 
 namespace zorn::detail {
 
-// cpp-httplib's server with each connection served through a
-// ConnectionStream (head and request deadlines, header block and line caps,
-// keep-alive wait) on a thread of its own (ConnectionThreads), so that slow,
-// idle or hostile clients cannot hold the threads the others need. A
-// connection beyond the cap, or one whose place a newer connection took
-// before it proved itself, is answered 503 and closed.
-class HttpServer : public httplib::Server {
+class AnswerWriter;
+
+// Serves the connections of one HTTP server, each on a thread of its own
+// (ConnectionThreads) through a ConnectionStream (head and request deadlines,
+// keep-alive wait) and a RequestReader per request (the caps of the head,
+// its lines and the body), so that slow, idle or hostile clients cannot hold
+// the threads or the memory the others need. Each request's head meets the
+// bar before its body is read; a connection beyond the cap, or one whose
+// place a newer connection took before it proved itself, is answered 503
+// and closed. After a refused request the connection ends, so that what is
+// left of it is never read as a further request.
+class HttpServer {
 public:
-    explicit HttpServer(const ServerConfiguration& configuration);
-    ~HttpServer() override;
+    // Judges a request's head before its body is read: true once a refusal
+    // is in `answer`. Runs on the connection's thread (ConnectionSlot).
+    using Bar = std::function<bool(const RequestReader& head, HttpAnswer& answer)>;
+    using Handler = std::function<void(const HttpRequest& request, HttpAnswer& answer)>;
+
+    HttpServer(const ServerConfiguration& configuration, Bar bar, Handler handler);
+    ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // The library listens with a backlog of 5, so that clients arriving
-    // together wait a second or more for their connection; once bound, the
-    // socket takes a burst, and the connection cap answers it at once.
-    void WidenBacklog();
-    // Ends every wait for a client; called before stop().
-    void WakeConnections();
+    // Takes an accepted connection's socket, which it closes once served.
+    void Serve(int socket);
+    // Ends every wait for a client and waits until the connections ended.
+    void Stop();
 
 private:
-    bool process_and_close_socket(socket_t sock) override;
-    void Refuse(socket_t sock);
+    enum class Outcome { kServed, kEnd, kNothing };
+
+    void ServeConnection(int socket);
+    // One request of the connection; `rest` takes what came after it.
+    Outcome ServeRequest(ConnectionStream& stream, AnswerWriter& writer, std::string& rest, std::size_t left);
+    // Reads until the reader has reached `goal` or refused: false when the
+    // bytes stopped coming (answered 408 when their deadline passed).
+    static bool ReadUntil(ConnectionStream& stream, AnswerWriter& writer, RequestReader& reader,
+                          RequestReader::Progress goal, RequestReader::Progress& progress);
+    void Refuse(int socket);
 
     const ServerConfiguration m_configuration;
     const ConnectionStream::Limits m_limits;
+    const RequestReader::Caps m_caps;
+    const Bar m_bar;
+    const Handler m_handler;
     const int m_stopFd;
     ara::log::LogThrottle m_refusals;
+    ConnectionThreads m_threads;
 };
 
 }  // namespace zorn::detail

@@ -1,8 +1,8 @@
 #include "platform/zorn/detail/RequestRouter.h"
 
-#include <httplib.h>
-
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <optional>
 
 #include "platform/zorn/Server.h"
@@ -16,18 +16,60 @@
 namespace zorn::detail {
 namespace {
 
-ServerRequest ToServerRequest(const httplib::Request& http) {
+int HexDigit(char digit) {
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(digit)));
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// A name or value of a query as a form writes it: "+" for a blank, "%XX"
+// for a byte; an escape that is none stays as it is.
+std::string DecodedQueryPart(const std::string& text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return decoded;
+}
+
+std::multimap<std::string, std::string> Query(const std::string& target) {
+    std::multimap<std::string, std::string> query;
+    const std::size_t mark = target.find('?');
+    if (mark == std::string::npos) {
+        return query;
+    }
+    for (std::size_t start = mark + 1; start <= target.size();) {
+        const std::size_t end = std::min(target.find('&', start), target.size());
+        const std::string pair = target.substr(start, end - start);
+        if (!pair.empty()) {
+            const std::size_t equals = pair.find('=');
+            query.emplace(DecodedQueryPart(pair.substr(0, equals)),
+                          equals == std::string::npos ? std::string() : DecodedQueryPart(pair.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+    return query;
+}
+
+ServerRequest ToServerRequest(const HttpRequest& http) {
     std::string path = http.target.substr(0, http.target.find('?'));
     if (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
     Header header;
-    for (const auto& [name, value] : http.headers) {
+    for (const auto& [name, value] : http.fields) {
         header.SetField(name, value);
     }
-    std::multimap<std::string, std::string> query(http.params.begin(), http.params.end());
     const std::string method = http.method == "HEAD" ? "GET" : http.method;
-    return ServerRequest(method, path, std::move(header), http.body, std::move(query));
+    return ServerRequest(method, path, std::move(header), http.body, Query(http.target));
 }
 
 bool WantsEventStream(const ServerRequest& request) {
@@ -52,12 +94,12 @@ RequestRouter::RequestRouter(const Server& server, std::shared_ptr<EventHub> eve
       m_configuration(std::move(configuration)),
       m_baseUri(std::move(baseUri)) {}
 
-void RequestRouter::Handle(const httplib::Request& http, httplib::Response& response) const {
+void RequestRouter::Handle(const HttpRequest& http, HttpAnswer& answer) const {
     const ServerRequest request = ToServerRequest(http);
     ServerReply reply;
     bool streaming = false;
     try {
-        Route(request, reply, response, streaming);
+        Route(request, reply, answer, streaming);
     } catch (const std::exception& error) {
         LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
                                    << " failed: " << error.what();
@@ -70,11 +112,11 @@ void RequestRouter::Handle(const httplib::Request& http, httplib::Response& resp
         reply.SendError("Internal Server Error", 500);
     }
     if (!streaming) {
-        Write(reply, response);
+        Write(reply, answer);
     }
 }
 
-void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, httplib::Response& response,
+void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, HttpAnswer& answer,
                           bool& streaming) const {
     const auto target = Resolve(request.GetPath());
     if (!target) {
@@ -82,7 +124,7 @@ void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, http
         return;
     }
     if (WantsEventStream(request)) {
-        streaming = OpenStream(*target, request.GetPath(), reply, response);
+        streaming = OpenStream(*target, request.GetPath(), reply, answer);
         return;
     }
     const auto allowed = AllowedMethods(*target);
@@ -180,7 +222,7 @@ bool RequestRouter::RaisesEvents(const Target& target) const {
 }
 
 bool RequestRouter::OpenStream(const Target& target, const std::string& path, ServerReply& reply,
-                               httplib::Response& response) const {
+                               HttpAnswer& answer) const {
     if (!RaisesEvents(target)) {
         reply.SendError("Method Not Allowed: no events on " + path, 405);
         return false;
@@ -210,37 +252,26 @@ bool RequestRouter::OpenStream(const Target& target, const std::string& path, Se
     }
     auto responder = std::make_shared<EventStreamResponder>(subscriber, std::move(snapshot), m_configuration.heartbeat,
                                                             target.isElement);
-    response.status = 200;
-    response.set_header("Cache-Control", "no-cache");
-    response.set_content_provider(
-        "text/event-stream",
-        [responder](std::size_t /*offset*/, httplib::DataSink& sink) {
-            bool finished = false;
-            const std::string text = responder->Next(finished);
-            if (!text.empty() && !sink.write(text.data(), text.size())) {
-                return false;
-            }
-            if (finished) {
-                sink.done();
-            }
-            return true;
-        },
-        [events = m_events, subscriber](bool /*success*/) { events->Unsubscribe(subscriber); });
+    answer.status = 200;
+    answer.fields.emplace_back("Cache-Control", "no-cache");
+    answer.stream = [responder](bool& finished) { return responder->Next(finished); };
+    answer.streamEnded = [events = m_events, subscriber] { events->Unsubscribe(subscriber); };
     return true;
 }
 
-void RequestRouter::Write(ServerReply& reply, httplib::Response& response) const {
+void RequestRouter::Write(ServerReply& reply, HttpAnswer& answer) const {
     const Header& header = reply.GetHeader();
-    response.status = header.GetStatus() == 0 ? 200 : header.GetStatus();
+    answer.status = header.GetStatus() == 0 ? 200 : header.GetStatus();
     for (const auto& [name, value] : header.GetFields()) {
         if (Header::SameName(name, "Content-Type") || Header::SameName(name, "Content-Length")) {
             continue;
         }
         const bool relativeLocation = Header::SameName(name, "Location") && !value.empty() && value[0] == '/';
-        response.set_header(name, relativeLocation ? m_baseUri + value : value);
+        answer.fields.emplace_back(name, relativeLocation ? m_baseUri + value : value);
     }
     if (!reply.GetBody().empty()) {
-        response.set_content(reply.GetBody(), header.GetField("Content-Type"));
+        answer.body = reply.GetBody();
+        answer.contentType = header.GetField("Content-Type");
     }
 }
 

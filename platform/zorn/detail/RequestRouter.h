@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "platform/zorn/detail/EventHub.h"
+#include "platform/zorn/detail/HttpAnswer.h"
+#include "platform/zorn/detail/HttpRequest.h"
 #include "platform/zorn/detail/ServerConfiguration.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace zorn {
 class Server;
@@ -39,7 +36,7 @@ public:
     RequestRouter(const Server& server, std::shared_ptr<EventHub> events, ServerConfiguration configuration,
                   std::string baseUri);
 
-    void Handle(const httplib::Request& http, httplib::Response& response) const;
+    void Handle(const HttpRequest& http, HttpAnswer& answer) const;
 
 private:
     struct Target {
@@ -51,14 +48,13 @@ private:
     std::optional<Target> Resolve(const std::string& path) const;
     std::vector<std::string> AllowedMethods(const Target& target) const;
     bool RaisesEvents(const Target& target) const;
-    void Route(const ServerRequest& request, ServerReply& reply, httplib::Response& response, bool& streaming) const;
+    void Route(const ServerRequest& request, ServerReply& reply, HttpAnswer& answer, bool& streaming) const;
     // False, answered in `reply` (413 or 400), when a body read as JSON is
     // over the configured size or member cap: it is refused before parsing.
     bool WithinJsonCaps(const ServerRequest& request, ServerReply& reply) const;
     // False when the stream was refused (answered in `reply`).
-    bool OpenStream(const Target& target, const std::string& path, ServerReply& reply,
-                    httplib::Response& response) const;
-    void Write(ServerReply& reply, httplib::Response& response) const;
+    bool OpenStream(const Target& target, const std::string& path, ServerReply& reply, HttpAnswer& answer) const;
+    void Write(ServerReply& reply, HttpAnswer& answer) const;
 
     const Server& m_server;
     std::shared_ptr<EventHub> m_events;

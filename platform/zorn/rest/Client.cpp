@@ -1,7 +1,5 @@
 #include "platform/zorn/rest/Client.h"
 
-#include <httplib.h>
-
 #include <stdexcept>
 
 #include "platform/zorn/detail/HttpClient.h"
@@ -41,28 +39,20 @@ Client::Client(Uri endpoint, ClientConfiguration configuration)
 int Client::GetPort() const { return m_endpoint.GetPort() < 0 ? 80 : m_endpoint.GetPort(); }
 
 std::optional<std::string> Client::Get(const std::string& path) const {
-    zorn::detail::HttpClient http(*this, zorn::detail::HttpClient::Reading::kAnswer);
-    // Read here rather than by httplib, which takes a body of any size, also
-    // once decoded.
-    std::string body;
-    bool tooLarge = false;
-    const auto result = http.Get(path.c_str(), httplib::Headers{{"Accept", "application/json"}},
-                                 [&](const char* data, std::size_t size) {
-                                     tooLarge = size > m_configuration.maxAnswerBytes - body.size();
-                                     if (!tooLarge) {
-                                         body.append(data, size);
-                                     }
-                                     return !tooLarge;
-                                 });
-    if (!result) {
-        const auto breach = tooLarge ? "body over " + std::to_string(m_configuration.maxAnswerBytes) + " bytes"
-                                     : http.GetBreach().value_or(httplib::to_string(result.error()));
-        zorn::detail::LibraryLogger().LogWarn() << "GET " << m_endpoint.ToString() << path << " failed: " << breach;
+    zorn::detail::HttpClient http(*this, zorn::detail::HttpClient::Kind::kAnswer);
+    const auto status = http.Get(path, "application/json");
+    if (status && *status != 200) {
+        zorn::detail::LibraryLogger().LogWarn() << "GET " << m_endpoint.ToString() << path << " answered " << *status;
         return std::nullopt;
     }
-    if (result->status != 200) {
+    // The reader's body cap bounds the copy.
+    std::string body;
+    if (!status || !http.ReadBody([&](const char* data, std::size_t size) {
+            body.append(data, size);
+            return true;
+        })) {
         zorn::detail::LibraryLogger().LogWarn()
-            << "GET " << m_endpoint.ToString() << path << " answered " << result->status;
+            << "GET " << m_endpoint.ToString() << path << " failed: " << http.GetFailure();
         return std::nullopt;
     }
     return body;

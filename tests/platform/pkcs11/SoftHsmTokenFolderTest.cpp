@@ -9,6 +9,7 @@
 
 #include "platform/log/CaptureSink.h"
 #include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
 #include "platform/settings/Settings.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -23,7 +24,9 @@ class SoftHsmTokenFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const auto& entry : std::filesystem::directory_iterator(token.ProvisioningDirectory() + "/tokens")) {
-            folder = entry.path().string();
+            if (entry.is_directory()) {
+                folder = entry.path().string();
+            }
         }
         record = folder + "/token.object";
         copy = folder + "/token.object.copy";
@@ -37,7 +40,7 @@ protected:
     static void Write(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
-    static void Mend(const std::string& module = Settings::Pkcs11Module()) { SoftHsmTokenStore::Mend(module); }
+    static void Mend(const std::string& module = Settings::Pkcs11Module()) { SoftHsmTokenStore::LockAndMend(module); }
     // The token is found by its label and opens with its PIN; its objects are there.
     bool Opens() const {
         try {
@@ -161,6 +164,28 @@ TEST_F(SoftHsmTokenFolderTest, NothingIsTouchedForAnotherModuleOrWithoutACopy) {
     EXPECT_EQ(log.Count("SoftHSM2 token folder " + folder +
                         ": the token's record token.object is empty and has no complete copy to restore it from"),
               1u);
+}
+
+// SoftHSM2 creates an object file and writes it afterwards, and empties the
+// record at each login: while another process holds the token folder, an
+// empty file may be its object being written, so nothing is mended.
+TEST_F(SoftHsmTokenFolderTest, NothingIsMendedWhileAnotherHolderHasTheTokenFolder) {
+    const std::string empty = folder + "/0badc0de-0000-0000-0000-000000000000.object";
+    Write(empty, "");
+    Write(record, "");
+    {
+        const SoftHsmTokenLock holder(token.ProvisioningDirectory() + "/tokens");
+        ASSERT_TRUE(holder.Held());
+        const auto refused = SoftHsmTokenStore::LockAndMend(Settings::Pkcs11Module());
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->InUse());
+        EXPECT_EQ(Read(record), "");
+        EXPECT_TRUE(std::filesystem::exists(empty));
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    Mend();
+    EXPECT_EQ(Read(record), whole);
+    EXPECT_FALSE(std::filesystem::exists(empty));
 }
 
 }  // namespace

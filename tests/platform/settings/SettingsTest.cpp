@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/settings/Settings.h"
 
@@ -72,6 +73,30 @@ TEST_F(SettingsTest, PinFromPrivateFileWinsOverEnvironment) {
     setenv("PNC_TOKEN_PIN_FILE", WritePinFile("12345678\n", 0600).c_str(), 1);
     std::string error;
     EXPECT_EQ(Settings::TokenPin(error).value_or(""), "12345678");
+}
+
+// The choice is said only when both are set: with one alone there is none.
+TEST_F(SettingsTest, ThePinChoiceNamesTheFileOnlyWhenBothAreSet) {
+    const std::string file = WritePinFile("12345678\n", 0600).string();
+    struct Case {
+        const char* pin;   // nullptr: unset
+        const char* file;  // nullptr: unset
+        std::string choice;
+    };
+    for (const Case& c : {Case{"11111111", file.c_str(),
+                               "the token PIN is read from PNC_TOKEN_PIN_FILE " + file +
+                                   "; PNC_TOKEN_PIN is set too and not used"},
+                          Case{nullptr, file.c_str(), ""}, Case{"11111111", nullptr, ""}, Case{nullptr, nullptr, ""}}) {
+        SCOPED_TRACE(std::string(c.pin ? "PIN " : "") + (c.file ? "file" : ""));
+        for (const auto& [name, value] : {std::pair{"PNC_TOKEN_PIN", c.pin}, std::pair{"PNC_TOKEN_PIN_FILE", c.file}}) {
+            if (value) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        EXPECT_EQ(Settings::TokenPinChoice(), c.choice);
+    }
 }
 
 TEST_F(SettingsTest, PinFileReadableByOthersIsRefused) {

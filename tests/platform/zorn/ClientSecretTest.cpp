@@ -2,7 +2,6 @@
 // is served; every other one is answered 401 before anything changes, event
 // streams included, and without a readable secret every request is.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -18,6 +17,7 @@
 #include "tests/common/ReadFile.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 
 namespace {
@@ -25,6 +25,7 @@ namespace {
 using pnc::test::ClientSecretFile;
 using pnc::test::ScratchEtcDir;
 using zorn::test::GarageServer;
+using zorn::test::TestHttpClient;
 
 const std::string kDoor = R"({"name":"door","label":"x"})";
 
@@ -48,7 +49,7 @@ protected:
     };
     Statuses Try(const std::optional<std::string>& authorization) const {
         auto http = m_garage->Http();
-        httplib::Headers headers;
+        TestHttpClient::Fields headers;
         if (authorization) {
             headers.emplace("Authorization", *authorization);
         }
@@ -57,10 +58,10 @@ protected:
         headers.emplace("Accept", "text/event-stream");
         int stream = 0;
         // The stream's answer is all that is wanted: the receiver stops it.
-        http->Get(
+        http->Stream(
             "/garage/doors", headers,
-            [&](const httplib::Response& response) {
-                stream = response.status;
+            [&](int status) {
+                stream = status;
                 return false;
             },
             [](const char*, std::size_t) { return false; });
@@ -105,7 +106,7 @@ TEST_F(ClientSecretTest, OnlyARequestThatPresentsTheSecretIsServed) {
         EXPECT_EQ(m_garage->Doors()->GetElements().size(), before + (c.served ? 1 : 0)) << "a refusal changes nothing";
     }
     const auto refused = m_garage->Http()->Get("/garage/doors");
-    EXPECT_EQ(refused->get_header_value("WWW-Authenticate"), "Bearer");
+    EXPECT_EQ(refused->HeaderValue("WWW-Authenticate"), "Bearer");
     EXPECT_EQ(refused->body, R"({"status":401,"message":"Unauthorized: present Authorization: Bearer <the secret )"
                              R"(of PNC_REST_SECRET_FILE>"})")
         << "says how to authenticate";
@@ -114,9 +115,9 @@ TEST_F(ClientSecretTest, OnlyARequestThatPresentsTheSecretIsServed) {
     }
 }
 
-// The secret counts only as it was sent: the HTTP library's copy of a field
-// value ends at a NUL and has its percent escapes decoded, so that values
-// other than the secret would read as the secret.
+// The secret counts only as it was sent: a value that merely decodes to the
+// secret, or starts with it, is no secret. A NUL in a field is no HTTP at all:
+// the head is refused as malformed before any field is judged.
 TEST_F(ClientSecretTest, TheSecretPassesOnlyAsSentInOneAuthorizationField) {
     ClientSecretFile secretFile;
     const std::string secret = pnc::test::ClientAuthorization().substr(7);
@@ -130,25 +131,25 @@ TEST_F(ClientSecretTest, TheSecretPassesOnlyAsSentInOneAuthorizationField) {
     struct Case {
         const char* name;
         std::string fields;  // the Authorization lines as sent
-        bool served;
+        int status;
     };
     const Case cases[] = {
-        {"the secret", "Authorization: Bearer " + secret + "\r\n", true},
-        {"the secret between blanks and tabs", "authorization: \t Bearer " + secret + " \t\r\n", true},
-        {"the secret, a NUL and more", "Authorization: Bearer " + secret + std::string("\0junk", 5) + "\r\n", false},
-        {"the secret, an escaped NUL and more", "Authorization: Bearer " + secret + "%00junk\r\n", false},
-        {"the secret escaped", "Authorization: Bearer " + escaped + "\r\n", false},
+        {"the secret", "Authorization: Bearer " + secret + "\r\n", 200},
+        {"the secret between blanks and tabs", "authorization: \t Bearer " + secret + " \t\r\n", 200},
+        {"the secret, a NUL and more", "Authorization: Bearer " + secret + std::string("\0junk", 5) + "\r\n", 400},
+        {"the secret, an escaped NUL and more", "Authorization: Bearer " + secret + "%00junk\r\n", 401},
+        {"the secret escaped", "Authorization: Bearer " + escaped + "\r\n", 401},
         {"two fields, the secret first",
-         "Authorization: Bearer " + secret + "\r\nAuthorization: Bearer 0000\r\n", false},
+         "Authorization: Bearer " + secret + "\r\nAuthorization: Bearer 0000\r\n", 401},
         {"the secret twice",
-         "Authorization: Bearer " + secret + "\r\nAuthorization: Bearer " + secret + "\r\n", false},
+         "Authorization: Bearer " + secret + "\r\nAuthorization: Bearer " + secret + "\r\n", 401},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zorn::test::RawHttpClient client(m_garage->Port());
         client.Send("GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.fields + "Connection: close\r\n\r\n");
         bool closed = false;
-        EXPECT_EQ(zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed)), c.served ? 200 : 401);
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed)), c.status);
     }
 }
 

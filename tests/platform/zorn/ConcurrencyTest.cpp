@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +10,7 @@
 
 #include "tests/platform/zorn/support/EventStreamReader.h"
 #include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 
@@ -18,6 +18,7 @@ namespace {
 
 using zorn::test::EventStreamReader;
 using zorn::test::GarageServer;
+using zorn::test::TestHttpClient;
 using pnc::test::ScratchEtcDir;
 using zorn::test::WaitUntil;
 
@@ -67,7 +68,7 @@ TEST(Concurrency, ManyClientsProgramWritesAndSubscribersAtOnce) {
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             const auto http = garage.Http();
-            const auto expect = [&](const httplib::Result& result, int status) {
+            const auto expect = [&](const TestHttpClient::Result& result, int status) {
                 if (!result || result->status != status) {
                     ++failures;
                 }

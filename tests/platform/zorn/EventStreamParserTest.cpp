@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/zorn/detail/EventStreamParser.h"
 
@@ -41,6 +42,35 @@ TEST(EventStreamParser, AnEventWithoutEndIsBounded) {
             }
         },
         std::length_error);
+}
+
+
+// A line is capped as it comes, whole or without its end yet; only the CR of
+// its end does not count, a run of CR bytes within it does.
+TEST(EventStreamParser, ALineOverItsCapEndsTheStream) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ends;
+    };
+    const std::vector<Case> cases{
+        {"a line at the cap", "data: 0123456789\n", false},
+        {"a line at the cap with CRLF", "data: 0123456789\r\n", false},
+        {"a line over the cap", "data: 01234567890\n\n", true},
+        {"a line over the cap without its end yet", "data: 01234567890", true},
+        {"CR bytes at the cap", ":" + std::string(16, '\r') + "\n", false},
+        {"CR bytes over the cap", ":" + std::string(17, '\r') + "\n", true},
+        {"CR bytes over the cap without an end yet", ":" + std::string(18, '\r'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventStreamParser parser(16);
+        if (c.ends) {
+            EXPECT_THROW(parser.Feed(c.text.data(), c.text.size()), std::length_error);
+        } else {
+            EXPECT_NO_THROW(parser.Feed(c.text.data(), c.text.size()));
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -13,15 +15,20 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/CaptureSink.h"
 #include "tests/common/ClientSecretFile.h"
+#include "tests/common/HeapInUse.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
+#include "tests/platform/zorn/support/WaitUntil.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using zorn::test::GarageServer;
+using zorn::test::TestHttpClient;
 using pnc::test::ClientSecretFile;
 using pnc::test::ScratchEtcDir;
 using Clock = std::chrono::steady_clock;
@@ -33,6 +40,10 @@ constexpr auto kRequestTimeout = 1500ms;
 constexpr auto kHeadTimeout = 500ms;
 constexpr auto kKeepAlive = 500ms;
 constexpr std::size_t kMaxBody = 65536;
+
+// Enough for any head or line the server takes: a hostile client that costs
+// the server more than this, for one connection, fills its memory.
+constexpr std::size_t kHeapPerConnection = 4 * 1024 * 1024;
 
 std::size_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -70,7 +81,7 @@ protected:
     static std::pair<int, std::chrono::milliseconds> Probe(const GarageServer& garage) {
         const auto start = Clock::now();
         auto http = garage.Http();
-        httplib::Headers headers;
+        TestHttpClient::Fields headers;
         if (const std::string authorization = pnc::test::ClientAuthorization(); !authorization.empty()) {
             headers.emplace("Authorization", authorization);
         }
@@ -396,6 +407,129 @@ TEST_F(HostileClientTest, IdleConnectionsAreCappedAndClosedAfterTheKeepAliveWait
               (kKeepAlive + 2s).count())
         << "ms until every idle connection was closed";
     EXPECT_EQ(Probe().first, 200);
+}
+
+// A client without the secret whose head has a line that is no header line
+// (a bare LF, or CR CR LF) and then header lines without end, sent as fast as
+// the server takes them, from several connections at once: each head is
+// refused within the head deadline, and the heap grows by no more than a few
+// MB per connection meanwhile.
+TEST_F(HostileClientTest, AHeadWithAStrayLineEndIsRefusedWithinItsDeadlineAndBoundedInMemory) {
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    constexpr int kConnections = 4;
+    const std::string line = "X-Filler: " + std::string(8000, 'v') + "\r\n";
+    for (const std::string stray : {"\n", "\r\r\n"}) {
+        SCOPED_TRACE(stray == "\n" ? "bare LF" : "CR CR LF");
+        const std::size_t heapBefore = pnc::test::HeapInUse();
+        std::atomic<std::size_t> heapMost{heapBefore};
+        std::atomic<bool> sending{true};
+        std::thread watch([&] {
+            while (sending) {
+                const std::size_t now = pnc::test::HeapInUse();
+                std::size_t most = heapMost;
+                while (now > most && !heapMost.compare_exchange_weak(most, now)) {
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        std::vector<std::thread> clients;
+        std::vector<int> statuses(kConnections, 0);
+        std::vector<std::chrono::milliseconds> took(kConnections);
+        std::vector<std::size_t> sent(kConnections, 0);
+        constexpr std::size_t kOffered = 256 * 1024 * 1024;
+        for (int index = 0; index < kConnections; ++index) {
+            clients.emplace_back([&, index] {
+                const auto start = Clock::now();
+                RawHttpClient client(m_garage->Port());
+                client.Send("GET /garage/doors HTTP/1.1\r\nHost: x\r\n" + stray);
+                while (sent[index] < kOffered && Clock::now() - start < 4 * kRequestTimeout && client.Send(line)) {
+                    sent[index] += line.size();
+                }
+                bool closed = false;
+                statuses[index] = RawHttpClient::Status(client.ReadUntilClosed(closed));
+                took[index] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+                EXPECT_TRUE(closed);
+            });
+        }
+        for (auto& client : clients) {
+            client.join();
+        }
+        sending = false;
+        watch.join();
+        for (int index = 0; index < kConnections; ++index) {
+            EXPECT_TRUE(statuses[index] == 431 || statuses[index] == 400) << statuses[index];
+            EXPECT_LT(took[index].count(), (kHeadTimeout + 500ms).count()) << "ms until the head was refused";
+            EXPECT_LT(sent[index], kOffered / 64) << "bytes the server took";
+        }
+        EXPECT_LT(heapMost - heapBefore, kConnections * kHeapPerConnection) << "heap growth in bytes";
+    }
+    EXPECT_EQ(Probe().first, 200);
+}
+
+// An authorised request whose body has two lengths, a Content-Length and
+// chunks, is refused before its body is read, however much body follows,
+// whatever its method.
+TEST_F(HostileClientTest, ARequestWithBothLengthsIsRefusedBeforeItsBodyIsRead) {
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    // Chunks without end: a reader that takes the chunks finds nothing wrong.
+    const std::string block = "ffff\r\n" + std::string(0xffff, 'a') + "\r\n";
+    for (const char* method : {"DELETE", "PRI", "POST"}) {
+        SCOPED_TRACE(method);
+        const std::size_t heapBefore = pnc::test::HeapInUse();
+        RawHttpClient client(m_garage->Port());
+        client.Send(std::string(method) + " /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
+                    pnc::test::ClientAuthorization() +
+                    "\r\nContent-Type: application/json\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n");
+        std::size_t sent = 0;
+        constexpr std::size_t kOffered = 256 * 1024 * 1024;
+        const auto start = Clock::now();
+        while (sent < kOffered && Clock::now() - start < 4 * kRequestTimeout && client.Send(block)) {
+            sent += block.size();
+        }
+        const std::size_t heapGrowth = pnc::test::HeapInUse() - std::min(heapBefore, pnc::test::HeapInUse());
+        bool closed = false;
+        const int status = RawHttpClient::Status(client.ReadUntilClosed(closed));
+        EXPECT_TRUE(status == 400 || status == 413) << status;
+        EXPECT_TRUE(closed);
+        EXPECT_LT(sent, kOffered / 16) << "bytes the server took";
+        EXPECT_LT(heapGrowth, kHeapPerConnection) << "heap growth in bytes";
+    }
+    EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+    EXPECT_EQ(Probe().first, 200);
+}
+
+// A failed accept never closes the port: short of memory or descriptors the
+// server says so and tries again, and says when it accepts again; a
+// connection lost before it was taken is passed over; a listening socket that
+// went bad is said and replaced on the same port.
+TEST_F(HostileClientTest, TheServerAcceptsAgainAfterAFailedAccept) {
+    struct Case {
+        const char* error;
+        std::vector<std::string> said;
+    };
+    const std::string where = "Zorn server garage on 127.0.0.1:" + std::to_string(m_garage->Port());
+    const Case cases[] = {
+        {"ENOBUFS",
+         {where + ": cannot accept connections: No buffer space available", where + ": accepting connections again"}},
+        {"ECONNABORTED", {}},
+        {"EBADF", {where + ": the listening socket cannot be used (Bad file descriptor); listening anew",
+                   where + ": listening again"}},
+        {"EMFILE",
+         {where + ": cannot accept connections: Too many open files", where + ": accepting connections again"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        ara::log::CaptureSink capture;
+        ::setenv("PNC_TEST_FAIL_ACCEPT", c.error, 1);
+        EXPECT_TRUE(zorn::test::WaitUntil([&] { return Probe().first == 200; }, 10s)) << "the port answers again";
+        ::unsetenv("PNC_TEST_FAIL_ACCEPT");
+        for (const auto& fragment : c.said) {
+            EXPECT_TRUE(capture.ContainsFragment(fragment)) << fragment;
+        }
+        EXPECT_EQ(Probe().first, 200);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +11,7 @@
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tests/common/ScratchEtcDir.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 using nlohmann::json;
 using zorn::test::GarageServer;
+using zorn::test::TestHttpClient;
 using zorn::test::RawHttpClient;
 using pnc::test::ScratchEtcDir;
 
@@ -68,11 +69,11 @@ protected:
         m_http = m_garage->Http();
     }
 
-    httplib::Result PostJson(const std::string& path, const json& body) {
+    TestHttpClient::Result PostJson(const std::string& path, const json& body) {
         return m_http->Post(path.c_str(), body.dump(), "application/json");
     }
 
-    static json Body(const httplib::Result& result) { return json::parse(result->body); }
+    static json Body(const TestHttpClient::Result& result) { return json::parse(result->body); }
 
     // Creates a door through the API and gives its path.
     std::string CreateDoor(const std::string& name, const std::string& label) {
@@ -83,7 +84,7 @@ protected:
 
     ScratchEtcDir m_etc;
     std::unique_ptr<GarageServer> m_garage;
-    std::unique_ptr<httplib::Client> m_http;
+    std::unique_ptr<TestHttpClient> m_http;
 };
 
 TEST_F(ServerHttpTest, CreateReadUpdateDelete) {
@@ -92,11 +93,11 @@ TEST_F(ServerHttpTest, CreateReadUpdateDelete) {
     const json door = Body(created);
     const std::string path = door["uri"];
     EXPECT_EQ(path, "/garage/doors/" + door["id"].get<std::string>());
-    EXPECT_EQ(created->get_header_value("Location"), m_garage->Server().GetAbsoluteUri().ToString() + path);
+    EXPECT_EQ(created->HeaderValue("Location"), m_garage->Server().GetAbsoluteUri().ToString() + path);
     EXPECT_EQ(door["name"], "front");
     EXPECT_EQ(door["label"], "Front door");
     EXPECT_EQ(door["width"], 240);
-    EXPECT_EQ(created->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(created->HeaderValue("Content-Type"), "application/json");
 
     const auto read = m_http->Get(path.c_str());
     ASSERT_EQ(read->status, 200);
@@ -160,15 +161,10 @@ TEST_F(ServerHttpTest, EndpointsOfTheDescriptionDecideTheMethods) {
         {"GET", lampPath, 200, ""},
     };
     for (const auto& c : cases) {
-        httplib::Request request;
-        request.method = c.method;
-        request.path = c.path;
-        request.body = "{}";
-        request.set_header("Content-Type", "application/json");
-        const auto result = m_http->send(request);
+        const auto result = m_http->Send(c.method, c.path, {{"Content-Type", "application/json"}}, "{}");
         ASSERT_TRUE(result) << c.method << " " << c.path;
         EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
-        EXPECT_EQ(result->get_header_value("Allow"), c.allow) << c.method << " " << c.path;
+        EXPECT_EQ(result->HeaderValue("Allow"), c.allow) << c.method << " " << c.path;
         if (c.status >= 400) {
             EXPECT_EQ(Body(result)["status"], c.status) << c.method << " " << c.path;
         }
@@ -320,7 +316,33 @@ TEST_F(ServerHttpTest, OversizedBodyIsRefusedWithNothingStored) {
     EXPECT_EQ(RawHttpClient::Status(chunked.ReadUntilClosed(closed)), 413);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+
+    // A length over the cap is refused as it is announced, before the body.
+    RawHttpClient announced(m_garage->Port());
+    announced.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                   std::string(GarageServer::kBlobType) + "\r\nContent-Length: 1048576\r\n\r\n");
+    EXPECT_EQ(RawHttpClient::Status(announced.ReadUntilClosed(closed, std::chrono::seconds(2))), 413);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(PostJson("/garage/doors", {{"label", std::string(1000, 'x')}})->status, 201);
+}
+
+// A client that asks before it sends its body is told to go on, or at once
+// that the body it announced is too large.
+TEST_F(ServerHttpTest, AClientThatWaitsForContinueIsAnsweredBeforeItsBody) {
+    const std::string door = R"({"name":"door","label":"asked first"})";
+    RawHttpClient asking(m_garage->Port());
+    asking.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(door.size()) + "\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(asking.ReadAnswer(), "HTTP/1.1 100 Continue\r\n\r\n");
+    asking.Send(door);
+    bool closed = false;
+    EXPECT_EQ(RawHttpClient::Status(asking.ReadUntilClosed(closed)), 201);
+
+    RawHttpClient tooLarge(m_garage->Port());
+    tooLarge.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                  std::string(GarageServer::kBlobType) + "\r\nContent-Length: 1048576\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(RawHttpClient::Status(tooLarge.ReadUntilClosed(closed, std::chrono::seconds(2))), 413);
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(ServerHttpTest, ABodyThatStopsComingIsDroppedAfterTheReadTimeout) {
@@ -339,14 +361,14 @@ TEST_F(ServerHttpTest, RegisteredSerializersReadAndWriteBodiesOfTheirType) {
     ara::rest::serialize::SerializerRegistry::GetInstance().Register(std::make_shared<KeyValueSerializer>());
     const auto created = m_http->Post("/garage/doors", "name=west\nlabel=West door", "text/x-key-value");
     ASSERT_EQ(created->status, 201);
-    EXPECT_EQ(created->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(created->HeaderValue("Content-Type"), "application/json");
     const std::string path = Body(created)["uri"];
     EXPECT_EQ(Body(created)["label"], "West door");
 
     const auto updated =
-        m_http->Post(path.c_str(), httplib::Headers{{"Accept", "text/x-key-value"}}, "state=ajar", "text/x-key-value");
+        m_http->Post(path, TestHttpClient::Fields{{"Accept", "text/x-key-value"}}, "state=ajar", "text/x-key-value");
     ASSERT_EQ(updated->status, 200);
-    EXPECT_EQ(updated->get_header_value("Content-Type"), "text/x-key-value");
+    EXPECT_EQ(updated->HeaderValue("Content-Type"), "text/x-key-value");
     EXPECT_NE(updated->body.find("\nstate=ajar\n"), std::string::npos) << updated->body;
     EXPECT_NE(updated->body.find("name=west\n"), std::string::npos) << updated->body;
 
@@ -413,18 +435,18 @@ TEST_F(ServerHttpTest, BinaryUploadAndDownloadThroughACustomType) {
     const auto uploaded = m_http->Post("/garage/blobs", bytes, GarageServer::kBlobType);
     ASSERT_EQ(uploaded->status, 201);
     EXPECT_EQ(uploaded->body, "{'status':'ok'}");
-    const std::string location = uploaded->get_header_value("location");
+    const std::string location = uploaded->HeaderValue("location");
     EXPECT_EQ(location.rfind(m_garage->Server().GetAbsoluteUri().ToString() + "/garage/blobs/", 0), 0u);
     const std::string path = location.substr(m_garage->Server().GetAbsoluteUri().ToString().size());
     EXPECT_EQ(GarageServer::BlobBytes(m_garage->Blobs()->FindByUriRecursive(location)), bytes);
 
-    const auto binary = m_http->Get(path.c_str(), httplib::Headers{{"Accept", GarageServer::kBlobType}});
+    const auto binary = m_http->Get(path.c_str(), TestHttpClient::Fields{{"Accept", GarageServer::kBlobType}});
     ASSERT_EQ(binary->status, 200);
     EXPECT_EQ(binary->body, bytes);
-    EXPECT_EQ(binary->get_header_value("Content-Type"), GarageServer::kBlobType);
+    EXPECT_EQ(binary->HeaderValue("Content-Type"), GarageServer::kBlobType);
 
     for (const char* accept : {"application/json", "*/*"}) {
-        const auto asJson = m_http->Get(path.c_str(), httplib::Headers{{"Accept", accept}});
+        const auto asJson = m_http->Get(path.c_str(), TestHttpClient::Fields{{"Accept", accept}});
         ASSERT_EQ(asJson->status, 200) << accept;
         EXPECT_EQ(Body(asJson)["uri"], path) << accept;
     }

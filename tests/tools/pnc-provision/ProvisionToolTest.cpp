@@ -383,4 +383,52 @@ TEST_F(ProvisionToolTest, APinThatDoesNotOpenTheKeptTokenIsNamedAndALostPinIsNot
     EXPECT_FALSE(std::filesystem::exists(dir + "/pin")) << "no PIN that does not open the token is written";
 }
 
+// The lock file that a run or the process leaves in the folder of the tokens
+// is no token: without a token folder, a lost PIN is made anew with the token.
+TEST_F(ProvisionToolTest, ALostPinBesideNothingButTheTokenLockIsMadeAnew) {
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/tokens")) {
+        if (entry.is_directory()) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir + "/tokens/pnc.lock"));
+    std::filesystem::remove(dir + "/pin");
+    const RunResult again = Provision(dir);
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find("created token \"pnc\""), std::string::npos) << again.output;
+}
+
+// The SO PIN is kept only from the token's initialisation until its user PIN
+// is set: a token without a user PIN that nothing kept can set is named, with
+// the way out, and the folder is left as it is.
+TEST_F(ProvisionToolTest, ATokenWithoutAUserPinAndNoKeptSoPinIsRefusedNamingTheWayOut) {
+    bool initialised = false;
+    std::error_code ignored;  // no tokens folder yet: nothing initialised
+    for (int write = 1; write < 20 && !initialised; ++write) {
+        std::filesystem::remove_all(dir);
+        const RunResult cut = RunCommand("PNC_TEST_EXIT_AFTER_WRITE=" + std::to_string(write) + " " + tool + " '" +
+                                         dir + "'");
+        ASSERT_EQ(cut.exit_code, 86) << cut.output;
+        initialised = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/tokens", ignored)) {
+            initialised = initialised || entry.is_directory();
+        }
+    }
+    ASSERT_TRUE(initialised);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir + "/so-pin").c_str(), &info), 0) << "kept until the user PIN is set";
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::filesystem::remove(dir + "/so-pin");
+
+    const RunResult refused = Provision(dir);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.output.find("pnc-provision: cannot open or initialise the token \"pnc\": it has no user PIN, "
+                                  "and no SO PIN is kept to set one (" + dir + "/so-pin); remove " + dir +
+                                  "/tokens to make a new token"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pki")) << "nothing more is made";
+}
+
 }  // namespace

@@ -69,7 +69,11 @@ TEST_F(VehicleKeyFileTest, WhatIsNoPlainP256KeyIsRefusedNamingTheFile) {
     const Case cases[] = {
         {"SEC1 of P-384", Make("p384.pem", "ecparam -genkey -name secp384r1 -noout -out KEY"), "is no P-256 key"},
         {"encrypted SEC1", Make("encrypted.pem", "ec -in '" + sec1 + "' -aes128 -passout pass:secret -out KEY"),
-         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key"},
+         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key: the key is encrypted; `openssl pkey -in "},
+        {"encrypted PKCS#8",
+         Make("encrypted8.pem", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes128 -pass pass:secret "
+                                "-out KEY"),
+         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key: the key is encrypted; `openssl pkey -in "},
         {"SEC1 with explicit curve parameters",
          Make("explicit.pem", "ecparam -genkey -name prime256v1 -param_enc explicit -noout -out KEY"),
          "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key"},

@@ -1,24 +1,21 @@
 #include "tests/platform/zorn/support/EventStreamReader.h"
 
-#include <httplib.h>
-
 #include "tests/common/ClientSecretFile.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 
 namespace zorn::test {
 
 EventStreamReader::EventStreamReader(const std::string& host, int port, const std::string& path)
-    : m_client(std::make_unique<httplib::Client>(host, port)), m_path(path) {
-    m_client->set_read_timeout(10, 0);
-    httplib::Headers headers{{"Accept", "text/event-stream"}};
+    : m_client(host, port), m_path(path) {
+    TestHttpClient::Fields headers{{"Accept", "text/event-stream"}};
     if (const std::string authorization = pnc::test::ClientAuthorization(); !authorization.empty()) {
         headers.emplace("Authorization", authorization);
     }
     m_thread = std::thread([this, headers] {
-        m_client->Get(
+        m_client.Stream(
             m_path, headers,
-            [this](const httplib::Response& response) {
-                m_status = response.status;
+            [this](int status) {
+                m_status = status;
                 return true;
             },
             [this](const char* data, std::size_t size) {
@@ -32,7 +29,7 @@ EventStreamReader::EventStreamReader(const std::string& host, int port, const st
 EventStreamReader::~EventStreamReader() {
     m_stopping = true;
     while (!m_ended) {
-        m_client->stop();
+        m_client.Stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_thread.join();

@@ -7,9 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
-class Client;
-}
+#include "tests/platform/zorn/support/TestHttpClient.h"
 
 namespace zorn::test {
 
@@ -38,7 +36,7 @@ public:
 private:
     void Feed(const char* data, std::size_t size);
 
-    std::unique_ptr<httplib::Client> m_client;
+    TestHttpClient m_client;
     std::string m_path;
     mutable std::mutex m_mutex;
     std::vector<Event> m_events;

@@ -1,6 +1,5 @@
 #include "tests/platform/zorn/support/GarageServer.h"
 
-#include <httplib.h>
 
 #include <fstream>
 #include <iterator>
@@ -188,10 +187,8 @@ std::string GarageServer::BlobBytes(const std::shared_ptr<BaseXObject>& element)
 
 int GarageServer::Port() const { return m_server->GetAbsoluteUri().GetPort(); }
 
-std::unique_ptr<httplib::Client> GarageServer::Http() const {
-    auto client = std::make_unique<httplib::Client>("127.0.0.1", Port());
-    client->set_read_timeout(10, 0);
-    return client;
+std::unique_ptr<TestHttpClient> GarageServer::Http() const {
+    return std::make_unique<TestHttpClient>("127.0.0.1", Port());
 }
 
 }  // namespace zorn::test

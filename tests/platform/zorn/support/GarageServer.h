@@ -6,9 +6,7 @@
 
 #include "platform/zorn/Server.h"
 
-namespace httplib {
-class Client;
-}
+#include "tests/platform/zorn/support/TestHttpClient.h"
 
 namespace zorn::test {
 
@@ -48,7 +46,7 @@ public:
     void Start() { m_server->Start(); }
     int Port() const;
     // A client of the running server.
-    std::unique_ptr<httplib::Client> Http() const;
+    std::unique_ptr<TestHttpClient> Http() const;
 
 private:
     std::shared_ptr<zorn::Server> m_server;

@@ -1,0 +1,57 @@
+#include "bench/zorn_model/LoopbackHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace pnc::bench {
+
+int LoopbackHttp::Send(const std::string& request) const {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+int LoopbackHttp::Exchange(const std::string& request) const {
+    const int socket = Send(request);
+    if (socket < 0) {
+        return 0;
+    }
+    std::string answer;
+    char buffer[16384];
+    for (ssize_t count; (count = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(socket);
+    return answer.rfind("HTTP/1.1 ", 0) == 0 && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+bool LoopbackHttp::FirstEvent(const std::string& request) const {
+    const int socket = Send(request);
+    if (socket < 0) {
+        return false;
+    }
+    std::string answer;
+    char buffer[16384];
+    bool ended = false;
+    for (ssize_t count; !ended && (count = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(count));
+        const std::size_t head = answer.find("\r\n\r\n");
+        ended = head != std::string::npos && answer.find("\n\n", head + 4) != std::string::npos;
+    }
+    ::close(socket);
+    return ended;
+}
+
+}  // namespace pnc::bench

@@ -1,0 +1,80 @@
+// Feeds a connection's bytes to the server's request reader in pieces, as the
+// network hands them over, with the caps of a small server: each request
+// whose head is whole passes the bar and has its body read, the bytes after
+// it start the next one, until a request is refused or the bytes end. Byte 0
+// picks the size of the pieces, the rest is what the client sent. No request
+// that comes whole may hold more than the caps allow.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/QuietLogs.h"
+#include "platform/zorn/detail/RequestReader.h"
+
+namespace {
+
+using zorn::detail::RequestReader;
+
+constexpr RequestReader::Caps kCaps{4096, 16, 512, 8192};
+
+void Check(const zorn::detail::HttpRequest& request) {
+    // Trailers come on top of the head's fields, within the same cap.
+    if (request.body.size() > kCaps.maxBodyBytes || request.fields.size() > kCaps.maxHeaderLines ||
+        request.method.size() + request.target.size() > kCaps.maxLineBytes) {
+        std::abort();
+    }
+    for (const auto& [name, value] : request.fields) {
+        if (name.size() + value.size() > kCaps.maxLineBytes) {
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pnc::fuzz::QuietLogs("HTTP request fuzzing");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const std::size_t piece = data[0] % 64 + 1;
+    const char* const bytes = reinterpret_cast<const char*>(data + 1);
+    const std::size_t length = size - 1;
+
+    std::string rest;
+    std::size_t at = 0;
+    while (true) {
+        RequestReader reader(kCaps, std::move(rest));
+        auto progress = reader.Feed(nullptr, 0);
+        while (progress != RequestReader::Progress::kComplete && progress != RequestReader::Progress::kRefused) {
+            if (progress == RequestReader::Progress::kHead) {
+                reader.ReadBody();
+                progress = reader.Feed(nullptr, 0);
+                continue;
+            }
+            if (at >= length) {
+                return 0;
+            }
+            const std::size_t count = std::min(piece, length - at);
+            progress = reader.Feed(bytes + at, count);
+            at += count;
+        }
+        if (progress == RequestReader::Progress::kRefused) {
+            const int status = reader.Refusal();
+            if (status != 400 && status != 413 && status != 414 && status != 431) {
+                std::abort();
+            }
+            return 0;
+        }
+        Check(reader.TakeRequest());
+        rest = reader.TakeRest();
+        if (rest.empty() && at >= length) {
+            return 0;
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace pnc::platform {
+
+// One process's hold on SoftHSM2's token folder (directories.tokendir): an
+// exclusive flock on `<folder>/pnc.lock`, which holds the holder's pid while
+// it holds the folder.
+// SoftHSM2 locks an object file only while it writes it, and each process
+// keeps its own view of the token's objects: two processes that change one
+// token undo each other's changes unseen. The hold ends with the object or
+// with the process, however it ends.
+class SoftHsmTokenLock {
+public:
+    static constexpr const char* kFile = "pnc.lock";
+
+    // Tries once, never waits.
+    explicit SoftHsmTokenLock(std::string folder);
+    ~SoftHsmTokenLock();
+    // A copy would release the hold while the original still counts on it.
+    SoftHsmTokenLock(const SoftHsmTokenLock&) = delete;
+    SoftHsmTokenLock& operator=(const SoftHsmTokenLock&) = delete;
+    SoftHsmTokenLock(SoftHsmTokenLock&& other) noexcept;
+    SoftHsmTokenLock& operator=(SoftHsmTokenLock&&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+    // Another process holds the folder.
+    bool InUse() const { return m_holder.has_value(); }
+    // "the token folder F is in use by process P" ("by another process" when
+    // the lock file names no living process); empty unless InUse().
+    std::string InUseText() const;
+    // Why the lock file could not be opened or locked; empty when held or in use.
+    const std::string& Problem() const { return m_problem; }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    int m_fd = -1;
+    std::optional<pid_t> m_holder;
+    std::string m_problem;
+};
+
+}  // namespace pnc::platform

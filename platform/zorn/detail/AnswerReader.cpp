@@ -1,0 +1,178 @@
+#include "platform/zorn/detail/AnswerReader.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace zorn::detail {
+namespace {
+
+namespace http = boost::beast::http;
+
+// How much one receive takes at most, and one piece of a body.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+
+std::string Over(const char* what, std::size_t cap) {
+    return std::string(what) + " over " + std::to_string(cap) + " bytes";
+}
+
+}  // namespace
+
+AnswerReader::AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind)
+    : m_socket(socket),
+      m_configuration(configuration),
+      m_kind(kind),
+      m_deadline(Clock::now() + configuration.answerTimeout) {}
+
+void AnswerReader::StartParser() {
+    m_parser.emplace();
+    m_parser->header_limit(static_cast<std::uint32_t>(
+        std::min<std::size_t>(m_configuration.maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
+    // A stream has no end, but each of its lines carries at most what an
+    // answer may.
+    m_parser->body_limit(m_kind == Kind::kAnswer ? std::uint64_t{m_configuration.maxAnswerBytes}
+                                                 : std::numeric_limits<std::uint64_t>::max());
+}
+
+std::optional<unsigned> AnswerReader::ReadHead() {
+    for (;;) {
+        StartParser();
+        while (!m_parser->is_header_done()) {
+            const auto error = Parse();
+            if (error && error != http::error::need_more) {
+                Refuse(error);
+                return std::nullopt;
+            }
+            if (!m_parser->is_header_done()) {
+                const Filled filled = Fill(m_configuration.maxHeaderBytes);
+                if (filled == Filled::kFailed || (filled == Filled::kEnd && !End())) {
+                    return std::nullopt;
+                }
+            }
+        }
+        // An interim answer is whole with its head; the next one follows it
+        // within the same deadline.
+        const unsigned status = m_parser->get().result_int();
+        if (status / 100 != 1) {
+            return status;
+        }
+    }
+}
+
+bool AnswerReader::ReadBody(const BodySink& sink) {
+    m_parser->eager(true);
+    m_piece.resize(kPieceBytes);
+    while (!m_parser->is_done()) {
+        auto& body = m_parser->get().body();
+        body.data = m_piece.data();
+        body.size = m_piece.size();
+        const auto error = Parse();
+        const std::size_t taken = m_piece.size() - body.size;
+        if (taken > 0 && !sink(m_piece.data(), taken)) {
+            return false;
+        }
+        if (error == http::error::need_buffer || m_parser->is_done()) {
+            continue;
+        }
+        if (error && error != http::error::need_more) {
+            return Refuse(error);
+        }
+        // The parser took all it was given: the framing between the pieces
+        // waits for more, within the answer cap.
+        const Filled filled = Fill(m_configuration.maxAnswerBytes);
+        if (filled == Filled::kFailed || (filled == Filled::kEnd && !End())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+boost::beast::error_code AnswerReader::Parse() {
+    boost::beast::error_code error;
+    m_begin += m_parser->put(boost::asio::const_buffer(m_input.data() + m_begin, m_end - m_begin), error);
+    return error;
+}
+
+AnswerReader::Filled AnswerReader::Fill(std::size_t cap) {
+    if (Deadline()) {
+        return Filled::kFailed;
+    }
+    if (m_begin > 0) {
+        std::memmove(m_input.data(), m_input.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    const bool inHead = !m_parser->is_header_done();
+    if (m_end >= cap) {
+        Fail(inHead ? Over("header block", cap) : Over(m_kind == Kind::kAnswer ? "body" : "line", cap), true);
+        return Filled::kFailed;
+    }
+    const std::size_t room = std::min(kPieceBytes, cap - m_end);
+    if (m_input.size() < m_end + room) {
+        m_input.resize(m_end + room);
+    }
+    const bool bounded = inHead || m_kind == Kind::kAnswer;
+    const auto wait = bounded ? m_configuration.requestTimeout : m_configuration.streamTimeout;
+    const auto until = bounded ? std::min(Clock::now() + wait, m_deadline) : Clock::now() + wait;
+    const auto received = m_socket.Receive(m_input.data() + m_end, room, until);
+    switch (received.outcome) {
+        case ClientSocket::Received::Outcome::kBytes:
+            m_end += received.bytes;
+            return Filled::kMore;
+        case ClientSocket::Received::Outcome::kEnd:
+            return Filled::kEnd;
+        case ClientSocket::Received::Outcome::kTimeout:
+            if (!Deadline()) {
+                Fail("nothing received for " + std::to_string(wait.count()) + " ms", false);
+            }
+            return Filled::kFailed;
+        case ClientSocket::Received::Outcome::kFailed:
+            break;
+    }
+    Fail("connection lost", false);
+    return Filled::kFailed;
+}
+
+bool AnswerReader::End() {
+    boost::beast::error_code error;
+    if (m_parser->got_some()) {
+        m_parser->put_eof(error);
+    }
+    if (!m_parser->got_some() || error) {
+        return Fail("connection closed before the answer was whole", false);
+    }
+    return true;
+}
+
+bool AnswerReader::Deadline() {
+    const bool holds = m_kind == Kind::kAnswer || !m_parser->is_header_done();
+    if (!holds || Clock::now() < m_deadline) {
+        return false;
+    }
+    Fail(std::string("no whole ") + (m_kind == Kind::kAnswer ? "answer" : "header block") + " within " +
+             std::to_string(m_configuration.answerTimeout.count()) + " ms",
+         true);
+    return true;
+}
+
+bool AnswerReader::Fail(std::string what, bool breached) {
+    if (m_failure.empty()) {
+        m_failure = std::move(what);
+        m_breached = breached;
+    }
+    return false;
+}
+
+bool AnswerReader::Refuse(const boost::beast::error_code& error) {
+    if (error == http::error::header_limit) {
+        return Fail(Over("header block", m_configuration.maxHeaderBytes), true);
+    }
+    if (error == http::error::body_limit) {
+        return Fail(Over("body", m_configuration.maxAnswerBytes), true);
+    }
+    return Fail("malformed answer: " + error.message(), true);
+}
+
+}  // namespace zorn::detail

@@ -1,0 +1,109 @@
+#include "platform/zorn/detail/AnswerWriter.h"
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include "platform/zorn/detail/ErrorBody.h"
+#include "platform/zorn/rest/serialize/JSONSerializer.h"
+
+namespace zorn::detail {
+namespace {
+
+namespace http = boost::beast::http;
+
+constexpr char kEventStreamType[] = "text/event-stream";
+
+// The bytes of a message (or only its head) as the serializer gives them.
+template <class Body>
+std::string Serialized(const http::response<Body>& message, bool headOnly) {
+    http::serializer<false, Body> serializer(message);
+    serializer.split(headOnly);
+    std::string bytes;
+    boost::beast::error_code error;
+    while (!error && !(headOnly ? serializer.is_header_done() : serializer.is_done())) {
+        serializer.next(error, [&](boost::beast::error_code&, const auto& buffers) {
+            bytes += boost::beast::buffers_to_string(buffers);
+            serializer.consume(boost::asio::buffer_size(buffers));
+        });
+    }
+    return bytes;
+}
+
+template <class Body>
+void SetHead(http::response<Body>& message, const HttpAnswer& answer, const std::string& contentType) {
+    message.result(static_cast<unsigned>(answer.status));
+    for (const auto& [name, value] : answer.fields) {
+        message.insert(name, value);
+    }
+    if (!contentType.empty()) {
+        message.set(http::field::content_type, contentType);
+    }
+}
+
+}  // namespace
+
+AnswerWriter::AnswerWriter(ConnectionStream& stream, std::chrono::milliseconds keepAlive)
+    : m_stream(stream), m_keepAlive(keepAlive) {}
+
+bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, std::size_t requestsLeft) {
+    if (answer.stream) {
+        return WriteStream(answer);
+    }
+    http::response<http::string_body> message;
+    const bool errorBody = answer.status >= 400 && answer.body.empty();
+    SetHead(message, answer,
+            errorBody ? std::string(ara::rest::serialize::JSONSerializer::kMimeType)
+                      : answer.body.empty() ? std::string() : answer.contentType);
+    message.body() = errorBody ? ErrorBody(answer.status) : answer.body;
+    message.prepare_payload();
+    if (close) {
+        message.set(http::field::connection, "close");
+    } else {
+        message.set(http::field::keep_alive, "timeout=" + std::to_string(m_keepAlive.count() / 1000) +
+                                                 ", max=" + std::to_string(requestsLeft));
+    }
+    return m_stream.Write(Serialized(message, headOnly));
+}
+
+bool AnswerWriter::WriteRefusal(int status, const std::string& detail) {
+    return m_stream.Write(RefusalText(status, detail));
+}
+
+std::string AnswerWriter::RefusalText(int status, const std::string& detail) {
+    http::response<http::string_body> message;
+    message.result(static_cast<unsigned>(status));
+    message.set(http::field::content_type, ara::rest::serialize::JSONSerializer::kMimeType);
+    message.set(http::field::connection, "close");
+    message.body() = ErrorBody(status, detail);
+    message.prepare_payload();
+    return Serialized(message, false);
+}
+
+bool AnswerWriter::WriteContinue() { return m_stream.Write("HTTP/1.1 100 Continue\r\n\r\n"); }
+
+bool AnswerWriter::WriteStream(const HttpAnswer& answer) {
+    http::response<http::empty_body> message;
+    SetHead(message, answer, kEventStreamType);
+    message.set(http::field::connection, "close");
+    message.chunked(true);
+    bool written = m_stream.Write(Serialized(message, true));
+    for (bool finished = false; written && !finished && !m_stream.Stopping();) {
+        const std::string text = answer.stream(finished);
+        if (!text.empty()) {
+            written = m_stream.Write(boost::beast::buffers_to_string(http::make_chunk(boost::asio::buffer(text))));
+        }
+        if (written && finished) {
+            written = m_stream.Write(boost::beast::buffers_to_string(http::make_chunk_last()));
+        }
+    }
+    if (answer.streamEnded) {
+        answer.streamEnded();
+    }
+    return written;
+}
+
+}  // namespace zorn::detail

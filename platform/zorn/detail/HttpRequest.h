@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorn::detail {
+
+// One request as the server read it: the method and target as sent, each
+// header field (trailers of a chunked body included) in the order it came,
+// and the whole body.
+struct HttpRequest {
+    std::string method;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string body;
+};
+
+}  // namespace zorn::detail

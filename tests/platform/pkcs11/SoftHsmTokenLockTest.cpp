@@ -1,0 +1,77 @@
+// The hold of one process on SoftHSM2's token folder: flock on a file in the
+// folder, which names the holder for whoever is refused.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/pkcs11/SoftHsmTokenLock.h"
+
+namespace pnc::platform {
+namespace {
+
+class SoftHsmTokenLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string path = (std::filesystem::temp_directory_path() / "pnc-token-lock-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(path.data()), nullptr);
+        folder = path;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string folder;
+};
+
+// flock holds per open file: a second hold in this process is refused as one
+// in another process would be.
+TEST_F(SoftHsmTokenLockTest, OneHolderAtATimeAndTheRefusedOneIsToldWho) {
+    {
+        const SoftHsmTokenLock first(folder);
+        ASSERT_TRUE(first.Held());
+        EXPECT_FALSE(first.InUse());
+        EXPECT_EQ(first.InUseText(), "");
+
+        const SoftHsmTokenLock second(folder);
+        EXPECT_FALSE(second.Held());
+        EXPECT_TRUE(second.InUse());
+        EXPECT_EQ(second.InUseText(),
+                  "the token folder " + folder + " is in use by process " + std::to_string(::getpid()));
+        EXPECT_EQ(second.Problem(), "");
+    }
+    const SoftHsmTokenLock after(folder);
+    EXPECT_TRUE(after.Held()) << "the hold ends with its object";
+}
+
+// A pid that no living process has (left by a holder that was killed) or
+// none at all names no one.
+TEST_F(SoftHsmTokenLockTest, AHolderWithoutALivingPidIsAnotherProcess) {
+    const SoftHsmTokenLock first(folder);
+    ASSERT_TRUE(first.Held());
+    for (const char* text : {"", "0\n", "not a pid\n", "2147483646\n"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(folder + "/" + SoftHsmTokenLock::kFile, std::ios::trunc) << text;
+        const SoftHsmTokenLock second(folder);
+        EXPECT_EQ(second.InUseText(), "the token folder " + folder + " is in use by another process");
+    }
+}
+
+TEST_F(SoftHsmTokenLockTest, AFolderThatIsMissingIsAProblemNamingTheLockFile) {
+    const SoftHsmTokenLock missing(folder + "/absent");
+    EXPECT_FALSE(missing.Held());
+    EXPECT_FALSE(missing.InUse());
+    EXPECT_EQ(missing.Problem(), "cannot open " + folder + "/absent/pnc.lock: No such file or directory");
+}
+
+TEST_F(SoftHsmTokenLockTest, AMovedHoldStaysHeld) {
+    SoftHsmTokenLock first(folder);
+    const SoftHsmTokenLock moved(std::move(first));
+    EXPECT_TRUE(moved.Held());
+    EXPECT_TRUE(SoftHsmTokenLock(folder).InUse());
+}
+
+}  // namespace
+}  // namespace pnc::platform

@@ -1,0 +1,249 @@
+// pnc-provision ended by a kill: at each of its writes in turn (the test
+// setting PNC_TEST_EXIT_AFTER_WRITE), and the folders that a kill left when
+// the tool created its files before writing them. Run again, the tool makes
+// the folder whole, one line for each thing it mended; a run after that
+// changes nothing; and the real pnc-app serves from the folder: it starts,
+// logs in and finds the trust anchor objects 1_10 to 1_15.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/pkcs11/PKCS11_Certificate_Store.h"
+#include "tests/common/AppProcess.h"
+#include "tests/common/ReadFile.h"
+#include "tests/common/ShellCommand.h"
+#include "tools/pnc-provision/TokenSession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pnc::test::CountOccurrences;
+using pnc::test::ReadFile;
+using pnc::test::ShellResult;
+namespace fs = std::filesystem;
+
+const std::string kTool = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
+constexpr int kCutStatus = 86;
+// More writes than a provisioning has: a run that gets this far was not cut.
+constexpr int kMostWrites = 100;
+const char* const kTrustAnchorListing =
+    "1_10 private-key sensitive=yes extractable=no\n"
+    "1_11 certificate\n1_12 certificate\n1_13 certificate\n1_14 certificate\n1_15 certificate\n";
+
+ShellResult RunCommand(const std::string& command) { return pnc::test::RunShellCommand(command + " 2>&1"); }
+
+ShellResult Provision(const std::string& dir, int exitAfterWrite = 0) {
+    const std::string setting =
+        exitAfterWrite > 0 ? "PNC_TEST_EXIT_AFTER_WRITE=" + std::to_string(exitAfterWrite) + " " : "";
+    return RunCommand(setting + kTool + " '" + dir + "'");
+}
+
+// Every file of the folder but the token's own, which SoftHSM2 rewrites at each login.
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().string().rfind(dir + "/tokens/", 0) != 0) {
+            files[entry.path().string()] = ReadFile(entry.path());
+        }
+    }
+    return files;
+}
+
+std::size_t TokenFolders(const std::string& dir) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir + "/tokens")) {
+        count += entry.is_directory() ? 1 : 0;
+    }
+    return count;
+}
+
+class ProvisionCutProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string path = (fs::temp_directory_path() / "pnc-provision-cut-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(path.data()), nullptr);
+        root = path;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Whole: nothing half-done is left, the token holds the trust anchor of
+    // the folder's PKI, and another run changes nothing, keys and
+    // certificates included.
+    void ExpectWhole(const std::string& dir) {
+        EXPECT_FALSE(fs::exists(dir + "/so-pin")) << "the SO PIN goes once the user PIN is set";
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        }
+        EXPECT_EQ(TokenFolders(dir), 1u);
+        for (const char* file : {"/softhsm2.conf", "/pin", "/rest-secret"}) {
+            EXPECT_GT(fs::file_size(dir + file), 0u) << file;
+        }
+
+        const auto before = FolderFiles(dir);
+        const ShellResult again = Provision(dir);
+        ASSERT_EQ(again.exit_code, 0) << again.output;
+        EXPECT_EQ(CountOccurrences(again.output, "created "), 0u) << again.output;
+        EXPECT_EQ(CountOccurrences(again.output, "mended "), 0u) << again.output;
+        EXPECT_EQ(FolderFiles(dir), before) << "a run on a whole folder changes nothing";
+
+        const ShellResult listed = RunCommand(kTool + " --list '" + dir + "'");
+        EXPECT_EQ(listed.exit_code, 0) << listed.output;
+        EXPECT_EQ(listed.output, kTrustAnchorListing);
+
+        // The PKI's chain holds, and the token's ECU base certificate is the PKI's.
+        const std::string pki = dir + "/pki/";
+        const ShellResult chained = RunCommand(
+            "cd '" + root + "' && openssl x509 -inform DER -in '" + pki + "oem-root-ca.der' -out root.pem && " +
+            "openssl x509 -inform DER -in '" + pki + "oem-sub-ca-1.der' > subs.pem && " +
+            "openssl x509 -inform DER -in '" + pki + "oem-sub-ca-2.der' >> subs.pem && " +
+            "openssl x509 -inform DER -in '" + pki + "ecu-base.der' -out ecu.pem && " +
+            "openssl verify -CAfile root.pem -untrusted subs.pem ecu.pem");
+        EXPECT_EQ(chained.exit_code, 0) << chained.output;
+        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+        const std::string pin = ReadFile(dir + "/pin");
+        pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+        const auto certificate = Botan::PKCS11::PKCS11_Certificate_Store(session.Get(), session.Get().module())
+                                     .find_cert_by_label("1_11");
+        ASSERT_TRUE(certificate);
+        const auto der = certificate->BER_encode();
+        EXPECT_EQ(std::string(der.begin(), der.end()), ReadFile(pki + "ecu-base.der"));
+    }
+
+    // pnc-app on the folder as scripts/run starts it: the token, its PIN and the REST secret of the folder.
+    void ExpectServed(const std::string& dir) {
+        pnc::test::AppFolders folders;
+        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+        ::setenv("PNC_TOKEN_PIN_FILE", (dir + "/pin").c_str(), 1);
+        ::setenv("PNC_TOKEN_LABEL", "pnc", 1);
+        ::setenv("PNC_REST_SECRET_FILE", (dir + "/rest-secret").c_str(), 1);
+        pnc::test::AppProcess app;
+        ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+        EXPECT_EQ(app.Count(" 2RYP error Build_tee_connection: "), 0u) << "logged in";
+        EXPECT_EQ(app.Count("answers every request 401"), 0u);
+        EXPECT_EQ(app.Count("CheckIfElementPresentInStore_ByLabel - PrivateKey -> label = 1_10 - FOUND!"), 1u);
+        for (int keyId = 11; keyId <= 15; ++keyId) {
+            EXPECT_EQ(app.Count("CheckIfElementPresentInStore_ByLabel - Certificate -> label = 1_" +
+                                std::to_string(keyId) + " - FOUND!"),
+                      1u)
+                << keyId;
+        }
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), std::optional<int>(0));
+        ::unsetenv("PNC_TOKEN_PIN_FILE");
+        ::unsetenv("PNC_TOKEN_LABEL");
+    }
+
+    std::string root;
+};
+
+TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndServes) {
+    int cuts = 0;
+    int userPinPendingCuts = 0;
+    for (int write = 1; write < kMostWrites; ++write) {
+        SCOPED_TRACE("cut after write " + std::to_string(write));
+        const std::string dir = root + "/cut-" + std::to_string(write);
+        const ShellResult cut = Provision(dir, write);
+        if (cut.exit_code == 0) {
+            break;
+        }
+        ASSERT_EQ(cut.exit_code, kCutStatus) << cut.output;
+        ++cuts;
+        // Between the token's initialisation and its user PIN the SO PIN is all there is to set one with.
+        const bool userPinPending = fs::exists(dir + "/so-pin") && fs::exists(dir + "/tokens") && TokenFolders(dir) > 0;
+
+        const ShellResult again = Provision(dir);
+        ASSERT_EQ(again.exit_code, 0) << again.output;
+        if (userPinPending) {
+            ++userPinPendingCuts;
+            EXPECT_NE(again.output.find("mended token \"pnc\""), std::string::npos) << again.output;
+        }
+        ExpectWhole(dir);
+        ExpectServed(dir);
+        fs::remove_all(dir);
+    }
+    // The files, the token's steps, every PKI file and every trust anchor object.
+    EXPECT_GT(cuts, 40);
+    EXPECT_GT(userPinPendingCuts, 0) << "a cut between the token's initialisation and its user PIN";
+}
+
+// What a kill left when the tool created a file and then wrote it, or wrote
+// the PKI into its folder role by role, or was in the token's initialisation.
+TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> leave;
+        std::function<std::string(const std::string& dir)> mended;
+    };
+    const auto truncate = [](const std::string& file) { std::ofstream(file, std::ios::trunc).flush(); };
+    const std::string kept = root + "/kept-pki";
+    const std::string halfMade = "/tokens/d1a5e9c2-6b1f-4c55-8e0e-2f7a3b9c0d41";
+    const Case cases[] = {
+        {"empty softhsm2.conf", [&](const std::string& dir) { truncate(dir + "/softhsm2.conf"); },
+         [](const std::string& dir) { return "mended " + dir + "/softhsm2.conf (it was empty"; }},
+        {"cut softhsm2.conf", [&](const std::string& dir) { fs::resize_file(dir + "/softhsm2.conf", 30); },
+         [](const std::string& dir) { return "mended " + dir + "/softhsm2.conf (it was empty or cut short"; }},
+        {"empty rest-secret", [&](const std::string& dir) { truncate(dir + "/rest-secret"); },
+         [](const std::string& dir) { return "mended " + dir + "/rest-secret (mode 0600) (it was empty"; }},
+        {"empty pin before the token",
+         [&](const std::string& dir) {
+             fs::remove_all(dir);
+             fs::create_directories(dir + "/tokens");
+             truncate(dir + "/pin");
+             fs::permissions(dir + "/pin", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         [](const std::string& dir) { return "mended " + dir + "/pin (mode 0600) (it was empty"; }},
+        {"test PKI cut in its fifth role, before the token",
+         [&](const std::string& dir) {
+             fs::remove_all(kept);
+             fs::rename(dir + "/pki", kept);
+             fs::remove_all(dir);
+             fs::create_directories(dir + "/pki");
+             for (const char* role : {"v2g-root-ca", "cpo-sub-ca-1", "cpo-sub-ca-2", "cps-sub-ca-1"}) {
+                 for (const char* suffix : {".der", ".key.pem"}) {
+                     fs::copy_file(kept + "/" + role + suffix, dir + "/pki/" + role + suffix);
+                 }
+             }
+             fs::copy_file(kept + "/cps-sub-ca-2.der", dir + "/pki/cps-sub-ca-2.der");
+             truncate(dir + "/pki/cps-sub-ca-2.key.pem");
+         },
+         [](const std::string& dir) { return "mended " + dir + "/pki/cps-sub-ca-2.der and .key.pem (made anew"; }},
+        {"half-made token folder",
+         [&](const std::string& dir) {
+             fs::remove_all(dir + "/tokens");
+             fs::create_directories(dir + halfMade);
+             truncate(dir + halfMade + "/token.object");
+             truncate(dir + halfMade + "/token.lock");
+         },
+         [&](const std::string& dir) {
+             return "mended " + dir + "/tokens (removed " + dir + halfMade +
+                    ", a token folder whose initialisation was cut short)";
+         }},
+    };
+    // A case that fails ends itself only.
+    const auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = root + "/left";
+        fs::remove_all(dir);
+        ASSERT_EQ(Provision(dir).exit_code, 0);
+        c.leave(dir);
+        const ShellResult again = Provision(dir);
+        ASSERT_EQ(again.exit_code, 0) << again.output;
+        EXPECT_NE(again.output.find(c.mended(dir)), std::string::npos) << again.output;
+        EXPECT_EQ(CountOccurrences(again.output, "mended "), 1u) << again.output;
+        ExpectWhole(dir);
+        ExpectServed(dir);
+    };
+    for (const auto& c : cases) {
+        check(c);
+    }
+}
+
+}  // namespace
