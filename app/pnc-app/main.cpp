@@ -52,6 +52,12 @@ const char* const kUsage =
     "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
     "  PNC_TEST_EXIT_AFTER_RECOVERY_WRITE  test setting: the same for the writes of the recovery at start\n"
     "  PNC_TEST_FAIL_FOLDER_SYNC  test setting: 1 counts each sync of the data folder as failed\n"
+    "  PNC_TEST_FAIL_TOKEN_SYNC  test setting: 1 counts each sync of the token's file system as failed\n"
+    "  PNC_TEST_REFUSE_TOKEN_REMOVAL  test setting: the token refuses that removal of an object\n"
+    "  PNC_TEST_FAIL_STORE_REMOVAL  test setting: 1 fails each removal of a key-value entry\n"
+    "  PNC_TEST_LOSE_UNSYNCED_OBJECTS  test setting: 1 empties, at a test end after a write, the token\n"
+    "                        object files made since the last sync of the token\n"
+    "  PNC_TEST_FAIL_ACCEPT  test setting: the errors that the REST servers' next accepts fail with\n"
     "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
     "folder or the token folder, 2 usage error.\n";
 
