@@ -461,9 +461,20 @@ bool Persistence::StoreTokenChange(const std::string& change, const std::string&
         m_logger.LogInfo() << failed;
         return false;
     }
-    return WriteAllowed() && Guarded({kPhysical, kLogic, kUnknown, failed, true}, [&] {
-               m_storage->SetValue(kTokenChangePrefix + change, KvsType(record));
-           });
+    bool durable = false;
+    if (!WriteAllowed() || !Guarded({kPhysical, kLogic, kUnknown, failed, true}, [&] {
+            durable = m_storage->SetValue(kTokenChangePrefix + change, KvsType(record));
+        })) {
+        return false;
+    }
+    if (!durable) {
+        // A record that a power loss may take promises nothing: its change
+        // must not begin, and the record goes again, so that no start acts
+        // on it for a change that was refused.
+        m_logger.LogInfo() << failed;
+        RemoveTokenChange(change);
+    }
+    return durable;
 }
 
 bool Persistence::RemoveTokenChange(const std::string& change) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     bool CheckIfCertificatePresentInStore_ByLabel(const std::string& label) const override;
     bool CheckIfPrivateKeyPresentInStore_ByLabel(const std::string& label) const override;
     bool CheckIfPublicKeyPresentInStore_ByLabel(const std::string& label) const override;
+    std::optional<bool> CertificatePresence(const std::string& label) const override;
+    std::optional<bool> PrivateKeyPresence(const std::string& label) const override;
+    std::optional<bool> PublicKeyPresence(const std::string& label) const override;
 
     bool CheckCrtX509PathValidation(const std::string& root_label,
                                     const std::vector<Botan::X509_Certificate>& chain) override;
@@ -161,8 +165,11 @@ private:
     void ReportConnectionOutcome(const TEEConnection& connection) const;
     bool IsConnectionReady(const std::string& operation) const;
 
-    // Labels.
-    bool CheckIfElementPresentInStore_ByLabel(const std::string& label, ObjectClass object_class) const;
+    // Labels. Presence takes the operation lock and needs the connection;
+    // nothing when the token cannot be searched.
+    std::optional<bool> Presence(const std::string& operation, const std::string& label,
+                                 ObjectClass object_class) const;
+    std::optional<bool> CheckIfElementPresentInStore_ByLabel(const std::string& label, ObjectClass object_class) const;
     bool ParseLabelAttributeFromSVtoString(const Botan::secure_vector<uint8_t>& value, std::string& text) const;
     void AppendVehLabelSuffixIdx(const std::string& current_digit, const std::string& temporary_digit);
     bool SetVehicleElementsLabelsSuffixIdx_Step1();

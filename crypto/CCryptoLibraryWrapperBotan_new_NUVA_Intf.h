@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <forward_list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     virtual bool CheckIfCertificatePresentInStore_ByLabel(const std::string& /*label*/) const { return false; }
     virtual bool CheckIfPrivateKeyPresentInStore_ByLabel(const std::string& /*label*/) const { return false; }
     virtual bool CheckIfPublicKeyPresentInStore_ByLabel(const std::string& /*label*/) const { return false; }
+    // The same where "absent" must be known: nothing when the token cannot be
+    // searched (no connection, a failed search), which is not absent.
+    virtual std::optional<bool> CertificatePresence(const std::string& /*label*/) const { return std::nullopt; }
+    virtual std::optional<bool> PrivateKeyPresence(const std::string& /*label*/) const { return std::nullopt; }
+    virtual std::optional<bool> PublicKeyPresence(const std::string& /*label*/) const { return std::nullopt; }
 
     // Validates `chain` (end entity first) against the root stored under the
     // label, at authentic time.

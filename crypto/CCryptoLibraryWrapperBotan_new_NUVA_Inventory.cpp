@@ -2,10 +2,12 @@
 // all but the initial trust anchor's (which a search by class alone never
 // yields).
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/pkcs11/Object.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace pnc::pnc_common {
 
@@ -116,7 +118,13 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelObject(const std::string& opera
                 // interruption there would lose the object.
                 Botan::PKCS11::AttributeContainer changes;
                 changes.add_binary(CKA_LABEL, new_value);
+                const auto files = platform::SoftHsmTokenStore::ObjectFiles();
                 Botan::PKCS11::Object(*m_tee_connection->m_session, handles.front()).copy(changes);
+                // The copy must be on the disk before the original goes: a
+                // power loss may keep the removal and lose the copy's content.
+                if (!platform::SoftHsmTokenStore::SyncMadeSince(files)) {
+                    throw std::runtime_error("the copy cannot be synced; the original stays");
+                }
                 for (const auto handle : handles) {
                     Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
                 }

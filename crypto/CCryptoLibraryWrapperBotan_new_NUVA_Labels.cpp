@@ -1,5 +1,6 @@
 // Presence by label, reading stored labels back, and the choice of the
 // vehicle label sets by probing the token.
+#include <optional>
 #include <string>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
@@ -8,27 +9,46 @@
 namespace pnc::pnc_common {
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::CheckIfCertificatePresentInStore_ByLabel(const std::string& label) const {
-    std::lock_guard<std::mutex> operation(m_mutex_operation);
-    return ConnectionReady("CheckIfCertificatePresentInStore_ByLabel") &&
-           CheckIfElementPresentInStore_ByLabel(label, ObjectClass::Certificate);
+    return Presence("CheckIfCertificatePresentInStore_ByLabel", label, ObjectClass::Certificate).value_or(false);
 }
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::CheckIfPrivateKeyPresentInStore_ByLabel(const std::string& label) const {
-    std::lock_guard<std::mutex> operation(m_mutex_operation);
-    return ConnectionReady("CheckIfPrivateKeyPresentInStore_ByLabel") &&
-           CheckIfElementPresentInStore_ByLabel(label, ObjectClass::PrivateKey);
+    return Presence("CheckIfPrivateKeyPresentInStore_ByLabel", label, ObjectClass::PrivateKey).value_or(false);
 }
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::CheckIfPublicKeyPresentInStore_ByLabel(const std::string& label) const {
-    std::lock_guard<std::mutex> operation(m_mutex_operation);
-    return ConnectionReady("CheckIfPublicKeyPresentInStore_ByLabel") &&
-           CheckIfElementPresentInStore_ByLabel(label, ObjectClass::PublicKey);
+    return Presence("CheckIfPublicKeyPresentInStore_ByLabel", label, ObjectClass::PublicKey).value_or(false);
 }
 
-bool CCryptoLibraryWrapperBotan_new_NUVA::CheckIfElementPresentInStore_ByLabel(const std::string& label,
-                                                                               ObjectClass object_class) const {
+std::optional<bool> CCryptoLibraryWrapperBotan_new_NUVA::CertificatePresence(const std::string& label) const {
+    return Presence("CertificatePresence", label, ObjectClass::Certificate);
+}
+
+std::optional<bool> CCryptoLibraryWrapperBotan_new_NUVA::PrivateKeyPresence(const std::string& label) const {
+    return Presence("PrivateKeyPresence", label, ObjectClass::PrivateKey);
+}
+
+std::optional<bool> CCryptoLibraryWrapperBotan_new_NUVA::PublicKeyPresence(const std::string& label) const {
+    return Presence("PublicKeyPresence", label, ObjectClass::PublicKey);
+}
+
+std::optional<bool> CCryptoLibraryWrapperBotan_new_NUVA::Presence(const std::string& operation,
+                                                                  const std::string& label,
+                                                                  ObjectClass object_class) const {
+    std::lock_guard<std::mutex> lock(m_mutex_operation);
+    if (!ConnectionReady(operation)) {
+        return std::nullopt;
+    }
+    return CheckIfElementPresentInStore_ByLabel(label, object_class);
+}
+
+std::optional<bool> CCryptoLibraryWrapperBotan_new_NUVA::CheckIfElementPresentInStore_ByLabel(
+    const std::string& label, ObjectClass object_class) const {
     const std::string name = "CheckIfElementPresentInStore_ByLabel";
-    if (!ConnectionReady(name) || label.empty()) {
+    if (!ConnectionReady(name)) {
+        return std::nullopt;
+    }
+    if (label.empty()) {
         return false;
     }
     try {
@@ -48,7 +68,8 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CheckIfElementPresentInStore_ByLabel(c
     } catch (...) {
         m_logger.LogInfo() << name << " ..EXCEPTION! - " << ObjectClassName(object_class) << " -> label = " << label;
     }
-    return false;
+    // The search failed: the object may well be there.
+    return std::nullopt;
 }
 
 bool CCryptoLibraryWrapperBotan_new_NUVA::ParseLabelAttributeFromSVtoString(const Botan::secure_vector<uint8_t>& value,
@@ -110,7 +131,7 @@ void CCryptoLibraryWrapperBotan_new_NUVA::AppendVehLabelSuffixIdx(const std::str
 bool CCryptoLibraryWrapperBotan_new_NUVA::ProbeVehicleLabel(const std::string& label, ObjectClass object_class,
                                                             const std::string& current_digit,
                                                             const std::string& temporary_digit) {
-    if (!CheckIfElementPresentInStore_ByLabel(label, object_class)) {
+    if (!CheckIfElementPresentInStore_ByLabel(label, object_class).value_or(false)) {
         return false;
     }
     AppendVehLabelSuffixIdx(current_digit, temporary_digit);

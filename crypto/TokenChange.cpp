@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/log/Logging.h"
@@ -17,17 +18,17 @@ using Wrapper = CCryptoLibraryWrapperBotan_new_NUVA_Intf;
 // The wrapper's operations for each kind of object.
 struct KindOperations {
     const char* name;
-    bool (Wrapper::*present)(const std::string&) const;
+    std::optional<bool> (Wrapper::*presence)(const std::string&) const;
     bool (Wrapper::*remove)(const std::string&);
     bool (Wrapper::*relabel)(const std::string&, const std::string&);
 };
 
 const KindOperations& Operations(TokenChange::Kind kind) {
-    static const KindOperations kCertificate{"certificate", &Wrapper::CheckIfCertificatePresentInStore_ByLabel,
+    static const KindOperations kCertificate{"certificate", &Wrapper::CertificatePresence,
                                              &Wrapper::RemoveCrtX509FromStore, &Wrapper::RelabelCrtX509InStore};
-    static const KindOperations kPrivateKey{"private key", &Wrapper::CheckIfPrivateKeyPresentInStore_ByLabel,
+    static const KindOperations kPrivateKey{"private key", &Wrapper::PrivateKeyPresence,
                                             &Wrapper::RemovePrivateKeyFromStore, &Wrapper::RelabelPrivateKeyInStore};
-    static const KindOperations kPublicKey{"public key", &Wrapper::CheckIfPublicKeyPresentInStore_ByLabel,
+    static const KindOperations kPublicKey{"public key", &Wrapper::PublicKeyPresence,
                                            &Wrapper::RemovePublicKeyFromStore, nullptr};
     switch (kind) {
         case TokenChange::Kind::PrivateKey: return kPrivateKey;
@@ -140,11 +141,13 @@ TokenChange& TokenChange::SetValue(const std::string& key, const KvsType& value)
 
 bool TokenChange::Record() {
     // The staged objects must outlast a power loss before a record promises them.
-    platform::SoftHsmTokenStore::Sync();
-    return !m_records || m_records->StoreTokenChange(m_name, Serialised());
+    return platform::SoftHsmTokenStore::Sync() && (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
 }
 
 TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
+    // With no old object to remove, nothing the token held is lost whatever
+    // happens: the change can still go back when the token refuses a step.
+    const bool replaces = HasOldObject();
     auto refused = CarryOut(0, false);
     if (refused && refused->first == 0) {
         failed_code = refused->second;
@@ -152,22 +155,31 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
         return Outcome::NotBegun;
     }
     if (refused) {
-        // Part of the old objects is gone: the change can only go forward.
+        // Part of the old objects may be gone: the change can only go forward.
         refused = CarryOut(refused->first, true);
         if (refused) {
             failed_code = refused->second;
+            if (!replaces && !m_values_stored && Undo()) {
+                return Outcome::NotBegun;
+            }
             ChangeLogger().LogError() << "Token change of " << m_name
                                       << ": the token refuses a step; the change stays recorded and is completed "
                                          "before its objects change next, or at the next start";
             return Outcome::Unfinished;
         }
     }
-    for (const auto& [key, value] : m_values) {
-        if (m_records) {
-            m_records->StoreTokenChangeValue(key, value);
-        }
+    if (!m_values_stored) {
+        StoreValues(nullptr);
     }
-    Drop();
+    if (!platform::SoftHsmTokenStore::Sync()) {
+        // Done, but not on the disk: the record stays for the next start.
+        failed_code = m_steps.empty() ? 0 : m_steps.back().code;
+        ChangeLogger().LogError() << "Token change of " << m_name
+                                  << ": the token cannot be synced; the change stays recorded and is completed "
+                                     "before its objects change next, or at the next start";
+        return Outcome::Unfinished;
+    }
+    RemoveRecord();
     return Outcome::Done;
 }
 
@@ -175,6 +187,9 @@ std::optional<std::pair<std::size_t, std::uint8_t>> TokenChange::CarryOut(std::s
     const std::size_t count = m_steps.size();
     for (std::size_t index = from; index < 2 * count; ++index) {
         const Step& step = m_steps[index % count];
+        if (index == count + LastPromotion() && !m_values_stored) {
+            StoreValues(nullptr);
+        }
         if (index < count ? !RemoveFromToken(*m_wrapper, step.kind, step.label) : !Promoted(step, again)) {
             return std::make_pair(index, index < count ? step.removal_code : step.code);
         }
@@ -191,18 +206,69 @@ bool TokenChange::Promoted(const Step& step, bool again) {
         return Relabel(step.kind, staged, step.label);
     }
     // A refused relabelling may have left a copy under the final label, or
-    // may have been done after all.
-    return !Present(step.kind, staged) ||
-           (RemoveFromToken(*m_wrapper, step.kind, step.label) && Relabel(step.kind, staged, step.label));
+    // may have been done after all: done only with the final object there.
+    const auto staged_there = Presence(step.kind, staged);
+    if (!staged_there) {
+        return false;
+    }
+    if (!*staged_there) {
+        return Presence(step.kind, step.label).value_or(false);
+    }
+    return RemoveFromToken(*m_wrapper, step.kind, step.label) && Relabel(step.kind, staged, step.label);
+}
+
+bool TokenChange::HasOldObject() const {
+    for (const auto& step : m_steps) {
+        if (Presence(step.kind, step.label).value_or(true)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TokenChange::Undo() {
+    // What was promoted first, then what is still staged: every object of
+    // the change is new, the old state is an empty one.
+    for (const bool staged : {false, true}) {
+        for (const auto& step : m_steps) {
+            if (step.promote &&
+                !RemoveFromToken(*m_wrapper, step.kind, staged ? StagingLabel(step.label) : step.label)) {
+                return false;
+            }
+        }
+    }
+    ChangeLogger().LogError() << "Token change of " << m_name
+                              << ": the token refuses a step; nothing old was removed, so the change is undone";
+    Drop();
+    return true;
+}
+
+void TokenChange::StoreValues(ara::log::Logger* recovery) {
+    m_values_stored = true;
+    for (const auto& [key, value] : m_values) {
+        if (m_records && m_records->StoreTokenChangeValue(key, value) && recovery != nullptr) {
+            recovery->LogWarn() << "Token change of " << m_name << " was interrupted: " << key << ValueOutcome(value);
+        }
+    }
+}
+
+std::size_t TokenChange::LastPromotion() const {
+    for (std::size_t index = m_steps.size(); index > 0; --index) {
+        if (m_steps[index - 1].promote) {
+            return index - 1;
+        }
+    }
+    return m_steps.size();
 }
 
 bool TokenChange::Drop() {
-    if (!m_records) {
-        return true;
-    }
     // What the change did to the token must outlast a power loss before its record goes.
     platform::SoftHsmTokenStore::Sync();
-    if (m_records->RemoveTokenChange(m_name)) {
+    return RemoveRecord();
+}
+
+bool TokenChange::RemoveRecord() {
+    if (!m_records || m_records->RemoveTokenChange(m_name)) {
         return true;
     }
     ChangeLogger().LogError() << "Token change of " << m_name
@@ -246,8 +312,55 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
 
 bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     const std::string prefix = "Token change of " + m_name + " was interrupted: ";
+    const auto unknown = [&](Kind kind, const std::string& label) {
+        logger.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
+                         << "; the change stays recorded";
+        return false;
+    };
+    // Which promotions are still to be made; a begun change keeps a staged
+    // object until its last promotion, and stores its values before that.
+    std::vector<bool> staged_there;
     for (const auto& step : m_steps) {
-        if (step.promote || !Present(step.kind, step.label)) {
+        const auto there = step.promote ? Presence(step.kind, StagingLabel(step.label)) : std::optional(false);
+        if (!there) {
+            return unknown(step.kind, StagingLabel(step.label));
+        }
+        staged_there.push_back(*there);
+    }
+    if (HasPromotions() && std::find(staged_there.begin(), staged_there.end(), true) == staged_there.end()) {
+        // Either complete but for its record, or never begun (its first
+        // removal refused, its staged objects removed, its record kept):
+        // either way nothing is left to do.
+        logger.LogWarn() << prefix << "no staged object is left, so nothing remains to be done";
+        const bool dropped = RemoveRecord();
+        logger.LogWarn() << prefix << "it is complete";
+        return dropped;
+    }
+    for (std::size_t index = 0; index < m_steps.size(); ++index) {
+        const Step& step = m_steps[index];
+        if (!step.promote || staged_there[index]) {
+            continue;
+        }
+        // Promoted before, which counts only with the final object there.
+        const auto final_there = Presence(step.kind, step.label);
+        if (!final_there) {
+            return unknown(step.kind, step.label);
+        }
+        if (!*final_there) {
+            logger.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
+                              << " is neither staged nor there; the change stays recorded";
+            return false;
+        }
+    }
+    for (const auto& step : m_steps) {
+        if (step.promote) {
+            continue;
+        }
+        const auto present = Presence(step.kind, step.label);
+        if (!present) {
+            return unknown(step.kind, step.label);
+        }
+        if (!*present) {
             continue;
         }
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
@@ -257,11 +370,15 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         }
         logger.LogWarn() << prefix << "the " << Operations(step.kind).name << " " << step.label << " is removed";
     }
-    for (const auto& step : m_steps) {
-        const std::string staged = StagingLabel(step.label);
-        if (!step.promote || !Present(step.kind, staged)) {
+    for (std::size_t index = 0; index < m_steps.size(); ++index) {
+        const Step& step = m_steps[index];
+        if (index == LastPromotion()) {
+            StoreValues(&logger);
+        }
+        if (!step.promote || !staged_there[index]) {
             continue;
         }
+        const std::string staged = StagingLabel(step.label);
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
             logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
                              << " cannot become " << step.label << "; the change stays recorded";
@@ -270,12 +387,15 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged << " becomes "
                          << step.label;
     }
-    for (const auto& [key, value] : m_values) {
-        if (m_records && m_records->StoreTokenChangeValue(key, value)) {
-            logger.LogWarn() << prefix << key << ValueOutcome(value);
-        }
+    if (!m_values_stored) {
+        StoreValues(&logger);
     }
-    const bool dropped = Drop();
+    // What the recovery did must outlast a power loss before the record goes.
+    if (!platform::SoftHsmTokenStore::Sync()) {
+        logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+        return false;
+    }
+    const bool dropped = RemoveRecord();
     logger.LogWarn() << prefix << "it is complete";
     return dropped;
 }
@@ -310,8 +430,8 @@ std::string TokenChange::Serialised() const {
     return nlohmann::json{{"steps", steps}, {"values", values}}.dump();
 }
 
-bool TokenChange::Present(Kind kind, const std::string& label) const {
-    return (m_wrapper->*Operations(kind).present)(label);
+std::optional<bool> TokenChange::Presence(Kind kind, const std::string& label) const {
+    return (m_wrapper->*Operations(kind).presence)(label);
 }
 
 bool TokenChange::RemoveFromToken(Wrapper& wrapper, Kind kind, const std::string& label) {

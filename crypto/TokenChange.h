@@ -28,9 +28,11 @@ class TokenChange {
 public:
     enum class Kind : std::uint8_t { Certificate, PrivateKey, PublicKey };
     // What Complete made of the change: carried out whole; not begun, the
-    // old objects whole, since the token refused the first removal (the
-    // caller removes the staged objects); begun and left recorded with its
-    // staged objects, since the token refused a later step twice.
+    // old objects whole, since the token refused the first removal, or
+    // undone, since it refused a later step twice where there was no old
+    // object (the caller removes the staged objects); begun and left
+    // recorded with its staged objects, since the token refused a later step
+    // twice, or could not be synced at the end.
     enum class Outcome : std::uint8_t { Done, NotBegun, Unfinished };
 
     // The staging label of a final label "5_XY" is "5_1XY": no final label
@@ -53,9 +55,10 @@ public:
 
     // The steps are carried out in this order: the old objects go (removals
     // and the old object of each promoted label, in the order given), then
-    // the staged objects take their labels (in the order given), then the
-    // values are stored. A step's code is what Complete reports when the
-    // token refuses that step.
+    // the staged objects take their labels (in the order given), the values
+    // being stored before the last of them: a change with promotions has a
+    // staged object left until it is complete. A step's code is what
+    // Complete reports when the token refuses that step.
     TokenChange& Remove(Kind kind, const std::string& label, std::uint8_t code = 0);
     // The object staged under StagingLabel(label) takes the label;
     // `removal_code` for the old object, `code` for the new one.
@@ -63,13 +66,16 @@ public:
     // One of the change's key-value entries (TokenChangeRecords::Values).
     TokenChange& SetValue(const std::string& key, const ara::per::KvsType& value);
 
-    // Stores the record; false when the store refused it: nothing of the
-    // change may then be carried out.
+    // Syncs the token and stores the record; false when either fails, the
+    // store's folder sync included: nothing of the change may then be
+    // carried out.
     bool Record();
-    // Carries the steps out and removes the record. A step the token
-    // refuses puts its code in `failed_code`: the first removal ends the
-    // change (its record goes), a later step is tried once more from there
-    // on and, refused again, leaves the change Unfinished.
+    // Carries the steps out, syncs the token and removes the record. A step
+    // the token refuses puts its code in `failed_code`: the first removal
+    // ends the change (its record goes), a later step is tried once more
+    // from there on and, refused again, leaves the change Unfinished, or
+    // undoes it when it had no old object to remove. A failed sync at the
+    // end leaves it Unfinished with the last step's code.
     Outcome Complete(std::uint8_t& failed_code);
     // Removes the record of a change that ends without its steps; false,
     // with an error line, when the store keeps it.
@@ -81,10 +87,14 @@ public:
                                                  const std::string& record);
     // Carries out the change of a record found at start: every removal
     // whatever happened before, a promotion only while its staged object is
-    // there (its old object goes first), the values, then the record goes.
-    // Each step that changes the token is logged at warn level with the
-    // change's name. False, with the record kept for the next start, when
-    // the token refuses a step or the store keeps the record.
+    // there (its old object goes first; one made before counts only with
+    // its final object there), the values, then the record goes. A change
+    // with promotions but no staged object left is complete or never began
+    // (refused at its first removal, its record kept by the store): its
+    // record goes without any step. Each step that changes the token is
+    // logged at warn level with the change's name. False, with the record
+    // kept for the next start, when the token cannot be searched or synced,
+    // refuses a step, a promotion is lost, or the store keeps the record.
     bool CompleteInterrupted(ara::log::Logger& logger);
     bool HasPromotions() const;
     const std::string& Name() const { return m_name; }
@@ -109,7 +119,20 @@ private:
     // The staged object of a promoting step takes its label; nothing to do
     // for another step.
     bool Promoted(const Step& step, bool again);
-    bool Present(Kind kind, const std::string& label) const;
+    // Whether any step's label holds an object (one that cannot be searched
+    // counts as held).
+    bool HasOldObject() const;
+    // Removes every promoted and staged object of a change that had no old
+    // object, and its record; false when the token refuses a removal.
+    bool Undo();
+    // Stores the values; with `recovery`, each stored one is logged there.
+    void StoreValues(ara::log::Logger* recovery);
+    // The index of the last promoting step; the step count without one.
+    std::size_t LastPromotion() const;
+    // Removes the record; false, with an error line, when the store keeps it.
+    bool RemoveRecord();
+    // Nothing when the token cannot be searched.
+    std::optional<bool> Presence(Kind kind, const std::string& label) const;
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
 
     CCryptoLibraryWrapperBotan_new_NUVA_Intf* m_wrapper;
@@ -117,6 +140,7 @@ private:
     std::string m_name;
     std::vector<Step> m_steps;
     TokenChangeRecords::Values m_values;
+    bool m_values_stored = false;
 };
 
 }  // namespace pnc::pnc_common

@@ -24,7 +24,8 @@ public:
 
     virtual ~TokenChangeRecords() = default;
 
-    // Creates or replaces the record of the named change.
+    // Creates or replaces the record of the named change; true only once it
+    // would outlast a power loss (one that might not is removed again).
     virtual bool StoreTokenChange(const std::string& change, const std::string& record) = 0;
     virtual bool RemoveTokenChange(const std::string& change) = 0;
     // Every stored record by the name of its change; nothing when the records

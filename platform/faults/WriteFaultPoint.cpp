@@ -5,6 +5,7 @@
 #include <atomic>
 #include <optional>
 
+#include "platform/faults/UnsyncedObjectsFaultPoint.h"
 #include "platform/settings/Settings.h"
 
 namespace pnc::platform {
@@ -50,6 +51,7 @@ void WriteFaultPoint::WriteDone() {
     if (g_writes_left.fetch_sub(1) == 1) {
         // No log line, no destructors, no flush: the process ends as at a
         // power loss.
+        UnsyncedObjectsFaultPoint::Lose();
         ::_exit(kExitStatus);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/faults/RemovalFaultPoint.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
 #include "platform/per/ExceptionLogicError.h"
@@ -55,9 +56,9 @@ KvsType KeyValueStorage::GetValue(const std::string& key) const {
     return entry == m_values.end() ? KvsType() : entry->second;
 }
 
-void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) { SetValues({{key, value}}); }
+bool KeyValueStorage::SetValue(const std::string& key, const KvsType& value) { return SetValues({{key, value}}); }
 
-void KeyValueStorage::SetValues(const std::vector<std::pair<std::string, KvsType>>& values) {
+bool KeyValueStorage::SetValues(const std::vector<std::pair<std::string, KvsType>>& values) {
     for (const auto& [key, value] : values) {
         CheckEntry(key, value);
     }
@@ -66,7 +67,7 @@ void KeyValueStorage::SetValues(const std::vector<std::pair<std::string, KvsType
     for (const auto& [key, value] : values) {
         next[key] = value;
     }
-    CommitChange(std::move(next));
+    return CommitChange(std::move(next));
 }
 
 void KeyValueStorage::CheckEntry(const std::string& key, const KvsType& value) {
@@ -85,6 +86,9 @@ void KeyValueStorage::RemoveKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_values.count(key) == 0) {
         return;
+    }
+    if (pnc::platform::RemovalFaultPoint::FailsStoreRemoval()) {
+        throw ExceptionPhysicalStorageError("the removal of " + key + " fails (test setting)");
     }
     auto next = m_values;
     next.erase(key);
@@ -114,12 +118,14 @@ std::string KeyValueStorage::NotSynced() const {
            " could not be synced: the change may not survive a power loss";
 }
 
-void KeyValueStorage::CommitChange(std::map<std::string, KvsType> next) {
+bool KeyValueStorage::CommitChange(std::map<std::string, KvsType> next) {
     // The new file is in place: the value is stored, and a caller told
     // otherwise would act on a store that does not hold what it believes.
     if (!Commit(std::move(next))) {
         ara::log::CreateLogger("KVSF", "Key-value storage files").LogWarn() << NotSynced();
+        return false;
     }
+    return true;
 }
 
 }  // namespace ara::per

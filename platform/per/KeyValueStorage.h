@@ -42,11 +42,12 @@ public:
     // is not UTF-8, an absent value or one beyond the limits, and
     // ExceptionPhysicalStorageError when the write fails; either way nothing
     // changed. When only the final folder sync fails the value is stored (it
-    // may not survive a power loss): a warning, not a failure.
-    void SetValue(const std::string& key, const KvsType& value);
+    // may not survive a power loss): a warning, not a failure, and false for
+    // a caller that must know it is durable.
+    bool SetValue(const std::string& key, const KvsType& value);
     // Creates or replaces every key of `values` in one write-through: all of
     // them or, failing as SetValue fails, none.
-    void SetValues(const std::vector<std::pair<std::string, KvsType>>& values);
+    bool SetValues(const std::vector<std::pair<std::string, KvsType>>& values);
     // Nothing happens for an absent key. Failures as SetValue.
     void RemoveKey(const std::string& key);
 
@@ -60,8 +61,9 @@ private:
     static void CheckEntry(const std::string& key, const KvsType& value);
     // Writes `next` through and keeps it; false when only the folder sync failed.
     bool Commit(std::map<std::string, KvsType> next);
-    // Commit for a change of values, which a failed folder sync does not fail.
-    void CommitChange(std::map<std::string, KvsType> next);
+    // Commit for a change of values, which a failed folder sync does not fail
+    // (a warning, and false).
+    bool CommitChange(std::map<std::string, KvsType> next);
     std::string NotSynced() const;
 
     mutable std::mutex m_mutex;

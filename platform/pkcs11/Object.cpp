@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "platform/faults/RemovalFaultPoint.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 
@@ -69,7 +70,9 @@ secure_vector<uint8_t> Object::get_attribute_value(CK_ATTRIBUTE_TYPE type) const
 }
 
 void Object::destroy() const {
-    PKCS11_ReturnError::check(m_session.module().functions()->C_DestroyObject(m_session.handle(), m_handle),
+    PKCS11_ReturnError::check(pnc::platform::RemovalFaultPoint::RefusesTokenRemoval()
+                                  ? CKR_ACTION_PROHIBITED
+                                  : m_session.module().functions()->C_DestroyObject(m_session.handle(), m_handle),
                               "C_DestroyObject");
     pnc::platform::WriteFaultPoint::WriteDone();
 }

@@ -7,16 +7,31 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "platform/faults/TokenSyncFaultPoint.h"
+#include "platform/faults/UnsyncedObjectsFaultPoint.h"
 #include "platform/log/Logging.h"
 #include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenFolder.h"
+#include "platform/settings/FilesUnder.h"
 #include "platform/settings/Settings.h"
 
 namespace pnc::platform {
 namespace {
 
 ara::log::Logger& TokenFilesLogger() { return ara::log::CreateLogger("SHSM", "SoftHSM2 token files"); }
+
+// 0 once the file or folder is on the disk, else why not.
+int SyncError(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno;
+    }
+    const int error = ::fsync(descriptor) == 0 ? 0 : errno;
+    ::close(descriptor);
+    return error;
+}
 
 }  // namespace
 
@@ -45,19 +60,66 @@ void SoftHsmTokenStore::Mend(const SoftHsmTokenLock& held) {
     }
 }
 
-void SoftHsmTokenStore::Sync() {
+bool SoftHsmTokenStore::Sync() {
     const auto directory = SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module());
     if (!directory) {
-        return;
+        return true;
     }
     const int folder = ::open(directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 || ::syncfs(folder) != 0) {
-        TokenFilesLogger().LogWarn() << "SoftHSM2 token folder " << *directory
-                                     << " cannot be synced: " << std::strerror(errno);
-    }
+    int error = folder >= 0 && ::syncfs(folder) == 0 ? 0 : errno;
     if (folder >= 0) {
         ::close(folder);
     }
+    if (error == 0 && TokenSyncFaultPoint::Fails()) {
+        error = EIO;
+    }
+    if (error != 0) {
+        return NotSynced(*directory, error);
+    }
+    UnsyncedObjectsFaultPoint::Synced(*directory);
+    return true;
+}
+
+std::set<std::string> SoftHsmTokenStore::ObjectFiles() {
+    const auto directory = SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module());
+    return directory ? FilesUnder(*directory, ".object") : std::set<std::string>{};
+}
+
+bool SoftHsmTokenStore::SyncMadeSince(const std::set<std::string>& before) {
+    const auto directory = SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module());
+    if (!directory) {
+        return true;
+    }
+    std::vector<std::string> made;
+    for (const auto& file : FilesUnder(*directory, ".object")) {
+        if (before.count(file) == 0) {
+            made.push_back(file);
+        }
+    }
+    if (made.empty()) {
+        return Sync();
+    }
+    int error = 0;
+    for (const auto& file : made) {
+        for (const auto& path : {file, std::filesystem::path(file).parent_path().string()}) {
+            error = error != 0 ? error : SyncError(path);
+        }
+    }
+    if (error == 0 && TokenSyncFaultPoint::Fails()) {
+        error = EIO;
+    }
+    if (error != 0) {
+        return NotSynced(*directory, error);
+    }
+    for (const auto& file : made) {
+        UnsyncedObjectsFaultPoint::FileSynced(file);
+    }
+    return true;
+}
+
+bool SoftHsmTokenStore::NotSynced(const std::string& directory, int error) {
+    TokenFilesLogger().LogWarn() << "SoftHSM2 token folder " << directory << " cannot be synced: " << std::strerror(error);
+    return false;
 }
 
 }  // namespace pnc::platform

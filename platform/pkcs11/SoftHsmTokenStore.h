@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/pkcs11/SoftHsmTokenLock.h"
@@ -25,8 +26,20 @@ public:
     // Writes what SoftHSM2 has written to the disk of its token folders, for
     // the module of the settings: SoftHSM2 never syncs its files, so objects
     // that a change relies on are synced before the record that promises
-    // them is stored and before that record goes.
-    static void Sync();
+    // them is stored and before that record goes. False, with a warning,
+    // when the sync fails: what was written may not survive a power loss.
+    static bool Sync();
+    // The object files of the token folders now, for SyncMadeSince.
+    static std::set<std::string> ObjectFiles();
+    // Syncs each object file that is not among `before`, and its folder:
+    // what a write made since (the copy of an object, before its original
+    // goes) without the rest of the file system; the whole of it as Sync
+    // does when no such file is found. False, with a warning, as Sync.
+    static bool SyncMadeSince(const std::set<std::string>& before);
+
+private:
+    // The warning of a failed sync; false.
+    static bool NotSynced(const std::string& directory, int error);
 };
 
 }  // namespace pnc::platform

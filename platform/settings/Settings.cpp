@@ -108,6 +108,16 @@ std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
 
 bool Settings::TestFailFolderSync() { return Get("PNC_TEST_FAIL_FOLDER_SYNC", "") == "1"; }
 
+bool Settings::TestFailTokenSync() { return Get("PNC_TEST_FAIL_TOKEN_SYNC", "") == "1"; }
+
+bool Settings::TestLoseUnsyncedObjects() { return Get("PNC_TEST_LOSE_UNSYNCED_OBJECTS", "") == "1"; }
+
+std::optional<unsigned long> Settings::TestRefuseTokenRemoval() {
+    return PositiveCount(Get("PNC_TEST_REFUSE_TOKEN_REMOVAL", ""));
+}
+
+bool Settings::TestFailStoreRemoval() { return Get("PNC_TEST_FAIL_STORE_REMOVAL", "") == "1"; }
+
 std::string Settings::TestFailAccept() { return Get("PNC_TEST_FAIL_ACCEPT", ""); }
 
 std::optional<std::string> Settings::TokenPin(std::string& error) {

@@ -32,6 +32,15 @@ public:
     // PNC_TEST_FAIL_FOLDER_SYNC, a test setting (platform/faults): true when
     // it is "1".
     static bool TestFailFolderSync();
+    // PNC_TEST_FAIL_TOKEN_SYNC and PNC_TEST_LOSE_UNSYNCED_OBJECTS, test
+    // settings (platform/faults): true when they are "1".
+    static bool TestFailTokenSync();
+    static bool TestLoseUnsyncedObjects();
+    // PNC_TEST_REFUSE_TOKEN_REMOVAL (nothing when unset or not a positive
+    // number) and PNC_TEST_FAIL_STORE_REMOVAL (true when it is "1"), test
+    // settings (platform/faults).
+    static std::optional<unsigned long> TestRefuseTokenRemoval();
+    static bool TestFailStoreRemoval();
     // PNC_TEST_FAIL_ACCEPT, a test setting (platform/faults): the errors,
     // by name and separated by commas, that the REST servers' next accepts
     // fail with; empty when unset.

@@ -336,19 +336,20 @@ TEST_F(PersistenceTest, WithoutStorageTokenChangesAreRefusedAndTheRecordsCannotB
 
 // A token change acts on what it is told: a record reported as refused
 // while it stays stored would be carried out at the next start for a change
-// its caller abandoned.
-TEST_F(PersistenceTest, WritesStoredDespiteAFailedFolderSyncAreReportedAsStored) {
+// its caller abandoned. A record that a power loss may take is refused, and
+// goes again; every other write stays stored and is reported so.
+TEST_F(PersistenceTest, WritesStoredDespiteAFailedFolderSyncAreReportedAsStoredButForAChangeRecord) {
     auto persistence = Open();
     ASSERT_TRUE(persistence->StoreTokenChange("vehicle certificate", "the earlier record"));
     ::setenv("PNC_TEST_FAIL_FOLDER_SYNC", "1", 1);
-    EXPECT_TRUE(persistence->StoreTokenChange("root CA container", "the record"));
+    EXPECT_FALSE(persistence->StoreTokenChange("root CA container", "the record"));
     EXPECT_TRUE(persistence->StoreTokenChangeValue("rootcaCID", KvsType("C-NEW")));
     EXPECT_TRUE(persistence->RemoveTokenChange("vehicle certificate"));
     EXPECT_TRUE(persistence->SaveKeyValue("csr", "the container"));
     ::unsetenv("PNC_TEST_FAIL_FOLDER_SYNC");
     persistence.reset();
     KeyValueStorage stored(Persistence::kStorageInstance);
-    EXPECT_EQ(stored.GetAllKeys(), (std::vector<std::string>{"csr", "rootcaCID", "tokenChange/root CA container"}));
+    EXPECT_EQ(stored.GetAllKeys(), (std::vector<std::string>{"csr", "rootcaCID"}));
 }
 
 TEST_F(PersistenceTest, CountersWrapAndFeedTheirRecordFields) {

@@ -52,11 +52,39 @@ bool JournalingWrapper::RemoveListOfCrtX509FromStore_ByObjType(const std::forwar
 }
 
 bool JournalingWrapper::RelabelPrivateKeyInStore(const std::string& label, const std::string& new_label) {
-    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(label, new_label);
+    return !Refused() && !refuse_relabellings &&
+           CCryptoLibraryWrapperBotan_new_NUVA::RelabelPrivateKeyInStore(label, new_label);
 }
 
 bool JournalingWrapper::RelabelCrtX509InStore(const std::string& label, const std::string& new_label) {
-    return !Refused() && CCryptoLibraryWrapperBotan_new_NUVA::RelabelCrtX509InStore(label, new_label);
+    return !Refused() && !refuse_relabellings &&
+           CCryptoLibraryWrapperBotan_new_NUVA::RelabelCrtX509InStore(label, new_label);
+}
+
+// A failed search reads as the real wrapper reports it: not found, or
+// nothing where absence must be known.
+bool JournalingWrapper::CheckIfCertificatePresentInStore_ByLabel(const std::string& label) const {
+    return !fail_searches && CCryptoLibraryWrapperBotan_new_NUVA::CheckIfCertificatePresentInStore_ByLabel(label);
+}
+
+bool JournalingWrapper::CheckIfPrivateKeyPresentInStore_ByLabel(const std::string& label) const {
+    return !fail_searches && CCryptoLibraryWrapperBotan_new_NUVA::CheckIfPrivateKeyPresentInStore_ByLabel(label);
+}
+
+bool JournalingWrapper::CheckIfPublicKeyPresentInStore_ByLabel(const std::string& label) const {
+    return !fail_searches && CCryptoLibraryWrapperBotan_new_NUVA::CheckIfPublicKeyPresentInStore_ByLabel(label);
+}
+
+std::optional<bool> JournalingWrapper::CertificatePresence(const std::string& label) const {
+    return fail_searches ? std::nullopt : CCryptoLibraryWrapperBotan_new_NUVA::CertificatePresence(label);
+}
+
+std::optional<bool> JournalingWrapper::PrivateKeyPresence(const std::string& label) const {
+    return fail_searches ? std::nullopt : CCryptoLibraryWrapperBotan_new_NUVA::PrivateKeyPresence(label);
+}
+
+std::optional<bool> JournalingWrapper::PublicKeyPresence(const std::string& label) const {
+    return fail_searches ? std::nullopt : CCryptoLibraryWrapperBotan_new_NUVA::PublicKeyPresence(label);
 }
 
 void JournalingWrapper::RefuseChange(unsigned number, bool later_ones) {
@@ -67,6 +95,9 @@ void JournalingWrapper::RefuseChange(unsigned number, bool later_ones) {
 
 bool JournalingWrapper::Refused() {
     const unsigned number = ++m_changes;
+    if (on_change) {
+        on_change(number);
+    }
     const unsigned refused = m_refused_change;
     return refused != 0 && (number == refused || (m_refuse_later_changes && number > refused));
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,10 +17,12 @@
 
 #include "app/Persistence.h"
 #include "certificate_handler/CCHActBuilder_CreateVehicleCSR.h"
+#include "certificate_handler/CCHActBuilder_InstallRootCACrtContainer.h"
 #include "certificate_handler/CCHActBuilder_InstallVehicleCertificate.h"
 #include "certificate_handler/CredentialObjects.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
+#include "crypto/TokenChangeBacklog.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "crypto/TokenChangeRecovery.h"
 #include "tests/certificate_handler/ContractResponse.h"
@@ -149,19 +152,43 @@ protected:
         }
         return "broken";
     }
+    // The root CA certificates under the labels of both groups and their
+    // staging labels, read over one connection.
+    std::map<std::string, Bytes> RootsHeld() const {
+        std::map<std::string, Bytes> certificates_held;
+        const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
+            journaling_wrapper);
+        for (const char group : {'2', '1'}) {
+            for (char slot = '1'; slot <= '5'; ++slot) {
+                const std::string label = std::string("5_") + group + slot;
+                for (const auto& each : {label, pnc_common::TokenChange::StagingLabel(label)}) {
+                    Bytes der;
+                    Bytes fingerprint;
+                    if (journaling_wrapper->GetX509CrtDataAndHashValue(each, der, fingerprint) && !der.empty()) {
+                        certificates_held[each] = der;
+                    }
+                }
+            }
+        }
+        return certificates_held;
+    }
     nlohmann::json Stored() const {
         return nlohmann::json::parse(test::ReadFile(data.Path() / "Key_Value_Port.json"))["entries"];
     }
     // Every object of the slot and what was staged for it gone, then the
     // test PKI's contract seeded.
     void SeedOnlyContract(int slot) const {
+        EmptySlot(slot);
+        token.SeedContract(slot);
+    }
+    // Every object of the slot and what was staged for it gone.
+    void EmptySlot(int slot) const {
         for (int kind : {3, 4, 5, 13, 14, 15}) {
             token.Remove(TokenLabels::ContractElement(kind, slot), ObjectClass::Certificate);
         }
         for (int kind : {6, 16}) {
             token.Remove(TokenLabels::ContractElement(kind, slot), ObjectClass::PrivateKey);
         }
-        token.SeedContract(slot);
     }
 
     // Runs `change` over what `prepare` lays out while the token refuses its
@@ -326,29 +353,7 @@ TEST_F(RecordedChangesTest, ARootCaReplacementTheTokenRefusesHalfwayEndsOldOrNew
                                                     {"5_11", new_roots[1].BER_encode()}};
     const auto container = RootCaContainer::Signed(certificates, token.Pki(), openssl, {DerOctets(new_roots[0])},
                                                    {DerOctets(new_roots[1])}, PkiRole::OemSubCa1);
-    std::vector<std::string> labels;
-    for (const char group : {'2', '1'}) {
-        for (char slot = '1'; slot <= '5'; ++slot) {
-            labels.push_back(std::string("5_") + group + slot);
-        }
-    }
-    // What the token holds under the labels and their staging labels, read
-    // over one connection.
-    const auto held = [&] {
-        std::map<std::string, Bytes> certificates_held;
-        const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
-            journaling_wrapper);
-        for (const auto& label : labels) {
-            for (const auto& each : {label, pnc_common::TokenChange::StagingLabel(label)}) {
-                Bytes der;
-                Bytes fingerprint;
-                if (journaling_wrapper->GetX509CrtDataAndHashValue(each, der, fingerprint) && !der.empty()) {
-                    certificates_held[each] = der;
-                }
-            }
-        }
-        return certificates_held;
-    };
+    const auto held = [&] { return RootsHeld(); };
     EveryRefusal(
         [&] {
             {
@@ -500,6 +505,169 @@ TEST_F(RecordedChangesTest, TheRecordOfAChangeInProgressInThisProcessIsNoLeftove
     EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: it is complete"));
     EXPECT_TRUE(records->TokenChanges().value().empty());
     EXPECT_FALSE(token.Contains("5_70", ObjectClass::Certificate));
+}
+
+TEST_F(RecordedChangesTest, AChangeThatNeverBeganIsDroppedWithoutActingWhenItsRecordStays) {
+    using Kind = pnc_common::TokenChange::Kind;
+    const auto new_root = RootCaContainer::NewRoot(certificates, "V2G Root N");
+    const auto container =
+        RootCaContainer::Signed(certificates, token.Pki(), openssl, {new_root}, {}, PkiRole::OemSubCa1);
+    std::map<std::string, Bytes> old_roots;
+    const struct Case {
+        const char* name;
+        const char* record;
+        std::function<void()> prepare;
+        std::function<void()> change;  // refused by the token; the store then keeps its record
+        Kind kind;                     // an object the record names
+        const char* label;
+        std::function<void()> expect;  // the old state, whole
+    } cases[] = {
+        {"a root CA container refused at its first removal", "root CA container",
+         [&] {
+             for (const auto& [label, der] : RootsHeld()) {
+                 token.Remove(label, ObjectClass::Certificate);
+             }
+             token.SeedRootCertificate(true, 0, token.Pki().Certificate(PkiRole::V2gRootCa));
+             token.SeedRootCertificate(false, 0, token.Pki().Certificate(PkiRole::MoRootCa));
+             old_roots = RootsHeld();
+             ASSERT_TRUE(persistence->StoreTokenChangeValue("rootcaCID", ara::per::KvsType("C-OLD")));
+         },
+         [&] {
+             journaling_wrapper->RefuseChange(1, false);
+             auto action = CCHAct_InstallRootCACrtContainer::make()
+                               ->crt_leaf_data(container.leaves)
+                               .crt_v2g_data(container.v2g_roots)
+                               .crt_pe_data(container.pe_roots)
+                               .signature(container.signature)
+                               .signature_msg(container.message)
+                               .container_id("C-NEW")
+                               .TakeAction();
+             action->Execute();
+             EXPECT_NE(action->GetErrorType(), 0);
+         },
+         Kind::Certificate, "5_21",
+         [&] {
+             EXPECT_EQ(RootsHeld(), old_roots);
+             EXPECT_EQ(Stored()["rootcaCID"].value("value", ""), "C-OLD");
+         }},
+        {"a contract into an empty slot whose relabellings are refused", "contract slot 3",
+         [&] { EmptySlot(3); },
+         [&] {
+             journaling_wrapper->refuse_relabellings = true;
+             EXPECT_NE(OtherContract().Install(3)->GetErrorType(), 0);
+         },
+         Kind::Certificate, "5_53",
+         [&] { EXPECT_EQ(SlotHolds(3), "nothing"); }},
+    };
+    const struct Then {
+        const char* name;
+        std::function<void(const Case&)> act;
+    } thens[] = {
+        {"the next start", [&](const Case&) { Restart(); }},
+        {"the next change of its objects",
+         [&](const Case& c) {
+             const pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope connection(
+                 journaling_wrapper);
+             EXPECT_TRUE(pnc_common::TokenChangeBacklog::Clear(*journaling_wrapper, records, {{c.kind, c.label}}, {}));
+         }},
+    };
+    token.SeedVehicle(0);
+    for (const auto& c : cases) {
+        for (const auto& then : thens) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + then.name);
+            c.prepare();
+            StartUpStore();
+            records->refused_removal = c.record;
+            c.change();
+            journaling_wrapper->RefuseChange(0, false);
+            journaling_wrapper->refuse_relabellings = false;
+            ASSERT_EQ(records->TokenChanges().value().count(c.record), 1u) << "the store refused its removal";
+            then.act(c);
+            c.expect();
+            EXPECT_TRUE(records->TokenChanges().value().empty());
+        }
+    }
+}
+
+TEST_F(RecordedChangesTest, AnEmptySlotWhoseRelabellingTheTokenRefusesStaysEmpty) {
+    token.SeedVehicle(0);
+    EmptySlot(3);
+    StartUpStore();
+    journaling_wrapper->refuse_relabellings = true;
+    EXPECT_NE(OtherContract().Install(3)->GetErrorType(), 0);
+    journaling_wrapper->refuse_relabellings = false;
+    EXPECT_TRUE(records->TokenChanges().value().empty()) << "undone, nothing is left to complete";
+    EXPECT_EQ(SlotHolds(3), "nothing");
+    EXPECT_TRUE(capture.Contains(
+        "Token change of contract slot 3: the token refuses a step; nothing old was removed, so the change is "
+        "undone"));
+    Restart();
+    EXPECT_EQ(SlotHolds(3), "nothing");
+}
+
+TEST_F(RecordedChangesTest, ASearchTheTokenFailsIsNoAbsentObject) {
+    token.SeedVehicle(0);
+    SeedOnlyContract(3);
+    StartUpStore();
+    // The first relabelling refused once (after the staging key's removal
+    // and the four old objects'), every search failing from then on.
+    journaling_wrapper->RefuseChange(6, false);
+    journaling_wrapper->on_change = [&](unsigned number) {
+        if (number == 6) {
+            journaling_wrapper->fail_searches = true;
+        }
+    };
+    EXPECT_NE(OtherContract().Install(3)->GetErrorType(), 0);
+    journaling_wrapper->on_change = nullptr;
+    journaling_wrapper->fail_searches = false;
+    journaling_wrapper->RefuseChange(0, false);
+    EXPECT_EQ(records->TokenChanges().value().count("contract slot 3"), 1u) << "its staged objects are kept";
+
+    Restart();
+    EXPECT_EQ(SlotHolds(3), "other");
+    EXPECT_TRUE(records->TokenChanges().value().empty());
+}
+
+TEST_F(RecordedChangesTest, AChangeWhoseWritesMayNotSurviveAPowerLossIsRefusedOrStaysRecorded) {
+    const struct Case {
+        const char* name;
+        const char* setting;
+        // The removal or relabelling from which it fails (the first is the
+        // staging key's, the second the first old object's); 0: from the start.
+        unsigned from_change;
+        int error;
+        const char* left;  // what the slot holds after the installation
+    } cases[] = {
+        {"the token's sync fails", "PNC_TEST_FAIL_TOKEN_SYNC", 0, CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL,
+         "test PKI"},
+        {"the store's folder sync fails", "PNC_TEST_FAIL_FOLDER_SYNC", 0,
+         CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL, "test PKI"},
+        {"the token's sync fails once the old objects go", "PNC_TEST_FAIL_TOKEN_SYNC", 2,
+         CCHAct_InstallContract::ACT_ERROR_CONTR_CRT_MOSUB1_INSTALLATION_FAILED, "broken"},
+    };
+    token.SeedVehicle(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedOnlyContract(3);
+        StartUpStore();
+        if (c.from_change == 0) {
+            ::setenv(c.setting, "1", 1);
+        }
+        journaling_wrapper->on_change = [&](unsigned number) {
+            if (number == c.from_change) {
+                ::setenv(c.setting, "1", 1);
+            }
+        };
+        journaling_wrapper->RefuseChange(0, false);
+        EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), c.error);
+        ::unsetenv(c.setting);
+        journaling_wrapper->on_change = nullptr;
+        EXPECT_EQ(SlotHolds(3), c.left);
+        EXPECT_EQ(records->TokenChanges().value().size(), c.from_change == 0 ? 0u : 1u);
+        Restart();
+        EXPECT_EQ(SlotHolds(3), c.from_change == 0 ? "test PKI" : "other") << "after a restart";
+        EXPECT_TRUE(records->TokenChanges().value().empty());
+    }
 }
 
 }  // namespace

@@ -164,6 +164,22 @@ TEST_F(TokenChangeRecoveryTest, AReplacementIsCompletedFromEveryWriteItCanBeInte
                          "becomes 5_63"));
 }
 
+TEST_F(TokenChangeRecoveryTest, APromotionCountsAsMadeOnlyWithItsFinalObjectThere) {
+    // The certificate's promotion lost to a power loss that kept the staged
+    // object's removal and not its copy: the old objects gone, the key still
+    // staged.
+    token.AddPrivateKey(kStagedKey, *new_contract.key);
+    ASSERT_TRUE(Replacement().Record());
+
+    TokenChangeRecovery::Run(wrapper, records);
+    EXPECT_EQ(records->TokenChanges().value().count("contract slot 3"), 1u) << "the change is not complete";
+    EXPECT_TRUE(token.Contains(kStagedKey, ObjectClass::PrivateKey));
+    EXPECT_FALSE(capture.ContainsFragment("Token change of contract slot 3 was interrupted: it is complete"));
+    EXPECT_TRUE(
+        capture.Contains("Token change of contract slot 3 was interrupted: the certificate 5_53 is neither staged nor "
+                         "there; the change stays recorded"));
+}
+
 TEST_F(TokenChangeRecoveryTest, WithoutARecordTheStagedObjectsGoAndTheOldOnesStay) {
     token.AddCertificate(kCertificate, old_contract.certificate);
     token.AddPrivateKey(kKey, *old_contract.key);

@@ -226,9 +226,11 @@ TEST_F(KeyValueStorageTest, AFailedFolderSyncAfterTheReplacementStoresTheChangeW
     ara::log::CaptureSink capture;
     {
         KeyValueStorage storage(kInstance);
-        storage.SetValue("removed", KvsType(std::uint8_t{1}));
+        EXPECT_TRUE(storage.SetValue("removed", KvsType(std::uint8_t{1})));
         ::setenv("PNC_TEST_FAIL_FOLDER_SYNC", "1", 1);
-        EXPECT_NO_THROW(storage.SetValue("added", KvsType("value")));
+        bool durable = true;
+        EXPECT_NO_THROW(durable = storage.SetValue("added", KvsType("value")));
+        EXPECT_FALSE(durable) << "a caller that must know it is told";
         EXPECT_NO_THROW(storage.RemoveKey("removed"));
         EXPECT_THROW(storage.SyncToStorage(), ExceptionPhysicalStorageError);
         ::unsetenv("PNC_TEST_FAIL_FOLDER_SYNC");
