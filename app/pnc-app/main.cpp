@@ -57,7 +57,7 @@ const char* const kUsage =
     "  PNC_TEST_FAIL_STORE_REMOVAL  test setting: 1 fails each removal of a key-value entry\n"
     "  PNC_TEST_LOSE_UNSYNCED_OBJECTS  test setting: 1 empties, at a test end after a write, the token\n"
     "                        object files made since the last sync of the token\n"
-    "  PNC_TEST_FAIL_ACCEPT  test setting: error names (ENOBUFS,EMFILE,...) the next accepts of the\n"
+    "  PNC_TEST_FAIL_ACCEPT  test setting: error names (ENOBUFS,EMFILE,...) the first accepts of the\n"
     "                        REST servers fail with, one each in turn\n"
     "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
     "folder or the token folder, 2 usage error.\n";

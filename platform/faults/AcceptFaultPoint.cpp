@@ -1,9 +1,6 @@
 #include "platform/faults/AcceptFaultPoint.h"
 
 #include <cerrno>
-#include <cstddef>
-#include <mutex>
-#include <string>
 
 #include "platform/settings/Settings.h"
 
@@ -27,29 +24,16 @@ int ErrorNamed(const std::string& name) {
 
 }  // namespace
 
+AcceptFaultPoint::AcceptFaultPoint() : m_plan(Settings::TestFailAccept()) {}
+
 int AcceptFaultPoint::NextError() {
-    const std::string plan = Settings::TestFailAccept();
-    if (plan.empty()) {
+    if (m_next >= m_plan.size()) {
         return 0;
     }
-    static std::mutex mutex;
-    static std::string current;
-    static std::size_t used = 0;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (plan != current) {
-        current = plan;
-        used = 0;
-    }
-    std::size_t start = 0;
-    for (std::size_t index = 0; index < used && start != std::string::npos; ++index) {
-        start = plan.find(',', start);
-        start = start == std::string::npos ? start : start + 1;
-    }
-    if (start == std::string::npos || start >= plan.size()) {
-        return 0;
-    }
-    ++used;
-    return ErrorNamed(plan.substr(start, plan.find(',', start) - start));
+    const std::size_t comma = m_plan.find(',', m_next);
+    const std::string name = m_plan.substr(m_next, comma == std::string::npos ? std::string::npos : comma - m_next);
+    m_next = comma == std::string::npos ? m_plan.size() : comma + 1;
+    return ErrorNamed(name);
 }
 
 }  // namespace pnc::platform

@@ -42,7 +42,7 @@ public:
     static std::optional<unsigned long> TestRefuseTokenRemoval();
     static bool TestFailStoreRemoval();
     // PNC_TEST_FAIL_ACCEPT, a test setting (platform/faults): the errors,
-    // by name and separated by commas, that the REST servers' next accepts
+    // by name and separated by commas, that the REST servers' first accepts
     // fail with; empty when unset.
     static std::string TestFailAccept();
 

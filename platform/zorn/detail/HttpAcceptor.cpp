@@ -15,7 +15,6 @@
 
 #include "platform/exec/AcceptFailure.h"
 #include "platform/exec/ThreadName.h"
-#include "platform/faults/AcceptFaultPoint.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 
 namespace zorn::detail {
@@ -130,7 +129,7 @@ bool HttpAcceptor::AwaitConnection() {
 
 bool HttpAcceptor::AcceptNext() {
     int socket = -1;
-    if (const int injected = pnc::platform::AcceptFaultPoint::NextError()) {
+    if (const int injected = m_faults.NextError()) {
         errno = injected;
     } else {
         socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/faults/AcceptFaultPoint.h"
+
 namespace zorn::detail {
 
 // The listening socket of one HTTP server and the loop that accepts its
@@ -55,6 +57,7 @@ private:
     const int m_stopFd;
     OnAccept m_onAccept;
     // On the accepting thread only.
+    pnc::platform::AcceptFaultPoint m_faults;
     std::chrono::milliseconds m_pause = kFirstPause;
     bool m_starved = false;
     std::thread m_thread;

@@ -512,24 +512,25 @@ TEST_F(HostileClientTest, TheServerAcceptsAgainAfterAFailedAccept) {
         const char* error;
         std::vector<std::string> said;
     };
-    const std::string where = "Zorn server garage on 127.0.0.1:" + std::to_string(m_garage->Port());
+    const std::string where = "Zorn server garage on 127.0.0.1:";
     const Case cases[] = {
-        {"ENOBUFS",
-         {where + ": cannot accept connections: No buffer space available", where + ": accepting connections again"}},
+        {"ENOBUFS", {": cannot accept connections: No buffer space available", ": accepting connections again"}},
         {"ECONNABORTED", {}},
-        {"EBADF", {where + ": the listening socket cannot be used (Bad file descriptor); listening anew",
-                   where + ": listening again"}},
-        {"EMFILE",
-         {where + ": cannot accept connections: Too many open files", where + ": accepting connections again"}},
+        {"EBADF", {": the listening socket cannot be used (Bad file descriptor); listening anew", ": listening again"}},
+        {"EMFILE", {": cannot accept connections: Too many open files", ": accepting connections again"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         ara::log::CaptureSink capture;
+        // A server reads the setting as it starts.
         ::setenv("PNC_TEST_FAIL_ACCEPT", c.error, 1);
-        EXPECT_TRUE(zorn::test::WaitUntil([&] { return Probe().first == 200; }, 10s)) << "the port answers again";
+        m_garage.reset();
+        m_garage = std::make_unique<GarageServer>();
+        m_garage->Start();
         ::unsetenv("PNC_TEST_FAIL_ACCEPT");
+        EXPECT_TRUE(zorn::test::WaitUntil([&] { return Probe().first == 200; }, 10s)) << "the port answers again";
         for (const auto& fragment : c.said) {
-            EXPECT_TRUE(capture.ContainsFragment(fragment)) << fragment;
+            EXPECT_TRUE(capture.ContainsFragment(where + std::to_string(m_garage->Port()) + fragment)) << fragment;
         }
         EXPECT_EQ(Probe().first, 200);
     }
