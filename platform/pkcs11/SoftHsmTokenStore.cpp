@@ -80,19 +80,22 @@ bool SoftHsmTokenStore::Sync() {
     return true;
 }
 
-std::set<std::string> SoftHsmTokenStore::ObjectFiles() {
-    const auto directory = SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module());
-    return directory ? FilesUnder(*directory, ".object") : std::set<std::string>{};
+SoftHsmTokenStore::ObjectFileSnapshot SoftHsmTokenStore::ObjectFiles() {
+    ObjectFileSnapshot snapshot{SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module()), {}};
+    if (snapshot.directory) {
+        snapshot.files = FilesUnder(*snapshot.directory, ".object");
+    }
+    return snapshot;
 }
 
-bool SoftHsmTokenStore::SyncMadeSince(const std::set<std::string>& before) {
-    const auto directory = SoftHsmConfiguration::TokenDirectory(Settings::Pkcs11Module());
-    if (!directory) {
+bool SoftHsmTokenStore::SyncMadeSince(const ObjectFileSnapshot& before) {
+    if (!before.directory) {
         return true;
     }
+    const std::string& directory = *before.directory;
     std::vector<std::string> made;
-    for (const auto& file : FilesUnder(*directory, ".object")) {
-        if (before.count(file) == 0) {
+    for (const auto& file : FilesUnder(directory, ".object")) {
+        if (before.files.count(file) == 0) {
             made.push_back(file);
         }
     }
@@ -109,7 +112,7 @@ bool SoftHsmTokenStore::SyncMadeSince(const std::set<std::string>& before) {
         error = EIO;
     }
     if (error != 0) {
-        return NotSynced(*directory, error);
+        return NotSynced(directory, error);
     }
     for (const auto& file : made) {
         UnsyncedObjectsFaultPoint::FileSynced(file);

@@ -29,13 +29,18 @@ public:
     // them is stored and before that record goes. False, with a warning,
     // when the sync fails: what was written may not survive a power loss.
     static bool Sync();
-    // The object files of the token folders now, for SyncMadeSince.
-    static std::set<std::string> ObjectFiles();
-    // Syncs each object file that is not among `before`, and its folder:
-    // what a write made since (the copy of an object, before its original
-    // goes) without the rest of the file system; the whole of it as Sync
-    // does when no such file is found. False, with a warning, as Sync.
-    static bool SyncMadeSince(const std::set<std::string>& before);
+    // The object files of the token folders at one moment, with the folder
+    // that holds the token folders: nothing when the module keeps none.
+    struct ObjectFileSnapshot {
+        std::optional<std::string> directory;
+        std::set<std::string> files;
+    };
+    static ObjectFileSnapshot ObjectFiles();
+    // Syncs each object file that is not in `before`, and its folder: what a
+    // write made since (the copy of an object, before its original goes)
+    // without the rest of the file system; the whole of it as Sync does when
+    // no such file is found. False, with a warning, as Sync.
+    static bool SyncMadeSince(const ObjectFileSnapshot& before);
 
 private:
     // The warning of a failed sync; false.
