@@ -138,6 +138,14 @@ std::optional<std::string> Settings::TokenPin(std::string& error) {
     return std::nullopt;
 }
 
+std::string Settings::TokenPinSource() {
+    const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
+    if (!file.empty()) {
+        return "the file " + file;
+    }
+    return Get("PNC_TOKEN_PIN", "").empty() ? "" : "PNC_TOKEN_PIN";
+}
+
 std::string Settings::TokenPinChoice() {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (file.empty() || Get("PNC_TOKEN_PIN", "").empty()) {
