@@ -13,7 +13,9 @@
 
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
+#include "clients/PrivacysetupClient.h"
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/rest/Allocator.h"
 #include "tests/clients/HostilePrivacysetupPeer.h"
 #include "tests/clients/PrivacysetupPeerFixture.h"
 #include "tests/common/BoundedThread.h"
@@ -34,6 +36,12 @@ constexpr std::size_t kMiB = 1024 * 1024;
 // enough to show on the heap of a client that keeps it.
 constexpr std::size_t kHostileBytes = 64 * kMiB;
 constexpr const char* kStreamThread = "pnc-zorn-events";
+const std::string kGroupId = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
+// The one group the peer lists, as a stream's snapshot and updates give it.
+const std::string kGroup = R"({"id": ")" + kGroupId + R"(", "uri": "/privacysetup/privacyGroups/)" + kGroupId +
+                           R"(", "name": "privacyGroup1", "locationData": true})";
+constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
+const std::string kStreamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
 
 // The largest heap in use while it lives, sampled.
 class HeapPeak {
@@ -113,6 +121,13 @@ bool EndlessInterimAnswers(HostilePrivacysetupPeer::Writer& writer) {
         std::this_thread::sleep_for(1ms);
     }
     return false;
+}
+
+// The list of the one group.
+bool ListTheGroup(HostilePrivacysetupPeer::Writer& writer) {
+    const std::string list = R"({"elements": [)" + kGroup + "]}";
+    return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(list.size()) + "\r\n\r\n" + list);
 }
 
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
@@ -210,13 +225,6 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
 
 TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtItsCapAndTheHeapStaysBounded) {
     using Writer = HostilePrivacysetupPeer::Writer;
-    const std::string id = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
-    const std::string list = R"({"elements": [{"id": ")" + id + R"(", "uri": "/privacysetup/privacyGroups/)" + id +
-                             R"(", "name": "privacyGroup1", "locationData": true}]})";
-    const auto groupList = [&](Writer& writer) {
-        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(list.size()) + "\r\n\r\n" + list);
-    };
     struct Case {
         const char* name;
         HostilePrivacysetupPeer::Answer stream;
@@ -248,10 +256,11 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_log.Clear();
-        HostilePrivacysetupPeer peer(groupList, entry.stream);
+        HostilePrivacysetupPeer peer(ListTheGroup, entry.stream);
         // The stream is opened again after each loss.
         EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
-        EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + id + ": " + entry.failure));
+        EXPECT_TRUE(
+            m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + kGroupId + ": " + entry.failure));
     }
 }
 
@@ -327,6 +336,53 @@ TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfT
         ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == expected; }));
         EXPECT_TRUE(pnc::test::ThreadsSettleAtMost(withoutPeer));
         EXPECT_EQ(pnc::test::ThreadsNamed(kStreamThread), 0u);
+    }
+}
+
+// A registry that lists services of the client's name beyond the cap: the
+// client follows the first of them up to the cap and says how many it left
+// out, at each value the cap accepts, and keeps the service it adopted.
+TEST_F(PrivacysetupHostilePeerTest, ServicesBeyondTheCapAreNotFollowedAtEveryValueOfTheCap) {
+    struct Case {
+        const char* setting;
+        std::size_t cap;
+    };
+    const std::vector<Case> cases{
+        {R"(, "maxFollowedServices": 1)", 1}, {"", 64}, {R"(, "maxFollowedServices": 4096)", 4096}};
+    constexpr std::size_t kBeyond = 10;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.cap);
+        m_log.Clear();
+        // The peer's service first, as the service list gives it, then the
+        // others.
+        std::string services = HostilePrivacysetupPeer::ServiceList();
+        services.erase(services.rfind("]}"));
+        for (std::size_t other = 0; other < entry.cap - 1 + kBeyond; ++other) {
+            services += R"(, {"uri": "/privacysetup)" + std::to_string(other) + R"(", "name": "privacysetup"})";
+        }
+        services += "]}";
+        const auto serviceStream = [&](HostilePrivacysetupPeer::Writer& writer) {
+            if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + services + "\n\n")) {
+                return false;
+            }
+            while (writer.Send(":\n\n")) {
+                std::this_thread::sleep_for(100ms);
+            }
+            return false;
+        };
+        HostilePrivacysetupPeer peer(ListTheGroup, nullptr, nullptr, serviceStream);
+        WriteClientConfiguration({peer.Endpoint()}, entry.setting);
+        const auto client = ara::rest::MakeSharedPointer<PrivacysetupClient>(ara::rest::GetDefaultAllocator(),
+                                                                             "privacysetup", kConfigurationPath);
+        client->Initialize();
+        client->InitServices("privacysetup", kConfigurationPath, true);
+        const auto registry = client->GetServiceRegistries().front();
+        const std::string line = std::to_string(kBeyond) + " services of " + peer.Endpoint() + " beyond the first " +
+                                 std::to_string(entry.cap) + " are not followed";
+        ASSERT_TRUE(Eventually([&] { return m_log.Contains(line); }));
+        EXPECT_EQ(registry->GetServices(zorn::Query(), true).size(), entry.cap);
+        EXPECT_EQ(client->GetPrivacysetup()->GetUri().ToString(), "/privacysetup");
+        EXPECT_FALSE(client->GetPrivacysetup()->IsDeleted());
     }
 }
 
