@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
 #include "clients/PrivacysetupClient.h"
@@ -21,6 +23,7 @@
 #include "tests/common/BoundedThread.h"
 #include "tests/common/HeapInUse.h"
 #include "tests/common/Journal.h"
+#include "tests/common/ProcessUsage.h"
 #include "tests/common/ThreadCount.h"
 
 namespace {
@@ -84,6 +87,15 @@ bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, st
     return true;
 }
 
+// `text` `times` times over.
+std::string Repeated(const std::string& text, std::size_t times) {
+    std::string repeated;
+    for (std::size_t time = 0; time < times; ++time) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 // A header block that never ends.
 bool EndlessHeaderBlock(HostilePrivacysetupPeer::Writer& writer) {
     return writer.Send("HTTP/1.1 200 OK\r\n") && Repeat(writer, "X-Filler: " + std::string(100, 'x') + "\r\n");
@@ -128,6 +140,21 @@ bool ListTheGroup(HostilePrivacysetupPeer::Writer& writer) {
     const std::string list = R"({"elements": [)" + kGroup + "]}";
     return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                        std::to_string(list.size()) + "\r\n\r\n" + list);
+}
+
+// The group's event stream: its snapshot, then `text` again and again until the
+// client goes; `open` is set once the snapshot went out.
+HostilePrivacysetupPeer::Answer EndlessGroupStream(const std::string& text, std::atomic<bool>& open) {
+    return [text, &open](HostilePrivacysetupPeer::Writer& writer) {
+        if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + kGroup + "\n\n")) {
+            return false;
+        }
+        open = true;
+        const std::string block = Repeated(text, std::max<std::size_t>(1, 64 * 1024 / text.size()));
+        while (writer.Send(block)) {
+        }
+        return false;
+    };
 }
 
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
@@ -337,6 +364,82 @@ TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfT
         EXPECT_TRUE(pnc::test::ThreadsSettleAtMost(withoutPeer));
         EXPECT_EQ(pnc::test::ThreadsNamed(kStreamThread), 0u);
     }
+}
+
+// A group stream of events that change nothing, or of comments, without end:
+// each costs its parse alone, no callback of the client's and no line, and
+// the stream is read at a pace that keeps the client's CPU nearly idle.
+TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbackNoLineAndLittleCpu) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"the group as it is", "event: update\ndata: " + kGroup + "\n\n"},
+        {"comment lines", ":\n"},
+        {"blank lines", "\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::atomic<bool> open{false};
+        HostilePrivacysetupPeer peer(ListTheGroup, EndlessGroupStream(entry.text, open));
+        WriteClientConfiguration({peer.Endpoint()});
+        StartClient();
+        const std::vector<std::string> connected{"(true, true)", "(false, true)"};
+        ASSERT_TRUE(Eventually([&] { return open && m_deliveries->Entries() == connected; }));
+        // The first budget of the stream is read at once.
+        std::this_thread::sleep_for(500ms);
+
+        m_log.Clear();
+        const auto cpu = pnc::test::CpuTimeOf(::getpid());
+        std::this_thread::sleep_for(2s);
+        // Before, the client and the peer kept two cores busy, and the first
+        // case wrote 60,000 lines a second.
+        EXPECT_LT((pnc::test::CpuTimeOf(::getpid()) - cpu).count(), 400) << "ms of CPU time in 2 s";
+        EXPECT_LE(m_log.Lines().size(), 1u);
+        EXPECT_FALSE(m_log.ContainsFragment("retrieved and forward successfully"));
+        EXPECT_EQ(m_deliveries->Entries(), connected);
+        m_client->Stop();
+        m_client.reset();
+    }
+}
+
+// A group stream that flips the privacy mode 400 times in a second, then
+// leaves it on: the mediator hears of it at most twice a watchdog period
+// (100 ms here), and last of the mode the group was left with.
+TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFlipsThePrivacyModeHasItHandedOnAtMostTwiceAPeriod) {
+    const auto update = [](bool locationData) {
+        return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") + "}\n\n";
+    };
+    std::atomic<bool> flipped{false};
+    const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+        if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + kGroup + "\n\n")) {
+            return false;
+        }
+        for (int flip = 0; flip < 200; ++flip) {
+            std::this_thread::sleep_for(5ms);
+            if (!writer.Send(update(false) + update(true))) {
+                return false;
+            }
+        }
+        flipped = writer.Send(update(false));
+        while (writer.Send(":\n\n")) {
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    HostilePrivacysetupPeer peer(ListTheGroup, stream);
+    WriteClientConfiguration({peer.Endpoint()});
+    StartClient();
+    ASSERT_TRUE(Eventually([&] { return flipped && m_deliveries->Entries().back() == "(true, true)"; }));
+    // The watchdog's rounds hand on nothing more.
+    std::this_thread::sleep_for(500ms);
+    const auto deliveries = m_deliveries->Entries();
+    EXPECT_EQ(deliveries.back(), "(true, true)");
+    // The connection, the first mode, then two a period for about a second;
+    // before, each of the 400 flips was handed on.
+    EXPECT_LE(deliveries.size(), 40u);
+    EXPECT_GE(deliveries.size(), 3u);
 }
 
 // A registry that lists services of the client's name beyond the cap: the
