@@ -145,7 +145,7 @@ void HttpServer::Refuse(int socket) {
     if (const auto heldBack = m_refusals.Admit()) {
         LibraryLogger().LogWarn() << "HTTP server on " << m_configuration.address << ": a connection beyond "
                                   << m_configuration.maxConnections << " open ones was refused"
-                                  << (*heldBack > 0 ? " (" + std::to_string(*heldBack) + " more before it)" : "");
+                                  << ara::log::LogThrottle::HeldBackNote(*heldBack);
     }
 }
 

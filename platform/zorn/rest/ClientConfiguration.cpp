@@ -27,6 +27,8 @@ ClientConfiguration ClientConfiguration::Load(const std::string& path) {
         file.GetInteger("answerTimeoutMs", configuration.answerTimeout.count(), 1, 3600 * 1000));
     configuration.maxFollowedElements = static_cast<std::size_t>(file.GetInteger(
         "maxFollowedElements", static_cast<std::int64_t>(configuration.maxFollowedElements), 1, 4096));
+    configuration.maxFollowedServices = static_cast<std::size_t>(file.GetInteger(
+        "maxFollowedServices", static_cast<std::int64_t>(configuration.maxFollowedServices), 1, 4096));
     return configuration;
 }
 

@@ -34,6 +34,9 @@ struct ClientConfiguration {
     // How many elements of a resource a client follows with a subscription
     // at most; the rest are listed but not followed.
     std::size_t maxFollowedElements = 64;
+    // How many services a registry of the client follows at most; services
+    // listed beyond them are not followed.
+    std::size_t maxFollowedServices = 64;
 
     // Throws std::runtime_error when the file is missing, unreadable or holds
     // a bad value.

@@ -98,7 +98,8 @@ TEST(Configuration, ClientConfigurationsAreChecked) {
          {R"({"registries": "http://127.0.0.1:1"})", R"({"registries": [1]})", R"({"registries": ["not a uri"]})",
           R"({"registries": ["ftp://127.0.0.1:1"]})", R"({"registries": [], "streamTimeoutMs": 0})",
           R"({"registries": [], "maxAnswerBytes": 0})", R"({"registries": [], "maxHeaderBytes": "65536"})",
-          R"({"registries": [], "answerTimeoutMs": -1})", R"({"registries": [], "maxFollowedElements": 0})"}) {
+          R"({"registries": [], "answerTimeoutMs": -1})", R"({"registries": [], "maxFollowedElements": 0})",
+          R"({"registries": [], "maxFollowedServices": 0})", R"({"registries": [], "maxFollowedServices": 4097})"}) {
         etc.Write("client.json", text);
         auto client = std::make_shared<zorn::Client>("c", "client.json");
         EXPECT_THROW(client->Initialize(), std::runtime_error) << text;
