@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/HeapInUse.h"
 #include "tests/common/ScratchEtcDir.h"
+#include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
@@ -534,6 +538,170 @@ TEST_F(HostileClientTest, TheServerAcceptsAgainAfterAFailedAccept) {
         }
         EXPECT_EQ(Probe().first, 200);
     }
+}
+
+// A deadline holds however steadily the bytes come: a head that keeps
+// coming, and a body of tiny chunks sent faster than the server takes them,
+// are answered 408 at their deadline.
+TEST_F(HostileClientTest, TheDeadlinesHoldWhileBytesKeepComing) {
+    m_etc.Write("garage_conf.json", R"({"port": 0, "headTimeoutMs": 300, "requestTimeoutMs": 300,
+        "maxHeaderBytes": 16777216, "maxHeaderLines": 10000, "maxBodyBytes": 1073741824})");
+    m_garage = std::make_unique<GarageServer>();
+    m_garage->Start();
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string more;
+        std::chrono::milliseconds pause;
+    };
+    const Case cases[] = {
+        {"a head a line at a time", "GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+         "X-Filler: " + std::string(90, 'v') + "\r\n", 1ms},
+        {"a body of tiny chunks",
+         "POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + std::string(GarageServer::kBlobType) +
+             "\r\nTransfer-Encoding: chunked\r\n\r\n",
+         [] {
+             std::string chunks;
+             while (chunks.size() < 64 * 1024) {
+                 chunks += "1\r\nx\r\n";
+             }
+             return chunks;
+         }(),
+         0ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        RawHttpClient client(m_garage->Port());
+        client.Send(c.start);
+        while (Clock::now() - start < 2s && client.Send(c.more)) {
+            std::this_thread::sleep_for(c.pause);
+        }
+        bool closed = false;
+        EXPECT_EQ(RawHttpClient::Status(client.ReadUntilClosed(closed)), 408);
+        EXPECT_LT(Clock::now() - start, 1s) << "the deadline is 300 ms";
+    }
+    EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+    EXPECT_EQ(Probe().first, 200);
+}
+
+// A body is framed by the one coding the server applies, chunked, alone and
+// last, or by its length: any other Transfer-Encoding is refused before the
+// body is read (a coding the server does not apply 501, any other 400), and
+// what the body holds is neither stored nor run as a further request.
+TEST_F(HostileClientTest, TransferCodingsTheServerDoesNotApplyAreRefusedAndNothingIsStored) {
+    const std::string hidden = CreateDoorRequest("hidden");
+    const std::string chunked = "7\r\npayload\r\n0\r\n\r\n";
+    const std::string length = "Content-Length: " + std::to_string(chunked.size()) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string fields;
+        int status;
+    };
+    const Case cases[] = {
+        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", 400},
+        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501},
+        {"identity", "Transfer-Encoding: identity\r\n", 400},
+        {"gzip and chunked in two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+        {"chunked in two fields", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", 400},
+        {"Content-Length, then chunked", length + "Transfer-Encoding: chunked\r\n", 400},
+        {"chunked, then Content-Length", "Transfer-Encoding: chunked\r\n" + length, 400},
+        {"identity, then Content-Length", "Transfer-Encoding: identity\r\n" + length, 400},
+        {"gzip, chunked, then Content-Length", "Transfer-Encoding: gzip, chunked\r\n" + length, 400},
+        // The one coding that is applied, with an empty element a list may hold.
+        {"chunked with an empty element", "Transfer-Encoding: ,chunked\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient client(m_garage->Port());
+        client.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                    std::string(GarageServer::kBlobType) + "\r\n" + c.fields + "\r\n" + chunked + hidden);
+        bool closed = false;
+        const std::string answer = client.ReadUntilClosed(closed, 3s);
+        // A body framed as chunked is stored, and the request after it is
+        // served: 201 twice.
+        const int status = RawHttpClient::Status(answer);
+        EXPECT_EQ(status, c.status == 200 ? 201 : c.status);
+        EXPECT_EQ(pnc::test::CountOccurrences(answer, "HTTP/1.1 "), c.status == 200 ? 2u : 1u) << answer;
+        EXPECT_TRUE(closed);
+        if (c.status != 200) {
+            EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+            EXPECT_FALSE(AnyDoorLabelled("hidden"));
+        }
+    }
+}
+
+// A field line folded onto the next one is refused, the secret among them:
+// the server compares the secret exactly as it was sent, and no folded value
+// is taken as another.
+TEST_F(HostileClientTest, AFieldFoldedOntoTheNextLineIsRefused) {
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    const std::string authorization = pnc::test::ClientAuthorization();
+    const std::string token = authorization.substr(authorization.find(' ') + 1);
+    const std::string body = R"({"name":"door","label":"folded"})";
+    const std::string rest = "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
+    const std::pair<const char*, std::string> cases[] = {
+        {"the secret on a line of its own", "Authorization: Bearer\r\n\t" + token + "\r\n"},
+        {"the secret after a blank", "Authorization: Bearer\r\n " + token + "\r\n"},
+        {"another field", "Authorization: " + authorization + "\r\nX-Note: a\r\n b\r\n"},
+    };
+    for (const auto& [name, fields] : cases) {
+        SCOPED_TRACE(name);
+        RawHttpClient client(m_garage->Port());
+        client.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n" + fields + rest);
+        bool closed = false;
+        EXPECT_EQ(RawHttpClient::Status(client.ReadUntilClosed(closed)), 400);
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_FALSE(AnyDoorLabelled("folded"));
+    EXPECT_EQ(Probe().first, 200);
+}
+
+// A client that sends its whole request before it reads the answer, as
+// simple clients do, reads the refusal of a request the server refused
+// before its body: the server takes what still comes (within bounds) before
+// it closes, rather than reset the connection under the client's writes.
+TEST_F(HostileClientTest, AClientThatSendsItsWholeBodyFirstReadsTheRefusal) {
+    // Small socket buffers, so that the body cannot wait in them.
+    constexpr int kBuffer = 16 * 1024;
+    const std::string body(768 * 1024, 'b');
+    const auto sendWholeThenRead = [&](const std::string& fields) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kBuffer, sizeof kBuffer);
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &kBuffer, sizeof kBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(m_garage->Port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string answer;
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string request = "POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                                        std::string(GarageServer::kBlobType) + "\r\n" + fields +
+                                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            std::size_t sent = 0;
+            while (sent < request.size()) {
+                const ssize_t written = ::send(socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+                if (written <= 0) {
+                    break;
+                }
+                sent += static_cast<std::size_t>(written);
+            }
+            EXPECT_EQ(sent, request.size()) << "the server reset the connection under the client's writes";
+            char buffer[4096];
+            for (ssize_t received; (received = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+                answer.append(buffer, static_cast<std::size_t>(received));
+            }
+        }
+        ::close(socket);
+        return RawHttpClient::Status(answer);
+    };
+    EXPECT_EQ(sendWholeThenRead(""), 413) << "a body over the cap";
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    EXPECT_EQ(sendWholeThenRead(""), 401) << "a request without the secret";
+    EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
 }
 
 }  // namespace
