@@ -6,12 +6,17 @@
 // read, the process serving on.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -215,6 +220,93 @@ TEST_F(ServerCapRangeTest, EachHeadCapHoldsAtEveryValueItAccepts) {
         EXPECT_EQ(Probe(), 200);
         EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
     }
+}
+
+// Connections at once, each sending a head of tiny fields without end as
+// fast as the server takes it, until the server ends it; the status each was
+// answered with (0 for none).
+std::vector<int> Flood(int port, std::size_t connections) {
+    struct Link {
+        int socket = -1;
+        std::string answer;
+        std::size_t sent = 0;
+        bool sending = true;
+        bool open = true;
+    };
+    const std::string head = kGetHead;
+    const std::string fields = Repeated("a:\r\n", 4096);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<Link> links(connections);
+    for (auto& link : links) {
+        link.socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        // Under way once the socket is writable.
+        ::connect(link.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    std::size_t open = connections;
+    for (const auto deadline = Clock::now() + 30s; open > 0 && Clock::now() < deadline;) {
+        std::vector<pollfd> ready;
+        for (const auto& link : links) {
+            ready.push_back({link.open ? link.socket : -1, static_cast<short>(POLLIN | (link.sending ? POLLOUT : 0)), 0});
+        }
+        if (::poll(ready.data(), ready.size(), 100) <= 0) {
+            continue;
+        }
+        for (std::size_t index = 0; index < links.size(); ++index) {
+            Link& link = links[index];
+            if ((ready[index].revents & POLLOUT) != 0 && link.sending) {
+                const bool inHead = link.sent < head.size();
+                const std::string& text = inHead ? head : fields;
+                const std::size_t at = inHead ? link.sent : (link.sent - head.size()) % fields.size();
+                const ssize_t written = ::send(link.socket, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+                if (written > 0) {
+                    link.sent += static_cast<std::size_t>(written);
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    link.sending = false;
+                }
+                link.sending = link.sending && link.sent < kOffered;
+            }
+            if ((ready[index].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                char buffer[4096];
+                const ssize_t received = ::recv(link.socket, buffer, sizeof buffer, 0);
+                if (received > 0) {
+                    link.answer.append(buffer, static_cast<std::size_t>(received));
+                } else if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    link.open = false;
+                    --open;
+                }
+            }
+        }
+    }
+    std::vector<int> statuses;
+    for (const auto& link : links) {
+        ::close(link.socket);
+        statuses.push_back(link.open ? -1 : RawHttpClient::Status(link.answer));
+    }
+    return statuses;
+}
+
+// Many more connections than the server holds at once, each with a head of
+// tiny fields without end, at the default caps: each is refused as its
+// field count passes the cap, and what they hold together stays within what
+// the open connections may hold.
+TEST_F(ServerCapRangeTest, ManyConnectionsOfTinyFieldsHoldNoMoreThanTheirCaps) {
+    m_etc.Write("garage_conf.json", R"({"port": 0})");
+    m_garage = std::make_unique<GarageServer>();
+    m_garage->Start();
+    const auto caps = ServerConfiguration::Load("garage_conf.json");
+    HeapPeak heap;
+    const auto statuses = Flood(m_garage->Port(), 500);
+    EXPECT_LE(heap.Growth(), caps.maxConnections * (caps.maxHeaderBytes + kOneRead + kConnectionItself))
+        << "heap growth in bytes";
+    for (const int status : statuses) {
+        // A connection beyond the cap takes the place of an older one, which
+        // is answered 503.
+        EXPECT_TRUE(status == 431 || status == 503) << status;
+    }
+    EXPECT_EQ(Probe(), 200);
 }
 
 // ---------------------------------------------------------------------------
