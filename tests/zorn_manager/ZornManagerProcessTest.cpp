@@ -519,7 +519,8 @@ TEST_F(ZornManagerProcess, WhatTheParserLeavesToTheServerIsDoneOnTheRealServers)
 
     {
         SCOPED_TRACE("an upload over the cap, sent whole before the answer is read");
-        zorn::test::RawHttpClient client(store);
+        // Socket buffers too small to hold the upload.
+        zorn::test::RawHttpClient client(store, 16 * 1024);
         const std::string upload(768 * 1024, 'u');
         EXPECT_TRUE(client.Send("POST /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
                                 "Content-Type: application/x-pnc\r\nContent-Length: " + std::to_string(upload.size()) +

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +41,8 @@ constexpr auto kRequestTimeout = 1500ms;
 constexpr auto kHeadTimeout = 500ms;
 constexpr auto kKeepAlive = 500ms;
 constexpr std::size_t kMaxBody = 65536;
+// Socket buffers of a client that cannot hold a body of a few hundred KiB.
+constexpr int kSmallSocketBuffer = 16 * 1024;
 
 // Enough for any head or line the server takes: a hostile client that costs
 // the server more than this, for one connection, fills its memory.
@@ -664,43 +663,20 @@ TEST_F(HostileClientTest, AFieldFoldedOntoTheNextLineIsRefused) {
 // before its body: the server takes what still comes (within bounds) before
 // it closes, rather than reset the connection under the client's writes.
 TEST_F(HostileClientTest, AClientThatSendsItsWholeBodyFirstReadsTheRefusal) {
-    // Small socket buffers, so that the body cannot wait in them.
-    constexpr int kBuffer = 16 * 1024;
     const std::string body(768 * 1024, 'b');
-    const auto sendWholeThenRead = [&](const std::string& fields) {
-        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kBuffer, sizeof kBuffer);
-        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &kBuffer, sizeof kBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(m_garage->Port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::string answer;
-        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::string request = "POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
-                                        std::string(GarageServer::kBlobType) + "\r\n" + fields +
-                                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-            std::size_t sent = 0;
-            while (sent < request.size()) {
-                const ssize_t written = ::send(socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-                if (written <= 0) {
-                    break;
-                }
-                sent += static_cast<std::size_t>(written);
-            }
-            EXPECT_EQ(sent, request.size()) << "the server reset the connection under the client's writes";
-            char buffer[4096];
-            for (ssize_t received; (received = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
-                answer.append(buffer, static_cast<std::size_t>(received));
-            }
-        }
-        ::close(socket);
-        return RawHttpClient::Status(answer);
+    const auto sendWholeThenRead = [&] {
+        RawHttpClient client(m_garage->Port(), kSmallSocketBuffer);
+        EXPECT_TRUE(client.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                                std::string(GarageServer::kBlobType) + "\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body))
+            << "the server reset the connection under the client's writes";
+        bool closed = false;
+        return RawHttpClient::Status(client.ReadUntilClosed(closed));
     };
-    EXPECT_EQ(sendWholeThenRead(""), 413) << "a body over the cap";
+    EXPECT_EQ(sendWholeThenRead(), 413) << "a body over the cap";
     ClientSecretFile secret;
     RestartRequiringTheSecret();
-    EXPECT_EQ(sendWholeThenRead(""), 401) << "a request without the secret";
+    EXPECT_EQ(sendWholeThenRead(), 401) << "a request without the secret";
     EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
 }
 
