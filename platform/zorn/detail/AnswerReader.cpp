@@ -127,10 +127,14 @@ AnswerReader::Filled AnswerReader::Fill(std::size_t cap) {
     std::size_t room = std::min(kPieceBytes, cap - m_end);
     if (m_end < m_input.capacity()) {
         room = std::min(room, m_input.capacity() - m_end);
+    } else if (m_input.capacity() == 0) {
+        m_input.reserve(room);
     } else {
-        // Once full past its first piece the buffer grows once, to the cap:
-        // one that doubles would take up to twice the cap while it is copied.
-        m_input.reserve(m_input.capacity() == 0 ? room : cap);
+        // Full past its first piece, the buffer of a head grows once, to the
+        // header cap: one that doubles would take up to twice the cap while
+        // it is copied. A framing line of the body, whose cap may be 1 GiB,
+        // doubles it up to the cap.
+        m_input.reserve(inHead ? cap : std::min(2 * m_input.capacity(), cap));
     }
     m_input.resize(std::max(m_input.size(), m_end + room));
     const bool bounded = inHead || m_kind == Kind::kAnswer;

@@ -51,8 +51,9 @@ using Clock = std::chrono::steady_clock;
 // What one read of the server or of the client takes at most.
 constexpr std::size_t kOneRead = 16 * 1024;
 // What a connection holds besides the bytes that wait for its parser: its
-// reader, parser, place and thread.
-constexpr std::size_t kConnectionItself = 16 * 1024;
+// reader, parser and place, a piece of a body on its way, and its thread
+// (whose thread-local storage is on the heap too).
+constexpr std::size_t kConnectionItself = 64 * 1024;
 // A field longer than Beast's fields hold.
 constexpr std::size_t kLongField = 70000;
 // Bytes a peer sends at most; far beyond every cap but the largest.
@@ -427,8 +428,11 @@ TEST(ClientCapRangeTest, TheHeadCapOfAnAnswerHoldsAtEveryValueItAccepts) {
                 const auto start = Clock::now();
                 EXPECT_EQ(ReadAnswer(configuration, kind, onslaught), attack.failure(configuration, kind));
                 EXPECT_LT(Clock::now() - start, configuration.answerTimeout) << "the cap, not the deadline, ended it";
-                const std::size_t waiting =
-                    attack.pastTheHead ? configuration.maxAnswerBytes : configuration.maxHeaderBytes;
+                // A framing line of the body grows its buffer by doubling
+                // (its cap may be 1 GiB): half of it again while it is copied.
+                const std::size_t waiting = attack.pastTheHead
+                                                ? configuration.maxAnswerBytes + configuration.maxAnswerBytes / 2
+                                                : configuration.maxHeaderBytes;
                 EXPECT_LE(heap.Growth(), waiting + kOneRead + kConnectionItself) << "heap growth in bytes";
             }
         }
