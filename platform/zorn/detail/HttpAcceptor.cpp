@@ -170,6 +170,7 @@ bool HttpAcceptor::AcceptNext() {
         // The loop goes on: one connection that cannot be served is no reason
         // to take no more.
         LibraryLogger().LogError() << Where() << ": a connection could not be served: " << error.what();
+        ::close(socket);
     }
     return true;
 }

@@ -39,7 +39,8 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Takes an accepted connection's socket, which it closes once served.
+    // Takes an accepted connection's socket, which it closes once served;
+    // when it throws, the socket was not taken.
     void Serve(int socket);
     // Ends every wait for a client and waits until the connections ended.
     void Stop();

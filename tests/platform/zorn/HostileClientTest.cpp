@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/detail/HttpAcceptor.h"
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/HeapInUse.h"
 #include "tests/common/ScratchEtcDir.h"
@@ -678,6 +680,34 @@ TEST_F(HostileClientTest, AClientThatSendsItsWholeBodyFirstReadsTheRefusal) {
     RestartRequiringTheSecret();
     EXPECT_EQ(sendWholeThenRead(), 401) << "a request without the secret";
     EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+}
+
+// A connection that cannot be handed over (its handler throws, as it would
+// short of memory) ends neither the accepting loop nor the process: an error
+// line says so, and the next connection is served.
+TEST(HttpAcceptorTest, AConnectionThatCannotBeHandedOverEndsNothing) {
+    ara::log::CaptureSink capture;
+    zorn::detail::HttpAcceptor acceptor("thrower");
+    const int port = acceptor.Bind("127.0.0.1", 0);
+    std::atomic<int> offered{0};
+    std::atomic<int> served{0};
+    acceptor.Start([&](int socket) {
+        if (offered++ == 0) {
+            throw std::runtime_error("no room for the connection");
+        }
+        ++served;
+        ::close(socket);
+    });
+    for (int connection = 0; connection < 2; ++connection) {
+        RawHttpClient client(port);
+        bool closed = false;
+        client.ReadUntilClosed(closed, 5s);
+        EXPECT_TRUE(closed) << connection;
+    }
+    EXPECT_TRUE(zorn::test::WaitUntil([&] { return served == 1; }, 5s));
+    EXPECT_TRUE(capture.ContainsFragment("Zorn server thrower on 127.0.0.1:" + std::to_string(port) +
+                                         ": a connection could not be served: no room for the connection"));
+    acceptor.Stop();
 }
 
 }  // namespace
