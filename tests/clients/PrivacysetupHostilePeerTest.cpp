@@ -233,7 +233,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
              return true;
          },
          "failed: no whole answer within 3000 ms"},
-        {"interim answers without end", EndlessInterimAnswers, "failed: no whole answer within 3000 ms"},
+        {"interim answers without end", EndlessInterimAnswers, "failed: header block over 65536 bytes"},
         {"a blank line of CR CR LF, then header lines without end", EndlessFieldsAfter("\r\r\n"),
          "failed: malformed answer: bad line ending"},
     };
@@ -278,7 +278,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
          "malformed answer: bad field"},
         {"CR bytes without end in a chunk-size line", EndlessChunkSizeLine("Content-Type: text/event-stream\r\n", '\r'),
          "malformed answer: bad line ending"},
-        {"interim answers without end", EndlessInterimAnswers, "no whole header block within 3000 ms"},
+        {"interim answers without end", EndlessInterimAnswers, "header block over 65536 bytes"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

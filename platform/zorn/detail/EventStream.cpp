@@ -86,7 +86,7 @@ SubscriptionState EventStream::GetState() const {
 
 void EventStream::Run() {
     for (;;) {
-        const Outcome outcome = Attempt();
+        const Outcome outcome = GuardedAttempt();
         bool ends = outcome != Outcome::kLost;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -113,6 +113,19 @@ void EventStream::Run() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_running = false;
     m_changed.notify_all();
+}
+
+EventStream::Outcome EventStream::GuardedAttempt() {
+    try {
+        return Attempt();
+    } catch (const std::exception& error) {
+        // What a peer sends never ends the process: the stream is lost and
+        // opened again.
+        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << error.what();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_active = nullptr;
+        return Outcome::kLost;
+    }
 }
 
 EventStream::Outcome EventStream::Attempt() {

@@ -54,6 +54,8 @@ private:
     enum class Outcome { kLost, kRefused, kStopped };
 
     void Run();
+    // An attempt whose exception loses the stream.
+    Outcome GuardedAttempt();
     Outcome Attempt();
     void SetState(ara::rest::SubscriptionState state);
     void Dispatch(const std::string& type, const std::string& data);

@@ -10,6 +10,8 @@
 #include "platform/zorn/Server.h"
 #include "platform/zorn/rest/Client.h"
 #include "tests/common/ScratchEtcDir.h"
+#include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/RawHttpClient.h"
 
 namespace {
 
@@ -70,6 +72,26 @@ TEST(Configuration, AConfigurationThatIsNoRegularFileStopsTheStartNamingIt) {
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), reason);
         }
+    }
+}
+
+// The largest head caps a configuration accepts hold as they are: a field
+// far longer than Beast's own fields hold (65,533 bytes), within them, is
+// served, and one beyond them refused.
+TEST(Configuration, TheLargestHeadCapsHoldAsTheyAre) {
+    ScratchEtcDir etc;
+    etc.Write("garage_conf.json", R"({"port": 0, "maxHeaderBytes": 16777216, "maxLineBytes": 16777216})");
+    zorn::test::GarageServer garage;
+    garage.Start();
+    for (const std::size_t length : {std::size_t{1000000}, std::size_t{16777216}}) {
+        SCOPED_TRACE(length);
+        zorn::test::RawHttpClient client(garage.Port());
+        client.Send("GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(length, 'v') +
+                    "\r\nConnection: close\r\n\r\n");
+        bool closed = false;
+        const int status = zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed));
+        // Beyond both caps, whichever the bytes pass first answers.
+        EXPECT_TRUE(length < 16777216 ? status == 200 : status == 400 || status == 431) << status;
     }
 }
 

@@ -12,7 +12,9 @@ public:
     // Longer than any limit of a test server: a wait that reaches it fails.
     static constexpr std::chrono::milliseconds kBound{10000};
 
-    explicit RawHttpClient(int port);
+    // With `socketBuffer`, the socket's send and receive buffers are that
+    // small, so that what the client sends cannot wait in them.
+    explicit RawHttpClient(int port, int socketBuffer = 0);
     ~RawHttpClient();
     RawHttpClient(const RawHttpClient&) = delete;
     RawHttpClient& operator=(const RawHttpClient&) = delete;
