@@ -21,7 +21,7 @@
 #include "tests/clients/HostilePrivacysetupPeer.h"
 #include "tests/clients/PrivacysetupPeerFixture.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/HeapInUse.h"
+#include "tests/common/HeapPeak.h"
 #include "tests/common/Journal.h"
 #include "tests/common/ProcessUsage.h"
 #include "tests/common/ThreadCount.h"
@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupClient;
 using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupProxyWrapper;
 using pnc::test::Eventually;
+using pnc::test::HeapPeak;
 using pnc::test::HostilePrivacysetupPeer;
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -45,37 +46,6 @@ const std::string kGroup = R"({"id": ")" + kGroupId + R"(", "uri": "/privacysetu
                            R"(", "name": "privacyGroup1", "locationData": true})";
 constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
 const std::string kStreamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
-
-// The largest heap in use while it lives, sampled.
-class HeapPeak {
-public:
-    HeapPeak() : m_start(pnc::test::HeapInUse()), m_sampler([this] { Sample(); }) {}
-    ~HeapPeak() { Stop(); }
-    // How far the heap grew above its start at most.
-    std::size_t Growth() {
-        Stop();
-        return m_peak > m_start ? m_peak - m_start : 0;
-    }
-
-private:
-    void Sample() {
-        while (!m_stop) {
-            m_peak = std::max<std::size_t>(m_peak, pnc::test::HeapInUse());
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-    void Stop() {
-        m_stop = true;
-        if (m_sampler.joinable()) {
-            m_sampler.join();
-        }
-    }
-
-    const std::size_t m_start;
-    std::atomic<std::size_t> m_peak{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_sampler;
-};
 
 // Writes `text` again and again until `total` bytes went out.
 bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, std::size_t total = kHostileBytes) {
