@@ -14,6 +14,7 @@
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
 #include "tools/pnc-provision/HalfMadeTokenFolders.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
+#include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
 #include "tools/pnc-provision/TokenListing.h"
@@ -62,12 +63,13 @@ const std::string Provisioner::kTokenLabel = "pnc";
 Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
 
 void Provisioner::Run(std::ostream& report) {
+    m_folder.RefuseDataFolder();
     report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
+    const auto hold = Hold(report);
     Report(m_folder.EnsureConfig(), m_folder.ConfigPath(), "", report);
     Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
     Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
-    const auto hold = HoldToken(report);
     const auto pin = m_folder.ReadPin();
     for (const auto& removed : HalfMadeTokenFolders::Remove(m_folder.TokenDirectory())) {
         report << "mended " << m_folder.TokenDirectory() << " (removed " << removed
@@ -76,7 +78,7 @@ void Provisioner::Run(std::ostream& report) {
     TokenInitializer::EnsureToken(kTokenLabel, m_folder, report);
     EnsurePki(report);
     EnsureTrustAnchor(pin, report);
-    platform::SoftHsmTokenStore::Mend(hold);
+    platform::SoftHsmTokenStore::Mend(hold.token);
 }
 
 void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
@@ -84,7 +86,7 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
     if (items.empty() && vehicle_key == nullptr) {
         return;
     }
-    const auto hold = HoldToken(report);
+    const auto hold = Hold(report);
     const auto session = OpenSession(m_folder.ReadPin());
     const TokenWriter writer(session->Get());
     const TokenSeeder seeder(writer, m_pki);
@@ -129,19 +131,21 @@ Botan::X509_Certificate Provisioner::VehicleCertificate() const {
     return CurrentVehicleCertificate::Read(OpenExistingSession()->Get());
 }
 
-platform::SoftHsmTokenLock Provisioner::HoldToken(std::ostream& report) const {
-    auto hold = platform::SoftHsmTokenStore::LockAndMend(platform::Settings::Pkcs11Module());
-    if (!hold) {
-        throw std::runtime_error(m_folder.ConfigPath() + " names no token folder (directories.tokendir)");
+Provisioner::Holds Provisioner::Hold(std::ostream& report) const {
+    ProvisioningFolderHold folder(m_folder.Directory(), report);
+    m_folder.RefuseCopy();
+    ProvisionedFile::MakeFolder(m_folder.TokenDirectory());
+    platform::SoftHsmTokenLock token(m_folder.TokenDirectory());
+    if (token.InUse()) {
+        throw std::runtime_error(token.InUseText() + "; stop pnc-app first");
     }
-    if (hold->InUse()) {
-        throw std::runtime_error(hold->InUseText() + "; stop pnc-app first");
+    if (token.Held()) {
+        platform::SoftHsmTokenStore::Mend(token);
+    } else {
+        report << "not held for this process alone: the token folder " << token.Folder() << " (" << token.Problem()
+               << ")\n";
     }
-    if (!hold->Held()) {
-        report << "not held for this process alone: the token folder " << hold->Folder() << " ("
-               << hold->Problem() << ")\n";
-    }
-    return std::move(*hold);
+    return Holds{std::move(folder), std::move(token)};
 }
 
 std::unique_ptr<TokenSession> Provisioner::OpenExistingSession() const {

@@ -9,6 +9,7 @@
 
 #include "platform/pkcs11/SoftHsmTokenLock.h"
 #include "tools/pnc-provision/ProvisioningFolder.h"
+#include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
 #include "tools/pnc-provision/TokenSession.h"
@@ -22,9 +23,9 @@ namespace pnc::provisioning {
 // included. Reports one line per item ("created ...", "kept ..." or
 // "mended ..." saying what was completed or made anew). Leaves the verified copy of the token's
 // record beside it that a start restores it from (SoftHsmTokenStore). Points
-// SOFTHSM2_CONF of this process at the folder. Changes the token only while
-// it holds the token folder (SoftHsmTokenLock); listing takes no hold and
-// mends nothing. Throws std::runtime_error with a clear reason on failure.
+// SOFTHSM2_CONF of this process at the folder. Writes nothing before it holds
+// the folder and its token folder (Hold); listing takes no hold and mends
+// nothing. Throws std::runtime_error with a clear reason on failure.
 class Provisioner {
 public:
     static const std::string kTokenLabel;
@@ -48,11 +49,18 @@ public:
     const TestPki& Pki() const { return m_pki; }
 
 private:
-    // The token folder held for this process alone (SoftHsmTokenLock) while
-    // the token changes, mended once held; throws when another process, such
-    // as a running pnc-app, holds it. A folder that cannot be locked is one
-    // line in `report`; the token's own steps then say what fails.
-    platform::SoftHsmTokenLock HoldToken(std::ostream& report) const;
+    struct Holds {
+        ProvisioningFolderHold folder;
+        platform::SoftHsmTokenLock token;
+    };
+    // Taken before anything is written: the folder (ProvisioningFolderHold,
+    // waiting for another run on it), then its token folder tokens/, made
+    // where absent, held for this process alone (SoftHsmTokenLock) and
+    // mended once held. Throws when the folder is a copy of another
+    // (ProvisioningFolder::RefuseCopy) or another process, such as a running
+    // pnc-app, holds the token folder. A token folder that cannot be locked
+    // is one line in `report`; the token's own steps then say what fails.
+    Holds Hold(std::ostream& report) const;
     // A user session on the token of a folder made before.
     std::unique_ptr<TokenSession> OpenExistingSession() const;
     // A user session on the folder's token; a PIN the token refuses is named as such.

@@ -174,6 +174,23 @@ TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndSe
     EXPECT_GT(userPinPendingCuts, 0) << "a cut between the token's initialisation and its user PIN";
 }
 
+// Two runs started at once on a fresh folder, as two scripts/run would: one
+// makes the folder while the other waits for it and then finds it whole.
+TEST_F(ProvisionCutProcessTest, TwoRunsAtOnceOnAFreshFolderLeaveItWholeEveryTime) {
+    constexpr int kRounds = 20;
+    const std::string dir = root + "/both";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string run = "'" + kTool + "' '" + dir + "' > '" + root + "/";
+        const ShellResult both =
+            RunCommand(run + "first' 2>&1 & " + run + "second' 2>&1; second=$?; wait $!; echo $? $second");
+        EXPECT_EQ(both.output, "0 0\n") << ReadFile(root + "/first") << ReadFile(root + "/second");
+        EXPECT_EQ(CountOccurrences(ReadFile(root + "/first") + ReadFile(root + "/second"), "created token"), 1u);
+        ExpectWhole(dir);
+        fs::remove_all(dir);
+    }
+}
+
 // What a kill left when the tool created a file and then wrote it, or wrote
 // the PKI into its folder role by role, or was in the token's initialisation.
 TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
