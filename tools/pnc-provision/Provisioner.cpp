@@ -5,10 +5,12 @@
 #include <botan/system_rng.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
 #include "platform/settings/Settings.h"
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
@@ -16,6 +18,7 @@
 #include "tools/pnc-provision/ProvisionedFile.h"
 #include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/TokenInitializer.h"
+#include "tools/pnc-provision/TokenFolderCopy.h"
 #include "tools/pnc-provision/TokenLabels.h"
 #include "tools/pnc-provision/TokenListing.h"
 #include "tools/pnc-provision/TokenSeeder.h"
@@ -121,14 +124,17 @@ void Provisioner::EnsurePki(std::ostream& report) {
 }
 
 void Provisioner::List(std::ostream& listing) const {
-    const auto session = OpenExistingSession();
-    for (const auto& line : TokenListing::Lines(session->Get())) {
-        listing << line << '\n';
-    }
+    ReadCopy([&](Botan::PKCS11::Session& session) {
+        for (const auto& line : TokenListing::Lines(session)) {
+            listing << line << '\n';
+        }
+    });
 }
 
 Botan::X509_Certificate Provisioner::VehicleCertificate() const {
-    return CurrentVehicleCertificate::Read(OpenExistingSession()->Get());
+    std::optional<Botan::X509_Certificate> certificate;
+    ReadCopy([&](Botan::PKCS11::Session& session) { certificate = CurrentVehicleCertificate::Read(session); });
+    return *certificate;
 }
 
 Provisioner::Holds Provisioner::Hold(std::ostream& report) const {
@@ -148,13 +154,28 @@ Provisioner::Holds Provisioner::Hold(std::ostream& report) const {
     return Holds{std::move(folder), std::move(token)};
 }
 
-std::unique_ptr<TokenSession> Provisioner::OpenExistingSession() const {
+void Provisioner::ReadCopy(const std::function<void(Botan::PKCS11::Session&)>& read) const {
     struct stat info {};
     if (::stat(m_folder.ConfigPath().c_str(), &info) != 0) {
         throw std::runtime_error(m_folder.Directory() + " is no token folder: it has no softhsm2.conf");
     }
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
-    return OpenSession(m_folder.ReadPin());
+    const auto tokens = platform::SoftHsmConfiguration::TokenDirectoryIn(m_folder.ConfigPath());
+    if (!tokens) {
+        throw std::runtime_error(m_folder.ConfigPath() + " names no token folder (directories.tokendir)");
+    }
+    const TokenFolderCopy copy(*tokens);
+    ::setenv("SOFTHSM2_CONF", copy.ConfigPath().c_str(), 1);
+    std::unique_ptr<TokenSession> session;
+    try {
+        session = OpenSession(m_folder.ReadPin());
+    } catch (...) {
+        ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+        throw;
+    }
+    // The module read its configuration as it started.
+    ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+    read(session->Get());
 }
 
 std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vector<uint8_t>& pin) const {

@@ -2,6 +2,7 @@
 
 #include <botan/x509cert.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,7 +26,8 @@ namespace pnc::provisioning {
 // record beside it that a start restores it from (SoftHsmTokenStore). Points
 // SOFTHSM2_CONF of this process at the folder. Writes nothing before it holds
 // the folder and its token folder (Hold); listing takes no hold and mends
-// nothing. Throws std::runtime_error with a clear reason on failure.
+// nothing, reading a copy of the token folder. Throws std::runtime_error with
+// a clear reason on failure.
 class Provisioner {
 public:
     static const std::string kTokenLabel;
@@ -38,10 +40,10 @@ public:
     // both (TokenSeeder). With nothing to seed the token is not opened.
     void Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
               std::ostream& report) const;
-    // Writes the token's objects (TokenListing) of a folder made before, changing nothing.
+    // Writes the token's objects (TokenListing) of a folder made before, read from a copy of its token folder.
     void List(std::ostream& listing) const;
     // The vehicle certificate the process works with (CurrentVehicleCertificate) in the token of a folder made
-    // before, changing nothing.
+    // before, read from a copy of its token folder.
     Botan::X509_Certificate VehicleCertificate() const;
 
     const ProvisioningFolder& Folder() const { return m_folder; }
@@ -61,8 +63,10 @@ private:
     // pnc-app, holds the token folder. A token folder that cannot be locked
     // is one line in `report`; the token's own steps then say what fails.
     Holds Hold(std::ostream& report) const;
-    // A user session on the token of a folder made before.
-    std::unique_ptr<TokenSession> OpenExistingSession() const;
+    // Gives `read` a user session on a private copy of the token of a folder
+    // made before (TokenFolderCopy): the token itself may be held by a
+    // running pnc-app, and nothing of it is written.
+    void ReadCopy(const std::function<void(Botan::PKCS11::Session&)>& read) const;
     // A user session on the folder's token; a PIN the token refuses is named as such.
     std::unique_ptr<TokenSession> OpenSession(const Botan::secure_vector<uint8_t>& pin) const;
     void EnsurePki(std::ostream& report);

@@ -38,7 +38,7 @@ const char* const kUsage =
     "  --list DIR  the objects of the token in DIR, changing nothing: label as the process names\n"
     "    it (\"1_10\"), class, and for keys whether they are sensitive and extractable\n"
     "  the token is changed only while no pnc-app runs on it (else status 1: stop pnc-app first);\n"
-    "  --list works beside a running pnc-app\n"
+    "  --list reads a private copy of the token folder and so works beside a running pnc-app\n"
     "  PNC_TEST_EXIT_AFTER_WRITE=N  test setting: end with status 86 right after the Nth file or\n"
     "    token write, as a kill there would end it\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
