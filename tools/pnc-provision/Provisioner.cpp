@@ -19,32 +19,14 @@
 #include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenFolderCopy.h"
-#include "tools/pnc-provision/TokenLabels.h"
 #include "tools/pnc-provision/TokenListing.h"
 #include "tools/pnc-provision/TokenSeeder.h"
 #include "tools/pnc-provision/TokenWriter.h"
+#include "tools/pnc-provision/TrustAnchorObjects.h"
 
 namespace pnc::provisioning {
 
-using Botan::PKCS11::ObjectClass;
-
 namespace {
-
-struct TrustAnchorElement {
-    int key_id;
-    ObjectClass object_class;
-    PkiRole role;
-    const char* name;
-};
-
-const TrustAnchorElement kTrustAnchor[] = {
-    {10, ObjectClass::PrivateKey, PkiRole::EcuBase, "ECU private key"},
-    {11, ObjectClass::Certificate, PkiRole::EcuBase, "ECU base certificate"},
-    {12, ObjectClass::Certificate, PkiRole::OemRootCa, "OEM root CA certificate 1"},
-    {13, ObjectClass::Certificate, PkiRole::OemRootCa2, "OEM root CA certificate 2"},
-    {14, ObjectClass::Certificate, PkiRole::OemSubCa1, "PKI CUIM certificate (OEM Sub-CA 1)"},
-    {15, ObjectClass::Certificate, PkiRole::OemSubCa2, "PKI CUID certificate (OEM Sub-CA 2)"},
-};
 
 const char* Verb(bool created) { return created ? "created " : "kept "; }
 
@@ -80,7 +62,12 @@ void Provisioner::Run(std::ostream& report) {
     }
     TokenInitializer::EnsureToken(kTokenLabel, m_folder, report);
     EnsurePki(report);
-    EnsureTrustAnchor(pin, report);
+    {
+        const auto session = OpenSession(pin);
+        const TokenWriter writer(session->Get());
+        RemoveObjectsWithoutLabel(writer, report);
+        TrustAnchorObjects(writer, m_pki, m_folder.PkiDirectory()).Ensure(report);
+    }
     platform::SoftHsmTokenStore::Mend(hold.token);
 }
 
@@ -191,15 +178,14 @@ std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vecto
     }
 }
 
-void Provisioner::EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const {
-    const auto session = OpenSession(pin);
-    const TokenWriter writer(session->Get());
-    for (const auto& element : kTrustAnchor) {
-        const std::string label = TokenLabels::TrustAnchor(element.key_id);
-        const bool created = element.object_class == ObjectClass::PrivateKey
-                                 ? writer.EnsurePrivateKey(label, m_pki.Key(element.role))
-                                 : writer.EnsureCertificate(label, m_pki.Certificate(element.role));
-        report << Verb(created) << "trust anchor object " << label << " (" << element.name << ")\n";
+void Provisioner::RemoveObjectsWithoutLabel(const TokenWriter& writer, std::ostream& report) {
+    const std::size_t removed = writer.RemoveObjectsWithoutLabel();
+    if (removed == 1) {
+        report << "mended token \"" << kTokenLabel
+               << "\" (removed 1 object without a label, left by an object creation cut short)\n";
+    } else if (removed > 1) {
+        report << "mended token \"" << kTokenLabel << "\" (removed " << removed
+               << " objects without a label, left by object creations cut short)\n";
     }
 }
 

@@ -14,15 +14,18 @@
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
 #include "tools/pnc-provision/TokenSession.h"
+#include "tools/pnc-provision/TokenWriter.h"
 
 namespace pnc::provisioning {
 
 // Makes a token folder usable, creating only what is absent and completing
 // what an earlier run cut short: folder, softhsm2.conf, PIN file, the token
 // labelled "pnc", the test PKI under pki/ and the initial trust anchor objects
-// 1_10 to 1_15. What a whole folder has is kept, keys and certificates
-// included. Reports one line per item ("created ...", "kept ..." or
-// "mended ..." saying what was completed or made anew). Leaves the verified copy of the token's
+// 1_10 to 1_15 (TrustAnchorObjects), the objects a cut creation left without a
+// label removed. What a whole folder has is kept, keys and certificates
+// included. Reports one line per item ("created ...", "kept ...", "mended ..."
+// saying what was completed or made anew, or "replaced ..." for a trust anchor
+// object that no longer fits the PKI). Leaves the verified copy of the token's
 // record beside it that a start restores it from (SoftHsmTokenStore). Points
 // SOFTHSM2_CONF of this process at the folder. Writes nothing before it holds
 // the folder and its token folder (Hold); listing takes no hold and mends
@@ -70,7 +73,8 @@ private:
     // A user session on the folder's token; a PIN the token refuses is named as such.
     std::unique_ptr<TokenSession> OpenSession(const Botan::secure_vector<uint8_t>& pin) const;
     void EnsurePki(std::ostream& report);
-    void EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const;
+    // What object creations cut short left, one "mended" line when there was any.
+    static void RemoveObjectsWithoutLabel(const TokenWriter& writer, std::ostream& report);
 
     ProvisioningFolder m_folder;
     TestPki m_pki;
