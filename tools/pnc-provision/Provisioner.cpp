@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "tools/pnc-provision/TokenSeeder.h"
 #include "tools/pnc-provision/TokenWriter.h"
 #include "tools/pnc-provision/TrustAnchorObjects.h"
+#include "tools/pnc-provision/VehicleKeyReplacement.h"
 
 namespace pnc::provisioning {
 
@@ -67,6 +69,7 @@ void Provisioner::Run(std::ostream& report) {
         const TokenWriter writer(session->Get());
         RemoveObjectsWithoutLabel(writer, report);
         TrustAnchorObjects(writer, m_pki, m_folder.PkiDirectory()).Ensure(report);
+        CompleteVehicleKeyReplacement(TokenSeeder(writer, m_pki), report);
     }
     platform::SoftHsmTokenStore::Mend(hold.token);
 }
@@ -84,7 +87,9 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
         seeder.Seed(item, report);
     }
     if (vehicle_key != nullptr) {
-        seeder.SeedVehicleKey(*vehicle_key, report);
+        const VehicleKeyReplacement replacement(m_folder);
+        replacement.Stage(*vehicle_key, seeder.VehicleCertificateFor(*vehicle_key));
+        replacement.CarryOut(seeder, report);
     }
 }
 
@@ -176,6 +181,17 @@ std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vecto
         }
         throw;
     }
+}
+
+void Provisioner::CompleteVehicleKeyReplacement(const TokenSeeder& seeder, std::ostream& report) const {
+    const VehicleKeyReplacement replacement(m_folder);
+    if (!replacement.Staged()) {
+        return;
+    }
+    std::ostringstream objects;
+    replacement.CarryOut(seeder, objects);
+    report << "mended seed objects 5_70 and 5_80 (a vehicle key replacement cut short: carried out from "
+           << replacement.Path() << ")\n";
 }
 
 void Provisioner::RemoveObjectsWithoutLabel(const TokenWriter& writer, std::ostream& report) {

@@ -13,6 +13,7 @@
 #include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/TestPki.h"
+#include "tools/pnc-provision/TokenSeeder.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
 
@@ -40,7 +41,8 @@ public:
     void Run(std::ostream& report);
     // After Run: puts the items' test credentials into the token, leaving objects already there alone, then,
     // given a `vehicle_key`, that key as the vehicle private key with a vehicle certificate for it, replacing
-    // both (TokenSeeder). With nothing to seed the token is not opened.
+    // both (TokenSeeder), staged so that a cut leaves the old pair or the new one (VehicleKeyReplacement). With
+    // nothing to seed the token is not opened.
     void Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
               std::ostream& report) const;
     // Writes the token's objects (TokenListing) of a folder made before, read from a copy of its token folder.
@@ -73,6 +75,9 @@ private:
     // A user session on the folder's token; a PIN the token refuses is named as such.
     std::unique_ptr<TokenSession> OpenSession(const Botan::secure_vector<uint8_t>& pin) const;
     void EnsurePki(std::ostream& report);
+    // A vehicle key replacement that a run ended before it was done
+    // (VehicleKeyReplacement), carried out with one "mended" line.
+    void CompleteVehicleKeyReplacement(const TokenSeeder& seeder, std::ostream& report) const;
     // What object creations cut short left, one "mended" line when there was any.
     static void RemoveObjectsWithoutLabel(const TokenWriter& writer, std::ostream& report);
 

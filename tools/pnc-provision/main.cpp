@@ -34,7 +34,7 @@ const char* const kUsage =
     "  --vehicle-key KEY.pem  the unencrypted P-256 key of the file (PKCS#8, or SEC1 \"EC PRIVATE\n"
     "    KEY\" as openssl ecparam -genkey writes) as the vehicle private\n"
     "    key (5_80) and a vehicle certificate for it from the test PKI's OEM Sub-CA 2 (5_70),\n"
-    "    replacing those there\n"
+    "    replacing those there, staged in DIR/vehicle-key-replacement.pem until the token holds them\n"
     "  --list DIR  the objects of the token in DIR, changing nothing: label as the process names\n"
     "    it (\"1_10\"), class, and for keys whether they are sensitive and extractable\n"
     "  the token is changed only while no pnc-app runs on it (else status 1: stop pnc-app first);\n"

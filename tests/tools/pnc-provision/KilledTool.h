@@ -43,8 +43,8 @@ public:
     KilledTool(const KilledTool&) = delete;
     KilledTool& operator=(const KilledTool&) = delete;
 
-    // Polls `moment` without pause and kills the tool once it holds; false
-    // when the tool ended before it held.
+    // Polls `moment` without pause and kills the tool once it holds; whether
+    // it came, the last step of a run coming as the tool ends.
     template <typename Moment>
     bool KillWhen(Moment moment) {
         while (m_running) {
@@ -56,7 +56,7 @@ public:
             }
             m_running = ::waitpid(m_pid, nullptr, WNOHANG) == 0;
         }
-        return false;
+        return moment();
     }
 
 private:
