@@ -37,6 +37,8 @@ const char* const kUsage =
     "    replacing those there, staged in DIR/vehicle-key-replacement.pem until the token holds them\n"
     "  --list DIR  the objects of the token in DIR, changing nothing: label as the process names\n"
     "    it (\"1_10\"), class, and for keys whether they are sensitive and extractable\n"
+    "  a second run on DIR waits for the first; a DIR whose softhsm2.conf names another folder's\n"
+    "  token folder is refused as a copy, and a pnc-app data folder is refused naming DIR/token;\n"
     "  the token is changed only while no pnc-app runs on it (else status 1: stop pnc-app first);\n"
     "  --list reads a private copy of the token folder and so works beside a running pnc-app\n"
     "  PNC_TEST_EXIT_AFTER_WRITE=N  test setting: end with status 86 right after the Nth file or\n"
