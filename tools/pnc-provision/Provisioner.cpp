@@ -13,12 +13,12 @@
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 #include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
-#include "platform/settings/Settings.h"
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
 #include "tools/pnc-provision/HalfMadeTokenFolders.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
 #include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/TokenInitializer.h"
+#include "tools/pnc-provision/TokenLabels.h"
 #include "tools/pnc-provision/TokenFolderCopy.h"
 #include "tools/pnc-provision/TokenListing.h"
 #include "tools/pnc-provision/TokenSeeder.h"
@@ -190,8 +190,8 @@ void Provisioner::CompleteVehicleKeyReplacement(const TokenSeeder& seeder, std::
     }
     std::ostringstream objects;
     replacement.CarryOut(seeder, objects);
-    report << "mended seed objects 5_70 and 5_80 (a vehicle key replacement cut short: carried out from "
-           << replacement.Path() << ")\n";
+    report << "mended seed objects " << TokenLabels::VehicleElement(7, 0) << " and " << TokenLabels::VehicleElement(8, 0)
+           << " (a vehicle key replacement cut short: carried out from " << replacement.Path() << ")\n";
 }
 
 void Provisioner::RemoveObjectsWithoutLabel(const TokenWriter& writer, std::ostream& report) {

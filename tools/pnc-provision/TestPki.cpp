@@ -8,8 +8,8 @@
 #include <botan/pkcs8.h>
 
 #include <set>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/pnc-provision/CertificateIssuer.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
