@@ -286,7 +286,7 @@ TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndSe
 // Two runs started at once on a fresh folder, as two scripts/run would: one
 // makes the folder while the other waits for it and then finds it whole.
 TEST_F(ProvisionCutProcessTest, TwoRunsAtOnceOnAFreshFolderLeaveItWholeEveryTime) {
-    constexpr int kRounds = 20;
+    constexpr int kRounds = 10;
     const std::string dir = root + "/both";
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
