@@ -47,7 +47,11 @@ std::optional<std::string> SoftHsmConfiguration::TokenDirectory(const std::strin
     if (!IsSoftHsm(module_path)) {
         return std::nullopt;
     }
-    std::ifstream file(File());
+    return TokenDirectoryIn(File());
+}
+
+std::optional<std::string> SoftHsmConfiguration::TokenDirectoryIn(const std::string& file_path) {
+    std::ifstream file(file_path);
     std::optional<std::string> directory;
     std::string backend = "file";
     std::string line;

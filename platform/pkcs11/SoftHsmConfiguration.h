@@ -17,6 +17,9 @@ public:
     // cannot be read or names no such folder, or the tokens are kept other
     // than in files (objectstore.backend).
     static std::optional<std::string> TokenDirectory(const std::string& module_path);
+    // The same for SoftHSM2's configuration file at `file_path`, whichever
+    // file SOFTHSM2_CONF names.
+    static std::optional<std::string> TokenDirectoryIn(const std::string& file_path);
     // Whether the module at `module_path` is SoftHSM2.
     static bool IsSoftHsm(const std::string& module_path);
     // Whether SOFTHSM2_CONF names the file; else SoftHSM2 reads kDefaultFile.

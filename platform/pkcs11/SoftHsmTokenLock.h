@@ -8,8 +8,9 @@
 namespace pnc::platform {
 
 // One process's hold on SoftHSM2's token folder (directories.tokendir): an
-// exclusive flock on `<folder>/pnc.lock`, which holds the holder's pid while
-// it holds the folder.
+// exclusive flock on the folder itself, so that no file in it that is
+// removed or replaced ends the hold; `<folder>/pnc.lock` holds the holder's
+// pid while it holds the folder, for whoever is refused.
 // SoftHSM2 locks an object file only while it writes it, and each process
 // keeps its own view of the token's objects: two processes that change one
 // token undo each other's changes unseen. The hold ends with the object or
@@ -31,15 +32,18 @@ public:
     // Another process holds the folder.
     bool InUse() const { return m_holder.has_value(); }
     // "the token folder F is in use by process P" ("by another process" when
-    // the lock file names no living process); empty unless InUse().
+    // the pid file names no living process, or is gone); empty unless InUse().
     std::string InUseText() const;
-    // Why the lock file could not be opened or locked; empty when held or in use.
+    // Why the folder could not be opened or locked; empty when held or in use.
     const std::string& Problem() const { return m_problem; }
     const std::string& Folder() const { return m_folder; }
 
 private:
     std::string m_folder;
+    // The folder, locked.
     int m_fd = -1;
+    // The pid file; -1 when it could not be opened, which costs only the holder's name.
+    int m_pid_fd = -1;
     std::optional<pid_t> m_holder;
     std::string m_problem;
 };

@@ -12,7 +12,8 @@ constexpr std::uint64_t kSoPin = kVendorSoftHsm + 4;
 constexpr std::uint64_t kUserPin = kVendorSoftHsm + 5;
 
 constexpr std::size_t kNumberSize = 8;
-enum Kind : std::uint64_t { kTruthValue = 1, kNumber = 2, kByteString = 3 };
+// A map of attributes is kept as a byte string of its own layout; a set of mechanisms as a count of numbers.
+enum Kind : std::uint64_t { kTruthValue = 1, kNumber = 2, kByteString = 3, kAttributeMap = 4, kMechanismSet = 5 };
 
 // Reads the bytes front to back; every read fails once one has run past the end.
 class Reader {
@@ -36,6 +37,9 @@ public:
         m_at += static_cast<std::size_t>(count);
         return true;
     }
+    bool TakeNumbers(std::uint64_t count) {
+        return count <= (m_bytes.size() - m_at) / kNumberSize && Take(count * kNumberSize);
+    }
     std::size_t At() const { return m_at; }
     bool AtEnd() const { return m_at == m_bytes.size(); }
 
@@ -49,9 +53,14 @@ bool TakeValue(Reader& reader, std::uint64_t kind) {
     switch (kind) {
         case kTruthValue: return reader.Take(1);
         case kNumber: return reader.Take(kNumberSize);
-        case kByteString: {
+        case kByteString:
+        case kAttributeMap: {
             const auto length = reader.Number();
             return length && reader.Take(*length);
+        }
+        case kMechanismSet: {
+            const auto count = reader.Number();
+            return count && reader.TakeNumbers(*count);
         }
         default: return false;
     }
@@ -98,5 +107,7 @@ bool SoftHsmTokenRecord::Complete(const SoftHsmTokenRecord& copy) const {
 bool SoftHsmTokenRecord::SameAttributes(const SoftHsmTokenRecord& other) const {
     return m_attributes && other.m_attributes && *m_attributes == *other.m_attributes;
 }
+
+bool SoftHsmTokenRecord::HoldsAttributes() const { return m_attributes && !m_attributes->empty(); }
 
 }  // namespace pnc::platform

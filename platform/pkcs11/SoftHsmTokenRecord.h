@@ -10,10 +10,14 @@ namespace pnc::platform {
 // The token's own record as SoftHSM2 keeps it in a file (token.object): a
 // generation number, then each attribute as its type, its kind and its value,
 // every number eight bytes with the most significant first; a value is a
-// truth value (one byte), a number, or a byte string (its length, then its
-// bytes). SoftHSM2 writes the attributes in the order of their types: the
+// truth value (one byte), a number, a byte string or a map of attributes (its
+// length, then its bytes), or a set of mechanisms (a count, then as many
+// numbers). SoftHSM2 writes the attributes in the order of their types: the
 // token's label, serial number, flags, SO PIN and user PIN. It rewrites the
-// file in place, so a power loss can leave it empty or cut anywhere.
+// file in place, so a power loss can leave it empty or cut anywhere. Each
+// object file of the token (<uuid>.object) has the same layout; SoftHSM2
+// makes one with the generation number alone and writes the object's
+// attributes into it afterwards.
 class SoftHsmTokenRecord {
 public:
     explicit SoftHsmTokenRecord(const std::string& bytes);
@@ -26,6 +30,9 @@ public:
     bool Complete(const SoftHsmTokenRecord& copy) const;
     // The same attributes, whatever the generation number.
     bool SameAttributes(const SoftHsmTokenRecord& other) const;
+    // Reads to its end and holds an attribute: an object file that SoftHSM2
+    // has written an object into, and is not rewriting at this moment.
+    bool HoldsAttributes() const;
 
 private:
     using Attributes = std::map<std::uint64_t, std::string>;

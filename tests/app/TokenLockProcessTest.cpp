@@ -123,6 +123,26 @@ TEST_F(TokenLockProcess, ACopiedDataFolderDoesNotStartOnTheOriginalsToken) {
     EXPECT_EQ(app->Count("Stopping"), 0u) << "the original runs on";
 }
 
+// The hold is a lock on the token folder itself: removing the file that names
+// the holder leaves the folder held, and a second process is refused without
+// the holder's name.
+TEST_F(TokenLockProcess, ASecondProcessIsRefusedAfterThePidFileWasRemoved) {
+    ASSERT_TRUE(std::filesystem::remove(tokens + "/pnc.lock"));
+    pnc::test::TemporaryDataDir other;
+    ::setenv("PNC_RUNTIME_DIR", (other.Path() / "run").c_str(), 1);
+
+    AppProcess second;
+    EXPECT_EQ(second.WaitForExit(AppProcess::kStartBound), std::optional<int>(1));
+    second.WaitForClosedOutput();
+    EXPECT_EQ(second.Count(" MAIN error PnC Main: the token folder " + tokens +
+                           " is in use by another process: another process runs on this token; not starting"),
+              1u);
+    EXPECT_EQ(second.Count("serves on"), 0u);
+
+    ::setenv("PNC_RUNTIME_DIR", folders.RuntimeDir().c_str(), 1);
+    EXPECT_EQ(app->Count("Stopping"), 0u) << "the first runs on";
+}
+
 // A token folder that is not the data folder's own is worth a word at start:
 // it is how a copied data folder comes to share a token.
 TEST_F(TokenLockProcess, ATokenFolderOutsideTheDataFolderIsNamedInAWarnLine) {

@@ -5,42 +5,30 @@
 #include <botan/system_rng.h>
 
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
-#include "platform/settings/Settings.h"
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
 #include "tools/pnc-provision/HalfMadeTokenFolders.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
+#include "tools/pnc-provision/ProvisioningFolderHold.h"
 #include "tools/pnc-provision/TokenInitializer.h"
 #include "tools/pnc-provision/TokenLabels.h"
+#include "tools/pnc-provision/TokenFolderCopy.h"
 #include "tools/pnc-provision/TokenListing.h"
 #include "tools/pnc-provision/TokenSeeder.h"
 #include "tools/pnc-provision/TokenWriter.h"
+#include "tools/pnc-provision/TrustAnchorObjects.h"
+#include "tools/pnc-provision/VehicleKeyReplacement.h"
 
 namespace pnc::provisioning {
 
-using Botan::PKCS11::ObjectClass;
-
 namespace {
-
-struct TrustAnchorElement {
-    int key_id;
-    ObjectClass object_class;
-    PkiRole role;
-    const char* name;
-};
-
-const TrustAnchorElement kTrustAnchor[] = {
-    {10, ObjectClass::PrivateKey, PkiRole::EcuBase, "ECU private key"},
-    {11, ObjectClass::Certificate, PkiRole::EcuBase, "ECU base certificate"},
-    {12, ObjectClass::Certificate, PkiRole::OemRootCa, "OEM root CA certificate 1"},
-    {13, ObjectClass::Certificate, PkiRole::OemRootCa2, "OEM root CA certificate 2"},
-    {14, ObjectClass::Certificate, PkiRole::OemSubCa1, "PKI CUIM certificate (OEM Sub-CA 1)"},
-    {15, ObjectClass::Certificate, PkiRole::OemSubCa2, "PKI CUID certificate (OEM Sub-CA 2)"},
-};
 
 const char* Verb(bool created) { return created ? "created " : "kept "; }
 
@@ -62,12 +50,13 @@ const std::string Provisioner::kTokenLabel = "pnc";
 Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
 
 void Provisioner::Run(std::ostream& report) {
+    m_folder.RefuseDataFolder();
     report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
+    const auto hold = Hold(report);
     Report(m_folder.EnsureConfig(), m_folder.ConfigPath(), "", report);
     Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
     Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
-    const auto hold = HoldToken(report);
     const auto pin = m_folder.ReadPin();
     for (const auto& removed : HalfMadeTokenFolders::Remove(m_folder.TokenDirectory())) {
         report << "mended " << m_folder.TokenDirectory() << " (removed " << removed
@@ -75,8 +64,14 @@ void Provisioner::Run(std::ostream& report) {
     }
     TokenInitializer::EnsureToken(kTokenLabel, m_folder, report);
     EnsurePki(report);
-    EnsureTrustAnchor(pin, report);
-    platform::SoftHsmTokenStore::Mend(hold);
+    {
+        const auto session = OpenSession(pin);
+        const TokenWriter writer(session->Get());
+        RemoveObjectsWithoutLabel(writer, report);
+        TrustAnchorObjects(writer, m_pki, m_folder.PkiDirectory()).Ensure(report);
+        CompleteVehicleKeyReplacement(TokenSeeder(writer, m_pki), report);
+    }
+    platform::SoftHsmTokenStore::Mend(hold.token);
 }
 
 void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_PrivateKey* vehicle_key,
@@ -84,7 +79,7 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
     if (items.empty() && vehicle_key == nullptr) {
         return;
     }
-    const auto hold = HoldToken(report);
+    const auto hold = Hold(report);
     const auto session = OpenSession(m_folder.ReadPin());
     const TokenWriter writer(session->Get());
     const TokenSeeder seeder(writer, m_pki);
@@ -92,7 +87,9 @@ void Provisioner::Seed(const std::vector<SeedItem>& items, const Botan::ECDSA_Pr
         seeder.Seed(item, report);
     }
     if (vehicle_key != nullptr) {
-        seeder.SeedVehicleKey(*vehicle_key, report);
+        const VehicleKeyReplacement replacement(m_folder);
+        replacement.Stage(*vehicle_key, seeder.VehicleCertificateFor(*vehicle_key));
+        replacement.CarryOut(seeder, report);
     }
 }
 
@@ -119,38 +116,58 @@ void Provisioner::EnsurePki(std::ostream& report) {
 }
 
 void Provisioner::List(std::ostream& listing) const {
-    const auto session = OpenExistingSession();
-    for (const auto& line : TokenListing::Lines(session->Get())) {
-        listing << line << '\n';
-    }
+    ReadCopy([&](Botan::PKCS11::Session& session) {
+        for (const auto& line : TokenListing::Lines(session)) {
+            listing << line << '\n';
+        }
+    });
 }
 
 Botan::X509_Certificate Provisioner::VehicleCertificate() const {
-    return CurrentVehicleCertificate::Read(OpenExistingSession()->Get());
+    std::optional<Botan::X509_Certificate> certificate;
+    ReadCopy([&](Botan::PKCS11::Session& session) { certificate = CurrentVehicleCertificate::Read(session); });
+    return *certificate;
 }
 
-platform::SoftHsmTokenLock Provisioner::HoldToken(std::ostream& report) const {
-    auto hold = platform::SoftHsmTokenStore::LockAndMend(platform::Settings::Pkcs11Module());
-    if (!hold) {
-        throw std::runtime_error(m_folder.ConfigPath() + " names no token folder (directories.tokendir)");
+Provisioner::Holds Provisioner::Hold(std::ostream& report) const {
+    ProvisioningFolderHold folder(m_folder.Directory(), report);
+    m_folder.RefuseCopy();
+    ProvisionedFile::MakeFolder(m_folder.TokenDirectory());
+    platform::SoftHsmTokenLock token(m_folder.TokenDirectory());
+    if (token.InUse()) {
+        throw std::runtime_error(token.InUseText() + "; stop pnc-app first");
     }
-    if (hold->InUse()) {
-        throw std::runtime_error(hold->InUseText() + "; stop pnc-app first");
+    if (token.Held()) {
+        platform::SoftHsmTokenStore::Mend(token);
+    } else {
+        report << "not held for this process alone: the token folder " << token.Folder() << " (" << token.Problem()
+               << ")\n";
     }
-    if (!hold->Held()) {
-        report << "not held for this process alone: the token folder " << hold->Folder() << " ("
-               << hold->Problem() << ")\n";
-    }
-    return std::move(*hold);
+    return Holds{std::move(folder), std::move(token)};
 }
 
-std::unique_ptr<TokenSession> Provisioner::OpenExistingSession() const {
+void Provisioner::ReadCopy(const std::function<void(Botan::PKCS11::Session&)>& read) const {
     struct stat info {};
     if (::stat(m_folder.ConfigPath().c_str(), &info) != 0) {
         throw std::runtime_error(m_folder.Directory() + " is no token folder: it has no softhsm2.conf");
     }
     ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
-    return OpenSession(m_folder.ReadPin());
+    const auto tokens = platform::SoftHsmConfiguration::TokenDirectoryIn(m_folder.ConfigPath());
+    if (!tokens) {
+        throw std::runtime_error(m_folder.ConfigPath() + " names no token folder (directories.tokendir)");
+    }
+    const TokenFolderCopy copy(*tokens);
+    ::setenv("SOFTHSM2_CONF", copy.ConfigPath().c_str(), 1);
+    std::unique_ptr<TokenSession> session;
+    try {
+        session = OpenSession(m_folder.ReadPin());
+    } catch (...) {
+        ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+        throw;
+    }
+    // The module read its configuration as it started.
+    ::setenv("SOFTHSM2_CONF", m_folder.ConfigPath().c_str(), 1);
+    read(session->Get());
 }
 
 std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vector<uint8_t>& pin) const {
@@ -166,15 +183,25 @@ std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vecto
     }
 }
 
-void Provisioner::EnsureTrustAnchor(const Botan::secure_vector<uint8_t>& pin, std::ostream& report) const {
-    const auto session = OpenSession(pin);
-    const TokenWriter writer(session->Get());
-    for (const auto& element : kTrustAnchor) {
-        const std::string label = TokenLabels::TrustAnchor(element.key_id);
-        const bool created = element.object_class == ObjectClass::PrivateKey
-                                 ? writer.EnsurePrivateKey(label, m_pki.Key(element.role))
-                                 : writer.EnsureCertificate(label, m_pki.Certificate(element.role));
-        report << Verb(created) << "trust anchor object " << label << " (" << element.name << ")\n";
+void Provisioner::CompleteVehicleKeyReplacement(const TokenSeeder& seeder, std::ostream& report) const {
+    const VehicleKeyReplacement replacement(m_folder);
+    if (!replacement.Staged()) {
+        return;
+    }
+    std::ostringstream objects;
+    replacement.CarryOut(seeder, objects);
+    report << "mended seed objects " << TokenLabels::VehicleElement(7, 0) << " and " << TokenLabels::VehicleElement(8, 0)
+           << " (a vehicle key replacement cut short: carried out from " << replacement.Path() << ")\n";
+}
+
+void Provisioner::RemoveObjectsWithoutLabel(const TokenWriter& writer, std::ostream& report) {
+    const std::size_t removed = writer.RemoveObjectsWithoutLabel();
+    if (removed == 1) {
+        report << "mended token \"" << kTokenLabel
+               << "\" (removed 1 object without a label, left by an object creation cut short)\n";
+    } else if (removed > 1) {
+        report << "mended token \"" << kTokenLabel << "\" (removed " << removed
+               << " objects without a label, left by object creations cut short)\n";
     }
 }
 

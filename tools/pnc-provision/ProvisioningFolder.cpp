@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/settings/RegularFile.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
 
@@ -24,6 +25,9 @@ namespace {
 constexpr std::size_t kPinLength = 8;
 constexpr std::size_t kRestSecretBytes = 32;
 constexpr const char* kTokenDirectoryKey = "directories.tokendir";
+// What a data folder of pnc-app holds, as scripts/run lays it out: its key-value store and its token folder.
+constexpr const char* kDataFolderStore = "Key_Value_Port.json";
+constexpr const char* kDataFolderToken = "token";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
     throw std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
@@ -114,6 +118,15 @@ bool HoldsTokenFolder(const std::string& tokens) {
     return false;
 }
 
+// Whether both name one folder once links and dots are resolved.
+bool SameFolder(const std::string& one, const std::string& other) {
+    std::error_code one_error;
+    std::error_code other_error;
+    const auto one_path = std::filesystem::weakly_canonical(one, one_error);
+    const auto other_path = std::filesystem::weakly_canonical(other, other_error);
+    return !one_error && !other_error && one_path == other_path;
+}
+
 }  // namespace
 
 ProvisioningFolder::ProvisioningFolder(std::string directory) : m_directory(std::move(directory)) {}
@@ -133,17 +146,45 @@ bool ProvisioningFolder::EnsureDirectory() const {
     return created;
 }
 
+void ProvisioningFolder::RefuseDataFolder() const {
+    const std::string token = m_directory + "/" + kDataFolderToken;
+    std::error_code error;
+    if (std::filesystem::exists(m_directory + "/" + kDataFolderStore, error) ||
+        std::filesystem::exists(ProvisioningFolder(token).ConfigPath(), error)) {
+        throw std::runtime_error(m_directory + " is a pnc-app data folder (it holds " + kDataFolderStore + " or " +
+                                 kDataFolderToken + "/softhsm2.conf), not a token folder: its token folder is " +
+                                 token);
+    }
+}
+
 ProvisioningFolder::Outcome ProvisioningFolder::EnsureConfig() const {
     const auto before = Content(ConfigPath());
     if (before && WholeConfig(*before)) {
         return Outcome::kept;
     }
-    ProvisionedFile::MakeFolder(TokenDirectory());
     // SoftHSM2 takes a relative folder from the working folder of whoever reads the file.
     const std::string tokens = std::filesystem::absolute(TokenDirectory()).lexically_normal().string();
-    const std::string config = std::string(kTokenDirectoryKey) + " = " + tokens +
-                               "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n";
-    return Written(before, ConfigPath(), config, 0644);
+    return Written(before, ConfigPath(), ConfigText(tokens), 0644);
+}
+
+void ProvisioningFolder::RefuseCopy() const {
+    const auto before = Content(ConfigPath());
+    if (!before || !WholeConfig(*before)) {
+        return;
+    }
+    const auto named = platform::SoftHsmConfiguration::TokenDirectoryIn(ConfigPath());
+    if (named && SameFolder(*named, TokenDirectory())) {
+        return;
+    }
+    throw std::runtime_error(m_directory + " is a copy of another token folder: its softhsm2.conf names the token "
+                             "folder " + named.value_or("(none)") + ", not its own " + TokenDirectory() +
+                             "; to give it a token of its own, remove " + ConfigPath() +
+                             " and run pnc-provision again (the new one names " + TokenDirectory() + ")");
+}
+
+std::string ProvisioningFolder::ConfigText(const std::string& token_directory) {
+    return std::string(kTokenDirectoryKey) + " = " + token_directory +
+           "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n";
 }
 
 ProvisioningFolder::Outcome ProvisioningFolder::EnsurePin() const {

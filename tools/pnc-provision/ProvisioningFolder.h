@@ -19,6 +19,14 @@ public:
 
     explicit ProvisioningFolder(std::string directory);
 
+    // Refuses a folder that holds the files of a pnc-app data folder (its
+    // key-value store, or its token folder token/ as scripts/run makes it),
+    // naming that token folder.
+    void RefuseDataFolder() const;
+    // Refuses a folder whose whole softhsm2.conf names a token folder other
+    // than its own tokens/: a copy of another folder, whose token is the
+    // other's. Says how to give it a token of its own.
+    void RefuseCopy() const;
     bool EnsureDirectory() const;
     // Each creates its file where absent and writes it anew where it is empty
     // or cut short (an earlier run ended between creating and writing it). A
@@ -43,6 +51,8 @@ public:
     std::string TokenDirectory() const { return m_directory + "/tokens"; }
     std::string PkiDirectory() const { return m_directory + "/pki"; }
 
+    // SoftHSM2's configuration for tokens kept in files in `token_directory`.
+    static std::string ConfigText(const std::string& token_directory);
     // Eight random ASCII digits.
     static Botan::secure_vector<uint8_t> RandomDigits();
 

@@ -9,6 +9,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/pnc-provision/CertificateIssuer.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
@@ -107,6 +108,19 @@ TestPki::Entry ReadEntry(const std::string& directory, PkiRole role) {
     }
 }
 
+// Why a role's files that were read do not fit together or with their
+// issuer's (a run ended between writing a role's two files, or between
+// making an issuer anew and the roles below it); empty when they fit.
+std::string Misfit(const TestPki::Entry& entry, const TestPki::Entry& issuer, PkiRole issuer_role) {
+    if (entry.key->public_key_bits() != entry.certificate.load_subject_public_key()->public_key_bits()) {
+        return "its key is not the key of its certificate";
+    }
+    if (!entry.certificate.check_signature(*issuer.certificate.load_subject_public_key())) {
+        return "its certificate is not signed by " + PkiRoleName(issuer_role);
+    }
+    return "";
+}
+
 }  // namespace
 
 const std::string TestPki::kContractEmaid = "DEPNCC123456789";
@@ -141,8 +155,12 @@ TestPki TestPki::LoadCompleting(const std::string& directory, Botan::RandomNumbe
             reason = "its issuer " + PkiRoleName(profile.issuer) + " was made anew";
         } else if (!lacked) {
             try {
-                pki.m_entries.emplace(role, ReadEntry(directory, role));
-                continue;
+                Entry entry = ReadEntry(directory, role);
+                reason = Misfit(entry, profile.issuer == role ? entry : pki.Get(profile.issuer), profile.issuer);
+                if (reason.empty()) {
+                    pki.m_entries.emplace(role, std::move(entry));
+                    continue;
+                }
             } catch (const std::runtime_error& e) {
                 if (!Readable(certificate) || !Readable(key)) {
                     throw;

@@ -38,10 +38,11 @@ public:
     };
 
     // Load, except that a role whose files are absent (one added to the test
-    // PKI after `directory` was made, or one a cut Save did not reach) or
-    // cannot be read as a certificate and its key (cut short) is issued from
-    // the key of its issuer and saved there, and so is every role below one so
-    // issued, whose chain would break otherwise. Appends the roles so issued to
+    // PKI after `directory` was made, or one a cut Save did not reach),
+    // cannot be read as a certificate and its key (cut short), or do not fit
+    // (a key that is not the certificate's, a certificate its issuer did not
+    // sign) is issued from the key of its issuer and saved there, and so is
+    // every role below one so issued, whose chain would break otherwise. Appends the roles so issued to
     // `issued`; every other file stays as it was. A file that exists but may
     // not be read is refused as by Load.
     static TestPki LoadCompleting(const std::string& directory, Botan::RandomNumberGenerator& rng,

@@ -54,9 +54,16 @@ void TokenSeeder::SeedVehicle(int set_digit, std::ostream& report) const {
 }
 
 void TokenSeeder::SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const {
+    ReplaceVehicleKey(key, VehicleCertificateFor(key), report);
+}
+
+Botan::X509_Certificate TokenSeeder::VehicleCertificateFor(const Botan::ECDSA_PrivateKey& key) const {
     Botan::System_RNG rng;
-    const Botan::X509_Certificate certificate =
-        m_pki.IssueAs(PkiRole::Vehicle, TestPki::Profile(PkiRole::Vehicle), key, rng);
+    return m_pki.IssueAs(PkiRole::Vehicle, TestPki::Profile(PkiRole::Vehicle), key, rng);
+}
+
+void TokenSeeder::ReplaceVehicleKey(const Botan::ECDSA_PrivateKey& key, const Botan::X509_Certificate& certificate,
+                                    std::ostream& report) const {
     Replace(TokenLabels::VehicleElement(7, 0), ObjectClass::Certificate,
             [&](const std::string& label) { m_writer.AddCertificate(label, certificate); },
             "vehicle certificate for the key from file", report);

@@ -32,6 +32,12 @@ public:
     // `key` as the vehicle private key and a vehicle certificate for it from the test PKI's OEM Sub-CA 2,
     // replacing those of label set 0: the layout of SeedVehicle(0) with a key from outside.
     void SeedVehicleKey(const Botan::ECDSA_PrivateKey& key, std::ostream& report) const;
+    // A vehicle certificate for `key` from the test PKI's OEM Sub-CA 2.
+    Botan::X509_Certificate VehicleCertificateFor(const Botan::ECDSA_PrivateKey& key) const;
+    // `certificate` (5_70) and `key` (5_80) in place of every object with those labels, one line each:
+    // "replaced seed object ..." or "created ...".
+    void ReplaceVehicleKey(const Botan::ECDSA_PrivateKey& key, const Botan::X509_Certificate& certificate,
+                           std::ostream& report) const;
 
 private:
     void EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,

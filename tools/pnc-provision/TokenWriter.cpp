@@ -1,10 +1,17 @@
 #include "tools/pnc-provision/TokenWriter.h"
 
 #include <botan/der_enc.h>
+#include <botan/pubkey.h>
+#include <botan/system_rng.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 #include "platform/pkcs11/EC_PrivateKeyUnwrapProperties.h"
 #include "platform/pkcs11/Object.h"
 #include "platform/pkcs11/ObjectFinder.h"
+#include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
+#include "platform/pkcs11/PKCS11_ReturnError.h"
 #include "platform/pkcs11/X509_CertificateProperties.h"
 
 namespace pnc::provisioning {
@@ -17,6 +24,29 @@ namespace {
 
 std::vector<uint8_t> NamedCurve(const Botan::EC_Group& group) {
     return group.DER_encode(Botan::EC_DOMPAR_ENC_OID);
+}
+
+// More objects than a token of the system holds.
+constexpr std::size_t kMostObjects = 1000;
+const char* const kSignature = "EMSA1(SHA-256)";
+
+// A class and a label to read: an object a creation finished.
+bool Labelled(const Object& object) {
+    try {
+        object.get_attribute_value(CKA_CLASS);
+        return !object.get_attribute_value(CKA_LABEL).empty();
+    } catch (const Botan::PKCS11::PKCS11_ReturnError&) {
+        return false;
+    }
+}
+
+// Whether the token key signs what `public_key` verifies.
+bool SignsFor(Botan::PKCS11::Session& session, CK_OBJECT_HANDLE handle, const Botan::Public_Key& public_key) {
+    const Botan::PKCS11::PKCS11_ECDSA_PrivateKey key(session, handle);
+    Botan::System_RNG rng;
+    const Botan::secure_vector<uint8_t> message = rng.random_vec(32);
+    const auto signature = Botan::PK_Signer(key, rng, kSignature).sign_message(message, rng);
+    return Botan::PK_Verifier(public_key, kSignature).verify_message(message, signature);
 }
 
 }  // namespace
@@ -83,6 +113,51 @@ bool TokenWriter::EnsurePrivateKey(const std::string& label, const Botan::ECDSA_
     }
     AddPrivateKey(label, key);
     return true;
+}
+
+bool TokenWriter::ContainsCertificate(const std::string& label, const Botan::X509_Certificate& certificate) const {
+    AttributeContainer search(ObjectClass::Certificate);
+    search.add_label(label);
+    search.add_binary(CKA_VALUE, certificate.BER_encode());
+    Botan::PKCS11::ObjectFinder finder(m_session, search);
+    return !finder.find(1).empty();
+}
+
+bool TokenWriter::ContainsKeyOf(const std::string& label, const Botan::X509_Certificate& certificate) const {
+    AttributeContainer search(ObjectClass::PrivateKey);
+    search.add_label(label);
+    Botan::PKCS11::ObjectFinder finder(m_session, search);
+    const auto handles = finder.find();
+    finder.finish();
+    const auto public_key = certificate.load_subject_public_key();
+    return std::any_of(handles.begin(), handles.end(),
+                       [&](CK_OBJECT_HANDLE handle) { return SignsFor(m_session, handle, *public_key); });
+}
+
+std::vector<CK_OBJECT_HANDLE> TokenWriter::ObjectsWithoutLabel() const {
+    AttributeContainer every;
+    Botan::PKCS11::ObjectFinder finder(m_session, every);
+    auto handles = finder.find(kMostObjects);
+    finder.finish();
+    handles.erase(std::remove_if(handles.begin(), handles.end(),
+                                 [&](CK_OBJECT_HANDLE handle) { return Labelled(Object(m_session, handle)); }),
+                  handles.end());
+    return handles;
+}
+
+std::size_t TokenWriter::RemoveObjectsWithoutLabel() const {
+    const auto remnants = ObjectsWithoutLabel();
+    for (const auto handle : remnants) {
+        try {
+            Object(m_session, handle).destroy();
+        } catch (const Botan::PKCS11::PKCS11_ReturnError&) {
+            // SoftHSM2 removes an object without attributes and reports the removal as failed.
+        }
+    }
+    if (!remnants.empty() && !ObjectsWithoutLabel().empty()) {
+        throw std::runtime_error("the token refuses to remove its objects without a label");
+    }
+    return remnants.size();
 }
 
 bool TokenWriter::Contains(const std::string& label, ObjectClass object_class) const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/pkcs11/ObjectClass.h"
 #include "platform/pkcs11/Session.h"
@@ -32,10 +33,20 @@ public:
     bool EnsurePrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key) const;
 
     bool Contains(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;
+    // A certificate with the label and the certificate's value.
+    bool ContainsCertificate(const std::string& label, const Botan::X509_Certificate& certificate) const;
+    // A private key with the label that signs for the certificate's public key.
+    bool ContainsKeyOf(const std::string& label, const Botan::X509_Certificate& certificate) const;
+    // Destroys every object without a class or a label to read: what a
+    // creation cut short left, an object file with no object in it. Gives
+    // their number; throws when one stays.
+    std::size_t RemoveObjectsWithoutLabel() const;
     // Destroys every object of the class with the label; gives their number.
     std::size_t Remove(const std::string& label, Botan::PKCS11::ObjectClass object_class) const;
 
 private:
+    std::vector<CK_OBJECT_HANDLE> ObjectsWithoutLabel() const;
+
     Botan::PKCS11::Session& m_session;
 };
 

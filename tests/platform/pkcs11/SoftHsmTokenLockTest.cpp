@@ -1,5 +1,5 @@
-// The hold of one process on SoftHSM2's token folder: flock on a file in the
-// folder, which names the holder for whoever is refused.
+// The hold of one process on SoftHSM2's token folder: flock on the folder
+// itself, with a file in it that names the holder for whoever is refused.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/pkcs11/SoftHsmTokenLock.h"
@@ -59,11 +60,41 @@ TEST_F(SoftHsmTokenLockTest, AHolderWithoutALivingPidIsAnotherProcess) {
     }
 }
 
-TEST_F(SoftHsmTokenLockTest, AFolderThatIsMissingIsAProblemNamingTheLockFile) {
+// The file that names the holder is no part of the hold: removed, replaced
+// by another file or by a link, the folder stays held, and whoever is refused
+// is told so without a name.
+TEST_F(SoftHsmTokenLockTest, ThePidFileRemovedOrReplacedEndsNoHold) {
+    const std::string pidFile = folder + "/" + SoftHsmTokenLock::kFile;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"removed", [&] { std::filesystem::remove(pidFile); }},
+        {"replaced", [&] { std::ofstream(pidFile + ".new") << "not a pid\n"; std::filesystem::rename(pidFile + ".new", pidFile); }},
+        {"a link", [&] { std::filesystem::remove(pidFile); std::filesystem::create_symlink("/dev/null", pidFile); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        {
+            const SoftHsmTokenLock first(folder);
+            ASSERT_TRUE(first.Held());
+            change.change();
+            const SoftHsmTokenLock second(folder);
+            EXPECT_FALSE(second.Held());
+            EXPECT_TRUE(second.InUse());
+            EXPECT_EQ(second.Problem(), "");
+            EXPECT_EQ(second.InUseText(), "the token folder " + folder + " is in use by another process");
+        }
+        std::filesystem::remove(pidFile);
+        EXPECT_TRUE(SoftHsmTokenLock(folder).Held()) << "the hold ended with its object";
+    }
+}
+
+TEST_F(SoftHsmTokenLockTest, AFolderThatIsMissingIsAProblemNamingIt) {
     const SoftHsmTokenLock missing(folder + "/absent");
     EXPECT_FALSE(missing.Held());
     EXPECT_FALSE(missing.InUse());
-    EXPECT_EQ(missing.Problem(), "cannot open " + folder + "/absent/pnc.lock: No such file or directory");
+    EXPECT_EQ(missing.Problem(), "cannot open " + folder + "/absent: No such file or directory");
 }
 
 TEST_F(SoftHsmTokenLockTest, AMovedHoldStaysHeld) {

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <botan/base64.h>
 #include <botan/hex.h>
 #include <botan/system_rng.h>
 
 #include <boost/property_tree/ptree.hpp>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -33,6 +37,7 @@
 #include "tests/tools/pnc-someip/SignedChallenge.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
+#include "tools/pnc-provision/TokenFolderCopy.h"
 #include "tools/pnc-provision/TokenSession.h"
 
 namespace {
@@ -126,8 +131,12 @@ protected:
                 state.push_back(line);
             }
         }
+        // A copy of the token folder, as the tools read it beside the process.
+        const pnc::provisioning::TokenFolderCopy copy(token.ProvisioningDirectory() + "/tokens");
+        ::setenv("SOFTHSM2_CONF", copy.ConfigPath().c_str(), 1);
         const std::string pin = token.Pin();
         pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<std::uint8_t>(pin.begin(), pin.end()));
+        ::setenv("SOFTHSM2_CONF", token.ConfigFile().c_str(), 1);
         const auto contract = Botan::PKCS11::PKCS11_Certificate_Store(session.Get(), session.Get().module())
                                   .find_cert_by_label("5_53");
         state.push_back(contract ? Botan::hex_encode(contract->BER_encode()) : "no 5_53");
@@ -150,6 +159,34 @@ Bytes ContractOf(const std::string& file) {
         pnc::pnc_common::ExiDecoder().decode(Bytes(exi.begin(), exi.end()), pnc::pnc_common::SharedGrammars::message());
     return Botan::unlock(Botan::base64_decode(message.get<std::string>(
         "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:ContractSignatureCertChain.ns6:Certificate")));
+}
+
+// Every file of the token folders with its inode, the time it was last written and its bytes.
+using TokenFiles = std::map<std::string, std::string>;
+TokenFiles TokenFilesOf(const std::string& tokens) {
+    TokenFiles files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tokens)) {
+        struct stat info {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) {
+            files[entry.path().string()] = std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) +
+                                           "." + std::to_string(info.st_mtim.tv_nsec) + " " +
+                                           pnc::test::ReadFile(entry.path());
+        }
+    }
+    return files;
+}
+
+// The files one has and the other has not, or has otherwise, one line each; empty when none.
+std::string Changed(const TokenFiles& before, const TokenFiles& after) {
+    std::string changed;
+    for (const auto& [path, file] : before) {
+        const auto now = after.find(path);
+        changed += now == after.end() ? "removed " + path + "\n" : now->second != file ? "changed " + path + "\n" : "";
+    }
+    for (const auto& [path, file] : after) {
+        changed += before.count(path) == 0 ? "added " + path + "\n" : "";
+    }
+    return changed;
 }
 
 struct Vehicle {
@@ -208,3 +245,57 @@ TEST_F(ContractResponseProcess, EachBrokenFormGivesItsFailureAndLeavesTheSlotAsI
 }
 
 }  // namespace
+
+// The tools read the token beside the running process through a copy of its
+// folder: SoftHSM2 rewrites the files of any token it opens, the token's
+// record and generation at each login, and an object file it finds changing,
+// which loses the object the process is writing. So no listing and no
+// response for the token's vehicle touches a file of the token, and contract
+// installations into an occupied slot beside listings in a loop all succeed.
+TEST_F(ContractResponseProcess, ListingsAndResponsesBesideInstallationsLeaveTheTokensFilesToTheProcess) {
+    token.SeedVehicle(0);
+    Start();
+    ASSERT_EQ(Install(Response(), "3")["contractCertificateState"], "present");
+    const std::string tokens = token.ProvisioningDirectory() + "/tokens";
+    const std::string list = kProvision + " --list '" + token.ProvisioningDirectory() + "' 2>&1";
+
+    const TokenFiles before = TokenFilesOf(tokens);
+    for (int round = 0; round < 3; ++round) {
+        const auto listed = pnc::test::RunShellCommand(list);
+        EXPECT_EQ(listed.exit_code, 0) << listed.output;
+        EXPECT_NE(listed.output.find("5_53 certificate"), std::string::npos) << listed.output;
+        Response();
+    }
+    EXPECT_EQ(Changed(before, TokenFilesOf(tokens)), "") << "no file of the token written, replaced or made";
+
+    constexpr int kInstallations = 12;
+    std::atomic<bool> installing{true};
+    std::atomic<int> listings{0};
+    std::atomic<int> failedListings{0};
+    const auto listInALoop = [&] {
+        while (installing) {
+            const auto listed = pnc::test::RunShellCommand(list);
+            ++listings;
+            failedListings += listed.exit_code == 0 ? 0 : 1;
+        }
+    };
+    pnc::test::BoundedThread lister(listInALoop);
+    pnc::test::BoundedThread secondLister(listInALoop);
+    std::string last;
+    for (int installation = 0; installation < kInstallations; ++installation) {
+        last = Response();
+        const nlohmann::json element = Install(last, "3");
+        EXPECT_EQ(element["contractCertificateState"], "present") << "installation " << installation << ": "
+                                                                  << element.dump();
+    }
+    installing = false;
+    lister.Join(60s);
+    secondLister.Join(60s);
+    EXPECT_GT(listings, kInstallations);
+    EXPECT_EQ(failedListings, 0);
+    EXPECT_EQ(ServedContract(), ContractOf(last)) << "the last installation stands";
+    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0);
+    const std::vector<std::string> slot = Slot3();
+    ASSERT_EQ(slot.size(), 5u);
+    EXPECT_EQ(Botan::hex_decode(slot.back()), ContractOf(last));
+}

@@ -9,6 +9,12 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <botan/data_src.h>
+#include <botan/pkcs8.h>
+#include <botan/pubkey.h>
+#include <botan/system_rng.h>
+#include <botan/x509cert.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +22,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/pkcs11/ObjectFinder.h"
 #include "platform/pkcs11/PKCS11_Certificate_Store.h"
+#include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
+#include "platform/pkcs11/SoftHsmTokenRecord.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
+#include "tests/tools/pnc-provision/KilledTool.h"
 #include "tools/pnc-provision/TokenSession.h"
 
 namespace {
@@ -56,6 +67,45 @@ std::map<std::string, std::string> FolderFiles(const std::string& dir) {
         }
     }
     return files;
+}
+
+// Each role of the test PKI with the role that issued it (itself for a root).
+const std::pair<const char*, const char*> kPkiRoles[] = {
+    {"v2g-root-ca", "v2g-root-ca"},       {"cpo-sub-ca-1", "v2g-root-ca"},  {"cpo-sub-ca-2", "cpo-sub-ca-1"},
+    {"cps-sub-ca-1", "v2g-root-ca"},      {"cps-sub-ca-2", "cps-sub-ca-1"}, {"cps-leaf", "cps-sub-ca-2"},
+    {"mo-root-ca", "mo-root-ca"},         {"mo-sub-ca-1", "mo-root-ca"},    {"mo-sub-ca-2", "mo-sub-ca-1"},
+    {"contract", "mo-sub-ca-2"},          {"oem-root-ca", "oem-root-ca"},   {"oem-root-ca-2", "oem-root-ca-2"},
+    {"oem-sub-ca-1", "oem-root-ca"},      {"oem-sub-ca-2", "oem-sub-ca-1"}, {"ecu-base", "oem-sub-ca-2"},
+    {"vehicle", "oem-sub-ca-2"},          {"container-signer", "oem-sub-ca-1"},
+};
+
+// The trust anchor certificates with the PKI roles they stand for.
+const std::pair<const char*, const char*> kTrustAnchorCertificates[] = {
+    {"1_11", "ecu-base"}, {"1_12", "oem-root-ca"}, {"1_13", "oem-root-ca-2"}, {"1_14", "oem-sub-ca-1"},
+    {"1_15", "oem-sub-ca-2"},
+};
+
+// The token folder of a folder with one token.
+std::string TokenFolder(const std::string& dir) {
+    std::string folder;
+    for (const auto& entry : fs::directory_iterator(dir + "/tokens")) {
+        folder = entry.is_directory() ? entry.path().string() : folder;
+    }
+    return folder;
+}
+
+// The object files of the token folders, but the token's own record, by whether they hold an object.
+std::pair<std::size_t, std::size_t> ObjectFiles(const std::string& dir) {
+    std::size_t whole = 0;
+    std::size_t empty = 0;
+    std::error_code gone;
+    for (fs::recursive_directory_iterator entry(dir + "/tokens", gone), end; !gone && entry != end;
+         entry.increment(gone)) {
+        if (entry->path().extension() == ".object" && entry->path().filename() != "token.object") {
+            ++(pnc::platform::SoftHsmTokenRecord(ReadFile(entry->path())).HoldsAttributes() ? whole : empty);
+        }
+    }
+    return {whole, empty};
 }
 
 std::size_t TokenFolders(const std::string& dir) {
@@ -99,6 +149,10 @@ protected:
         EXPECT_EQ(listed.exit_code, 0) << listed.output;
         EXPECT_EQ(listed.output, kTrustAnchorListing);
 
+        ExpectEveryObjectFileHoldsAnObject(dir);
+        ExpectThePkiChains(dir);
+        ExpectTheTrustAnchorIsThePkis(dir);
+
         // The PKI's chain holds, and the token's ECU base certificate is the PKI's.
         const std::string pki = dir + "/pki/";
         const ShellResult chained = RunCommand(
@@ -115,7 +169,62 @@ protected:
                                      .find_cert_by_label("1_11");
         ASSERT_TRUE(certificate);
         const auto der = certificate->BER_encode();
-        EXPECT_EQ(std::string(der.begin(), der.end()), ReadFile(pki + "ecu-base.der"));
+        EXPECT_TRUE(std::string(der.begin(), der.end()) == ReadFile(pki + "ecu-base.der"));
+    }
+
+    // No object file that SoftHSM2 made and never wrote an object into.
+    static void ExpectEveryObjectFileHoldsAnObject(const std::string& dir) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir + "/tokens")) {
+            if (entry.path().extension() == ".object" && entry.path().filename() != "token.object") {
+                EXPECT_TRUE(pnc::platform::SoftHsmTokenRecord(ReadFile(entry.path())).HoldsAttributes())
+                    << entry.path() << " holds no object";
+            }
+        }
+    }
+
+    // Every role's certificate is signed by its issuer's key and holds the public key of its own key file.
+    static void ExpectThePkiChains(const std::string& dir) {
+        for (const auto& [role, issuer] : kPkiRoles) {
+            SCOPED_TRACE(role);
+            const std::string pki = dir + "/pki/";
+            try {
+                const Botan::X509_Certificate certificate(pki + role + ".der");
+                const Botan::X509_Certificate issuing(pki + issuer + ".der");
+                Botan::DataSource_Stream keyFile(pki + role + ".key.pem");
+                const auto key = Botan::PKCS8::load_key(keyFile);
+                EXPECT_TRUE(certificate.check_signature(*issuing.load_subject_public_key())) << "signed by " << issuer;
+                EXPECT_TRUE(key->public_key_bits() == certificate.load_subject_public_key()->public_key_bits())
+                    << "the key file holds the key of another certificate";
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+
+    // The token's trust anchor certificates are the PKI's, and its ECU key signs for the PKI's ECU base certificate.
+    void ExpectTheTrustAnchorIsThePkis(const std::string& dir) const {
+        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+        const std::string pin = ReadFile(dir + "/pin");
+        pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+        const Botan::PKCS11::PKCS11_Certificate_Store store(session.Get(), session.Get().module());
+        for (const auto& [label, role] : kTrustAnchorCertificates) {
+            const auto certificate = store.find_cert_by_label(label);
+            ASSERT_TRUE(certificate) << label;
+            const auto der = certificate->BER_encode();
+            EXPECT_TRUE(std::string(der.begin(), der.end()) == ReadFile(dir + "/pki/" + role + ".der"))
+                << label << " is not pki/" << role << ".der";
+        }
+        Botan::PKCS11::AttributeContainer search(Botan::PKCS11::ObjectClass::PrivateKey);
+        search.add_label("1_10");
+        const auto keys = Botan::PKCS11::ObjectFinder(session.Get(), search).find(2);
+        ASSERT_EQ(keys.size(), 1u);
+        const Botan::PKCS11::PKCS11_ECDSA_PrivateKey key(session.Get(), keys.front());
+        Botan::System_RNG rng;
+        const std::vector<uint8_t> message{'e', 'c', 'u'};
+        const auto signature = Botan::PK_Signer(key, rng, "EMSA1(SHA-256)").sign_message(message, rng);
+        const Botan::X509_Certificate ecu(dir + "/pki/ecu-base.der");
+        EXPECT_TRUE(Botan::PK_Verifier(*ecu.load_subject_public_key(), "EMSA1(SHA-256)").verify_message(message, signature))
+            << "1_10 is the key of pki/ecu-base.der";
     }
 
     // pnc-app on the folder as scripts/run starts it: the token, its PIN and the REST secret of the folder.
@@ -174,6 +283,23 @@ TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndSe
     EXPECT_GT(userPinPendingCuts, 0) << "a cut between the token's initialisation and its user PIN";
 }
 
+// Two runs started at once on a fresh folder, as two scripts/run would: one
+// makes the folder while the other waits for it and then finds it whole.
+TEST_F(ProvisionCutProcessTest, TwoRunsAtOnceOnAFreshFolderLeaveItWholeEveryTime) {
+    constexpr int kRounds = 10;
+    const std::string dir = root + "/both";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string run = "'" + kTool + "' '" + dir + "' > '" + root + "/";
+        const ShellResult both =
+            RunCommand(run + "first' 2>&1 & " + run + "second' 2>&1; second=$?; wait $!; echo $? $second");
+        EXPECT_EQ(both.output, "0 0\n") << ReadFile(root + "/first") << ReadFile(root + "/second");
+        EXPECT_EQ(CountOccurrences(ReadFile(root + "/first") + ReadFile(root + "/second"), "created token"), 1u);
+        ExpectWhole(dir);
+        fs::remove_all(dir);
+    }
+}
+
 // What a kill left when the tool created a file and then wrote it, or wrote
 // the PKI into its folder role by role, or was in the token's initialisation.
 TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
@@ -215,6 +341,15 @@ TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
              truncate(dir + "/pki/cps-sub-ca-2.key.pem");
          },
          [](const std::string& dir) { return "mended " + dir + "/pki/cps-sub-ca-2.der and .key.pem (made anew"; }},
+        {"an object whose creation was cut",
+         [&](const std::string& dir) {
+             // SoftHSM2 makes an object's file with the generation number alone before it writes the object.
+             std::ofstream(TokenFolder(dir) + "/0a000000-0000-0000-0000-000000000001.object", std::ios::binary)
+                 .write("\0\0\0\0\0\0\0\1", 8);
+         },
+         [](const std::string&) {
+             return "mended token \"pnc\" (removed 1 object without a label, left by an object creation cut short)";
+         }},
         {"half-made token folder",
          [&](const std::string& dir) {
              fs::remove_all(dir + "/tokens");
@@ -247,3 +382,99 @@ TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
 }
 
 }  // namespace
+
+// A kill inside SoftHSM2's creation of each trust anchor object in turn, at
+// the moment its object file holds no object yet: the next run removes what
+// the creation left and makes the object.
+TEST_F(ProvisionCutProcessTest, KilledInsideAnObjectCreationThenRunAgainTheFolderIsWhole) {
+    constexpr std::size_t kObjects = 6;
+    constexpr int kTries = 5;
+    int remnants = 0;
+    for (std::size_t object = 0; object < kObjects; ++object) {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            SCOPED_TRACE("object " + std::to_string(object) + ", try " + std::to_string(attempt));
+            const std::string dir = root + "/killed";
+            fs::remove_all(dir);
+            pnc::test::KilledTool tool({kTool, dir});
+            const bool killed = tool.KillWhen([&] {
+                const auto [whole, empty] = ObjectFiles(dir);
+                return whole == object && empty > 0;
+            });
+            if (!killed) {
+                continue;
+            }
+            const ShellResult again = Provision(dir);
+            ASSERT_EQ(again.exit_code, 0) << again.output;
+            ExpectWhole(dir);
+            // An object file emptied by the kill goes at the start; one that holds the generation alone is an object.
+            if (again.output.find("without a label") != std::string::npos) {
+                ++remnants;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(remnants, 0) << "no kill caught a creation with its object file made and not yet written";
+}
+
+// The OEM root's key file cut: the root and every role below it are made
+// anew, and the trust anchor objects that stand for them are replaced, one
+// line each, so that the token and pki/ fit together; a run cut at each of
+// its writes and run again ends the same.
+TEST_F(ProvisionCutProcessTest, ReissuedRolesReplaceTheTrustAnchorObjectsTheyStandFor) {
+    const auto cutTheRootsKey = [&](const std::string& dir) {
+        EXPECT_EQ(Provision(dir).exit_code, 0);
+        const std::string key = dir + "/pki/oem-root-ca.key.pem";
+        fs::resize_file(key, fs::file_size(key) / 2);
+    };
+    const std::string dir = root + "/reissued";
+    cutTheRootsKey(dir);
+    const ShellResult again = Provision(dir);
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    for (const char* role : {"oem-root-ca", "oem-sub-ca-1", "oem-sub-ca-2", "ecu-base", "vehicle", "container-signer"}) {
+        EXPECT_NE(again.output.find("mended " + dir + "/pki/" + role + ".der and .key.pem (made anew"),
+                  std::string::npos)
+            << role << "\n" << again.output;
+    }
+    for (const char* line : {"1_10 (ECU private key)", "1_11 (ECU base certificate)", "1_12 (OEM root CA certificate 1)",
+                             "1_14 (PKI CUIM certificate (OEM Sub-CA 1))", "1_15 (PKI CUID certificate (OEM Sub-CA 2))"}) {
+        EXPECT_EQ(CountOccurrences(again.output, std::string("replaced trust anchor object ") + line), 1u)
+            << line << "\n" << again.output;
+    }
+    EXPECT_EQ(CountOccurrences(again.output, "replaced "), 5u) << again.output;
+    EXPECT_EQ(CountOccurrences(again.output, "kept trust anchor object 1_13 (OEM root CA certificate 2)"), 1u);
+    ExpectWhole(dir);
+    // What a vehicle checks: the container signer and the vehicle certificate chain to the token's own anchors.
+    ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+    {
+        const std::string pin = ReadFile(dir + "/pin");
+        pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
+        const Botan::PKCS11::PKCS11_Certificate_Store store(session.Get(), session.Get().module());
+        std::ofstream(root + "/anchor-root.pem") << store.find_cert_by_label("1_12")->PEM_encode();
+        std::ofstream(root + "/anchor-subs.pem")
+            << store.find_cert_by_label("1_14")->PEM_encode() << store.find_cert_by_label("1_15")->PEM_encode();
+    }
+    for (const char* role : {"container-signer", "vehicle"}) {
+        const ShellResult verified = RunCommand("cd '" + root + "' && openssl x509 -inform DER -in '" + dir + "/pki/" +
+                                                role + ".der' -out leaf.pem && openssl verify -CAfile anchor-root.pem "
+                                                "-untrusted anchor-subs.pem leaf.pem");
+        EXPECT_EQ(verified.exit_code, 0) << role << ": " << verified.output;
+    }
+
+    int cuts = 0;
+    for (int write = 1; write < kMostWrites; ++write) {
+        SCOPED_TRACE("cut after write " + std::to_string(write));
+        const std::string cutDir = root + "/cut-" + std::to_string(write);
+        cutTheRootsKey(cutDir);
+        const ShellResult cut = Provision(cutDir, write);
+        if (cut.exit_code == 0) {
+            break;
+        }
+        ASSERT_EQ(cut.exit_code, kCutStatus) << cut.output;
+        ++cuts;
+        const ShellResult rerun = Provision(cutDir);
+        ASSERT_EQ(rerun.exit_code, 0) << rerun.output;
+        ExpectWhole(cutDir);
+        fs::remove_all(cutDir);
+    }
+    EXPECT_GE(cuts, 22) << "six roles of two files each, five objects removed and made anew";
+}

@@ -10,13 +10,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/pkcs11/ObjectFinder.h"
 #include "platform/pkcs11/PKCS11_Certificate_Store.h"
 #include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 #include "tests/common/ShellCommand.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
@@ -65,6 +69,15 @@ protected:
         return RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
                           "/usr/lib/softhsm/libsofthsm2.so --token-label pnc --list-objects --login --pin " +
                           ReadFile(dir + "/pin"));
+    }
+
+    // The names of the entries of a folder.
+    static std::set<std::string> Entries(const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
     }
 
     std::string ReadFile(const std::string& path) {
@@ -337,6 +350,63 @@ TEST_F(ProvisionToolTest, ClearErrors) {
     EXPECT_EQ(no_token.exit_code, 1);
     EXPECT_NE(no_token.output.find("cannot open or initialise the token \"pnc\""), std::string::npos)
         << no_token.output;
+}
+
+// `pnc-provision D` on a data folder of pnc-app would make a second token
+// inside it; the folder it meant is D/token, as scripts/run names it.
+TEST_F(ProvisionToolTest, ADataFolderOfPncAppIsRefusedNamingItsTokenFolder) {
+    const std::string data = root + "/var";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } layouts[] = {
+        {"a key-value store", [&] { std::ofstream(data + "/Key_Value_Port.json") << "{}"; }},
+        {"a token folder", [&] { ASSERT_EQ(Provision(data + "/token").exit_code, 0); }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        layout.make();
+        const std::set<std::string> before = Entries(data);
+        const RunResult refused = Provision(data);
+        EXPECT_EQ(refused.exit_code, 1) << refused.output;
+        EXPECT_EQ(refused.output, "pnc-provision: " + data + " is a pnc-app data folder (it holds Key_Value_Port.json "
+                                  "or token/softhsm2.conf), not a token folder: its token folder is " + data +
+                                  "/token\n");
+        EXPECT_EQ(Entries(data), before) << "nothing is made in it";
+    }
+}
+
+// A copied folder's softhsm2.conf names the original's token folder: the
+// copy is told so, whether or not a process holds that token, and how to
+// give it a token of its own.
+TEST_F(ProvisionToolTest, ACopyOfAFolderIsToldHowToGiveItATokenOfItsOwn) {
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    const std::string copy = root + "/copy";
+    ASSERT_EQ(RunCommand("cp -a '" + dir + "' '" + copy + "'").exit_code, 0);
+    const std::string told = "pnc-provision: " + copy + " is a copy of another token folder: its softhsm2.conf names "
+                             "the token folder " + dir + "/tokens, not its own " + copy + "/tokens; to give it a "
+                             "token of its own, remove " + copy + "/softhsm2.conf and run pnc-provision again (the "
+                             "new one names " + copy + "/tokens)\n";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the original's token held" : "no one holds the original's token");
+        std::optional<pnc::platform::SoftHsmTokenLock> hold;
+        if (held) {
+            ASSERT_TRUE(hold.emplace(dir + "/tokens").Held());
+        }
+        const RunResult refused = Provision(copy);
+        EXPECT_EQ(refused.exit_code, 1) << refused.output;
+        EXPECT_EQ(refused.output, "kept " + copy + "\n" + told);
+    }
+
+    std::filesystem::remove(copy + "/softhsm2.conf");
+    const RunResult own = Provision(copy);
+    ASSERT_EQ(own.exit_code, 0) << own.output;
+    EXPECT_NE(own.output.find("created " + copy + "/softhsm2.conf"), std::string::npos) << own.output;
+    EXPECT_NE(own.output.find("kept token \"pnc\""), std::string::npos) << "the copied token, opened by the copied PIN";
+    EXPECT_NE(ReadFile(copy + "/softhsm2.conf").find("directories.tokendir = " + copy + "/tokens\n"),
+              std::string::npos);
 }
 
 // The listing names the objects as the process does: pkcs11-tool shows the

@@ -1,0 +1,87 @@
+// The tools read a token through a private copy of its folder, taken while
+// another process may be writing it: what SoftHSM2 leaves for a moment while
+// it writes an object or the token's record is no part of the copy, and no
+// file of the original is written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/common/ReadFile.h"
+#include "tools/pnc-provision/FreshToken.h"
+#include "tools/pnc-provision/Provisioner.h"
+
+namespace pnc::provisioning {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under `folder` with its inode, the time it was last written and its bytes.
+std::map<std::string, std::string> FilesOf(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) {
+            files[entry.path().string()] = std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) +
+                                           "." + std::to_string(info.st_mtim.tv_nsec) + " " +
+                                           test::ReadFile(entry.path());
+        }
+    }
+    return files;
+}
+
+std::size_t CopiesLeft() {
+    std::size_t copies = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+        copies += entry.path().filename().string().rfind("pnc-token-copy-", 0) == 0 ? 1 : 0;
+    }
+    return copies;
+}
+
+void Write(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOriginal) {
+    FreshToken token;
+    token.SeedVehicle(0);
+    fs::path folder;
+    for (const auto& entry : fs::directory_iterator(token.ProvisioningDirectory() + "/tokens")) {
+        folder = entry.is_directory() ? entry.path() : folder;
+    }
+    ASSERT_FALSE(folder.empty());
+    std::string object;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".object" && entry.path().filename() != "token.object") {
+            object = test::ReadFile(entry.path());
+        }
+    }
+    ASSERT_GT(object.size(), 16u);
+    // SoftHSM2 makes an object file with its generation number alone, empties
+    // one before it writes it anew, may be caught halfway through a write, and
+    // empties the token's record at a login.
+    Write(folder / "0a000000-0000-0000-0000-000000000001.object", std::string("\0\0\0\0\0\0\0\1", 8));
+    Write(folder / "0a000000-0000-0000-0000-000000000002.object", "");
+    Write(folder / "0a000000-0000-0000-0000-000000000003.object", object.substr(0, object.size() / 2));
+    Write(folder / "token.object", "");
+    const auto before = FilesOf(token.ProvisioningDirectory());
+    const std::size_t copies = CopiesLeft();
+
+    std::ostringstream listing;
+    Provisioner(token.ProvisioningDirectory()).List(listing);
+    EXPECT_EQ(listing.str(),
+              "1_10 private-key sensitive=yes extractable=no\n"
+              "1_11 certificate\n1_12 certificate\n1_13 certificate\n1_14 certificate\n1_15 certificate\n"
+              "5_70 certificate\n"
+              "5_80 private-key sensitive=yes extractable=no\n");
+    EXPECT_EQ(FilesOf(token.ProvisioningDirectory()), before) << "no file of the original written, made or removed";
+    EXPECT_EQ(CopiesLeft(), copies) << "the copy goes once read";
+}
+
+}  // namespace
+}  // namespace pnc::provisioning
