@@ -4,12 +4,15 @@
 // file of the original is written.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "tests/common/ReadFile.h"
@@ -35,13 +38,46 @@ std::map<std::string, std::string> FilesOf(const std::string& folder) {
     return files;
 }
 
-std::size_t CopiesLeft() {
-    std::size_t copies = 0;
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
-        copies += entry.path().filename().string().rfind("pnc-token-copy-", 0) == 0 ? 1 : 0;
+// A temporary folder of the test's own as TMPDIR while it lives, so that the
+// copies other tests make at the same time are not counted as this one's.
+class PrivateTemporaryFolder {
+public:
+    PrivateTemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "pnc-copy-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        m_path = pattern;
+        if (const char* outer = std::getenv("TMPDIR")) {
+            m_outer = outer;
+        }
+        ::setenv("TMPDIR", m_path.c_str(), 1);
     }
-    return copies;
-}
+    ~PrivateTemporaryFolder() {
+        if (m_outer) {
+            ::setenv("TMPDIR", m_outer->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+    // The token copies left in it.
+    std::size_t CopiesLeft() const {
+        std::size_t copies = 0;
+        for (const auto& entry : fs::directory_iterator(m_path)) {
+            copies += entry.path().filename().string().rfind("pnc-token-copy-", 0) == 0 ? 1 : 0;
+        }
+        return copies;
+    }
+
+private:
+    fs::path m_path;
+    std::optional<std::string> m_outer;
+};
 
 void Write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -70,7 +106,7 @@ TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOri
     Write(folder / "0a000000-0000-0000-0000-000000000003.object", object.substr(0, object.size() / 2));
     Write(folder / "token.object", "");
     const auto before = FilesOf(token.ProvisioningDirectory());
-    const std::size_t copies = CopiesLeft();
+    const PrivateTemporaryFolder temporary;
 
     std::ostringstream listing;
     Provisioner(token.ProvisioningDirectory()).List(listing);
@@ -80,7 +116,7 @@ TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOri
               "5_70 certificate\n"
               "5_80 private-key sensitive=yes extractable=no\n");
     EXPECT_EQ(FilesOf(token.ProvisioningDirectory()), before) << "no file of the original written, made or removed";
-    EXPECT_EQ(CopiesLeft(), copies) << "the copy goes once read";
+    EXPECT_EQ(temporary.CopiesLeft(), 0u) << "the copy goes once read";
 }
 
 }  // namespace
