@@ -150,10 +150,8 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     const bool replaces = HasOldObject();
     auto refused = CarryOut(0, false);
     if (refused && refused->first == 0) {
-        // The token is as it was: there is nothing to sync before the record goes.
         failed_code = refused->second;
-        RemoveRecord();
-        return Outcome::NotBegun;
+        return Stopped(false);
     }
     if (refused) {
         // Part of the old objects may be gone: the change can only go forward.
@@ -163,10 +161,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
             if (!replaces && !m_values_stored && Undo()) {
                 return Outcome::NotBegun;
             }
-            ChangeLogger().LogError() << "Token change of " << m_name
-                                      << ": the token refuses a step; the change stays recorded and is completed "
-                                         "before its objects change next, or at the next start";
-            return Outcome::Unfinished;
+            return Stopped(true);
         }
     }
     if (!m_values_stored) {
@@ -255,9 +250,7 @@ bool TokenChange::Undo() {
         undoing.Drop();
         return true;
     }
-    ChangeLogger().LogError() << "Token change of " << m_name
-                              << ": the token refuses a step; the change stays recorded and is completed before its "
-                                 "objects change next, or at the next start";
+    undoing.Stopped(true);
     return true;
 }
 
@@ -288,6 +281,17 @@ bool TokenChange::Drop() {
         return false;
     }
     return RemoveRecord();
+}
+
+TokenChange::Outcome TokenChange::Stopped(bool begun) {
+    if (!begun) {
+        RemoveRecord();
+        return Outcome::NotBegun;
+    }
+    ChangeLogger().LogError() << "Token change of " << m_name
+                              << ": the token refuses a step; the change stays recorded and is completed before its "
+                                 "objects change next, or at the next start";
+    return Outcome::Unfinished;
 }
 
 bool TokenChange::RemoveRecord() {
@@ -459,7 +463,11 @@ std::string TokenChange::Serialised() const {
 }
 
 std::optional<bool> TokenChange::Presence(Kind kind, const std::string& label) const {
-    return (m_wrapper->*Operations(kind).presence)(label);
+    return HeldOnToken(*m_wrapper, kind, label);
+}
+
+std::optional<bool> TokenChange::HeldOnToken(Wrapper& wrapper, Kind kind, const std::string& label) {
+    return (wrapper.*Operations(kind).presence)(label);
 }
 
 bool TokenChange::RemoveFromToken(Wrapper& wrapper, Kind kind, const std::string& label) {

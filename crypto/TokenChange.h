@@ -50,6 +50,10 @@ public:
     // Removes every object of the kind with the label; nothing found is a
     // success.
     static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind, const std::string& label);
+    // Whether the token holds an object of the kind with the label; nothing
+    // when the token cannot be searched.
+    static std::optional<bool> HeldOnToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind,
+                                           const std::string& label);
     // The kind in words, as records and log lines name it ("private key").
     static const char* KindName(Kind kind);
 
@@ -83,11 +87,16 @@ public:
     // (Unfinished when even the undoing cannot be recorded). A failed sync
     // at the end leaves it Unfinished with the last step's code.
     Outcome Complete(std::uint8_t& failed_code);
-    // Syncs the token and removes the record of a change that ends without
-    // Complete, once what it did is on the disk; false, with an error line,
-    // when the sync fails (the record stays to be carried out again) or the
-    // store keeps the record.
+    // Syncs the token and removes the record of a change whose steps its
+    // caller carried out, once what they did is on the disk; false, with an
+    // error line, when the sync fails (the record stays to be carried out
+    // again) or the store keeps the record.
     bool Drop();
+    // Ends a change whose steps its caller carried out and the token
+    // stopped: with nothing of it `begun` the token is as it was and the
+    // record goes (NotBegun); else the change stands, its record kept for
+    // its completion (Unfinished), with an error line.
+    Outcome Stopped(bool begun);
 
     // A stored record read back; nothing when it does not parse.
     static std::optional<TokenChange> FromRecord(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
@@ -140,7 +149,6 @@ private:
     std::size_t LastPromotion() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();
-    // Nothing when the token cannot be searched.
     std::optional<bool> Presence(Kind kind, const std::string& label) const;
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
 
