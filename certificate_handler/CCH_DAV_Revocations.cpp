@@ -159,9 +159,10 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_Re
     }
     for (const auto& [kind, label] : StagedOnToken(slots)) {
         if (!TokenChange::RemoveFromToken(*m_crypto_wrapper, kind, label)) {
+            using Codes = CCHAct_RevocationData;
             return Refused(action, reported, change, before,
-                           kind == Kind::Certificate ? CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED
-                                                     : CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
+                           kind == Kind::Certificate ? Codes::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED
+                                                     : Codes::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
         }
     }
     change.Drop();
@@ -263,7 +264,8 @@ std::optional<CCH_DAV_Revocations::ObjectSet> CCH_DAV_Revocations::TokenObjects(
         return std::nullopt;
     }
     ObjectSet objects;
-    for (const auto& [kind, labels] : {std::pair{Kind::Certificate, &certificates}, std::pair{Kind::PrivateKey, &private_keys},
+    for (const auto& [kind, labels] : {std::pair{Kind::Certificate, &certificates},
+                                       std::pair{Kind::PrivateKey, &private_keys},
                                        std::pair{Kind::PublicKey, &public_keys}}) {
         for (const auto& label : *labels) {
             objects.emplace(kind, label);

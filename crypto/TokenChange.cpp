@@ -246,11 +246,11 @@ bool TokenChange::Undo() {
     if (refused) {
         refused = undoing.CarryOut(refused->first, true);
     }
-    if (!refused) {
+    if (refused) {
+        undoing.Stopped(true);
+    } else {
         undoing.Drop();
-        return true;
     }
-    undoing.Stopped(true);
     return true;
 }
 

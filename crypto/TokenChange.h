@@ -108,10 +108,11 @@ public:
     // its final object there), the values, then the record goes. A change
     // with promotions but no staged object left is complete or never began
     // (refused at its first removal, its record kept by the store): its
-    // record goes without any step once the token is synced. Each step that changes the token is
-    // logged at warn level with the change's name. False, with the record
-    // kept for the next start, when the token cannot be searched or synced,
-    // refuses a step, a promotion is lost, or the store keeps the record.
+    // record goes without any step once the token is synced. Each step that
+    // changes the token is logged at warn level with the change's name.
+    // False, with the record kept for the next start, when the token cannot
+    // be searched or synced, refuses a step, a promotion is lost, or the
+    // store keeps the record.
     bool CompleteInterrupted(ara::log::Logger& logger);
     bool HasPromotions() const;
     const std::string& Name() const { return m_name; }

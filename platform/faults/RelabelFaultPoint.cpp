@@ -11,7 +11,9 @@ ChosenOccurrence g_relabels;
 
 bool RelabelFaultPoint::RefusesRelabel() { return g_relabels.Next(); }
 
-void RelabelFaultPoint::RefuseRelabel(unsigned long relabel, bool later_ones) { g_relabels.Choose(relabel, later_ones); }
+void RelabelFaultPoint::RefuseRelabel(unsigned long relabel, bool later_ones) {
+    g_relabels.Choose(relabel, later_ones);
+}
 
 unsigned long RelabelFaultPoint::Relabels() { return g_relabels.Counted(); }
 

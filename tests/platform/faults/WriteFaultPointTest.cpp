@@ -146,7 +146,8 @@ TEST(WriteFaultPointCutTest, ACutRefusesEveryLaterWriteOfTheProcessUntilThePower
         WriteFaultPoint::Scope scope;
         std::vector<std::string> kept;
     } cases[] = {
-        {"the change's second write", WriteFaultPoint::Scope::kChange, {"before", "changed 1", "changed 2", "power back"}},
+        {"the change's second write", WriteFaultPoint::Scope::kChange,
+         {"before", "changed 1", "changed 2", "power back"}},
         {"the recovery's second write", WriteFaultPoint::Scope::kRecovery,
          {"before", "changed 1", "changed 2", "changed 3", "power back", "recovered 1", "recovered 2"}},
     };
