@@ -6,7 +6,6 @@
 #include <chrono>
 #include <forward_list>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <utility>
 
@@ -195,6 +194,18 @@ std::string TokenChangeSweep::RootLine(const std::string& label, const Botan::X5
     return label + ":" + root.subject_dn().get_first_attribute("CN");
 }
 
+std::vector<std::string> TokenChangeSweep::RecordNames() const {
+    const auto records = persistence->TokenChanges();
+    if (!records) {
+        return {"(the records cannot be read)"};
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, record] : *records) {
+        names.push_back(name);
+    }
+    return names;
+}
+
 void TokenChangeSweep::Arm(const Fault& fault, WriteFaultPoint::Scope scope, unsigned k) {
     switch (fault.kind) {
         case FaultKind::kPowerCut: WriteFaultPoint::CutNext(scope, k); break;
@@ -259,14 +270,11 @@ bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, 
             << "the client was told " << (told == Told::kDone ? "done" : "failed");
     }
     EXPECT_EQ(held.LeftOver(), std::vector<std::string>{}) << "staged or unlabelled objects";
-    EXPECT_EQ(persistence->TokenChanges().value_or(std::map<std::string, std::string>{{"unreadable", ""}}),
-              (std::map<std::string, std::string>{}))
-        << "change records";
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{}) << "change records";
     Start();
     road.shown(*this, stands);
     road.later(*this, stands);
-    EXPECT_TRUE(persistence->TokenChanges().value_or(std::map<std::string, std::string>{{"", ""}}).empty())
-        << "the later change left its record";
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{}) << "the later change left a record";
     Stop();
     OpenStore();
     return came;
@@ -280,7 +288,7 @@ unsigned TokenChangeSweep::RecordWrite(const Road& road) {
         WriteFaultPoint::CutNext(WriteFaultPoint::Scope::kChange, write);
         road.change(*this);
         const bool cut = WriteFaultPoint::Cut();
-        const bool recorded = !persistence->TokenChanges().value_or(std::map<std::string, std::string>{}).empty();
+        const bool recorded = !RecordNames().empty();
         Stop();
         WriteFaultPoint::PowerBack();
         OpenStore();

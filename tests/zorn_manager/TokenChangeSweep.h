@@ -123,6 +123,8 @@ private:
     unsigned RecordWrite(const Road& road);
     // The recovery at start, before anything reads the token.
     void Recover();
+    // The names of the change records the store holds.
+    std::vector<std::string> RecordNames() const;
     static void Arm(const Fault& fault, platform::WriteFaultPoint::Scope scope, unsigned k);
     static bool Came(const Fault& fault, unsigned k);
     // The token works again, as after a restart.
