@@ -151,13 +151,14 @@ bool CCH_DAV_Certificates::ExecuteCertificatesActionPart_CertificatesInstallatio
     if (outcome == pnc_common::TokenChange::Outcome::Done) {
         return true;
     }
-    ReportOnce(action, reported, failed_code);
-    // An unfinished replacement keeps its staged roots for its completion.
+    // An unfinished replacement stands and keeps its staged roots for its
+    // completion.
     if (outcome == pnc_common::TokenChange::Outcome::NotBegun) {
+        ReportOnce(action, reported, failed_code);
         m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(staging_labels);
     }
     m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates);
-    return false;
+    return outcome != pnc_common::TokenChange::Outcome::NotBegun;
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

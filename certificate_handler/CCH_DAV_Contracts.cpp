@@ -243,21 +243,22 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_ReplaceContract(CCHAct_Instal
     }
     std::uint8_t failed_code = 0;
     const auto outcome = change.Complete(failed_code);
-    if (outcome != TokenChange::Outcome::Done) {
-        if (failed_code == Codes::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED) {
-            m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the staging key "
-                               << TokenChange::StagingLabel(slot.private_key) << " cannot become " << slot.private_key;
-        }
-        action.SetErrorType(failed_code);
+    if (outcome != TokenChange::Outcome::Done &&
+        failed_code == Codes::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED) {
+        m_logger.LogInfo() << "CCH_DAV_Contracts::ExecuteAction Install Contract: the staging key "
+                           << TokenChange::StagingLabel(slot.private_key) << " cannot become " << slot.private_key;
     }
-    // An unfinished replacement keeps its staged objects for its completion.
+    // An unfinished replacement stands: it keeps its staged objects for its
+    // completion and is no failure, or the contract would appear after
+    // the client was told it did not.
     if (outcome == TokenChange::Outcome::NotBegun) {
+        action.SetErrorType(failed_code);
         RemoveStagedContract(slot);
     }
     // Also after a failed replacement: the view must not show a contract
     // the token no longer holds.
     m_credential_store->SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts);
-    return outcome == TokenChange::Outcome::Done;
+    return outcome != TokenChange::Outcome::NotBegun;
 }
 
 void CCH_DAV_Contracts::RemoveStagedContract(const ContractSlotLabels& slot) {

@@ -15,7 +15,6 @@
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
 using pnc_contr_certif_act::CCHAct_RevocationData;
-using Wrapper = pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf;
 using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
 using pnc_common::TokenChange;
 using Kind = TokenChange::Kind;
@@ -88,11 +87,6 @@ bool CCH_DAV_Revocations::ExecuteRevocationsAction(CCHAct_RevocationData& action
                 summary = CCHAct_RevocationData::ACT_ERROR_REV_ALL_TEE_OBJ_FUNC_CALL_FAILED;
                 break;
         }
-        // Done or failed, the revocation has ended: nothing is left for the next start to complete.
-        const std::string name = ChangeName(type, action.GetContractIndex());
-        if (!name.empty()) {
-            TokenChange(*m_crypto_wrapper, m_records, name).Drop();
-        }
         return removed || ReportOnce(action, reported, summary);
     });
     if (token_used) {
@@ -113,15 +107,18 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllCARootCertificates(
             roots.emplace_back(Kind::Certificate, label);
         }
     }
-    if (!Record(action, rdt::E_RDT_AllRootCACertificates, roots)) {
+    auto change = Removal(action, rdt::E_RDT_AllRootCACertificates, roots);
+    if (!change.Record()) {
         return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
     }
+    const auto before = TokenObjects();
     if (!v2g_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(v2g_roots)) {
-        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_V2G_FROM_TEE_FAILED);
+        return Refused(action, reported, change, before, CCHAct_RevocationData::ACT_ERROR_REMOVE_V2G_FROM_TEE_FAILED);
     }
     if (!pe_roots.empty() && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(pe_roots)) {
-        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVE_PE_FROM_TEE_FAILED);
+        return Refused(action, reported, change, before, CCHAct_RevocationData::ACT_ERROR_REMOVE_PE_FROM_TEE_FAILED);
     }
+    change.Drop();
     return true;
 }
 
@@ -135,28 +132,41 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_Re
         return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_GET_ALL_PRIVK_FROM_ALL_CONTRACTS_FAILED);
     }
     const CredentialObjects::Objects slots = CredentialObjects::AllContracts(*m_credential_store);
-    if (!Record(action, rdt::E_RDT_AllContracts, slots)) {
+    auto change = Removal(action, rdt::E_RDT_AllContracts, slots);
+    if (!change.Record()) {
         return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
     }
+    const auto before = TokenObjects();
     const std::size_t certificate_count = Count(certificates);
     if (certificate_count > kCertificatesByLabel) {
         if (!m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByObjType(certificates)) {
-            return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_OBJ_TYPE_FAILED);
+            return Refused(action, reported, change, before,
+                           CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_OBJ_TYPE_FAILED);
         }
     } else if (certificate_count > 0 && !m_crypto_wrapper->RemoveListOfCrtX509FromStore_ByLabel(certificates)) {
-        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED);
+        return Refused(action, reported, change, before,
+                       CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED);
     }
     const std::size_t key_count = Count(private_keys);
     if (key_count > kPrivateKeysByLabel) {
         if (!m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByObjType(private_keys)) {
-            return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK_BY_OBJ_TYPE_FAILED);
+            return Refused(action, reported, change, before,
+                           CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK_BY_OBJ_TYPE_FAILED);
         }
     } else if (key_count > 0 && !m_crypto_wrapper->RemoveListOfPrivateKeyFromStore_ByLabel(private_keys)) {
-        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
+        return Refused(action, reported, change, before,
+                       CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
     }
-    return RemoveStagedObjects(action, reported, CredentialObjects::Staged(slots),
-                               CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED,
-                               CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
+    for (const auto& [kind, label] : StagedOnToken(slots)) {
+        if (!TokenChange::RemoveFromToken(*m_crypto_wrapper, kind, label)) {
+            using Codes = CCHAct_RevocationData;
+            return Refused(action, reported, change, before,
+                           kind == Kind::Certificate ? Codes::ACT_ERROR_REMOVING_CONTR_CRT_BY_LABEL_FAILED
+                                                     : Codes::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
+        }
+    }
+    change.Drop();
+    return true;
 }
 
 bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllVehicleData(CCHAct_RevocationData& action,
@@ -166,18 +176,18 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllVehicleData(CCHAct_
         action, reported, pnc_utilities::E_ACET_Vehicle, 0, CredentialObjects::VehicleData(*m_credential_store),
         {Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_CRT_FAILED, Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_PRIVK_FAILED},
         {
-            {1, &Wrapper::RemoveCrtX509FromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_CERTIFICATE_FAILED,
+            {1, Kind::Certificate, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_CERTIFICATE_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_VEHICLE_CERTIFICATE_FAILED,
              Codes::ACT_ERROR_REMOVING_VEHICLE_CERTIFICATE_FAILED},
-            {2, &Wrapper::RemovePrivateKeyFromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_PRIVATE_KEY_FAILED,
+            {2, Kind::PrivateKey, Codes::ACT_ERROR_RETRIEVE_LABEL_VEHICLE_PRIVATE_KEY_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_VEHICLE_PRIVATE_KEY_FAILED,
              Codes::ACT_ERROR_REMOVING_VEHICLE_PRIVATE_KEY_FAILED},
-            {3, &Wrapper::RemoveCrtX509FromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_CRT_FAILED,
+            {3, Kind::Certificate, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_CRT_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_TEMP_VEHICLE_CRT_FAILED, Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_CRT_FAILED},
-            {4, &Wrapper::RemovePrivateKeyFromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_PRIVK_FAILED,
+            {4, Kind::PrivateKey, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_PRIVK_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_TEMP_VEHICLE_PRIVK_FAILED,
              Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_PRIVK_FAILED},
-            {5, &Wrapper::RemovePublicKeyFromStore, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_PUBLK_FAILED,
+            {5, Kind::PublicKey, Codes::ACT_ERROR_RETRIEVE_LABEL_TEMP_VEHICLE_PUBLK_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_TEMP_VEHICLE_PUBLK_FAILED,
              Codes::ACT_ERROR_REMOVING_TEMP_VEHICLE_PUBLK_FAILED},
         });
@@ -191,16 +201,16 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevSpecificContract(CCHAc
         CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()),
         {Codes::ACT_ERROR_REMOVING_CONTRACT_CRT_END_FAILED, Codes::ACT_ERROR_REMOVING_CONTRACT_PRIVATE_KEY_FAILED},
         {
-            {pnc_utilities::E_CONTR_MoSubCa1Crt, &Wrapper::RemoveCrtX509FromStore,
+            {pnc_utilities::E_CONTR_MoSubCa1Crt, Kind::Certificate,
              Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_MOSUB1_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_MOSUB1_FAILED, Codes::ACT_ERROR_REMOVING_CONTRACT_MOSUB1_FAILED},
-            {pnc_utilities::E_CONTR_MoSubCa2Crt, &Wrapper::RemoveCrtX509FromStore,
+            {pnc_utilities::E_CONTR_MoSubCa2Crt, Kind::Certificate,
              Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_MOSUB2_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_MOSUB2_FAILED, Codes::ACT_ERROR_REMOVING_CONTRACT_MOSUB2_FAILED},
-            {pnc_utilities::E_CONTR_ContractCrt, &Wrapper::RemoveCrtX509FromStore,
+            {pnc_utilities::E_CONTR_ContractCrt, Kind::Certificate,
              Codes::ACT_ERROR_RETRIEVE_LABEL_CONTR_CRT_END_FAILED, Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_CRT_END_FAILED,
              Codes::ACT_ERROR_REMOVING_CONTRACT_CRT_END_FAILED},
-            {pnc_utilities::E_CONTR_PrivateKey, &Wrapper::RemovePrivateKeyFromStore,
+            {pnc_utilities::E_CONTR_PrivateKey, Kind::PrivateKey,
              Codes::ACT_ERROR_RETRIEVE_LABEL_CONTRACT_PRIVATE_KEY_FAILED,
              Codes::ACT_ERROR_CHECK_EXIST_CONTRACT_PRIVATE_KEY_FAILED,
              Codes::ACT_ERROR_REMOVING_CONTRACT_PRIVATE_KEY_FAILED},
@@ -228,45 +238,70 @@ bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, b
         }
         present[i] = element_present;
     }
-    if (!Record(action, action.GetRevocationType(), objects)) {
-        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
-    }
+    // Present elements and whatever was staged for them, each with its code.
+    auto change = Removal(action, action.GetRevocationType(), {});
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (present[i] && !(m_crypto_wrapper.get()->*elements[i].remove)(labels[i])) {
-            return ReportOnce(action, reported, elements[i].removal_code);
+        if (present[i]) {
+            change.Remove(elements[i].kind, labels[i], elements[i].removal_code);
         }
     }
-    return RemoveStagedObjects(action, reported, CredentialObjects::Staged(objects), staged_codes.certificate,
-                               staged_codes.private_key);
+    for (const auto& [kind, label] : StagedOnToken(objects)) {
+        change.Remove(kind, label, kind == Kind::Certificate ? staged_codes.certificate : staged_codes.private_key);
+    }
+    if (!change.Record()) {
+        return ReportOnce(action, reported, CCHAct_RevocationData::ACT_ERROR_INTERNAL_IMPL_NULL);
+    }
+    std::uint8_t failed_code = 0;
+    return change.Complete(failed_code) != TokenChange::Outcome::NotBegun ||
+           ReportOnce(action, reported, failed_code);
 }
 
-bool CCH_DAV_Revocations::RemoveStagedObjects(CCHAct_RevocationData& action, bool& reported,
-                                              const CredentialObjects::Objects& staged, std::uint8_t certificate_code,
-                                              std::uint8_t key_code) {
-    // One listing of the token instead of a search for each staged label,
-    // which hardly ever holds anything; without it each label is tried.
+std::optional<CCH_DAV_Revocations::ObjectSet> CCH_DAV_Revocations::TokenObjects() const {
     std::forward_list<std::string> certificates;
     std::forward_list<std::string> private_keys;
     std::forward_list<std::string> public_keys;
-    const bool listed = m_crypto_wrapper->GetLablesForAllInstalledObjects(certificates, private_keys, public_keys);
-    for (const auto& [kind, label] : staged) {
-        const auto& held = kind == Kind::Certificate  ? certificates
-                           : kind == Kind::PrivateKey ? private_keys
-                                                      : public_keys;
-        if (listed && std::find(held.begin(), held.end(), label) == held.end()) {
-            continue;
-        }
-        if (!TokenChange::RemoveFromToken(*m_crypto_wrapper, kind, label)) {
-            return ReportOnce(action, reported, kind == Kind::Certificate ? certificate_code : key_code);
+    if (!m_crypto_wrapper->GetLablesForAllInstalledObjects(certificates, private_keys, public_keys)) {
+        return std::nullopt;
+    }
+    ObjectSet objects;
+    for (const auto& [kind, labels] : {std::pair{Kind::Certificate, &certificates},
+                                       std::pair{Kind::PrivateKey, &private_keys},
+                                       std::pair{Kind::PublicKey, &public_keys}}) {
+        for (const auto& label : *labels) {
+            objects.emplace(kind, label);
         }
     }
-    return true;
+    return objects;
 }
 
-bool CCH_DAV_Revocations::Record(CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
-                                 const CredentialObjects::Objects& objects) {
-    return CredentialObjects::RecordRemoval(*m_crypto_wrapper, m_records,
-                                            ChangeName(type, action.GetContractIndex()), objects);
+CredentialObjects::Objects CCH_DAV_Revocations::StagedOnToken(const CredentialObjects::Objects& objects) const {
+    // One listing of the token instead of a search for each staged label,
+    // which hardly ever holds anything; without it each label counts.
+    const auto held = TokenObjects();
+    CredentialObjects::Objects staged;
+    for (const auto& object : CredentialObjects::Staged(objects)) {
+        if (!held || held->count(object) != 0) {
+            staged.push_back(object);
+        }
+    }
+    return staged;
+}
+
+TokenChange CCH_DAV_Revocations::Removal(CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
+                                        const CredentialObjects::Objects& objects) {
+    return CredentialObjects::Removal(*m_crypto_wrapper, m_records, ChangeName(type, action.GetContractIndex()),
+                                      objects);
+}
+
+bool CCH_DAV_Revocations::Refused(CCHAct_RevocationData& action, bool& reported, TokenChange& change,
+                                  const std::optional<ObjectSet>& before, std::uint8_t code) {
+    // A removal of a list may have taken some of it before the refusal; a
+    // token that cannot be listed may have lost anything.
+    const auto after = TokenObjects();
+    const bool begun = !before || !after || std::any_of(before->begin(), before->end(), [&](const auto& object) {
+                           return after->count(object) == 0;
+                       });
+    return change.Stopped(begun) != TokenChange::Outcome::NotBegun || ReportOnce(action, reported, code);
 }
 
 void CCH_DAV_Revocations::InternalAuthenticationManagementRefresh(const REVOCATION_DATA_TYPE& type) {

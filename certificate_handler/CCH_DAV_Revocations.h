@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "certificate_handler/CCH_ActionExecutionInterface.h"
@@ -27,7 +29,9 @@ public:
     // whether it succeeded or not, but not when the token could not be used.
     // Before its first removal each type records what it removes (and what
     // an installation staged there), so that a power loss does not leave it
-    // half done: the next start completes it.
+    // half done: the next start completes it. A removal the token refuses
+    // fails only when nothing of it was removed; once begun it stands, its
+    // record kept for its completion (TokenChange).
     bool ExecuteRevocationsAction(pnc_contr_certif_act::CCHAct_RevocationData& action);
     bool ExecuteRevocationsActionPart_RevAllCARootCertificates(pnc_contr_certif_act::CCHAct_RevocationData& action,
                                                                bool& reported);
@@ -41,11 +45,12 @@ public:
     void InternalAuthenticationManagementRefresh(const REVOCATION_DATA_TYPE& type);
 
 private:
-    // One credential element of a group: its store key id, how the wrapper
-    // removes it, and the codes of its label query, presence query and removal.
+    // One credential element of a group: its store key id, its kind of
+    // token object, and the codes of its label query, presence query and
+    // removal.
     struct GroupElement {
         std::uint8_t key_id;
-        bool (pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::*remove)(const std::string&);
+        pnc_common::TokenChange::Kind kind;
         std::uint8_t label_code;
         std::uint8_t presence_code;
         std::uint8_t removal_code;
@@ -56,20 +61,27 @@ private:
         std::uint8_t private_key;
     };
     // All labels, then all presence answers of the store's view, then the
-    // record of `objects`, then the removal of the present elements in
-    // order, up to the first failure, then of the staged objects of
-    // `objects`.
+    // removal of the present elements in order, then of the staged objects
+    // of `objects`, as one recorded change.
     bool RemovePresentElements(pnc_contr_certif_act::CCHAct_RevocationData& action, bool& reported,
                                pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t contract_index,
                                const CredentialObjects::Objects& objects, const StagedRemovalCodes& staged_codes,
                                const std::vector<GroupElement>& elements);
-    // Removes those of the staged objects that the token holds.
-    bool RemoveStagedObjects(pnc_contr_certif_act::CCHAct_RevocationData& action, bool& reported,
-                             const CredentialObjects::Objects& staged, std::uint8_t certificate_code,
-                             std::uint8_t key_code);
-    // False when the record was refused.
-    bool Record(pnc_contr_certif_act::CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
-                const CredentialObjects::Objects& objects);
+    using ObjectSet = std::set<CredentialObjects::Objects::value_type>;
+
+    // Every object the token holds, by one listing; nothing when it cannot
+    // be listed.
+    std::optional<ObjectSet> TokenObjects() const;
+    // Those of the staged objects of `objects` that the token holds, all of
+    // them when it cannot be listed.
+    CredentialObjects::Objects StagedOnToken(const CredentialObjects::Objects& objects) const;
+    // The removal of `objects` under the revocation's name, not yet recorded.
+    pnc_common::TokenChange Removal(pnc_contr_certif_act::CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
+                                    const CredentialObjects::Objects& objects);
+    // Ends `change` after the token refused a removal with `code`: a failure
+    // only while it holds everything it held `before` the first removal.
+    bool Refused(pnc_contr_certif_act::CCHAct_RevocationData& action, bool& reported,
+                 pnc_common::TokenChange& change, const std::optional<ObjectSet>& before, std::uint8_t code);
 
     CryptoWrapperPtr m_crypto_wrapper;
     CredentialStorePtr m_credential_store;

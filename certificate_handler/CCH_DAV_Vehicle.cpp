@@ -203,13 +203,14 @@ bool CCH_DAV_Vehicle::ExecuteVehicleAction(CCHAct_InstallVehicleCertificate& act
         const Outcome outcome =
             ExecuteVehicleActionPart_RemoveOldAndTempVehElements(action, reported, labels.temp_certificate);
         // The working pair is whole when the swap has not begun; an
-        // unfinished one keeps the staged certificate for its completion.
+        // unfinished one stands and keeps the staged certificate for its
+        // completion.
         if (outcome == Outcome::NotBegun) {
             m_crypto_wrapper->RemoveCrtX509FromStore(staged);
         }
         // Also after a failed removal: the view must follow the token.
         RebuildVehicleView(*m_credential_store);
-        return outcome == Outcome::Done ||
+        return outcome != Outcome::NotBegun ||
                ReportOnce(action, reported, Codes::ACT_ERROR_REMOVE_OLD_TEMP_VEH_DATA_FUNC_CALL_FAILED);
     });
 }
@@ -270,7 +271,7 @@ pnc_common::TokenChange::Outcome CCH_DAV_Vehicle::ExecuteVehicleActionPart_Remov
     }
     std::uint8_t failed_code = 0;
     const Outcome outcome = change.Complete(failed_code);
-    if (outcome != Outcome::Done) {
+    if (outcome == Outcome::NotBegun) {
         ReportOnce(action, reported, failed_code);
     }
     return outcome;

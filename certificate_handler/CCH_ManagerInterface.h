@@ -61,8 +61,10 @@ public:
     // Removes all contracts, then all vehicle data, then stores `values`, the
     // key-value entries of the reset, then has the PnC state machine
     // recompute its state; a reset that a power loss interrupted is carried
-    // out at the next start, the values with it. Waits for any running
-    // action. True only when every step succeeded.
+    // out at the next start, the values with it, and so is one that the
+    // token stopped once it had begun. Waits for any running action. True
+    // only when both removals stand (carried out, or begun and left to their
+    // records) and the state machine recomputed its state.
     virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) = 0;
 
     // The credential groups (E_PADBT_Contracts, E_PADBT_VehicleData) whose

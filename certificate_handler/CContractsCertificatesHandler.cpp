@@ -289,14 +289,19 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     // stay recorded. No other action runs until the reset's record is gone:
     // one in between would find the record of a change still in progress, and
     // a key pair it made would go with the vehicle data. The values are stored
-    // as the last step of a reset that reached the factory state.
+    // as the last step of a reset that reached the factory state; one that
+    // the token stopped once it had begun keeps its record, values included,
+    // for its completion before its credentials change next or at the next
+    // start.
     const pnc::platform::WriteFaultPoint::Change change;
     bool removed = false;
     {
         const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
         const pnc::pnc_common::TokenChangeInProgress in_progress(kFactoryReset);
-        removed = RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts) &&
-                  RecordFactoryReset(false, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+        const bool begun =
+            RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts);
+        removed = begun && RecordFactoryReset(false, values) &&
+                  RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
         if (m_crypto) {
             pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
             if (removed && !TEEExist_AtLeastOneInstalledContract() && !TEEExist_InstalledVehicleData()) {
@@ -306,7 +311,7 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
                 std::uint8_t no_step_fails = 0;
                 reset.Complete(no_step_fails);
             } else {
-                reset.Drop();
+                reset.Stopped(begun);
             }
         }
     }

@@ -98,10 +98,10 @@ CredentialObjects::Objects CredentialObjects::Staged(const Objects& objects) {
     return staged;
 }
 
-bool CredentialObjects::RecordRemoval(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
-                                      const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
-                                      const std::string& name, const Objects& objects,
-                                      const pnc::pnc_common::TokenChangeRecords::Values& values) {
+TokenChange CredentialObjects::Removal(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                                       const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
+                                       const std::string& name, const Objects& objects,
+                                       const pnc::pnc_common::TokenChangeRecords::Values& values) {
     TokenChange change(wrapper, records, name);
     for (const auto& [kind, label] : objects) {
         change.Remove(kind, label);
@@ -109,7 +109,14 @@ bool CredentialObjects::RecordRemoval(pnc::pnc_common::CCryptoLibraryWrapperBota
     for (const auto& [key, value] : values) {
         change.SetValue(key, value);
     }
-    return change.Record();
+    return change;
+}
+
+bool CredentialObjects::RecordRemoval(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                                      const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
+                                      const std::string& name, const Objects& objects,
+                                      const pnc::pnc_common::TokenChangeRecords::Values& values) {
+    return Removal(wrapper, records, name, objects, values).Record();
 }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif

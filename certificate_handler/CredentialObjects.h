@@ -29,8 +29,13 @@ public:
     static Objects VehicleData(const pnc_contr_certif_intf::CCH_ImplementationInterface& store);
     // Only the staged objects of `objects`.
     static Objects Staged(const Objects& objects);
-    // Records the removal of `objects`, and the values it stores last, as
-    // the change `name`; false when the record was refused.
+    // The removal of `objects`, and the values it stores last, as the change
+    // `name`, not yet recorded.
+    static pnc::pnc_common::TokenChange Removal(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
+                                                const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
+                                                const std::string& name, const Objects& objects,
+                                                const pnc::pnc_common::TokenChangeRecords::Values& values = {});
+    // Records the Removal; false when the record was refused.
     static bool RecordRemoval(pnc::pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                               const std::shared_ptr<pnc::pnc_common::TokenChangeRecords>& records,
                               const std::string& name, const Objects& objects,

@@ -151,8 +151,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     auto refused = CarryOut(0, false);
     if (refused && refused->first == 0) {
         failed_code = refused->second;
-        Drop();
-        return Outcome::NotBegun;
+        return Stopped(false);
     }
     if (refused) {
         // Part of the old objects may be gone: the change can only go forward.
@@ -162,10 +161,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
             if (!replaces && !m_values_stored && Undo()) {
                 return Outcome::NotBegun;
             }
-            ChangeLogger().LogError() << "Token change of " << m_name
-                                      << ": the token refuses a step; the change stays recorded and is completed "
-                                         "before its objects change next, or at the next start";
-            return Outcome::Unfinished;
+            return Stopped(true);
         }
     }
     if (!m_values_stored) {
@@ -227,19 +223,34 @@ bool TokenChange::HasOldObject() const {
 }
 
 bool TokenChange::Undo() {
-    // What was promoted first, then what is still staged: every object of
-    // the change is new, the old state is an empty one.
+    // Every object of the change is new, the old state an empty one: what
+    // was promoted goes first, then what is still staged. The record is
+    // replaced by that removal before anything goes, so that an undoing the
+    // token or a power loss cuts short is finished later; a record of the
+    // change itself would complete the change instead, or find a promotion
+    // neither staged nor there.
+    TokenChange undoing(*m_wrapper, m_records, m_name);
     for (const bool staged : {false, true}) {
         for (const auto& step : m_steps) {
-            if (step.promote &&
-                !RemoveFromToken(*m_wrapper, step.kind, staged ? StagingLabel(step.label) : step.label)) {
-                return false;
+            if (step.promote) {
+                undoing.Remove(step.kind, staged ? StagingLabel(step.label) : step.label);
             }
         }
     }
+    if (m_records && !m_records->StoreTokenChange(m_name, undoing.Serialised())) {
+        return false;
+    }
     ChangeLogger().LogError() << "Token change of " << m_name
                               << ": the token refuses a step; nothing old was removed, so the change is undone";
-    Drop();
+    auto refused = undoing.CarryOut(0, false);
+    if (refused) {
+        refused = undoing.CarryOut(refused->first, true);
+    }
+    if (refused) {
+        undoing.Stopped(true);
+    } else {
+        undoing.Drop();
+    }
     return true;
 }
 
@@ -263,8 +274,24 @@ std::size_t TokenChange::LastPromotion() const {
 
 bool TokenChange::Drop() {
     // What the change did to the token must outlast a power loss before its record goes.
-    platform::SoftHsmTokenStore::Sync();
+    if (!platform::SoftHsmTokenStore::Sync()) {
+        ChangeLogger().LogError() << "Token change of " << m_name
+                                  << ": the token cannot be synced; the change stays recorded and is completed "
+                                     "before its objects change next, or at the next start";
+        return false;
+    }
     return RemoveRecord();
+}
+
+TokenChange::Outcome TokenChange::Stopped(bool begun) {
+    if (!begun) {
+        RemoveRecord();
+        return Outcome::NotBegun;
+    }
+    ChangeLogger().LogError() << "Token change of " << m_name
+                              << ": the token refuses a step; the change stays recorded and is completed before its "
+                                 "objects change next, or at the next start";
+    return Outcome::Unfinished;
 }
 
 bool TokenChange::RemoveRecord() {
@@ -330,8 +357,13 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     if (HasPromotions() && std::find(staged_there.begin(), staged_there.end(), true) == staged_there.end()) {
         // Either complete but for its record, or never begun (its first
         // removal refused, its staged objects removed, its record kept):
-        // either way nothing is left to do.
+        // either way nothing is left to do but to make sure that what an
+        // earlier try did is on the disk before the record goes.
         logger.LogWarn() << prefix << "no staged object is left, so nothing remains to be done";
+        if (!platform::SoftHsmTokenStore::Sync()) {
+            logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+            return false;
+        }
         const bool dropped = RemoveRecord();
         logger.LogWarn() << prefix << "it is complete";
         return dropped;
@@ -431,7 +463,11 @@ std::string TokenChange::Serialised() const {
 }
 
 std::optional<bool> TokenChange::Presence(Kind kind, const std::string& label) const {
-    return (m_wrapper->*Operations(kind).presence)(label);
+    return HeldOnToken(*m_wrapper, kind, label);
+}
+
+std::optional<bool> TokenChange::HeldOnToken(Wrapper& wrapper, Kind kind, const std::string& label) {
+    return (wrapper.*Operations(kind).presence)(label);
 }
 
 bool TokenChange::RemoveFromToken(Wrapper& wrapper, Kind kind, const std::string& label) {

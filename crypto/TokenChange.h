@@ -23,16 +23,21 @@ namespace pnc::pnc_common {
 // resets) record their removals the same way, so that one that was accepted
 // is carried out whole. Once its first old object is gone a change only goes
 // forward: a step the token refuses leaves the record and the staged objects
-// for the next try (TokenChangeBacklog, TokenChangeRecovery).
+// for the next try (TokenChangeBacklog, TokenChangeRecovery). Whatever stops
+// a change, what its caller reports is what stands after the next start: a
+// change left to a record stands, one reported failed never comes back.
 class TokenChange {
 public:
     enum class Kind : std::uint8_t { Certificate, PrivateKey, PublicKey };
     // What Complete made of the change: carried out whole; not begun, the
     // old objects whole, since the token refused the first removal, or
     // undone, since it refused a later step twice where there was no old
-    // object (the caller removes the staged objects); begun and left
-    // recorded with its staged objects, since the token refused a later step
-    // twice, or could not be synced at the end.
+    // object (the caller removes the staged objects; an undoing the token
+    // refuses stays recorded as the removal of the change's objects and is
+    // finished later); begun and left recorded with its staged objects,
+    // since the token refused a later step twice, or could not be synced at
+    // the end: it stands, is completed before its objects change next or at
+    // the next start, and is reported as carried out.
     enum class Outcome : std::uint8_t { Done, NotBegun, Unfinished };
 
     // The staging label of a final label "5_XY" is "5_1XY": no final label
@@ -45,6 +50,10 @@ public:
     // Removes every object of the kind with the label; nothing found is a
     // success.
     static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind, const std::string& label);
+    // Whether the token holds an object of the kind with the label; nothing
+    // when the token cannot be searched.
+    static std::optional<bool> HeldOnToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind,
+                                           const std::string& label);
     // The kind in words, as records and log lines name it ("private key").
     static const char* KindName(Kind kind);
 
@@ -74,12 +83,20 @@ public:
     // the token refuses puts its code in `failed_code`: the first removal
     // ends the change (its record goes), a later step is tried once more
     // from there on and, refused again, leaves the change Unfinished, or
-    // undoes it when it had no old object to remove. A failed sync at the
-    // end leaves it Unfinished with the last step's code.
+    // undoes it when it had no old object to remove and no value stored
+    // (Unfinished when even the undoing cannot be recorded). A failed sync
+    // at the end leaves it Unfinished with the last step's code.
     Outcome Complete(std::uint8_t& failed_code);
-    // Removes the record of a change that ends without its steps; false,
-    // with an error line, when the store keeps it.
+    // Syncs the token and removes the record of a change whose steps its
+    // caller carried out, once what they did is on the disk; false, with an
+    // error line, when the sync fails (the record stays to be carried out
+    // again) or the store keeps the record.
     bool Drop();
+    // Ends a change whose steps its caller carried out and the token
+    // stopped: with nothing of it `begun` the token is as it was and the
+    // record goes (NotBegun); else the change stands, its record kept for
+    // its completion (Unfinished), with an error line.
+    Outcome Stopped(bool begun);
 
     // A stored record read back; nothing when it does not parse.
     static std::optional<TokenChange> FromRecord(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
@@ -91,10 +108,11 @@ public:
     // its final object there), the values, then the record goes. A change
     // with promotions but no staged object left is complete or never began
     // (refused at its first removal, its record kept by the store): its
-    // record goes without any step. Each step that changes the token is
-    // logged at warn level with the change's name. False, with the record
-    // kept for the next start, when the token cannot be searched or synced,
-    // refuses a step, a promotion is lost, or the store keeps the record.
+    // record goes without any step once the token is synced. Each step that
+    // changes the token is logged at warn level with the change's name.
+    // False, with the record kept for the next start, when the token cannot
+    // be searched or synced, refuses a step, a promotion is lost, or the
+    // store keeps the record.
     bool CompleteInterrupted(ara::log::Logger& logger);
     bool HasPromotions() const;
     const std::string& Name() const { return m_name; }
@@ -122,8 +140,9 @@ private:
     // Whether any step's label holds an object (one that cannot be searched
     // counts as held).
     bool HasOldObject() const;
-    // Removes every promoted and staged object of a change that had no old
-    // object, and its record; false when the token refuses a removal.
+    // Replaces the record of a change that had no old object by the removal
+    // of its promoted and staged objects and carries that out; false, the
+    // change untouched, when the store refuses the new record.
     bool Undo();
     // Stores the values; with `recovery`, each stored one is logged there.
     void StoreValues(ara::log::Logger* recovery);
@@ -131,7 +150,6 @@ private:
     std::size_t LastPromotion() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();
-    // Nothing when the token cannot be searched.
     std::optional<bool> Presence(Kind kind, const std::string& label) const;
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace pnc::platform {
 
 // A test setting, PNC_TEST_EXIT_AFTER_WRITE=N: the process ends with
@@ -10,10 +12,13 @@ namespace pnc::platform {
 // leaves; without the setting the calls cost an atomic load. Likewise
 // PNC_TEST_EXIT_AFTER_RECOVERY_WRITE=N ends it after the Nth write of the
 // recovery at start, which finishes what an earlier end left; its writes are
-// no credential change and never count for the first setting.
+// no credential change and never count for the first setting. Tests that
+// start the components again over the same token and store, rather than the
+// process, cut the process's power in its place (CutNext).
 class WriteFaultPoint {
 public:
     static constexpr int kExitStatus = 86;
+    enum class Scope : std::uint8_t { kChange, kRecovery };
 
     // Brackets one credential change; nested scopes (a factory reset's
     // revocations) count as the one change that encloses them.
@@ -36,6 +41,18 @@ public:
 
     // Called right after each token or store write has completed.
     static void WriteDone();
+
+    // The next change or recovery to begin is cut right after its `writes`th
+    // write, whatever the settings say: from then on every token or store
+    // write of the process is refused before it is made, as after a power
+    // loss, until PowerBack.
+    static void CutNext(Scope scope, unsigned long writes);
+    // Whether the power has been cut since the last PowerBack.
+    static bool Cut();
+    // Ends the cut, and drops a cut still to come.
+    static void PowerBack();
+    // Called right before each token or store write: whether it is refused.
+    static bool Refuses();
 };
 
 }  // namespace pnc::platform

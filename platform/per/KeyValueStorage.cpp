@@ -107,6 +107,9 @@ bool KeyValueStorage::Commit(std::map<std::string, KvsType> next) {
     if (content.size() > kMaxStoreBytes) {
         throw ExceptionLogicError("a storage may hold at most 1 MiB");
     }
+    if (pnc::platform::WriteFaultPoint::Refuses()) {
+        throw ExceptionPhysicalStorageError("the write of " + m_file.Path() + " is refused: the power is cut (test)");
+    }
     const bool durable = m_file.Write(content);
     pnc::platform::WriteFaultPoint::WriteDone();
     m_values = std::move(next);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "platform/faults/RelabelFaultPoint.h"
 #include "platform/faults/RemovalFaultPoint.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/pkcs11/PKCS11_ReturnError.h"
@@ -14,10 +15,13 @@ Object::Object(Session& session, CK_OBJECT_HANDLE handle) : m_session(session), 
 
 Object Object::create(Session& session, AttributeContainer& attributes) {
     CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
-    PKCS11_ReturnError::check(
-        session.module().functions()->C_CreateObject(session.handle(), attributes.data(), attributes.count(), &handle),
-        "C_CreateObject");
-    if (attributes.is_true(CKA_TOKEN)) {
+    const bool token = attributes.is_true(CKA_TOKEN);
+    PKCS11_ReturnError::check(token && pnc::platform::WriteFaultPoint::Refuses()
+                                  ? CKR_DEVICE_ERROR
+                                  : session.module().functions()->C_CreateObject(
+                                        session.handle(), attributes.data(), attributes.count(), &handle),
+                              "C_CreateObject");
+    if (token) {
         pnc::platform::WriteFaultPoint::WriteDone();
     }
     return Object(session, handle);
@@ -25,9 +29,14 @@ Object Object::create(Session& session, AttributeContainer& attributes) {
 
 Object Object::copy(AttributeContainer& changes) const {
     CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
-    PKCS11_ReturnError::check(m_session.module().functions()->C_CopyObject(m_session.handle(), m_handle, changes.data(),
-                                                                           changes.count(), &handle),
-                              "C_CopyObject");
+    CK_RV result = CKR_DEVICE_ERROR;
+    if (!pnc::platform::WriteFaultPoint::Refuses()) {
+        result = pnc::platform::RelabelFaultPoint::RefusesRelabel()
+                     ? CKR_ACTION_PROHIBITED
+                     : m_session.module().functions()->C_CopyObject(m_session.handle(), m_handle, changes.data(),
+                                                                    changes.count(), &handle);
+    }
+    PKCS11_ReturnError::check(result, "C_CopyObject");
     pnc::platform::WriteFaultPoint::WriteDone();
     return Object(m_session, handle);
 }
@@ -70,10 +79,13 @@ secure_vector<uint8_t> Object::get_attribute_value(CK_ATTRIBUTE_TYPE type) const
 }
 
 void Object::destroy() const {
-    PKCS11_ReturnError::check(pnc::platform::RemovalFaultPoint::RefusesTokenRemoval()
-                                  ? CKR_ACTION_PROHIBITED
-                                  : m_session.module().functions()->C_DestroyObject(m_session.handle(), m_handle),
-                              "C_DestroyObject");
+    CK_RV result = CKR_DEVICE_ERROR;
+    if (!pnc::platform::WriteFaultPoint::Refuses()) {
+        result = pnc::platform::RemovalFaultPoint::RefusesTokenRemoval()
+                     ? CKR_ACTION_PROHIBITED
+                     : m_session.module().functions()->C_DestroyObject(m_session.handle(), m_handle);
+    }
+    PKCS11_ReturnError::check(result, "C_DestroyObject");
     pnc::platform::WriteFaultPoint::WriteDone();
 }
 

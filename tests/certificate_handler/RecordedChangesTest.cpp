@@ -292,14 +292,13 @@ TEST_F(RecordedChangesTest, ARecordTheStoreKeepsNeverUndoesALaterChangeOfItsObje
 }
 
 TEST_F(RecordedChangesTest, AChangeOfObjectsWhoseRecordCannotBeCarriedOutIsRefused) {
-    // A deletion the token stopped halfway, whose record the store keeps.
+    // A deletion the token stopped halfway: it stands, recorded.
     token.SeedContract(3);
     token.SeedVehicle(0);
     StartUpStore();
     ASSERT_EQ(token.Remove("5_53", ObjectClass::Certificate), 1u);
     token.AddUndeletableCertificate("5_53", token.Pki().Certificate(PkiRole::Contract));
-    records->refused_removal = "contract slot 3 deletion";
-    EXPECT_NE(Revoke(Type::E_RDT_OneContract, 3)->GetErrorType(), 0);
+    EXPECT_EQ(Revoke(Type::E_RDT_OneContract, 3)->GetErrorType(), 0);
     ASSERT_EQ(records->TokenChanges().value().count("contract slot 3 deletion"), 1u);
 
     EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
@@ -382,7 +381,7 @@ TEST_F(RecordedChangesTest, AnUnfinishedReplacementIsCompletedBeforeTheNextChang
     StartUpStore();
     // Two old certificates gone, the token refusing everything after.
     journaling_wrapper->RefuseChange(4, true);
-    EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), CCHAct_InstallContract::ACT_ERROR_REMOVING_OLD_CONTR_CRT_FAILED);
+    EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), 0) << "the replacement stands";
     journaling_wrapper->RefuseChange(0, false);
     EXPECT_EQ(records->TokenChanges().value().count("contract slot 3"), 1u);
     EXPECT_TRUE(token.Contains("5_153", ObjectClass::Certificate)) << "kept for the completion";
@@ -401,7 +400,7 @@ TEST_F(RecordedChangesTest, AVehicleSwapLeftUnfinishedIsCompletedBeforeTheNextRe
     ASSERT_EQ(request->GetErrorType(), 0);
     // The old certificate gone, the token refusing everything after.
     journaling_wrapper->RefuseChange(3, true);
-    EXPECT_NE(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0);
+    EXPECT_EQ(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0) << "the swap stands";
     journaling_wrapper->RefuseChange(0, false);
     ASSERT_EQ(records->TokenChanges().value().count("vehicle certificate"), 1u);
 
@@ -437,7 +436,7 @@ TEST_F(RecordedChangesTest, ARemovalOfTheVehicleDataTakesTheStagedCertificateOfE
         ASSERT_EQ(request->GetErrorType(), 0);
         // The old set's objects gone, the token refusing the promotion and all after it.
         journaling_wrapper->RefuseChange(5, true);
-        EXPECT_NE(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0);
+        EXPECT_EQ(InstallVehicleCertificate(request->GetCsrData())->GetErrorType(), 0) << "the renewal stands";
         journaling_wrapper->RefuseChange(0, false);
         ASSERT_TRUE(token.Contains("5_170", ObjectClass::Certificate));
         ASSERT_FALSE(token.Contains("5_71", ObjectClass::Certificate));
@@ -605,6 +604,81 @@ TEST_F(RecordedChangesTest, AnEmptySlotWhoseRelabellingTheTokenRefusesStaysEmpty
     EXPECT_EQ(SlotHolds(3), "nothing");
 }
 
+// An installation into an empty slot whose relabelling the token refuses is
+// undone; wherever the token also stops the undoing (the k-th removal or
+// relabelling refused, alone or with every later one until a restart), the
+// client was told it failed: the slot is empty after a restart and takes the
+// next installation.
+TEST_F(RecordedChangesTest, AnUndoneInstallationIntoAnEmptySlotLeavesItEmptyAndUsableWhereverTheUndoingStops) {
+    token.SeedVehicle(0);
+    const ContractResponse other = OtherContract();
+    for (const bool later_ones : {false, true}) {
+        for (unsigned k = 1;; ++k) {
+            SCOPED_TRACE("refused from change " + std::to_string(k) + (later_ones ? " on" : " only"));
+            EmptySlot(3);
+            StartUpStore();
+            journaling_wrapper->refuse_relabellings = true;
+            journaling_wrapper->RefuseChange(k, later_ones);
+            EXPECT_NE(other.Install(3)->GetErrorType(), 0);
+            const unsigned made = journaling_wrapper->Changes();
+            journaling_wrapper->RefuseChange(0, false);
+            journaling_wrapper->refuse_relabellings = false;
+            Restart();
+            EXPECT_EQ(SlotHolds(3), "nothing") << "the installation was reported failed";
+            EXPECT_TRUE(records->TokenChanges().value().empty());
+            EXPECT_EQ(other.Install(3)->GetErrorType(), 0) << "the slot takes the next installation";
+            EXPECT_EQ(SlotHolds(3), "other");
+            if (made < k) {
+                break;
+            }
+        }
+    }
+}
+
+// What a change removed must be on the disk before its record goes: when
+// the token cannot be synced at its end, the record stays for the next
+// start, which carries it out again.
+TEST_F(RecordedChangesTest, AChangeWhoseEndTheTokenCannotSyncKeepsItsRecord) {
+    const struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> change;
+        const char* record;
+        unsigned from_change;  // the removal or relabelling from which the sync fails
+        const char* left;      // what the slot holds after the restart
+    } cases[] = {
+        {"a contract deletion", [&] { SeedOnlyContract(3); },
+         [&] { EXPECT_EQ(Revoke(Type::E_RDT_OneContract, 3)->GetErrorType(), 0); }, "contract slot 3 deletion", 1,
+         "nothing"},
+        {"an installation into an empty slot that is undone",
+         [&] {
+             EmptySlot(3);
+             journaling_wrapper->refuse_relabellings = true;
+         },
+         [&] { EXPECT_NE(OtherContract().Install(3)->GetErrorType(), 0); }, "contract slot 3", 2, "nothing"},
+    };
+    token.SeedVehicle(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        StartUpStore();
+        journaling_wrapper->on_change = [&](unsigned number) {
+            if (number == c.from_change) {
+                ::setenv("PNC_TEST_FAIL_TOKEN_SYNC", "1", 1);
+            }
+        };
+        journaling_wrapper->RefuseChange(0, false);
+        c.change();
+        ::unsetenv("PNC_TEST_FAIL_TOKEN_SYNC");
+        journaling_wrapper->on_change = nullptr;
+        journaling_wrapper->refuse_relabellings = false;
+        EXPECT_EQ(records->TokenChanges().value().count(c.record), 1u) << "the record stays";
+        Restart();
+        EXPECT_EQ(SlotHolds(3), c.left);
+        EXPECT_TRUE(records->TokenChanges().value().empty());
+    }
+}
+
 TEST_F(RecordedChangesTest, ASearchTheTokenFailsIsNoAbsentObject) {
     token.SeedVehicle(0);
     SeedOnlyContract(3);
@@ -617,7 +691,7 @@ TEST_F(RecordedChangesTest, ASearchTheTokenFailsIsNoAbsentObject) {
             journaling_wrapper->fail_searches = true;
         }
     };
-    EXPECT_NE(OtherContract().Install(3)->GetErrorType(), 0);
+    EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), 0) << "the replacement stands";
     journaling_wrapper->on_change = nullptr;
     journaling_wrapper->fail_searches = false;
     journaling_wrapper->RefuseChange(0, false);
@@ -635,15 +709,14 @@ TEST_F(RecordedChangesTest, AChangeWhoseWritesMayNotSurviveAPowerLossIsRefusedOr
         // The removal or relabelling from which it fails (the first is the
         // staging key's, the second the first old object's); 0: from the start.
         unsigned from_change;
-        int error;
+        int error;  // what the installation reports: none once the replacement stands
         const char* left;  // what the slot holds after the installation
     } cases[] = {
         {"the token's sync fails", "PNC_TEST_FAIL_TOKEN_SYNC", 0, CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL,
          "test PKI"},
         {"the store's folder sync fails", "PNC_TEST_FAIL_FOLDER_SYNC", 0,
          CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL, "test PKI"},
-        {"the token's sync fails once the old objects go", "PNC_TEST_FAIL_TOKEN_SYNC", 2,
-         CCHAct_InstallContract::ACT_ERROR_CONTR_CRT_MOSUB1_INSTALLATION_FAILED, "broken"},
+        {"the token's sync fails once the old objects go", "PNC_TEST_FAIL_TOKEN_SYNC", 2, 0, "broken"},
     };
     token.SeedVehicle(0);
     for (const auto& c : cases) {

@@ -104,7 +104,7 @@ TEST_F(RootCaContainerTest, ARootTheTokenWillNotRemoveAfterOthersWentLeavesTheRe
     StartUpStore();
 
     const auto action = Install(Signed({NewRoot("V2G Root A")}, {NewRoot("PE Root A")}));
-    EXPECT_EQ(action->GetErrorType(), CCHAct_InstallRootCACrtContainer::ACT_ERROR_REMOVE_OLD_PE_CRT_TO_X509_FAILED);
+    EXPECT_EQ(action->GetErrorType(), 0) << "the replacement stands";
     // The V2G roots and the first PE root had gone: the staged roots stay
     // for the replacement's completion, and the view shows the token.
     EXPECT_TRUE(token.Contains("5_121", Botan::PKCS11::ObjectClass::Certificate));

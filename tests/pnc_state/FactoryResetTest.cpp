@@ -75,21 +75,24 @@ TEST_F(FactoryResetTest, WithoutTheStateMachinesRoutineBothRevocationsRunAndItFa
 }
 
 // A failed step no longer leaves the state machine reporting a state built
-// on credentials that are gone: it is told in every case.
-TEST_F(FactoryResetTest, AFailedContractRevocationSkipsTheVehicleDataButTellsTheStateMachine) {
+// on credentials that are gone: it is told in every case. A contract
+// revocation the token stops once it has removed some certificates stands:
+// the reset goes on with the vehicle data, and what the token kept waits for
+// the reset's completion (its record; none is kept without records).
+TEST_F(FactoryResetTest, AContractRevocationTheTokenStopsHalfwayStandsAndTheVehicleDataGoToo) {
     token.SeedVehicle(0);
     token.AddUndeletableCertificate("5_51", token.Pki().Certificate(PkiRole::Contract));
     const auto handler = MakeHandler();
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_FALSE(handler->FactoryResetData({}));
-    EXPECT_TRUE(capture.Contains(kFailed));
-    EXPECT_EQ(capture.Count(kRevoked), 0u);
+    EXPECT_TRUE(handler->FactoryResetData({}));
+    EXPECT_TRUE(capture.Contains(kSucceeded));
+    EXPECT_EQ(capture.Count(kRevoked), 2u);
     EXPECT_TRUE(capture.Contains(kRecomputed));
-    EXPECT_EQ(Listed("Certificate"), (Strings{"5_11", "5_21", "5_51", "5_70"}));
-    EXPECT_EQ(Listed("Private Key"), (Strings{"5_60", "5_80"})) << "the removal stopped at 5_51";
-    EXPECT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Enabled);
+    EXPECT_EQ(Listed("Certificate"), (Strings{"5_11", "5_21", "5_51"}));
+    EXPECT_EQ(Listed("Private Key"), Strings{"5_60"}) << "the certificates' list stopped the contracts' removal";
+    EXPECT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_NotReady);
 }
 
 TEST_F(FactoryResetTest, AFailedVehicleRevocationStillTellsTheStateMachine) {

@@ -88,18 +88,38 @@ void ContractRoad::Start() {
     }
 }
 
-void ContractRoad::Restart() {
-    manager->Stop();
+void ContractRoad::Stop() {
+    if (manager) {
+        manager->Stop();
+    }
     manager.reset();
     cdn.reset();
     merged.reset();
     contractsHandler.reset();
     vehicleHandler.reset();
     cch.reset();
-    // The store's file is locked while its persistence lives.
+    // The store's file is locked while its persistence lives: the actions
+    // must let go of records kept there.
+    m_recordsInStore = records && records == persistence;
+    if (m_recordsInStore) {
+        action_test::Proxy::instance().ResetResources();
+        action_test::Proxy::instance().SetResourcesRef(journaling_wrapper, credential_store);
+        records.reset();
+    }
     persistence.reset();
+}
+
+void ContractRoad::OpenStore() {
     persistence = std::make_shared<pnc_service::pnc_service_persistence::Persistence>();
     persistence->InitComponentsFactory();
+    if (m_recordsInStore) {
+        records = persistence;
+    }
+}
+
+void ContractRoad::Restart() {
+    Stop();
+    OpenStore();
     Start();
 }
 

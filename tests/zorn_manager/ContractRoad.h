@@ -44,8 +44,14 @@ protected:
     // it and initialised: both servers serve. With `records` the handler and
     // the actions record their token changes there.
     void Start();
-    // The manager stopped and every part and the persistence released, then
-    // Start again over the same token and data folder, as a new process would.
+    // The manager stopped and every part and the persistence released, as at
+    // the end of a process.
+    void Stop();
+    // A persistence over the same data folder after Stop, as a new process
+    // opens it; records kept in the store follow it.
+    void OpenStore();
+    // Stop and OpenStore, then Start again over the same token and data
+    // folder, as a new process would.
     void Restart();
 
     // POST of the bytes to "cdn"; the location it answers.
@@ -81,6 +87,9 @@ protected:
     std::shared_ptr<pnc_zorn::mngr::CZornManager> manager;
     std::string base;  // of the main server, without a trailing "/"
     std::size_t startEntries = 0;  // the journal's entries up to the end of Start
+
+private:
+    bool m_recordsInStore = false;  // `records` were the persistence before Stop
 };
 
 // The EVerest capture's octets.

@@ -7,7 +7,8 @@
 // power loss, during the recovery of the restart, loses none either: for the
 // contract installation the restart ends after each write of its recovery in
 // turn (PNC_TEST_EXIT_AFTER_RECOVERY_WRITE), and the token is judged after
-// the start that follows.
+// the start that follows. The token refusing a removal of a contract
+// deletion leaves what its client was told.
 #include <gtest/gtest.h>
 
 #include <botan/auto_rng.h>
@@ -16,6 +17,8 @@
 #include <botan/x509self.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@
 namespace pnc::test {
 namespace {
 
+using namespace std::chrono_literals;
 using Outcome = PowerLossRig::Outcome;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -65,22 +69,46 @@ TEST_F(KillPointProcessTest, AContractInstalledIntoAnOccupiedSlot) {
 }
 
 TEST_F(KillPointProcessTest, AContractDeletion) {
-    const auto remove = [&](AppProcess& app) {
-        const auto shown = rig.ShownContracts(app, {"3 present " + provisioning::TestPki::kContractEmaid});
-        ASSERT_EQ(shown.size(), 1u);
-        const auto element = rig.Elements(app, "pncContracts")[0];
-        rig.Request(app, "POST", element["uri"], {{"contractCertificateState", "deleteContract"}});
-    };
-    const auto judge = [&](AppProcess& app) {
-        const Held held = rig.Contract(3);
-        EXPECT_EQ(rig.ShownContracts(app, rig.Shown(3, held)), rig.Shown(3, held))
-            << "the elements agree with the token";
-        rig.End(app);
-        return held.state == Held::State::Nothing ? Outcome::New
-               : held.state == Held::State::Whole ? Outcome::Old
-                                                  : Outcome::Neither;
-    };
-    Report("contract deletion", rig.EveryKillPoint([&] { rig.SeedContract(3); }, remove, judge), false);
+    const auto deletion = ContractDeletion(rig, 3);
+    Report("contract deletion", rig.EveryKillPoint(deletion.prepare, deletion.change, deletion.judge), false);
+}
+
+// The token refusing the first, second, ... removal of a token object of the
+// deletion (PNC_TEST_REFUSE_TOKEN_REMOVAL): a process started afterwards
+// holds what the client was told, and the slot takes a later installation.
+TEST_F(KillPointProcessTest, AContractDeletionWhoseRemovalTheTokenRefusesEndsAsItsClientWasTold) {
+    rig.SeedCaptureCredentials();
+    const auto deletion = ContractDeletion(rig, 3);
+    PowerLossRig::Tally points;
+    for (unsigned removal = 1; removal <= 30 && !HasFatalFailure(); ++removal) {
+        const std::string context = "the token refusing removal " + std::to_string(removal);
+        deletion.prepare();
+        ::setenv("PNC_TEST_REFUSE_TOKEN_REMOVAL", std::to_string(removal).c_str(), 1);
+        auto app = rig.Start();
+        ::unsetenv("PNC_TEST_REFUSE_TOKEN_REMOVAL");
+        const std::string told = DeleteContract(rig, *app, 3);
+        const bool refused = app->WaitForLine("C_DestroyObject failed with return value 0x0000001B", 1, 2s);
+        PowerLossRig::End(*app);
+
+        app = rig.Start();
+        points.outcomes.push_back(deletion.judge(*app));
+        EXPECT_EQ(points.outcomes.back(), told == "successful" ? Outcome::New : Outcome::Old)
+            << context << ": the client was told " << told;
+        rig.ExpectNothingLeftOver(context);
+        app = rig.Start();
+        const auto installed = rig.Request(*app, "POST", "/PlugAndChargeCertificateAdministration/pncContracts",
+                                           {{"name", "3"},
+                                            {"contractCertificateRef",
+                                             rig.Upload(*app, PowerLossRig::CaptureInstallationResponse())}});
+        EXPECT_EQ(installed.body.value("contractCertificateState", ""), "present")
+            << context << ": a later installation into the slot";
+        PowerLossRig::End(*app);
+        EXPECT_EQ(rig.Contract(3).id, PowerLossRig::kCaptureEmaid) << context;
+        if (!refused) {
+            break;
+        }
+    }
+    Report("contract deletion, its removals refused", points, true);
 }
 
 TEST_F(KillPointProcessTest, AFactoryReset) {

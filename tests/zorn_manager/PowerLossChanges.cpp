@@ -53,6 +53,32 @@ PowerLossChange ContractIntoOccupiedSlot(const PowerLossRig& rig, int slot) {
             }};
 }
 
+PowerLossChange ContractDeletion(const PowerLossRig& rig, int slot) {
+    const auto judge = [&rig, slot](AppProcess& app) {
+        const Held held = rig.Contract(slot);
+        EXPECT_EQ(rig.ShownContracts(app, rig.Shown(slot, held)), rig.Shown(slot, held))
+            << "the elements agree with the token";
+        PowerLossRig::End(app);
+        return held.state == Held::State::Nothing ? Outcome::New
+               : held.state == Held::State::Whole ? Outcome::Old
+                                                  : Outcome::Neither;
+    };
+    return {[&rig, slot] { rig.SeedContract(slot); }, [&rig, slot](AppProcess& app) { DeleteContract(rig, app, slot); },
+            judge};
+}
+
+std::string DeleteContract(const PowerLossRig& rig, AppProcess& app, int slot) {
+    const std::string shown = std::to_string(slot) + " present " + provisioning::TestPki::kContractEmaid;
+    if (rig.ShownContracts(app, {shown}) != std::vector<std::string>{shown}) {
+        ADD_FAILURE() << "no element shows the contract of slot " << slot;
+        return "";
+    }
+    const auto element = rig.Elements(app, "pncContracts")[0];
+    // A process ended by a kill point answers nothing.
+    const auto answer = rig.Request(app, "POST", element["uri"], {{"contractCertificateState", "deleteContract"}});
+    return answer.body.is_object() ? answer.body.value("contractCertificateState", "") : "";
+}
+
 PowerLossChange RootCaContainerReplacement(const PowerLossRig& rig) {
     const auto& pki = rig.token.Pki();
     const std::string folder = rig.folders.data.Path().string();

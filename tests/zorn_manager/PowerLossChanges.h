@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "tests/zorn_manager/PowerLossRig.h"
 
@@ -18,6 +19,12 @@ struct PowerLossChange {
 // The EVerest capture's contract into contract slot `slot`, which holds the
 // test PKI's contract.
 PowerLossChange ContractIntoOccupiedSlot(const PowerLossRig& rig, int slot);
+// The test PKI's contract in contract slot `slot`, deleted through its
+// element.
+PowerLossChange ContractDeletion(const PowerLossRig& rig, int slot);
+// Asks the process to delete the contract that its element of slot `slot`
+// shows; the state the answer shows.
+std::string DeleteContract(const PowerLossRig& rig, AppProcess& app, int slot);
 // Container "C-NEW" (the test PKI's MO root in V2G slot 1, its V2G root in V2G
 // slot 2, no PE root) replaces "C-OLD" (the V2G root in V2G slot 1, the MO
 // root in PE slot 1).

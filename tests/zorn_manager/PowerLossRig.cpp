@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <botan/auto_rng.h>
-#include <botan/pem.h>
 #include <botan/x509cert.h>
 #include <stdlib.h>
 
@@ -14,24 +12,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
-#include "crypto/TeeConnectionScope.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/per/KeyValueStorage.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/CurlRequest.h"
 #include "tests/common/DataFile.h"
 #include "tests/crypto/ContractKeyVectors.h"
-#include "tools/pnc-provision/PkiRole.h"
 
 namespace pnc::test {
 namespace {
 
 using namespace std::chrono_literals;
-using pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
-using Bytes = std::vector<std::uint8_t>;
 using Botan::PKCS11::ObjectClass;
-using provisioning::PkiRole;
 
 // Inside the validity of the test PKI and of the EVerest capture.
 const std::string kAuthenticTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
@@ -94,14 +86,6 @@ private:
     std::filesystem::path m_copy;
 };
 
-// A staging label: category 5 and a three-digit id beginning with 1.
-bool Staged(const std::string& label) {
-    return label.size() == 5 && label.compare(0, 3, "5_1") == 0 &&
-           label.find_first_not_of("0123456789", 2) == std::string::npos;
-}
-
-std::string Pem(const Bytes& der) { return Botan::PEM_Code::encode(der, "CERTIFICATE"); }
-
 const char* Name(PowerLossRig::Outcome outcome) {
     switch (outcome) {
         case PowerLossRig::Outcome::Old: return "old";
@@ -133,7 +117,8 @@ std::string PowerLossRig::Tally::Summary() const {
 }
 
 PowerLossRig::PowerLossRig()
-    : m_authentic_time({"serve", "AuthenticTime", "--value", "times", kAuthenticTime}),
+    : HeldCredentials(token, openssl),
+      m_authentic_time({"serve", "AuthenticTime", "--value", "times", kAuthenticTime}),
       m_immobilizer({"serve", "Immobilizer", "--value", "info", "vehicleIdentificationNumber=WVWZZZ1JZ3W386752"}) {
     if (!m_authentic_time.WaitForLine("offered AuthenticTime 1") || !m_immobilizer.WaitForLine("offered Immobilizer 1")) {
         throw std::runtime_error("pnc-someip does not serve authentic time and the VIN");
@@ -273,55 +258,11 @@ void PowerLossRig::Judge(AppProcess& app, const std::function<Outcome(AppProcess
 }
 
 void PowerLossRig::ExpectNothingLeftOver(const std::string& context) const {
-    for (const auto& object : Objects()) {
-        EXPECT_FALSE(object.label.empty()) << context << ": a " << object.kind << " without a label";
-        EXPECT_FALSE(Staged(object.label)) << context << ": the staged " << object.kind << " " << object.label;
-    }
+    EXPECT_EQ(LeftOver(), std::vector<std::string>{}) << context << ": staged or unlabelled objects";
     const auto stored = Stored();
     for (const auto& key : Records()) {
         ADD_FAILURE() << context << ": the record " << key << " stayed: " << stored[key];
     }
-}
-
-std::vector<action_test::ListedObject> PowerLossRig::Objects() const { return action_test::Pkcs11ToolObjects(token); }
-
-Bytes PowerLossRig::CertificateDer(const std::string& label) const {
-    const auto wrapper = std::make_shared<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA>();
-    const TeeConnectionScope connection(wrapper);
-    Bytes der;
-    Bytes fingerprint;
-    wrapper->GetX509CrtDataAndHashValue(label, der, fingerprint);
-    return der;
-}
-
-bool PowerLossRig::KeySignsFor(const std::string& key, const std::string& certificate) const {
-    Bytes message(64);
-    Botan::AutoSeeded_RNG().randomize(message.data(), message.size());
-    Bytes signature = message;
-    {
-        const auto wrapper = std::make_shared<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA>();
-        const TeeConnectionScope connection(wrapper);
-        if (!connection.Connected() || !wrapper->SignData(signature, key, true)) {
-            return false;
-        }
-    }
-    return openssl.VerifiesMessage(CertificateDer(certificate), message, signature);
-}
-
-bool PowerLossRig::ChainVerifies(const std::string& label, const std::vector<Bytes>& issuers) const {
-    const Bytes leaf = CertificateDer(label);
-    if (leaf.empty() || issuers.empty()) {
-        return false;
-    }
-    std::string untrusted;
-    for (std::size_t i = 0; i + 1 < issuers.size(); ++i) {
-        untrusted += Pem(issuers[i]);
-    }
-    openssl.Write("leaf.pem", Pem(leaf));
-    openssl.Write("trusted.pem", Pem(issuers.back()));
-    openssl.Write("untrusted.pem", untrusted.empty() ? Pem(issuers.back()) : untrusted);
-    return openssl.Run("verify -no_check_time -partial_chain -CAfile trusted.pem -untrusted untrusted.pem leaf.pem")
-               .exit_code == 0;
 }
 
 nlohmann::json PowerLossRig::Stored() const {
@@ -371,77 +312,6 @@ void PowerLossRig::SeedContract(int slot) const {
     token.Remove("5_6" + digit, ObjectClass::PrivateKey);
     token.Remove("5_16" + digit, ObjectClass::PrivateKey);
     token.SeedContract(slot);
-}
-
-std::vector<std::string> PowerLossRig::ObjectsOf(const std::vector<std::string>& prefixes) const {
-    std::vector<std::string> objects;
-    for (const auto& object : Objects()) {
-        for (const auto& prefix : prefixes) {
-            if (object.label.rfind(prefix, 0) == 0 && object.label.size() == prefix.size() + 1) {
-                objects.push_back(object.kind + " " + object.label);
-            }
-        }
-    }
-    return objects;
-}
-
-PowerLossRig::Held PowerLossRig::Contract(int slot) const {
-    const std::string digit = std::to_string(slot);
-    const auto objects = ObjectsOf({"5_3", "5_4", "5_5", "5_6"});
-    std::vector<std::string> in_slot;
-    for (const auto& object : objects) {
-        if (object.back() == digit.back()) {
-            in_slot.push_back(object);
-        }
-    }
-    if (in_slot.empty()) {
-        return {Held::State::Nothing, ""};
-    }
-    const std::vector<std::string> whole = {"Certificate 5_3" + digit, "Certificate 5_4" + digit,
-                                            "Certificate 5_5" + digit, "Private Key 5_6" + digit};
-    std::string emaid;
-    for (const auto& object : Objects()) {
-        if (object.kind == "Certificate" && object.label == "5_5" + digit) {
-            emaid = object.id;
-        }
-    }
-    const bool works = in_slot == whole && KeySignsFor("5_6" + digit, "5_5" + digit) &&
-                       ChainVerifies("5_5" + digit, {CertificateDer("5_4" + digit), CertificateDer("5_3" + digit)});
-    return {works ? Held::State::Whole : Held::State::Broken, emaid};
-}
-
-PowerLossRig::Held PowerLossRig::Vehicle() const {
-    std::vector<std::string> certificates;
-    std::vector<std::string> keys;
-    for (const auto& object : ObjectsOf({"5_7", "5_8", "5_9", "5_17"})) {
-        (object.rfind("Certificate", 0) == 0 ? certificates : keys).push_back(object);
-    }
-    if (certificates.empty()) {
-        return {Held::State::Nothing, ""};
-    }
-    const std::string set(1, certificates.front().back());
-    const auto& pki = token.Pki();
-    const bool works = certificates == std::vector<std::string>{"Certificate 5_7" + set} &&
-                       std::find(keys.begin(), keys.end(), "Private Key 5_8" + set) != keys.end() &&
-                       std::find(keys.begin(), keys.end(), "Public Key 5_9" + set) == keys.end() &&
-                       KeySignsFor("5_8" + set, "5_7" + set) &&
-                       ChainVerifies("5_7" + set, {pki.Certificate(PkiRole::OemSubCa2).BER_encode(),
-                                                   pki.Certificate(PkiRole::OemSubCa1).BER_encode(),
-                                                   pki.Certificate(PkiRole::OemRootCa).BER_encode()});
-    return {works ? Held::State::Whole : Held::State::Broken, set};
-}
-
-std::vector<std::string> PowerLossRig::Roots() const {
-    std::vector<std::string> roots;
-    for (const auto& object : ObjectsOf({"5_1", "5_2"})) {
-        const std::string label = object.substr(object.find(' ') + 1);
-        const auto der = CertificateDer(label);
-        const bool whole = !der.empty() && ChainVerifies(label, {der});
-        roots.push_back(label + ":" +
-                        (whole ? Botan::X509_Certificate(der).subject_dn().get_first_attribute("CN") : "broken"));
-    }
-    std::sort(roots.begin(), roots.end());
-    return roots;
 }
 
 std::vector<std::string> PowerLossRig::ShownContracts(AppProcess& app, const std::vector<std::string>& expected) const {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/certificate_handler/TokenListing.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/crypto/OpensslCli.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
+#include "tests/zorn_manager/HeldCredentials.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace pnc::test {
@@ -20,17 +20,10 @@ namespace pnc::test {
 // process of a test, and pnc-someip serves authentic time inside the
 // validity of the test PKI and of the EVerest capture, and the VIN that a
 // vehicle certificate request carries. The checks read the
-// token with pkcs11-tool and OpenSSL once no process runs.
-class PowerLossRig {
+// token (HeldCredentials) once no process runs.
+class PowerLossRig : public HeldCredentials {
 public:
     enum class Outcome { Old, New, Neither };
-    // What the token holds of one credential: nothing, all of it in working
-    // order (with its identity: the EMAID of a contract, the label set of a
-    // vehicle certificate), or anything else.
-    struct Held {
-        enum class State { Nothing, Whole, Broken } state = State::Broken;
-        std::string id;
-    };
     // The eMAID of the EVerest capture's contract.
     static constexpr const char* kCaptureEmaid = "UKSWI123456789A";
     // The outcomes of the runs of one change kind, in order.
@@ -79,16 +72,6 @@ public:
     // in the key-value store; no process may run.
     void ExpectNothingLeftOver(const std::string& context) const;
 
-    // The token's objects (pkcs11-tool); no process may run.
-    std::vector<action_test::ListedObject> Objects() const;
-    // The DER of the certificate under the label; empty when there is none.
-    std::vector<std::uint8_t> CertificateDer(const std::string& label) const;
-    // OpenSSL verifies a signature made by the token key under `key` with the
-    // certificate under `certificate`.
-    bool KeySignsFor(const std::string& key, const std::string& certificate) const;
-    // OpenSSL verifies the certificate under `label` up to the DER issuers
-    // given, the last one taken as trusted; validity dates are not checked.
-    bool ChainVerifies(const std::string& label, const std::vector<std::vector<std::uint8_t>>& issuers) const;
     // The EVerest capture's installation response.
     static std::string CaptureInstallationResponse();
     // The capture's OEM key as the vehicle key (label set 0) and its V2G root
@@ -97,17 +80,6 @@ public:
     // Contract slot `slot` with the test PKI's contract, whatever it held.
     void SeedContract(int slot) const;
 
-    // A whole contract: its four objects, the key signing for the contract
-    // certificate, the chain leading from it to MO Sub-CA 1.
-    Held Contract(int slot) const;
-    // A whole vehicle certificate: the certificate and key of one label set
-    // (nothing else of the vehicle's but a pending request's key pair), the
-    // key signing for the certificate, the chain leading to the OEM root.
-    Held Vehicle() const;
-    // The root CA certificates of the ten slots, as "label:common name"
-    // sorted; "label:broken" for one that does not verify as the self-signed
-    // root it is.
-    std::vector<std::string> Roots() const;
     // The contract elements the process shows, as "slot state emaid" sorted,
     // once they are `expected` (authentic time brings those of the installed
     // contracts) or a while has passed.
@@ -149,8 +121,6 @@ private:
     // Judges a process started over what a run left, and what the run left.
     void Judge(AppProcess& app, const std::function<Outcome(AppProcess&)>& judge, const std::string& context,
                Tally& tally) const;
-    // The objects whose label is a prefix and one more digit, as "kind label".
-    std::vector<std::string> ObjectsOf(const std::vector<std::string>& prefixes) const;
 
     someip_tool_test::Tool_process m_authentic_time;
     someip_tool_test::Tool_process m_immobilizer;

@@ -48,21 +48,22 @@ std::vector<std::string> RootCaRoadFixture::NewEntries() {
     return added;
 }
 
-std::string RootCaRoadFixture::Container(const std::string& cid, const std::vector<Botan::X509_Certificate>& v2g,
-                                         const std::vector<Botan::X509_Certificate>& pe, const std::string& alg) const {
+std::string SignedRootCaContainer(const provisioning::TestPki& pki, const std::string& cid,
+                                  const std::vector<Botan::X509_Certificate>& v2g,
+                                  const std::vector<Botan::X509_Certificate>& pe, const std::string& alg) {
     brant::RootCaContainer container;
     container.alg = alg;
     container.cid = cid;
     container.ts = "2030-06-01T12:00:00Z";
-    container.signer_chain = {token.Pki().Certificate(PkiRole::ContainerSigner).BER_encode(),
-                              token.Pki().Certificate(PkiRole::OemSubCa1).BER_encode()};
+    container.signer_chain = {pki.Certificate(PkiRole::ContainerSigner).BER_encode(),
+                              pki.Certificate(PkiRole::OemSubCa1).BER_encode()};
     for (const auto& root : v2g) {
         container.v2g_roots.push_back(root.BER_encode());
     }
     for (const auto& root : pe) {
         container.pe_roots.push_back(root.BER_encode());
     }
-    return container.Write(token.Pki().Key(PkiRole::ContainerSigner));
+    return container.Write(pki.Key(PkiRole::ContainerSigner));
 }
 
 Botan::X509_Certificate RootCaRoadFixture::NewRoot(const std::string& name) const {

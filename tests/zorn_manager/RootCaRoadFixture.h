@@ -22,10 +22,17 @@
 #include "tests/zorn_manager/RecordingStateMachine.h"
 #include "tests/zorn_model/RunningCdnService.h"
 #include "tests/zorn_model/RunningMergedServer.h"
+#include "tools/pnc-provision/TestPki.h"
 #include "zorn_manager/ContainerHandler.h"
 #include "zorn_manager/RootCaHandler.h"
 
 namespace pnc::action_test {
+
+// A container of the given roots signed by the PKI's container signer (x5c:
+// signer, OEM Sub-CA 1), as pnc-brant writes it.
+std::string SignedRootCaContainer(const provisioning::TestPki& pki, const std::string& cid,
+                                  const std::vector<Botan::X509_Certificate>& v2g,
+                                  const std::vector<Botan::X509_Certificate>& pe, const std::string& alg = "ES256");
 
 class RootCaRoadFixture : public ContractsCertificatesHandlerTest {
 protected:
@@ -36,10 +43,11 @@ protected:
     // "rootcaCID" first.
     void Start(const std::optional<std::string>& storedId = std::nullopt);
 
-    // A container of the given roots signed by the test PKI's container
-    // signer (x5c: signer, OEM Sub-CA 1), as pnc-brant writes it.
+    // SignedRootCaContainer of the test PKI.
     std::string Container(const std::string& cid, const std::vector<Botan::X509_Certificate>& v2g,
-                          const std::vector<Botan::X509_Certificate>& pe, const std::string& alg = "ES256") const;
+                          const std::vector<Botan::X509_Certificate>& pe, const std::string& alg = "ES256") const {
+        return SignedRootCaContainer(token.Pki(), cid, v2g, pe, alg);
+    }
     // A self-signed root valid like the test PKI.
     Botan::X509_Certificate NewRoot(const std::string& name) const;
     // The store's location of the uploaded bytes.
