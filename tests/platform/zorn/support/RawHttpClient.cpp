@@ -12,7 +12,11 @@ namespace zorn::test {
 
 using Clock = std::chrono::steady_clock;
 
-RawHttpClient::RawHttpClient(int port) : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+RawHttpClient::RawHttpClient(int port, int receiveBuffer)
+    : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (receiveBuffer > 0) {
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -42,7 +46,7 @@ std::string RawHttpClient::ReadAnswer() {
     }
 }
 
-std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::milliseconds bound) {
+std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::milliseconds bound, std::size_t readSize) {
     std::string received;
     const auto deadline = Clock::now() + bound;
     closed = false;
@@ -53,7 +57,8 @@ std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::millisecon
             continue;
         }
         char buffer[4096];
-        const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+        const std::size_t size = readSize > 0 && readSize < sizeof buffer ? readSize : sizeof buffer;
+        const ssize_t count = ::recv(m_socket, buffer, size, 0);
         if (count <= 0) {
             closed = true;
             break;

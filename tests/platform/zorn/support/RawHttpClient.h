@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace zorn::test {
@@ -12,7 +13,10 @@ public:
     // Longer than any limit of a test server: a wait that reaches it fails.
     static constexpr std::chrono::milliseconds kBound{10000};
 
-    explicit RawHttpClient(int port);
+    // With `receiveBuffer`, the socket's receive buffer is that small (the
+    // kernel's least at most), so that a server's socket takes an answer to
+    // it in many parts.
+    explicit RawHttpClient(int port, int receiveBuffer = 0);
     ~RawHttpClient();
     RawHttpClient(const RawHttpClient&) = delete;
     RawHttpClient& operator=(const RawHttpClient&) = delete;
@@ -24,8 +28,9 @@ public:
     // moment, or the connection ended.
     std::string ReadAnswer();
     // Everything the server sends until it closes the connection; `closed`
-    // tells whether it did within the bound.
-    std::string ReadUntilClosed(bool& closed, std::chrono::milliseconds bound = kBound);
+    // tells whether it did within the bound. With `readSize`, each read takes
+    // at most that many bytes.
+    std::string ReadUntilClosed(bool& closed, std::chrono::milliseconds bound = kBound, std::size_t readSize = 0);
     // The status of the first answer in `text`; 0 when there is none.
     static int Status(const std::string& text);
 
