@@ -15,7 +15,8 @@ namespace zorn::detail {
 // with a growing pause, then "accepting connections again" once one is taken;
 // a connection lost before it was taken is passed over; a listening socket
 // that can no longer be used is an error line, and the server listens anew
-// on the same address and port.
+// on the same address and port. Every connection it hands over sends each
+// write at once (TCP_NODELAY).
 class HttpAcceptor {
 public:
     using OnAccept = std::function<void(int socket)>;
