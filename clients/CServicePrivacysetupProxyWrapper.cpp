@@ -121,11 +121,14 @@ void CServicePrivacysetupProxyWrapper::StartSubscriptionWatchdog() {
         if (!SleepWhileRunning(sleep)) {
             return;
         }
+        bool subscribed = false;
         {
             std::lock_guard<std::mutex> lock(m_subscribed_mutex);
-            if (m_subscribed) {
-                continue;
-            }
+            subscribed = m_subscribed;
+        }
+        if (subscribed) {
+            ForwardPrivacyMode(false);
+            continue;
         }
         SubscribePrivacysetupPrivacyGroups();
     }
@@ -265,8 +268,9 @@ bool CServicePrivacysetupProxyWrapper::SubscribePrivacysetupPrivacyGroups_sub2(b
         return true;
     }
     const bool prMode = !first->GetLocationData();
-    if (m_privacy_mode_cb) {
-        m_privacy_mode_cb(prMode);
+    {
+        std::lock_guard<std::mutex> forwarding(m_forward_mutex);
+        HandOnPrivacyMode(prMode);
     }
     m_logger.LogInfo() << kAttempt << "retrieved and forwarded the initial pr_mode = " << prMode;
     return true;
@@ -328,21 +332,47 @@ void CServicePrivacysetupProxyWrapper::SetSubscribed(bool subscribed) {
 }
 
 void CServicePrivacysetupProxyWrapper::FPostUpdateCallback(std::shared_ptr<zorn::BaseXObject> object) {
-    m_logger.LogInfo() << kPostUpdate << "obj caller name = " << (object ? object->GetName() : std::string());
+    if (const auto heldBack = m_update_lines.Admit()) {
+        m_logger.LogInfo() << kPostUpdate << "obj caller name = " << (object ? object->GetName() : std::string())
+                           << ara::log::LogThrottle::HeldBackNote(*heldBack);
+    }
+    if (!object || !m_privacy_mode_cb || !FirstPrivacyGroupObject()) {
+        if (const auto heldBack = m_failed_update_lines.Admit()) {
+            m_logger.LogInfo() << kPostUpdate << "FAILED!" << ara::log::LogThrottle::HeldBackNote(*heldBack);
+        }
+        return;
+    }
+    ForwardPrivacyMode(true);
+}
+
+void CServicePrivacysetupProxyWrapper::ForwardPrivacyMode(bool afterUpdate) {
+    std::lock_guard<std::mutex> forwarding(m_forward_mutex);
     const auto first = FirstPrivacyGroupObject();
-    if (!object || !m_privacy_mode_cb || !first) {
-        m_logger.LogInfo() << kPostUpdate << "FAILED!";
+    if (!first || !m_privacy_mode_cb) {
         return;
     }
     try {
         const bool prMode = !first->GetLocationData();
-        m_privacy_mode_cb(prMode);
+        const bool soon = afterUpdate && m_forwarded_pr_mode &&
+                          std::chrono::steady_clock::now() - m_forwarded_at < m_watchdog_period;
+        if (m_forwarded_pr_mode == prMode || soon) {
+            return;
+        }
+        HandOnPrivacyMode(prMode);
         m_logger.LogInfo() << kPostUpdate << "retrieved and forward successfully pr_mode = " << prMode;
     } catch (const std::exception& error) {
         m_logger.LogError() << kPostUpdate << "EXCEPTION:" << error.what();
     } catch (...) {
         m_logger.LogError() << kPostUpdate << "EXCEPTION!";
     }
+}
+
+void CServicePrivacysetupProxyWrapper::HandOnPrivacyMode(bool prMode) {
+    if (m_privacy_mode_cb) {
+        m_privacy_mode_cb(prMode);
+    }
+    m_forwarded_pr_mode = prMode;
+    m_forwarded_at = std::chrono::steady_clock::now();
 }
 
 void CServicePrivacysetupProxyWrapper::JoinWatchdog() {

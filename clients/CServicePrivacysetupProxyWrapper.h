@@ -7,6 +7,7 @@
 #include <memory>
 #include <memory_resource>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "clients/CServicePrivacysetupProxyIntf.h"
 #include "clients/PrivacyGroupObject.h"
 #include "clients/PrivacysetupClient.h"
+#include "platform/log/LogThrottle.h"
 #include "platform/log/Logger.h"
 #include "platform/zorn/BaseXObject.h"
 #include "platform/zorn/Subscription.h"
@@ -32,9 +34,16 @@ namespace pnc::pnc_service::pnc_privacysetup_clt {
 // every one when the list cannot be read, so that no thread or socket is
 // left waiting for a peer that went.
 //
+// An update hands the privacy mode on only when it differs from the one
+// handed on last, and not sooner than a watchdog period after it: a peer that
+// changes nothing costs no callback, and one that flips the mode without end
+// has it handed on at most twice a period, the watchdog's next round handing
+// on the last one.
+//
 // Threads and locks: an attempt runs on the watchdog thread under
 // m_subscribe_mutex and calls the callbacks there; the library's callbacks
-// run on its threads holding no lock of the wrapper. m_running_mutex,
+// run on its threads. m_forward_mutex orders the privacy modes handed on and
+// is held while the privacy-mode callback runs. m_running_mutex,
 // m_subscribed_mutex and m_pr_group_objects_mutex are each held only to read
 // or write what they guard, never while anything else is called.
 class CServicePrivacysetupProxyWrapper : public CServicePrivacysetupProxyIntf {
@@ -88,6 +97,13 @@ private:
     // failed counts as a lost connection.
     void ReportLossAfterCancel();
     void FPostUpdateCallback(std::shared_ptr<zorn::BaseXObject> object);
+    // Hands the first group's privacy mode on when it differs from the one
+    // handed on last; after an update (`afterUpdate`) only once a watchdog
+    // period passed since that one.
+    void ForwardPrivacyMode(bool afterUpdate);
+    // Calls the privacy-mode callback and notes what it was given; under
+    // m_forward_mutex.
+    void HandOnPrivacyMode(bool prMode);
     std::shared_ptr<PrivacyGroupObject> FirstPrivacyGroupObject() const;
     void SetSubscribed(bool subscribed);
 
@@ -115,6 +131,13 @@ private:
     std::mutex m_running_mutex;
     std::mutex m_subscribed_mutex;
     std::mutex m_subscribe_mutex;
+    std::mutex m_forward_mutex;
+    std::optional<bool> m_forwarded_pr_mode;
+    std::chrono::steady_clock::time_point m_forwarded_at;
+    // An update of any followed group logs its caller line through these, as
+    // a peer decides how often that happens.
+    ara::log::LogThrottle m_update_lines;
+    ara::log::LogThrottle m_failed_update_lines;
     ara::log::Logger& m_logger;
 };
 

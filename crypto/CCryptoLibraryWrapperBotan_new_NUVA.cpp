@@ -152,6 +152,10 @@ void CCryptoLibraryWrapperBotan_new_NUVA::ReportConnectionOutcome(const TEEConne
         line += " (the token refused the user PIN; no further login until the process restarts)";
     }
     line += "; check " + setting;
+    if (m_pin_refused) {
+        // Both settings may be set, or a start script may name a PIN file: say which one the token refused.
+        line += " (the PIN came from " + platform::Settings::TokenPinSource() + ")";
+    }
     if (line != m_reported_failure) {
         m_logger.LogError() << "Build_tee_connection: " << line;
         m_reported_failure = line;

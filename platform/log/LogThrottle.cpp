@@ -17,4 +17,8 @@ std::optional<std::size_t> LogThrottle::Admit() {
     return heldBack;
 }
 
+std::string LogThrottle::HeldBackNote(std::size_t heldBack) {
+    return heldBack > 0 ? " (" + std::to_string(heldBack) + " more before it)" : std::string();
+}
+
 }  // namespace ara::log

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace ara::log {
 
@@ -21,6 +22,10 @@ public:
     // written line lasts (the line is counted), else how many lines were held
     // back since the last one written.
     std::optional<std::size_t> Admit();
+
+    // What a written line adds to say how many were held back before it:
+    // " (<count> more before it)", nothing when none were.
+    static std::string HeldBackNote(std::size_t heldBack);
 
 private:
     const std::chrono::milliseconds m_window;

@@ -37,6 +37,18 @@ bool PresentableInHeader(const std::string& secret) {
            });
 }
 
+// Why a secret cannot be presented, as the end of a line naming its file; empty when it can.
+std::string WhyNotPresentable(const std::string& secret) {
+    if (secret.empty()) {
+        return "is empty";
+    }
+    if (!PresentableInHeader(secret)) {
+        return "holds a secret that \"Authorization: Bearer <secret>\" cannot carry as it stands: it must be "
+               "printable ASCII without blanks or '%', at most " + std::to_string(kMaxRestSecretBytes) + " bytes";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string Settings::Get(const char* name, const std::string& fallback) {
@@ -138,6 +150,14 @@ std::optional<std::string> Settings::TokenPin(std::string& error) {
     return std::nullopt;
 }
 
+std::string Settings::TokenPinSource() {
+    const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
+    if (!file.empty()) {
+        return "the file " + file;
+    }
+    return Get("PNC_TOKEN_PIN", "").empty() ? "" : "PNC_TOKEN_PIN";
+}
+
 std::string Settings::TokenPinChoice() {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");
     if (file.empty() || Get("PNC_TOKEN_PIN", "").empty()) {
@@ -153,17 +173,13 @@ std::optional<std::string> Settings::RestSecret(std::string& error) {
         return std::nullopt;
     }
     std::string problem;
-    auto secret = ReadPrivateFile(file, problem);
-    if (secret && secret->empty()) {
-        problem = "is empty";
-        secret.reset();
-    } else if (secret && !PresentableInHeader(*secret)) {
-        problem = "holds a secret that \"Authorization: Bearer <secret>\" cannot carry as it stands: it must be "
-                  "printable ASCII without blanks or '%', at most " + std::to_string(kMaxRestSecretBytes) + " bytes";
-        secret.reset();
+    std::optional<std::string> secret = ReadPrivateFile(file, problem);
+    if (secret) {
+        problem = WhyNotPresentable(*secret);
     }
-    if (!secret) {
+    if (!secret || !problem.empty()) {
         error = "REST client secret file " + file + " (PNC_REST_SECRET_FILE) " + problem;
+        return std::nullopt;
     }
     return secret;
 }

@@ -52,6 +52,10 @@ public:
     // group or others. The caller owns the
     // secret and should wipe it after use.
     static std::optional<std::string> TokenPin(std::string& error);
+    // Where TokenPin reads the PIN, for a line that names what to change:
+    // "the file <PNC_TOKEN_PIN_FILE>", "PNC_TOKEN_PIN", or empty when neither
+    // is set.
+    static std::string TokenPinSource();
     // When PNC_TOKEN_PIN_FILE and PNC_TOKEN_PIN are both set, which one
     // TokenPin reads, as a line for the log; empty otherwise.
     static std::string TokenPinChoice();

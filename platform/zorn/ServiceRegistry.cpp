@@ -97,7 +97,11 @@ std::shared_ptr<Service> ServiceRegistry::MakeService(const Object& summary) {
         return owner ? owner->MakeService(GetClient(), uuid, uri, name)
                      : std::make_shared<Service>(GetClient(), uuid, uri, name);
     } catch (const std::invalid_argument& error) {
-        detail::LibraryLogger().LogWarn() << "A service of " << GetUri().ToString() << " was ignored: " << error.what();
+        if (const auto heldBack = m_ignoredLines.Admit()) {
+            detail::LibraryLogger().LogWarn() << "A service of " << GetUri().ToString()
+                                              << " was ignored: " << error.what()
+                                              << ara::log::LogThrottle::HeldBackNote(*heldBack);
+        }
         return nullptr;
     }
 }
@@ -146,32 +150,53 @@ void ServiceRegistry::Synchronise(const Array& services, bool complete) {
             listed.push_back(summary);
         }
     }
-    // The program's factory runs without any lock held.
+    const std::size_t most = GetClient()->GetConfiguration().maxFollowedServices;
+    // The program's factory runs without any lock held, for no more services
+    // than can be followed (a complete list may replace every one held).
+    const std::size_t staying = complete ? 0 : GetSize();
     std::vector<std::shared_ptr<Service>> made;
+    std::size_t beyond = 0;
     for (const auto* summary : listed) {
-        if (!FindByUriRecursive(TextField(*summary, "uri"))) {
-            if (auto service = MakeService(*summary)) {
-                made.push_back(std::move(service));
-            }
+        if (FindByUriRecursive(TextField(*summary, "uri"))) {
+            continue;
+        }
+        if (staying + made.size() >= most) {
+            ++beyond;
+        } else if (auto service = MakeService(*summary)) {
+            made.push_back(std::move(service));
         }
     }
     std::vector<std::pair<PostEvent, std::shared_ptr<BaseXObject>>> changes;
     {
         std::lock_guard<std::mutex> lock(m_syncMutex);
-        for (const auto& service : made) {
-            if (AttachChild(service)) {
-                changes.emplace_back(PostEvent::kAdd, service);
-            }
-        }
+        // Services that left first, so that they make room.
+        std::vector<std::shared_ptr<BaseXObject>> left;
         if (complete) {
             for (const auto& child : GetChildren()) {
                 const bool stillListed = std::any_of(listed.begin(), listed.end(), [&](const Object* summary) {
                     return TextField(*summary, "uri") == child->GetUri().ToString();
                 });
                 if (!stillListed && DetachChild(child)) {
-                    changes.emplace_back(PostEvent::kRemove, child);
+                    left.push_back(child);
                 }
             }
+        }
+        for (const auto& service : made) {
+            if (GetSize() >= most) {
+                ++beyond;
+            } else if (AttachChild(service)) {
+                changes.emplace_back(PostEvent::kAdd, service);
+            }
+        }
+        for (const auto& child : left) {
+            changes.emplace_back(PostEvent::kRemove, child);
+        }
+    }
+    if (beyond > 0) {
+        if (const auto heldBack = m_beyondCapLines.Admit()) {
+            detail::LibraryLogger().LogWarn() << beyond << " services of " << GetUri().ToString()
+                                              << " beyond the first " << most << " are not followed"
+                                              << ara::log::LogThrottle::HeldBackNote(*heldBack);
         }
     }
     for (const auto& [event, object] : changes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/LogThrottle.h"
 #include "platform/zorn/Query.h"
 #include "platform/zorn/Service.h"
 #include "platform/zorn/XObject.h"
@@ -23,7 +24,8 @@ class Client;
 // (post-add callbacks: service, then registry) and services that leave it,
 // or all of them when the server is lost, are removed and marked deleted
 // (post-remove callbacks); once the server is back its services enter again
-// as new objects.
+// as new objects. It follows at most the maxFollowedServices of its client's
+// configuration; services listed beyond them are left out.
 class ServiceRegistry : public XObject {
 public:
     explicit ServiceRegistry(std::shared_ptr<ara::rest::Client> client);
@@ -60,6 +62,10 @@ private:
     std::weak_ptr<Client> m_owner;
     Query m_query;
     std::mutex m_syncMutex;
+    // A server lists or adds services again and again: the lines of what is
+    // left out are throttled.
+    ara::log::LogThrottle m_ignoredLines;
+    ara::log::LogThrottle m_beyondCapLines;
 };
 
 }  // namespace zorn

@@ -20,8 +20,8 @@ namespace pnc::test {
 // A privacy-setup peer on a raw socket that lists its service as the real
 // one does (or as a third Answer writes the service list) and answers the
 // group list (GET /privacysetup/privacyGroups) as a test's Answer writes it,
-// and with a second Answer the event streams of the groups; every other
-// request (the service list's stream included) is answered 404. Each
+// with a second Answer the event streams of the groups and with a fourth the
+// service list's event stream; every other request is answered 404. Each
 // connection is served on a thread of its own.
 class HostilePrivacysetupPeer {
 public:
@@ -50,10 +50,12 @@ public:
     // the answer was written.
     using Answer = std::function<bool(Writer&)>;
 
-    explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr, Answer serviceList = nullptr)
+    explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr, Answer serviceList = nullptr,
+                                     Answer serviceStream = nullptr)
         : m_groupList(std::move(groupList)),
           m_groupStreams(std::move(groupStreams)),
-          m_serviceList(std::move(serviceList)) {
+          m_serviceList(std::move(serviceList)),
+          m_serviceStream(std::move(serviceStream)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -130,6 +132,8 @@ private:
             ++(m_groupList(writer) ? m_written : m_dropped);
         } else if (stream && m_groupStreams && head.rfind("GET /privacysetup/privacyGroups/", 0) == 0) {
             ++(m_groupStreams(writer) ? m_written : m_dropped);
+        } else if (stream && m_serviceStream && head.rfind("GET / ", 0) == 0) {
+            ++(m_serviceStream(writer) ? m_written : m_dropped);
         } else if (!stream && m_serviceList && head.rfind("GET / ", 0) == 0) {
             ++(m_serviceList(writer) ? m_written : m_dropped);
         } else if (!stream && head.rfind("GET / ", 0) == 0) {
@@ -151,6 +155,7 @@ private:
     const Answer m_groupList;
     const Answer m_groupStreams;
     const Answer m_serviceList;
+    const Answer m_serviceStream;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};

@@ -101,7 +101,11 @@ TEST_F(PrivacysetupClientTest, TheFirstGroupsLocationDataGivesThePrivacyModeAfte
     }
 }
 
+// An update of another group leaves the privacy mode as it was, and hands
+// nothing on.
 TEST_F(PrivacysetupClientTest, UpdatesAreReadFromTheFirstGroupWhicheverGroupChanged) {
+    const std::string forwarded =
+        "CServicePrivacysetupProxyWrapper FPostUpdateCallback retrieved and forward successfully pr_mode = ";
     StartPeer(true);
     m_peer->AddGroup(false);
     WriteClientConfiguration({PeerEndpoint()});
@@ -110,13 +114,12 @@ TEST_F(PrivacysetupClientTest, UpdatesAreReadFromTheFirstGroupWhicheverGroupChan
 
     m_peer->PrivacyGroups()->GetElements().at(1)->SetFieldValue("locationData", true);
     ASSERT_TRUE(Logged("CServicePrivacysetupProxyWrapper FPostUpdateCallback obj caller name = privacyGroup2"));
-    ASSERT_TRUE(
-        Logged("CServicePrivacysetupProxyWrapper FPostUpdateCallback retrieved and forward successfully "
-               "pr_mode = false"));
     EXPECT_EQ(m_deliveries->Entries(), (std::vector<std::string>{"(true, true)", "(false, true)"}));
 
     ASSERT_TRUE(m_peer->SetLocationData(false));
     ASSERT_TRUE(DeliveriesBecome({"(true, true)", "(false, true)", "(true, true)"}));
+    EXPECT_EQ(m_log.Count(forwarded + "false"), 0u);
+    EXPECT_EQ(m_log.Count(forwarded + "true"), 1u);
 }
 
 TEST_F(PrivacysetupClientTest, WithoutGroupsEveryAttemptFailsAndPrivacyStaysOn) {

@@ -11,14 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "clients/CServicePrivacysetupClient.h"
 #include "clients/CServicePrivacysetupProxyWrapper.h"
+#include "clients/PrivacysetupClient.h"
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/rest/Allocator.h"
 #include "tests/clients/HostilePrivacysetupPeer.h"
 #include "tests/clients/PrivacysetupPeerFixture.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/HeapInUse.h"
+#include "tests/common/HeapPeak.h"
 #include "tests/common/Journal.h"
+#include "tests/common/ProcessUsage.h"
 #include "tests/common/ThreadCount.h"
 
 namespace {
@@ -27,6 +32,7 @@ using namespace std::chrono_literals;
 using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupClient;
 using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupProxyWrapper;
 using pnc::test::Eventually;
+using pnc::test::HeapPeak;
 using pnc::test::HostilePrivacysetupPeer;
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -34,37 +40,12 @@ constexpr std::size_t kMiB = 1024 * 1024;
 // enough to show on the heap of a client that keeps it.
 constexpr std::size_t kHostileBytes = 64 * kMiB;
 constexpr const char* kStreamThread = "pnc-zorn-events";
-
-// The largest heap in use while it lives, sampled.
-class HeapPeak {
-public:
-    HeapPeak() : m_start(pnc::test::HeapInUse()), m_sampler([this] { Sample(); }) {}
-    ~HeapPeak() { Stop(); }
-    // How far the heap grew above its start at most.
-    std::size_t Growth() {
-        Stop();
-        return m_peak > m_start ? m_peak - m_start : 0;
-    }
-
-private:
-    void Sample() {
-        while (!m_stop) {
-            m_peak = std::max<std::size_t>(m_peak, pnc::test::HeapInUse());
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-    void Stop() {
-        m_stop = true;
-        if (m_sampler.joinable()) {
-            m_sampler.join();
-        }
-    }
-
-    const std::size_t m_start;
-    std::atomic<std::size_t> m_peak{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_sampler;
-};
+const std::string kGroupId = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
+// The one group the peer lists, as a stream's snapshot and updates give it.
+const std::string kGroup = R"({"id": ")" + kGroupId + R"(", "uri": "/privacysetup/privacyGroups/)" + kGroupId +
+                           R"(", "name": "privacyGroup1", "locationData": true})";
+constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
+const std::string kStreamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
 
 // Writes `text` again and again until `total` bytes went out.
 bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, std::size_t total = kHostileBytes) {
@@ -74,6 +55,15 @@ bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, st
         }
     }
     return true;
+}
+
+// `text` `times` times over.
+std::string Repeated(const std::string& text, std::size_t times) {
+    std::string repeated;
+    for (std::size_t time = 0; time < times; ++time) {
+        repeated += text;
+    }
+    return repeated;
 }
 
 // A header block that never ends.
@@ -113,6 +103,28 @@ bool EndlessInterimAnswers(HostilePrivacysetupPeer::Writer& writer) {
         std::this_thread::sleep_for(1ms);
     }
     return false;
+}
+
+// The list of the one group.
+bool ListTheGroup(HostilePrivacysetupPeer::Writer& writer) {
+    const std::string list = R"({"elements": [)" + kGroup + "]}";
+    return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(list.size()) + "\r\n\r\n" + list);
+}
+
+// The group's event stream: its snapshot, then `text` again and again until the
+// client goes; `open` is set once the snapshot went out.
+HostilePrivacysetupPeer::Answer EndlessGroupStream(const std::string& text, std::atomic<bool>& open) {
+    return [text, &open](HostilePrivacysetupPeer::Writer& writer) {
+        if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + kGroup + "\n\n")) {
+            return false;
+        }
+        open = true;
+        const std::string block = Repeated(text, std::max<std::size_t>(1, 64 * 1024 / text.size()));
+        while (writer.Send(block)) {
+        }
+        return false;
+    };
 }
 
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
@@ -191,7 +203,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
              return true;
          },
          "failed: no whole answer within 3000 ms"},
-        {"interim answers without end", EndlessInterimAnswers, "failed: no whole answer within 3000 ms"},
+        {"interim answers without end", EndlessInterimAnswers, "failed: header block over 65536 bytes"},
         {"a blank line of CR CR LF, then header lines without end", EndlessFieldsAfter("\r\r\n"),
          "failed: malformed answer: bad line ending"},
     };
@@ -210,13 +222,6 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
 
 TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtItsCapAndTheHeapStaysBounded) {
     using Writer = HostilePrivacysetupPeer::Writer;
-    const std::string id = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
-    const std::string list = R"({"elements": [{"id": ")" + id + R"(", "uri": "/privacysetup/privacyGroups/)" + id +
-                             R"(", "name": "privacyGroup1", "locationData": true}]})";
-    const auto groupList = [&](Writer& writer) {
-        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(list.size()) + "\r\n\r\n" + list);
-    };
     struct Case {
         const char* name;
         HostilePrivacysetupPeer::Answer stream;
@@ -243,15 +248,16 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
          "malformed answer: bad field"},
         {"CR bytes without end in a chunk-size line", EndlessChunkSizeLine("Content-Type: text/event-stream\r\n", '\r'),
          "malformed answer: bad line ending"},
-        {"interim answers without end", EndlessInterimAnswers, "no whole header block within 3000 ms"},
+        {"interim answers without end", EndlessInterimAnswers, "header block over 65536 bytes"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_log.Clear();
-        HostilePrivacysetupPeer peer(groupList, entry.stream);
+        HostilePrivacysetupPeer peer(ListTheGroup, entry.stream);
         // The stream is opened again after each loss.
         EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
-        EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + id + ": " + entry.failure));
+        EXPECT_TRUE(
+            m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + kGroupId + ": " + entry.failure));
     }
 }
 
@@ -327,6 +333,129 @@ TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfT
         ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == expected; }));
         EXPECT_TRUE(pnc::test::ThreadsSettleAtMost(withoutPeer));
         EXPECT_EQ(pnc::test::ThreadsNamed(kStreamThread), 0u);
+    }
+}
+
+// A group stream of events that change nothing, or of comments, without end:
+// each costs its parse alone, no callback of the client's and no line, and
+// the stream is read at a pace that keeps the client's CPU nearly idle.
+TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbackNoLineAndLittleCpu) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"the group as it is", "event: update\ndata: " + kGroup + "\n\n"},
+        {"comment lines", ":\n"},
+        {"blank lines", "\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::atomic<bool> open{false};
+        HostilePrivacysetupPeer peer(ListTheGroup, EndlessGroupStream(entry.text, open));
+        WriteClientConfiguration({peer.Endpoint()});
+        StartClient();
+        const std::vector<std::string> connected{"(true, true)", "(false, true)"};
+        ASSERT_TRUE(Eventually([&] { return open && m_deliveries->Entries() == connected; }));
+        // The first budget of the stream is read at once.
+        std::this_thread::sleep_for(500ms);
+
+        m_log.Clear();
+        const auto cpu = pnc::test::CpuTimeOf(::getpid());
+        std::this_thread::sleep_for(2s);
+        // Before, the client and the peer kept two cores busy, and the first
+        // case wrote 60,000 lines a second.
+        EXPECT_LT((pnc::test::CpuTimeOf(::getpid()) - cpu).count(), 400) << "ms of CPU time in 2 s";
+        EXPECT_LE(m_log.Lines().size(), 1u);
+        EXPECT_FALSE(m_log.ContainsFragment("retrieved and forward successfully"));
+        EXPECT_EQ(m_deliveries->Entries(), connected);
+        m_client->Stop();
+        m_client.reset();
+    }
+}
+
+// A group stream that flips the privacy mode 400 times in a second, then
+// leaves it on: the mediator hears of it at most twice a watchdog period
+// (100 ms here), and last of the mode the group was left with.
+TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFlipsThePrivacyModeHasItHandedOnAtMostTwiceAPeriod) {
+    const auto update = [](bool locationData) {
+        return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") + "}\n\n";
+    };
+    std::atomic<bool> flipped{false};
+    const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+        if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + kGroup + "\n\n")) {
+            return false;
+        }
+        for (int flip = 0; flip < 200; ++flip) {
+            std::this_thread::sleep_for(5ms);
+            if (!writer.Send(update(false) + update(true))) {
+                return false;
+            }
+        }
+        flipped = writer.Send(update(false));
+        while (writer.Send(":\n\n")) {
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    HostilePrivacysetupPeer peer(ListTheGroup, stream);
+    WriteClientConfiguration({peer.Endpoint()});
+    StartClient();
+    ASSERT_TRUE(Eventually([&] { return flipped && m_deliveries->Entries().back() == "(true, true)"; }));
+    // The watchdog's rounds hand on nothing more.
+    std::this_thread::sleep_for(500ms);
+    const auto deliveries = m_deliveries->Entries();
+    EXPECT_EQ(deliveries.back(), "(true, true)");
+    // The connection, the first mode, then two a period for about a second;
+    // before, each of the 400 flips was handed on.
+    EXPECT_LE(deliveries.size(), 40u);
+    EXPECT_GE(deliveries.size(), 3u);
+}
+
+// A registry that lists services of the client's name beyond the cap: the
+// client follows the first of them up to the cap and says how many it left
+// out, at each value the cap accepts, and keeps the service it adopted.
+TEST_F(PrivacysetupHostilePeerTest, ServicesBeyondTheCapAreNotFollowedAtEveryValueOfTheCap) {
+    struct Case {
+        const char* setting;
+        std::size_t cap;
+    };
+    const std::vector<Case> cases{
+        {R"(, "maxFollowedServices": 1)", 1}, {"", 64}, {R"(, "maxFollowedServices": 4096)", 4096}};
+    constexpr std::size_t kBeyond = 10;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.cap);
+        m_log.Clear();
+        // The peer's service first, as the service list gives it, then the
+        // others.
+        std::string services = HostilePrivacysetupPeer::ServiceList();
+        services.erase(services.rfind("]}"));
+        for (std::size_t other = 0; other < entry.cap - 1 + kBeyond; ++other) {
+            services += R"(, {"uri": "/privacysetup)" + std::to_string(other) + R"(", "name": "privacysetup"})";
+        }
+        services += "]}";
+        const auto serviceStream = [&](HostilePrivacysetupPeer::Writer& writer) {
+            if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + services + "\n\n")) {
+                return false;
+            }
+            while (writer.Send(":\n\n")) {
+                std::this_thread::sleep_for(100ms);
+            }
+            return false;
+        };
+        HostilePrivacysetupPeer peer(ListTheGroup, nullptr, nullptr, serviceStream);
+        WriteClientConfiguration({peer.Endpoint()}, entry.setting);
+        const auto client = ara::rest::MakeSharedPointer<PrivacysetupClient>(ara::rest::GetDefaultAllocator(),
+                                                                             "privacysetup", kConfigurationPath);
+        client->Initialize();
+        client->InitServices("privacysetup", kConfigurationPath, true);
+        const auto registry = client->GetServiceRegistries().front();
+        const std::string line = std::to_string(kBeyond) + " services of " + peer.Endpoint() + " beyond the first " +
+                                 std::to_string(entry.cap) + " are not followed";
+        ASSERT_TRUE(Eventually([&] { return m_log.Contains(line); }));
+        EXPECT_EQ(registry->GetServices(zorn::Query(), true).size(), entry.cap);
+        EXPECT_EQ(client->GetPrivacysetup()->GetUri().ToString(), "/privacysetup");
+        EXPECT_FALSE(client->GetPrivacysetup()->IsDeleted());
     }
 }
 

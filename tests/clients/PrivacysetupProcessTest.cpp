@@ -6,15 +6,19 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/clients/HostilePrivacysetupPeer.h"
 #include "tests/common/AppProcess.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/common/ReadFile.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-privacysetup/PrivacysetupPeer.h"
@@ -93,6 +97,37 @@ TEST(PrivacysetupProcess, APeerOfManyGroupsTakesFewThreadsAndSocketsAndPlugAndCh
     std::vector<std::string> lines;
     EXPECT_EQ(Tool_process::Run({"get", "PlugAndChargeAuth", "availabilities"}, lines), 0);
     EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0);
+}
+
+// The privacy-setup client with a header cap far beyond its default: a peer
+// whose group's event stream carries a field longer than Beast's fields hold
+// (65,533 bytes) within that cap ends nothing. The stream is read and opened
+// again each time the peer ends it, and the process stops cleanly.
+TEST(PrivacysetupProcess, AStreamWithAFieldOfSeventyThousandBytesEndsNothing) {
+    using Writer = pnc::test::HostilePrivacysetupPeer::Writer;
+    pnc::provisioning::FreshToken token;
+    pnc::test::AppFolders folders;
+    const std::string id = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
+    const std::string list = R"({"elements": [{"id": ")" + id + R"(", "uri": "/privacysetup/privacyGroups/)" + id +
+                             R"(", "name": "privacyGroup1", "locationData": true}]})";
+    std::atomic<int> streams{0};
+    pnc::test::HostilePrivacysetupPeer peer(
+        [&](Writer& writer) {
+            return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                               std::to_string(list.size()) + "\r\n\r\n" + list);
+        },
+        [&](Writer& writer) {
+            ++streams;
+            return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nX-Long: " +
+                               std::string(70000, 'v') + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+        });
+    folders.etc.Write("privacysetup_conf.json", R"({"registries": [")" + peer.Endpoint() +
+                                                    R"("], "maxHeaderBytes": 131072, "reconnectIntervalMs": 100})");
+    pnc::test::AppProcess app;
+    ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
+    EXPECT_TRUE(pnc::test::Eventually([&] { return streams >= 3 && peer.Written() >= 4; }, 60s))
+        << "streams opened: " << streams;
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 10s), std::optional<int>(0));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ inline std::size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return ::mallinfo2().uordblks;
+    // Large blocks are mapped apart from the arena, and count too.
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 

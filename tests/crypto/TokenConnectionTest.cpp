@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <forward_list>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -74,8 +75,17 @@ TEST_F(TokenConnectionTest, ASettingThatFailsTheConnectionIsOneErrorLineAndEvery
         std::function<void(const FreshToken&)> break_it;
         std::string reason;
         std::string setting;
+        std::string pin_source{};  // what the line says after the setting
     };
     const std::string pin_settings = "PNC_TOKEN_PIN_FILE/PNC_TOKEN_PIN";
+    const std::string refused_pin =
+        "C_Login failed with return value 0x000000A0 (the token refused the user PIN; no further login until the "
+        "process restarts)";
+    const std::string wrong_pin_file = token.Directory() + "/wrong-pin";
+    {
+        std::ofstream(wrong_pin_file) << "00000000\n";
+        ::chmod(wrong_pin_file.c_str(), 0600);
+    }
     const Case cases[] = {
         {"no token with the configured label", [](const FreshToken&) { ::setenv("PNC_TOKEN_LABEL", "absent", 1); },
          "no initialised token labelled \"absent\" in PKCS#11 module ", "PNC_TOKEN_LABEL"},
@@ -88,9 +98,10 @@ TEST_F(TokenConnectionTest, ASettingThatFailsTheConnectionIsOneErrorLineAndEvery
              ::unsetenv("PNC_TOKEN_PIN_FILE");
              ::setenv("PNC_TOKEN_PIN", "00000000", 1);
          },
-         "C_Login failed with return value 0x000000A0 (the token refused the user PIN; no further login until the "
-         "process restarts)",
-         pin_settings},
+         refused_pin, pin_settings, " (the PIN came from PNC_TOKEN_PIN)"},
+        {"wrong PIN in its file",
+         [&wrong_pin_file](const FreshToken&) { ::setenv("PNC_TOKEN_PIN_FILE", wrong_pin_file.c_str(), 1); },
+         refused_pin, pin_settings, " (the PIN came from the file " + wrong_pin_file + ")"},
         {"SoftHSM2 configuration that is missing",
          [](const FreshToken& own) { ::setenv("SOFTHSM2_CONF", (own.Directory() + "/absent.conf").c_str(), 1); },
          "/absent.conf)",
@@ -120,7 +131,7 @@ TEST_F(TokenConnectionTest, ASettingThatFailsTheConnectionIsOneErrorLineAndEvery
         const std::string& error = errors.front();
         EXPECT_EQ(error.rfind("Build_tee_connection: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        const std::string check = "; check " + c.setting;
+        const std::string check = "; check " + c.setting + c.pin_source;
         EXPECT_EQ(error.substr(error.size() - std::min(error.size(), check.size())), check) << error;
         EXPECT_FALSE(failing.CheckIfCertificatePresentInStore_ByLabel("1_11")) << c.name;
         std::forward_list<std::string> certificates{"stale"}, private_keys, public_keys;

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/zorn/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
@@ -392,6 +394,162 @@ TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
     }
     stop = true;
     flood.join();
+}
+
+// A configuration may raise the caps of a head far beyond their defaults
+// (maxHeaderBytes up to 16 MiB) or lower them (down to 1024): a head with a
+// field longer than Beast's fields hold (65,533 bytes) from a client without
+// the secret, a chunked upload with such a trailer, and heads without end
+// from several connections at once are refused at once, and the process
+// serves on and stops cleanly.
+TEST_F(ZornManagerProcess, HeadsBeyondTheCapsOfAnyConfigurationLeaveTheProcessServing) {
+    for (const auto& [file, caps] :
+         {std::pair<std::string, nlohmann::json>{"pnc_zorn_conf.json", {{"maxHeaderBytes", 131072}, {"maxLineBytes", 65536}}},
+          std::pair<std::string, nlohmann::json>{"cdn_conf.json", {{"maxHeaderBytes", 16384}}}}) {
+        auto settings = nlohmann::json::parse(pnc::test::ReadFile(folders.etc.Path() + "/" + file));
+        settings.update(caps);
+        folders.etc.Write(file, settings.dump());
+    }
+    auto& app = Start();
+    const int admin = ara::rest::Uri::Builder(app.ServedBase("pnc_zorn")).ToUri().GetPort();
+    const int store = ara::rest::Uri::Builder(app.ServedBase("cdn")).ToUri().GetPort();
+    const std::string longField(70000, 'v');
+    const std::string authorization = "Authorization: " + pnc::test::ClientAuthorization() + "\r\n";
+    struct Case {
+        const char* name;
+        int port;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"a field of 70,000 bytes without the secret", admin,
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + longField + "\r\n\r\n"},
+        {"a trailer of 70,000 bytes with the secret", admin,
+         "POST /PlugAndChargeCertificateAdministration/pncContracts HTTP/1.1\r\nHost: 127.0.0.1\r\n" + authorization +
+             "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Long: " +
+             longField + "\r\n\r\n"},
+        {"a field of 70,000 bytes with the secret", store,
+         "GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + authorization + "X-Long: " + longField +
+             "\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorn::test::RawHttpClient client(c.port);
+        client.Send(c.request);
+        bool closed = false;
+        const int status = zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed));
+        EXPECT_TRUE(status == 400 || status == 431) << status;
+        EXPECT_TRUE(closed);
+    }
+    {
+        SCOPED_TRACE("heads without end on four connections");
+        std::vector<std::thread> clients;
+        for (int connection = 0; connection < 4; ++connection) {
+            clients.emplace_back([store] {
+                const auto start = std::chrono::steady_clock::now();
+                zorn::test::RawHttpClient client(store);
+                client.Send("GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+                const std::string line = "X-Filler: " + std::string(100, 'v') + "\r\n";
+                for (std::size_t sent = 0; sent < 256 * 1024 * 1024 && client.Send(line); sent += line.size()) {
+                }
+                bool closed = false;
+                const int status = zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed));
+                EXPECT_TRUE(status == 400 || status == 431) << status;
+                EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the head's deadline";
+            });
+        }
+        for (auto& client : clients) {
+            client.join();
+        }
+    }
+    for (const std::string& base : {app.ServedBase("pnc_zorn"), app.ServedBase("cdn")}) {
+        EXPECT_EQ(pnc::test::JsonRequest("GET", base + "/").status, 200) << base;
+    }
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0));
+}
+
+// What the parser leaves to the server, on the real servers: an upload whose
+// Transfer-Encoding is not chunked alone stores nothing and runs nothing of
+// its body as a further request; a secret folded onto a second line is
+// refused; a client that sends its whole upload before it reads reads the
+// 413 of an upload over the cap; and HEADs of an event stream hold none of
+// its places.
+TEST_F(ZornManagerProcess, WhatTheParserLeavesToTheServerIsDoneOnTheRealServers) {
+    auto settings = nlohmann::json::parse(pnc::test::ReadFile(folders.etc.Path() + "/cdn_conf.json"));
+    settings["maxBodyBytes"] = 65536;
+    folders.etc.Write("cdn_conf.json", settings.dump());
+    auto& app = Start();
+    const std::string zorn = app.ServedBase("pnc_zorn");
+    const std::string cdn = app.ServedBase("cdn");
+    const int admin = ara::rest::Uri::Builder(zorn).ToUri().GetPort();
+    const int store = ara::rest::Uri::Builder(cdn).ToUri().GetPort();
+    const std::string authorization = pnc::test::ClientAuthorization();
+    const std::string secretField = "Authorization: " + authorization + "\r\n";
+    const std::string hidden = "GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField + "\r\n";
+    const std::string chunks = "7\r\npayload\r\n0\r\n\r\n";
+    const std::string length = "Content-Length: " + std::to_string(chunks.size()) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string fields;
+        int status;
+    };
+    const Case cases[] = {
+        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", 400},
+        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501},
+        {"identity", "Transfer-Encoding: identity\r\n", 400},
+        {"gzip and chunked in two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+        {"chunked, then Content-Length", "Transfer-Encoding: chunked\r\n" + length, 400},
+        {"Content-Length, then chunked", length + "Transfer-Encoding: chunked\r\n", 400},
+        {"the secret folded onto a second line",
+         "Authorization: Bearer\r\n\t" + authorization.substr(authorization.find(' ') + 1) + "\r\n" + length, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorn::test::RawHttpClient client(store);
+        const bool folded = c.fields.rfind("Authorization:", 0) == 0;
+        client.Send("POST /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (folded ? "" : secretField) +
+                    "Content-Type: application/x-pnc\r\n" + c.fields + "\r\n" + chunks + hidden);
+        bool closed = false;
+        const std::string answer = client.ReadUntilClosed(closed);
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), c.status);
+        EXPECT_EQ(pnc::test::CountOccurrences(answer, "HTTP/1.1 "), 1u) << "the body ran as a request: " << answer;
+    }
+    const auto listed = pnc::test::JsonRequest("GET", cdn + "/cdn/certificates");
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.body["elements"].empty()) << listed.body.dump();
+
+    {
+        SCOPED_TRACE("an upload over the cap, sent whole before the answer is read");
+        // Socket buffers too small to hold the upload.
+        zorn::test::RawHttpClient client(store, 16 * 1024);
+        const std::string upload(768 * 1024, 'u');
+        EXPECT_TRUE(client.Send("POST /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
+                                "Content-Type: application/x-pnc\r\nContent-Length: " + std::to_string(upload.size()) +
+                                "\r\n\r\n" + upload))
+            << "the server reset the connection under the client's writes";
+        bool closed = false;
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed)), 413);
+    }
+    {
+        SCOPED_TRACE("HEADs of an event stream");
+        std::vector<std::unique_ptr<zorn::test::RawHttpClient>> heads;
+        for (int head = 0; head < 12; ++head) {
+            heads.push_back(std::make_unique<zorn::test::RawHttpClient>(admin));
+            heads.back()->Send("HEAD /FactoryReset/resets HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
+                               "Accept: text/event-stream\r\n\r\n");
+        }
+        for (auto& head : heads) {
+            bool closed = false;
+            const std::string answer = head->ReadUntilClosed(closed, 5s);
+            EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), 200);
+            EXPECT_EQ(answer.find("\r\n\r\n") + 4, answer.size()) << "a body: " << answer;
+        }
+        // More HEADs than the server has places for streams: each place is
+        // still free.
+        zorn::test::RawHttpClient stream(admin);
+        stream.Send("GET /FactoryReset/resets HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
+                    "Accept: text/event-stream\r\n\r\n");
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(stream.ReadAnswer()), 200);
+    }
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ std::optional<std::optional<bool>> PeerCommand::ParseLocationData(const std::vec
         return std::optional<bool>(arguments[1] == "true");
     }
     if (arguments[1] == "absent") {
-        return std::optional<bool>();
+        // Made in place: an empty optional<bool> copied into the result would
+        // copy its unset value, which an optimised build warns of.
+        return std::optional<std::optional<bool>>(std::in_place);
     }
     err << "pnc-privacysetup: --location-data takes true, false or absent, not " << arguments[1] << '\n';
     return std::nullopt;

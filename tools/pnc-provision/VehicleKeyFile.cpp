@@ -23,6 +23,8 @@ constexpr char kSec1Begin[] = "-----BEGIN EC PRIVATE KEY-----";
 // An encrypted key as `openssl genpkey -aes128` (PKCS#8) or `openssl ec -aes128` (SEC1) writes it.
 constexpr char kEncryptedPkcs8Begin[] = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 constexpr char kEncryptedPemHeader[] = "Proc-Type: 4,ENCRYPTED";
+// What every PEM block begins with; a key without it is most likely DER.
+constexpr char kPemBegin[] = "-----BEGIN";
 
 // An RFC 5915 ECPrivateKey names its curve inside; Botan takes the curve from
 // the algorithm identifier that PKCS#8 wraps around the same structure.
@@ -57,6 +59,11 @@ std::unique_ptr<Botan::ECDSA_PrivateKey> VehicleKeyFile::Load(const std::string&
             throw std::runtime_error("no such readable file");
         }
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Botan would read a DER key and say only that its PKCS #8 version number is unknown.
+        if (text.find(kPemBegin) == std::string::npos) {
+            throw std::runtime_error("the file holds no PEM text (\"-----BEGIN\"); `openssl pkey -inform DER -in " +
+                                     path + " -out KEY.pem` writes it as PEM");
+        }
         // Botan would read the cipher's parameters as the key and say only that a length is too large.
         if (text.find(kEncryptedPkcs8Begin) != std::string::npos || text.find(kEncryptedPemHeader) != std::string::npos) {
             throw std::runtime_error("the key is encrypted; `openssl pkey -in " + path +

@@ -2,9 +2,11 @@
 // reader, over a socket pair, as the client reads the answer of a GET or an
 // event stream. Byte 0 picks which (even: an answer, odd: an event stream,
 // whose body goes through the event stream parser as a subscription's does);
-// the rest is what the server sends before it closes the connection. Whatever
-// the bytes, the reader keeps within its caps (no answer's body over the
-// answer cap, no line of a stream over it) and ends.
+// the next eight bytes, four for each, pick the caps among all values a
+// client configuration accepts (maxHeaderBytes, maxAnswerBytes); the rest is
+// what the server sends before it closes the connection. Whatever the bytes,
+// the reader keeps within its caps (no answer's body over the answer cap, no
+// line of a stream over it) and ends.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fuzz/InputNumbers.h"
 #include "fuzz/QuietLogs.h"
 #include "platform/zorn/detail/AnswerReader.h"
 #include "platform/zorn/detail/ClientSocket.h"
@@ -23,11 +26,15 @@ namespace {
 
 using zorn::detail::AnswerReader;
 
-// Caps small enough that inputs reach them.
-ara::rest::ClientConfiguration SmallCaps() {
-    ara::rest::ClientConfiguration configuration;
-    configuration.maxHeaderBytes = 1024;
-    configuration.maxAnswerBytes = 4096;
+using ara::rest::ClientConfiguration;
+
+ClientConfiguration TakeCaps(pnc::fuzz::InputNumbers& numbers) {
+    const auto take = [&](ClientConfiguration::Accepted accepted) {
+        return static_cast<std::size_t>(numbers.Take(accepted.least, accepted.most));
+    };
+    ClientConfiguration configuration;
+    configuration.maxHeaderBytes = take(ClientConfiguration::kHeaderBytesAccepted);
+    configuration.maxAnswerBytes = take(ClientConfiguration::kAnswerBytesAccepted);
     configuration.requestTimeout = std::chrono::seconds(5);
     configuration.streamTimeout = std::chrono::seconds(5);
     configuration.answerTimeout = std::chrono::seconds(5);
@@ -55,16 +62,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const ara::rest::ClientConfiguration configuration = SmallCaps();
     if (size < 1) {
         return 0;
     }
     const auto kind = (data[0] & 1) == 0 ? AnswerReader::Kind::kAnswer : AnswerReader::Kind::kEventStream;
+    pnc::fuzz::InputNumbers numbers(data + 1, size - 1);
+    const ClientConfiguration configuration = TakeCaps(numbers);
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         std::abort();
     }
-    std::thread server(Serve, pair[1], data + 1, size - 1);
+    std::thread server(Serve, pair[1], numbers.Rest(), numbers.RestSize());
     {
         zorn::detail::ClientSocket socket(pair[0]);
         AnswerReader reader(socket, configuration, kind);

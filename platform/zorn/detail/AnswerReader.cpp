@@ -2,8 +2,10 @@
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 namespace zorn::detail {
@@ -28,8 +30,8 @@ AnswerReader::AnswerReader(ClientSocket& socket, const ara::rest::ClientConfigur
 
 void AnswerReader::StartParser() {
     m_parser.emplace();
-    m_parser->header_limit(static_cast<std::uint32_t>(
-        std::min<std::size_t>(m_configuration.maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
+    m_parser->header_limit(
+        static_cast<std::uint32_t>(std::min<std::size_t>(HeadRoom(), std::numeric_limits<std::uint32_t>::max())));
     // A stream has no end, but each of its lines carries at most what an
     // answer may.
     m_parser->body_limit(m_kind == Kind::kAnswer ? std::uint64_t{m_configuration.maxAnswerBytes}
@@ -40,20 +42,22 @@ std::optional<unsigned> AnswerReader::ReadHead() {
     for (;;) {
         StartParser();
         while (!m_parser->is_header_done()) {
+            const std::size_t before = m_begin;
             const auto error = Parse();
+            m_headBytes += m_begin - before;
             if (error && error != http::error::need_more) {
                 Refuse(error);
                 return std::nullopt;
             }
             if (!m_parser->is_header_done()) {
-                const Filled filled = Fill(m_configuration.maxHeaderBytes);
+                const Filled filled = Fill(HeadRoom());
                 if (filled == Filled::kFailed || (filled == Filled::kEnd && !End())) {
                     return std::nullopt;
                 }
             }
         }
         // An interim answer is whole with its head; the next one follows it
-        // within the same deadline.
+        // within the same deadline and header cap.
         const unsigned status = m_parser->get().result_int();
         if (status / 100 != 1) {
             return status;
@@ -91,8 +95,17 @@ bool AnswerReader::ReadBody(const BodySink& sink) {
 
 boost::beast::error_code AnswerReader::Parse() {
     boost::beast::error_code error;
-    m_begin += m_parser->put(boost::asio::const_buffer(m_input.data() + m_begin, m_end - m_begin), error);
+    try {
+        m_begin += m_parser->put(boost::asio::const_buffer(m_input.data() + m_begin, m_end - m_begin), error);
+    } catch (const std::exception& thrown) {
+        Fail(std::string("malformed answer: ") + thrown.what(), true);
+        error = http::error::bad_value;
+    }
     return error;
+}
+
+std::size_t AnswerReader::HeadRoom() const {
+    return m_configuration.maxHeaderBytes - std::min(m_headBytes, m_configuration.maxHeaderBytes);
 }
 
 AnswerReader::Filled AnswerReader::Fill(std::size_t cap) {
@@ -106,13 +119,24 @@ AnswerReader::Filled AnswerReader::Fill(std::size_t cap) {
     }
     const bool inHead = !m_parser->is_header_done();
     if (m_end >= cap) {
-        Fail(inHead ? Over("header block", cap) : Over(m_kind == Kind::kAnswer ? "body" : "line", cap), true);
+        Fail(inHead ? Over("header block", m_configuration.maxHeaderBytes)
+                    : Over(m_kind == Kind::kAnswer ? "body" : "line", m_configuration.maxAnswerBytes),
+             true);
         return Filled::kFailed;
     }
-    const std::size_t room = std::min(kPieceBytes, cap - m_end);
-    if (m_input.size() < m_end + room) {
-        m_input.resize(m_end + room);
+    std::size_t room = std::min(kPieceBytes, cap - m_end);
+    if (m_end < m_input.capacity()) {
+        room = std::min(room, m_input.capacity() - m_end);
+    } else if (m_input.capacity() == 0) {
+        m_input.reserve(room);
+    } else {
+        // Full past its first piece, the buffer of a head grows once, to the
+        // header cap: one that doubles would take up to twice the cap while
+        // it is copied. A framing line of the body, whose cap may be 1 GiB,
+        // doubles it up to the cap.
+        m_input.reserve(inHead ? cap : std::min(2 * m_input.capacity(), cap));
     }
+    m_input.resize(std::max(m_input.size(), m_end + room));
     const bool bounded = inHead || m_kind == Kind::kAnswer;
     const auto wait = bounded ? m_configuration.requestTimeout : m_configuration.streamTimeout;
     const auto until = bounded ? std::min(Clock::now() + wait, m_deadline) : Clock::now() + wait;

@@ -18,12 +18,13 @@ namespace zorn::detail {
 // HTTP/1.1 parser that reads every byte itself, under the caps of the
 // client's configuration, so that a server that never stops talking neither
 // fills the client's memory nor holds it without end: the head (status line
-// included) within the header cap and, with every interim (1xx) answer before
-// it, within the answer deadline; an answer's body within the answer cap, the
-// whole answer within the deadline; an event stream's body without end, each
+// included), with every interim (1xx) answer before it, within the header cap
+// and the answer deadline; an answer's body within the answer cap, the whole
+// answer within the deadline; an event stream's body without end, each
 // framing line (chunk size, extensions, trailers) within the answer cap.
 // Each wait for bytes is bounded by the request timeout, a stream's body by
-// the stream timeout.
+// the stream timeout. The answer's fields are not kept (only its status and
+// framing matter here), so that no field can outgrow what the parser holds.
 class AnswerReader {
 public:
     enum class Kind { kAnswer, kEventStream };
@@ -48,7 +49,12 @@ public:
     bool Breached() const { return m_breached; }
 
 private:
-    using Parser = boost::beast::http::response_parser<boost::beast::http::buffer_body>;
+    // Beast's parser, which keeps no field: its fields hold a value of at
+    // most 65,533 bytes and throw beyond.
+    class Parser : public boost::beast::http::response_parser<boost::beast::http::buffer_body> {
+        void on_field_impl(boost::beast::http::field, boost::beast::string_view, boost::beast::string_view,
+                           boost::beast::error_code&) override {}
+    };
     enum class Filled { kMore, kEnd, kFailed };
 
     void StartParser();
@@ -56,6 +62,8 @@ private:
     boost::beast::error_code Parse();
     // Receives more bytes while the parser's input keeps under `cap`.
     Filled Fill(std::size_t cap);
+    // What the head may still take of the header cap.
+    std::size_t HeadRoom() const;
     // The end of the stream; false when the answer was not whole then.
     bool End();
     // True (and the failure named) once a deadline that holds has passed.
@@ -74,6 +82,8 @@ private:
     std::vector<char> m_input;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
+    // The bytes the parser took of the heads read so far.
+    std::size_t m_headBytes = 0;
     std::vector<char> m_piece;
     std::string m_failure;
     bool m_breached = false;

@@ -52,7 +52,7 @@ AnswerWriter::AnswerWriter(ConnectionStream& stream, std::chrono::milliseconds k
 
 bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, std::size_t requestsLeft) {
     if (answer.stream) {
-        return WriteStream(answer);
+        return WriteStream(answer, headOnly);
     }
     const bool errorBody = answer.status >= 400 && answer.body.empty();
     const std::string ownBody = errorBody ? ErrorBody(answer.status) : std::string();
@@ -91,13 +91,13 @@ std::string AnswerWriter::RefusalText(int status, const std::string& detail) {
 
 bool AnswerWriter::WriteContinue() { return m_stream.Write({"HTTP/1.1 100 Continue\r\n\r\n"}); }
 
-bool AnswerWriter::WriteStream(const HttpAnswer& answer) {
+bool AnswerWriter::WriteStream(const HttpAnswer& answer, bool headOnly) {
     http::response<http::empty_body> message;
     SetHead(message, answer, kEventStreamType);
     message.set(http::field::connection, "close");
     message.chunked(true);
     bool written = m_stream.Write({Serialized(message, true)});
-    for (bool finished = false; written && !finished && !m_stream.Stopping();) {
+    for (bool finished = headOnly; written && !finished && !m_stream.Stopping();) {
         const std::string text = answer.stream(finished);
         if (!text.empty()) {
             written = m_stream.Write({boost::beast::buffers_to_string(http::make_chunk(boost::asio::buffer(text)))});

@@ -19,7 +19,7 @@ public:
     AnswerWriter(ConnectionStream& stream, std::chrono::milliseconds keepAlive);
 
     // False when the client did not take the answer. Without the body for a
-    // HEAD request (its length stays).
+    // HEAD request (its length, or an event stream's chunked coding, stays).
     bool Write(const HttpAnswer& answer, bool headOnly, bool close, std::size_t requestsLeft);
     // An answer of the server's own before or instead of the handler's: the
     // status's JSON error body (with `detail`), the connection then ends.
@@ -30,7 +30,7 @@ public:
     bool WriteContinue();
 
 private:
-    bool WriteStream(const HttpAnswer& answer);
+    bool WriteStream(const HttpAnswer& answer, bool headOnly);
 
     ConnectionStream& m_stream;
     const std::chrono::milliseconds m_keepAlive;

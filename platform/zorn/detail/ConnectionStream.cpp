@@ -9,6 +9,12 @@
 #include "platform/zorn/detail/NonBlockingSocket.h"
 
 namespace zorn::detail {
+namespace {
+
+// What one receive of a drain takes at most.
+constexpr std::size_t kDrainPiece = 16384;
+
+}  // namespace
 
 ConnectionStream::ConnectionStream(int socket, Limits limits, int stopFd, const ConnectionSlot& slot)
     : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_slot(slot), m_opened(Clock::now()) {}
@@ -73,6 +79,10 @@ ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::millis
 
 ssize_t ConnectionStream::Read(char* buffer, std::size_t size) {
     while (true) {
+        if (Clock::now() >= Deadline()) {
+            m_deadlinePassed = true;
+            return -1;
+        }
         const ssize_t received = Receive(buffer, size);
         if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
             Await(POLLIN, m_limits.readTimeout, true) != Wait::kReady) {
@@ -91,6 +101,24 @@ ssize_t ConnectionStream::Receive(char* buffer, std::size_t size) {
 bool ConnectionStream::Write(std::initializer_list<std::string_view> pieces) {
     return NonBlockingSocket::SendAll(m_socket, pieces,
                                       [&] { return Await(POLLOUT, m_limits.writeTimeout, false) == Wait::kReady; });
+}
+
+void ConnectionStream::Drain() {
+    ::shutdown(m_socket, SHUT_WR);
+    const auto until = Clock::now() + kDrainTime;
+    char buffer[kDrainPiece];
+    for (std::size_t dropped = 0; dropped < kDrainBytes;) {
+        const ssize_t received = Receive(buffer, std::min(sizeof buffer, kDrainBytes - dropped));
+        if (received > 0) {
+            dropped += static_cast<std::size_t>(received);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left.count() <= 0 ||
+            Await(POLLIN, left, false) != Wait::kReady) {
+            return;
+        }
+    }
 }
 
 bool ConnectionStream::Stopping() const {

@@ -15,9 +15,10 @@ namespace zorn::detail {
 // client from holding the server: a read waits at most the read timeout and
 // never past the deadline of the request (counted from its first byte) nor,
 // while the head is read, past the deadline of the head (for the first
-// request counted from the connection's start); a write waits at most the
-// write timeout for the socket to take bytes; and a stop of the server ends
-// every wait for a client. What the bytes mean is the parser's business.
+// request counted from the connection's start), and no read is made once a
+// deadline passed, however steadily the bytes come; a write waits at most
+// the write timeout for the socket to take bytes; and a stop of the server
+// ends every wait for a client. What the bytes mean is the parser's business.
 class ConnectionStream {
 public:
     struct Limits {
@@ -26,6 +27,8 @@ public:
         std::chrono::milliseconds requestTimeout;
         std::chrono::milliseconds headTimeout;
     };
+    static constexpr std::chrono::milliseconds kDrainTime{1000};
+    static constexpr std::size_t kDrainBytes = 1024 * 1024;
 
     // `stopFd` becomes readable when the server stops; once `slot` is given
     // up, reading ends as at the end of the stream.
@@ -47,6 +50,11 @@ public:
     // Writes all of `pieces` one after the other, as few sends as the socket
     // allows; false when the client did not take them in time or is gone.
     bool Write(std::initializer_list<std::string_view> pieces);
+    // After a refusal: ends the sending side and drops what still comes,
+    // until the client ends its side, for at most kDrainTime and kDrainBytes
+    // (or until the slot is given up or the server stops), so that the
+    // refusal is not lost to a reset of a connection closed on unread bytes.
+    void Drain();
     // The request (or its head) did not come whole before its deadline.
     bool DeadlinePassed() const { return m_deadlinePassed; }
     // The server is stopping.

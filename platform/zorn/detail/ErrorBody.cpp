@@ -26,6 +26,8 @@ const char* StatusText(int status) {
             return "Unsupported Media Type";
         case 431:
             return "Request Header Fields Too Large";
+        case 501:
+            return "Not Implemented";
         case 503:
             return "Service Unavailable";
         default:

@@ -1,5 +1,8 @@
 #include "platform/zorn/detail/EventStream.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/EventStreamParser.h"
 #include "platform/zorn/detail/HttpClient.h"
@@ -19,7 +22,10 @@ constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 EventStream::EventStream(std::shared_ptr<ara::rest::Client> client, std::string path,
                          std::weak_ptr<EventStreamListener> listener)
-    : m_client(std::move(client)), m_path(std::move(path)), m_listener(std::move(listener)) {}
+    : m_client(std::move(client)),
+      m_path(std::move(path)),
+      m_listener(std::move(listener)),
+      m_budget(kUnitsPerSecond, kBurstUnits, ReadBudget::Clock::now()) {}
 
 EventStream::~EventStream() { Stop(); }
 
@@ -80,7 +86,7 @@ SubscriptionState EventStream::GetState() const {
 
 void EventStream::Run() {
     for (;;) {
-        const Outcome outcome = Attempt();
+        const Outcome outcome = GuardedAttempt();
         bool ends = outcome != Outcome::kLost;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -109,6 +115,19 @@ void EventStream::Run() {
     m_changed.notify_all();
 }
 
+EventStream::Outcome EventStream::GuardedAttempt() {
+    try {
+        return Attempt();
+    } catch (const std::exception& error) {
+        // What a peer sends never ends the process: the stream is lost and
+        // opened again.
+        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << error.what();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_active = nullptr;
+        return Outcome::kLost;
+    }
+}
+
 EventStream::Outcome EventStream::Attempt() {
     HttpClient http(*m_client, HttpClient::Kind::kEventStream);
     {
@@ -129,16 +148,23 @@ EventStream::Outcome EventStream::Attempt() {
         }
         EventStreamParser parser(m_client->GetConfiguration().maxAnswerBytes);
         http.ReadBody([&](const char* data, std::size_t size) {
+            std::vector<EventStreamParser::Event> events;
             try {
-                for (const auto& event : parser.Feed(data, size)) {
-                    Dispatch(event.type, event.data);
-                }
+                events = parser.Feed(data, size);
             } catch (const std::length_error& error) {
                 LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << error.what();
                 return false;
             }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            return !m_stopping;
+            if (!Spend(size)) {
+                return false;
+            }
+            for (const auto& event : events) {
+                if (!Spend(kEventUnits)) {
+                    return false;
+                }
+                Dispatch(event.type, event.data);
+            }
+            return true;
         });
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -155,6 +181,19 @@ EventStream::Outcome EventStream::Attempt() {
         return Outcome::kRefused;
     }
     return Outcome::kLost;
+}
+
+bool EventStream::Spend(std::size_t units) {
+    const auto wait = m_budget.Spend(units, ReadBudget::Clock::now());
+    if (wait > ReadBudget::Clock::duration::zero()) {
+        if (const auto heldBack = m_pacedLines.Admit()) {
+            LibraryLogger().LogWarn() << "Event stream " << m_path << ": more than " << kUnitsPerSecond << " bytes or "
+                                      << kUnitsPerSecond / kEventUnits << " events a second; read more slowly"
+                                      << ara::log::LogThrottle::HeldBackNote(*heldBack);
+        }
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_changed.wait_for(lock, wait, [this] { return m_stopping; });
 }
 
 void EventStream::SetState(SubscriptionState state) {
@@ -175,7 +214,10 @@ void EventStream::Dispatch(const std::string& type, const std::string& data) {
     try {
         object = ara::rest::serialize::JSONSerializer().Deserialize(data);
     } catch (const std::invalid_argument& error) {
-        LibraryLogger().LogWarn() << "Event stream " << m_path << ": event " << type << " dropped: " << error.what();
+        if (const auto heldBack = m_droppedEventLines.Admit()) {
+            LibraryLogger().LogWarn() << "Event stream " << m_path << ": event " << type << " dropped: " << error.what()
+                                      << ara::log::LogThrottle::HeldBackNote(*heldBack);
+        }
         return;
     }
     if (const auto listener = m_listener.lock()) {

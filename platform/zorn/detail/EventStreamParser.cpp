@@ -10,12 +10,12 @@ std::vector<EventStreamParser::Event> EventStreamParser::Feed(const char* data, 
     std::size_t start = 0;
     std::size_t end;
     while ((end = m_pending.find('\n', start)) != std::string::npos) {
-        std::string line = m_pending.substr(start, end - start);
+        std::string_view line(m_pending.data() + start, end - start);
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         CheckLine(line.size());
-        Line(std::move(line), events);
+        Line(line, events);
         start = end + 1;
     }
     m_pending.erase(0, start);
@@ -33,28 +33,32 @@ void EventStreamParser::CheckLine(std::size_t length) const {
     }
 }
 
-void EventStreamParser::Line(std::string line, std::vector<Event>& events) {
+void EventStreamParser::Line(std::string_view line, std::vector<Event>& events) {
     if (line.empty()) {
         if (m_hasData || !m_event.type.empty()) {
             events.push_back(std::move(m_event));
+            m_event = Event();
+            m_hasData = false;
         }
-        m_event = Event();
-        m_hasData = false;
         return;
     }
+    // A comment is read no further than its first byte.
     if (line[0] == ':') {
         return;
     }
     const auto colon = line.find(':');
-    const std::string field = line.substr(0, colon);
-    std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+    const std::string_view field = line.substr(0, colon);
+    std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     if (!value.empty() && value[0] == ' ') {
-        value.erase(0, 1);
+        value.remove_prefix(1);
     }
     if (field == "event") {
         m_event.type = value;
     } else if (field == "data") {
-        m_event.data += (m_hasData ? "\n" : "") + value;
+        if (m_hasData) {
+            m_event.data += '\n';
+        }
+        m_event.data += value;
         m_hasData = true;
     }
 }

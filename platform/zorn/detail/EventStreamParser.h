@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorn::detail {
@@ -26,7 +27,7 @@ public:
     std::vector<Event> Feed(const char* data, std::size_t size);
 
 private:
-    void Line(std::string line, std::vector<Event>& events);
+    void Line(std::string_view line, std::vector<Event>& events);
     void CheckLine(std::size_t length) const;
 
     const std::size_t m_maxLineBytes;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "platform/exec/AcceptFailure.h"
@@ -168,7 +169,14 @@ bool HttpAcceptor::AcceptNext() {
         m_starved = false;
         LibraryLogger().LogInfo() << Where() << ": accepting connections again";
     }
-    m_onAccept(socket);
+    try {
+        m_onAccept(socket);
+    } catch (const std::exception& error) {
+        // The loop goes on: one connection that cannot be served is no reason
+        // to take no more.
+        LibraryLogger().LogError() << Where() << ": a connection could not be served: " << error.what();
+        ::close(socket);
+    }
     return true;
 }
 

@@ -15,10 +15,12 @@ namespace zorn::detail {
 // with a growing pause, then "accepting connections again" once one is taken;
 // a connection lost before it was taken is passed over; a listening socket
 // that can no longer be used is an error line, and the server listens anew
-// on the same address and port. Every connection it hands over sends each
-// write at once (TCP_NODELAY).
+// on the same address and port; a connection that cannot be handed over (an
+// exception of its handler) is an error line and closed, and the loop goes on.
+// Every connection it hands over sends each write at once (TCP_NODELAY).
 class HttpAcceptor {
 public:
+    // Takes the connection's socket as its own, unless it throws.
     using OnAccept = std::function<void(int socket)>;
     static constexpr std::chrono::milliseconds kFirstPause{100};
     static constexpr std::chrono::milliseconds kLongestPause{1600};

@@ -15,7 +15,8 @@ namespace zorn::detail {
 // configuration: address and port, connection threads and cap, body size cap
 // (larger bodies are answered 413 before anything reaches the model), header
 // block cap (431), request deadline (408), read, write and keep-alive
-// timeouts. After a refused body the connection is closed, never read on.
+// timeouts. After a refused body the connection is closed, never read on as
+// a request.
 // Before its body is read, a request of a method the server does not know is
 // answered 400 and, with a client secret, one that does not present the
 // secret in its one Authorization field, exactly as sent, 401 (saying how to,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,19 @@ namespace {
 // cannot keep a thread for good.
 constexpr std::size_t kRequestsPerConnection = 5;
 constexpr std::size_t kReadChunk = 16384;
+
+// The socket of a connection attached to its place while it is served,
+// however serving ends.
+class SlotAttachment {
+public:
+    SlotAttachment(ConnectionSlot& slot, int socket) : m_slot(slot) { m_slot.Attach(socket); }
+    ~SlotAttachment() { m_slot.Detach(); }
+    SlotAttachment(const SlotAttachment&) = delete;
+    SlotAttachment& operator=(const SlotAttachment&) = delete;
+
+private:
+    ConnectionSlot& m_slot;
+};
 
 }  // namespace
 
@@ -45,10 +59,17 @@ HttpServer::~HttpServer() {
 
 void HttpServer::Serve(int socket) {
     m_threads.Enqueue([this, socket] {
-        if (ConnectionThreads::Refusing()) {
-            Refuse(socket);
-        } else {
-            ServeConnection(socket);
+        try {
+            if (ConnectionThreads::Refusing()) {
+                Refuse(socket);
+            } else {
+                ServeConnection(socket);
+            }
+        } catch (const std::exception& error) {
+            // Nothing a client sends may end the process: the connection
+            // ends, the server serves on.
+            LibraryLogger().LogError() << "HTTP server on " << m_configuration.address
+                                       << ": a connection ended: " << error.what();
         }
         ::shutdown(socket, SHUT_RDWR);
         ::close(socket);
@@ -63,7 +84,7 @@ void HttpServer::Stop() {
 
 void HttpServer::ServeConnection(int socket) {
     ConnectionSlot* slot = ConnectionSlot::Current();
-    slot->Attach(socket);
+    const SlotAttachment attached(*slot, socket);
     ConnectionStream stream(socket, m_limits, m_stopFd, *slot);
     AnswerWriter writer(stream, m_configuration.keepAliveTimeout);
     std::string rest;
@@ -79,63 +100,82 @@ void HttpServer::ServeConnection(int socket) {
     if (outcome == Outcome::kNothing && slot->GivenUp()) {
         writer.WriteRefusal(503, kTooManyConnections);
     }
-    slot->Detach();
+    if (outcome == Outcome::kRefused) {
+        // What still comes is dropped (within bounds), never read as a
+        // request: a client that sends its whole body before it reads would
+        // otherwise lose the refusal to the reset of a close on unread bytes.
+        stream.Drain();
+    }
 }
 
 HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWriter& writer, std::string& rest,
                                              std::size_t left) {
-    RequestReader reader(m_caps, std::move(rest));
+    RequestReader reader(m_caps, rest);
+    rest.clear();
     auto progress = reader.Feed(nullptr, 0);
-    if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kHead, progress)) {
+    if (!ReadUntil(stream, reader, RequestReader::Progress::kHead, progress)) {
+        if (stream.DeadlinePassed()) {
+            writer.WriteRefusal(408);
+        }
         return Outcome::kNothing;
     }
     if (progress == RequestReader::Progress::kRefused) {
         writer.WriteRefusal(reader.Refusal());
-        return Outcome::kEnd;
+        return Outcome::kRefused;
     }
     stream.HeadDone();
+    const bool headOnly = reader.Method() == "HEAD";
     HttpAnswer answer;
     if (m_bar(reader, answer)) {
         // The body, if any, is left unread: it must never be read as a request.
-        writer.Write(answer, false, true, 0);
-        return Outcome::kEnd;
+        writer.Write(answer, headOnly, true, 0);
+        return Outcome::kRefused;
     }
     reader.ReadBody();
     progress = reader.Feed(nullptr, 0);
     if (progress != RequestReader::Progress::kRefused && reader.ExpectsContinue() && !writer.WriteContinue()) {
         return Outcome::kEnd;
     }
-    if (!ReadUntil(stream, writer, reader, RequestReader::Progress::kComplete, progress)) {
+    if (!ReadUntil(stream, reader, RequestReader::Progress::kComplete, progress)) {
+        if (stream.DeadlinePassed()) {
+            WriteRefusal(writer, 408, headOnly);
+        }
         return Outcome::kEnd;
     }
     if (progress == RequestReader::Progress::kRefused) {
-        writer.WriteRefusal(reader.Refusal());
-        return Outcome::kEnd;
+        WriteRefusal(writer, reader.Refusal(), headOnly);
+        return Outcome::kRefused;
     }
     const HttpRequest request = reader.TakeRequest();
     m_handler(request, answer);
     const bool close = left == 1 || !reader.KeepAlive() || answer.stream;
-    if (!writer.Write(answer, request.method == "HEAD", close, left - 1) || close) {
+    if (!writer.Write(answer, headOnly, close, left - 1) || close) {
         return Outcome::kEnd;
     }
     rest = reader.TakeRest();
     return Outcome::kServed;
 }
 
-bool HttpServer::ReadUntil(ConnectionStream& stream, AnswerWriter& writer, RequestReader& reader,
-                           RequestReader::Progress goal, RequestReader::Progress& progress) {
+bool HttpServer::ReadUntil(ConnectionStream& stream, RequestReader& reader, RequestReader::Progress goal,
+                           RequestReader::Progress& progress) {
     char buffer[kReadChunk];
     while (progress != goal && progress != RequestReader::Progress::kRefused) {
         const ssize_t received = stream.Read(buffer, sizeof buffer);
         if (received <= 0) {
-            if (stream.DeadlinePassed()) {
-                writer.WriteRefusal(408);
-            }
             return false;
         }
         progress = reader.Feed(buffer, static_cast<std::size_t>(received));
     }
     return true;
+}
+
+bool HttpServer::WriteRefusal(AnswerWriter& writer, int status, bool headOnly) {
+    if (!headOnly) {
+        return writer.WriteRefusal(status);
+    }
+    HttpAnswer answer;
+    answer.status = status;
+    return writer.Write(answer, true, true, 0);
 }
 
 void HttpServer::Refuse(int socket) {
@@ -145,7 +185,7 @@ void HttpServer::Refuse(int socket) {
     if (const auto heldBack = m_refusals.Admit()) {
         LibraryLogger().LogWarn() << "HTTP server on " << m_configuration.address << ": a connection beyond "
                                   << m_configuration.maxConnections << " open ones was refused"
-                                  << (*heldBack > 0 ? " (" + std::to_string(*heldBack) + " more before it)" : "");
+                                  << ara::log::LogThrottle::HeldBackNote(*heldBack);
     }
 }
 

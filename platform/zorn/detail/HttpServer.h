@@ -23,7 +23,10 @@ class AnswerWriter;
 // bar before its body is read; a connection beyond the cap, or one whose
 // place a newer connection took before it proved itself, is answered 503
 // and closed. After a refused request the connection ends, so that what is
-// left of it is never read as a further request.
+// left of it is never read as a further request: what still comes within
+// bounds is dropped first, so that a client that sends its whole request
+// before it reads can read the refusal. Nothing a client sends ends the
+// process: a connection that fails is logged and closed.
 class HttpServer {
 public:
     // Judges a request's head before its body is read: true once a refusal
@@ -36,21 +39,25 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Takes an accepted connection's socket, which it closes once served.
+    // Takes an accepted connection's socket, which it closes once served;
+    // when it throws, the socket was not taken.
     void Serve(int socket);
     // Ends every wait for a client and waits until the connections ended.
     void Stop();
 
 private:
-    enum class Outcome { kServed, kEnd, kNothing };
+    // kRefused: refused before the request was read whole.
+    enum class Outcome { kServed, kEnd, kNothing, kRefused };
 
     void ServeConnection(int socket);
     // One request of the connection; `rest` takes what came after it.
     Outcome ServeRequest(ConnectionStream& stream, AnswerWriter& writer, std::string& rest, std::size_t left);
     // Reads until the reader has reached `goal` or refused: false when the
-    // bytes stopped coming (answered 408 when their deadline passed).
-    static bool ReadUntil(ConnectionStream& stream, AnswerWriter& writer, RequestReader& reader,
-                          RequestReader::Progress goal, RequestReader::Progress& progress);
+    // bytes stopped coming.
+    static bool ReadUntil(ConnectionStream& stream, RequestReader& reader, RequestReader::Progress goal,
+                          RequestReader::Progress& progress);
+    // A refusal of the server's own; without its body to a HEAD request.
+    static bool WriteRefusal(AnswerWriter& writer, int status, bool headOnly);
     void Refuse(int socket);
 
     const ServerConfiguration m_configuration;

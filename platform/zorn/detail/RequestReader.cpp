@@ -1,13 +1,12 @@
 #include "platform/zorn/detail/RequestReader.h"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/field.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 namespace zorn::detail {
@@ -15,190 +14,215 @@ namespace {
 
 namespace http = boost::beast::http;
 
-// "HTTP/1.1" and the two blanks around the target.
-constexpr std::size_t kRequestLineFrame = 10;
-// The ": " between a field's name and its value.
-constexpr std::size_t kFieldSeparator = 2;
+using boost::beast::string_view;
+
 // The line end after a chunk's size or a trailer line.
 constexpr std::size_t kLineEnd = 2;
 
-std::string Trimmed(boost::beast::string_view value) {
+string_view Trimmed(string_view value) {
     const std::size_t first = value.find_first_not_of(" \t");
-    if (first == boost::beast::string_view::npos) {
-        return std::string();
+    if (first == string_view::npos) {
+        return string_view();
     }
-    return std::string(value.substr(first, value.find_last_not_of(" \t") + 1 - first));
+    return value.substr(first, value.find_last_not_of(" \t") + 1 - first);
 }
 
 }  // namespace
 
-class RequestReader::Parser : public http::request_parser<http::string_body> {};
-
-RequestReader::RequestReader(const Caps& caps, std::string early)
-    : m_caps(caps), m_parser(std::make_unique<Parser>()), m_waiting(std::move(early)) {
+RequestReader::RequestReader(const Caps& caps, const std::string& early)
+    : m_caps(caps),
+      m_parser(caps.maxHeaderLines, caps.maxLineBytes),
+      m_lines(caps.maxHeaderBytes, caps.maxLineBytes),
+      m_held(early.begin(), early.end()) {
+    // The head's bytes are measured before the parser sees them.
+    m_parser.header_limit(std::numeric_limits<std::uint32_t>::max());
     // The length a head announces is judged once the head has passed the
     // server's bar, so that a client without the secret learns nothing else.
-    m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
-    m_parser->eager(false);
+    m_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    m_parser.eager(false);
 }
 
-RequestReader::~RequestReader() = default;
-
 RequestReader::Progress RequestReader::Feed(const char* data, std::size_t size) {
-    if (m_refusal == 0) {
-        m_waiting.append(data, size);
+    if (m_refusal != 0) {
+        return Progress::kRefused;
     }
-    return Parse();
+    Hold(data, size);
+    return m_parser.is_header_done() ? ParseBody() : ParseHead();
+}
+
+void RequestReader::Hold(const char* data, std::size_t size) {
+    const std::size_t needed = m_held.size() + size;
+    if (needed > m_held.capacity()) {
+        // Past its first bytes the buffer grows once, to what may be held
+        // with the bytes that came now: one that doubles would take up to
+        // twice that while it is copied.
+        m_held.reserve(m_held.capacity() == 0 ? needed : std::max(needed, Bound() + size));
+    }
+    m_held.insert(m_held.end(), data, data + size);
+}
+
+std::size_t RequestReader::Bound() const {
+    if (!m_parser.is_header_done()) {
+        return m_caps.maxHeaderBytes;
+    }
+    return m_lines.End() + m_caps.maxLineBytes + kLineEnd;
 }
 
 void RequestReader::ReadBody() {
     m_readingBody = true;
     // The parser judges an announced length against its limit only as the
     // head ends: it is judged here, before a byte of the body is taken.
-    if (const auto length = m_parser->content_length(); length && *length > m_caps.maxBodyBytes) {
+    if (const auto length = m_parser.content_length(); length && *length > m_caps.maxBodyBytes) {
         Refuse(413);
         return;
     }
-    m_parser->body_limit(m_caps.maxBodyBytes);
-    m_parser->eager(true);
+    m_parser.body_limit(m_caps.maxBodyBytes);
+    m_parser.eager(true);
 }
 
-RequestReader::Progress RequestReader::Parse() {
-    while (m_refusal == 0) {
-        if (m_parser->is_header_done() && !m_readingBody) {
-            return Progress::kHead;
-        }
-        if (m_parser->is_done()) {
-            return Progress::kComplete;
-        }
-        if (m_waiting.empty()) {
+bool RequestReader::Put(std::size_t end, boost::beast::error_code& error) {
+    std::size_t used = 0;
+    try {
+        used = m_parser.put(boost::asio::const_buffer(m_held.data() + m_taken, end - m_taken), error);
+    } catch (const std::exception&) {
+        Refuse(400);
+        return false;
+    }
+    m_taken += used;
+    if (!error || error == http::error::need_more) {
+        return true;
+    }
+    Refuse(m_parser.Refusal() != 0 ? m_parser.Refusal() : error == http::error::body_limit ? 413 : 400);
+    return false;
+}
+
+RequestReader::Progress RequestReader::ParseHead() {
+    if (const int refusal = m_lines.Scan(m_held.data(), m_held.size())) {
+        return Refuse(refusal);
+    }
+    const std::size_t ready = m_lines.Ready(m_held.size());
+    boost::beast::error_code error;
+    if (ready > m_taken && !Put(ready, error)) {
+        return Progress::kRefused;
+    }
+    if (!m_parser.is_header_done()) {
+        // Given the whole head, the parser has taken it or refused it: it
+        // never waits for more of it.
+        return m_lines.End() != 0 ? Refuse(400) : Progress::kNeedMore;
+    }
+    return m_readingBody ? ParseBody() : Progress::kHead;
+}
+
+RequestReader::Progress RequestReader::ParseBody() {
+    if (m_refusal != 0) {
+        return Progress::kRefused;
+    }
+    if (!m_readingBody) {
+        return Progress::kHead;
+    }
+    while (!m_parser.is_done()) {
+        if (m_taken == m_held.size()) {
             return Progress::kNeedMore;
-        }
-        const bool headBefore = m_parser->is_header_done();
-        if (!headBefore) {
-            // The parser applies its head limit to the bytes of one call
-            // only, and takes every whole line it can: what it took of the
-            // head before no longer counts unless the limit says so.
-            m_parser->header_limit(static_cast<std::uint32_t>(
-                std::min<std::size_t>(m_caps.maxHeaderBytes - m_headTaken, std::numeric_limits<std::uint32_t>::max())));
         }
         boost::beast::error_code error;
-        const std::size_t used = m_parser->put(boost::asio::buffer(m_waiting.data(), m_waiting.size()), error);
-        m_waiting.erase(0, used);
-        if (!headBefore) {
-            m_headTaken += std::min(used, m_caps.maxHeaderBytes - m_headTaken);
+        const std::size_t before = m_taken;
+        if (!Put(m_held.size(), error)) {
+            return Progress::kRefused;
         }
-        if (error == http::error::need_more) {
+        // What the parser took of the body leaves; the head stays.
+        m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(m_lines.End()),
+                     m_held.begin() + static_cast<std::ptrdiff_t>(m_taken));
+        const bool took = m_taken > before;
+        m_taken = m_lines.End();
+        if (error == http::error::need_more || !took) {
             // Past the head the parser bounds no line: a chunk's size or a
             // trailer line waits here whole, and only within the line cap.
-            if (headBefore && m_waiting.size() > m_caps.maxLineBytes + kLineEnd) {
+            if (m_held.size() - m_taken > m_caps.maxLineBytes + kLineEnd) {
                 return Refuse(400);
             }
-            return Progress::kNeedMore;
-        }
-        if (error == http::error::header_limit) {
-            return Refuse(HeadOverCap());
-        }
-        if (error == http::error::body_limit) {
-            return Refuse(413);
-        }
-        if (error) {
-            return Refuse(400);
-        }
-        if (!headBefore && m_parser->is_header_done()) {
-            if (const int refusal = CheckHead()) {
-                return Refuse(refusal);
-            }
-        } else if (m_parser->chunked() && FieldCount() > m_caps.maxHeaderLines) {
-            return Refuse(431);  // trailers beyond the field cap
-        }
-        if (used == 0 && !m_parser->is_done() && !(m_parser->is_header_done() && !m_readingBody)) {
-            return Progress::kNeedMore;
+            return m_parser.is_done() ? Progress::kComplete : Progress::kNeedMore;
         }
     }
-    return Progress::kRefused;
+    return Progress::kComplete;
 }
 
 RequestReader::Progress RequestReader::Refuse(int status) {
     m_refusal = status;
-    m_waiting.clear();
-    m_waiting.shrink_to_fit();
+    std::vector<char>().swap(m_held);
+    m_taken = 0;
     return Progress::kRefused;
 }
 
-int RequestReader::HeadOverCap() const {
-    // The parser refuses the head as a whole; the line that made it too
-    // large, if any, tells the client what to shorten.
-    std::size_t lineStart = 0;
-    bool requestLine = m_headTaken == 0;
-    while (lineStart < m_waiting.size()) {
-        const std::size_t end = m_waiting.find('\n', lineStart);
-        const std::size_t length = (end == std::string::npos ? m_waiting.size() : end) - lineStart;
-        if (length > m_caps.maxLineBytes + 1) {
-            return requestLine ? 414 : 400;
-        }
-        if (end == std::string::npos) {
+template <class Visit>
+void RequestReader::VisitFields(const Visit& visit) const {
+    // The parser took the head whole: each line ends in CRLF, and each
+    // field line has its name before a colon.
+    const string_view head(m_held.data(), m_lines.End());
+    for (std::size_t start = head.find("\r\n") + 2; start < head.size();) {
+        const std::size_t end = head.find("\r\n", start);
+        if (end == start) {
             break;
         }
-        lineStart = end + 1;
-        requestLine = false;
+        const string_view line = head.substr(start, end - start);
+        const std::size_t colon = line.find(':');
+        visit(line.substr(0, colon), Trimmed(line.substr(colon + 1)));
+        start = end + 2;
     }
-    return 431;
 }
 
-int RequestReader::CheckHead() const {
-    const auto& message = m_parser->get();
-    if (message.method_string().size() + message.target().size() + kRequestLineFrame > m_caps.maxLineBytes) {
-        return 414;
-    }
-    if (FieldCount() > m_caps.maxHeaderLines) {
-        return 431;
-    }
-    for (const auto& field : message) {
-        if (field.name_string().size() + kFieldSeparator + field.value().size() > m_caps.maxLineBytes) {
-            return 400;
-        }
-    }
-    return 0;
-}
-
-std::size_t RequestReader::FieldCount() const {
-    const auto& message = m_parser->get();
-    return static_cast<std::size_t>(std::distance(message.begin(), message.end()));
+std::string RequestReader::Method() const {
+    const string_view head(m_held.data(), m_lines.End());
+    return std::string(head.substr(0, head.find(' ')));
 }
 
 HttpRequest RequestReader::Head() const {
-    const auto& message = m_parser->get();
+    const string_view head(m_held.data(), m_lines.End());
+    const std::size_t methodEnd = head.find(' ');
+    const std::size_t targetEnd = head.find(' ', methodEnd + 1);
     HttpRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message) {
-        request.fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    }
+    request.method = std::string(head.substr(0, methodEnd));
+    request.target = std::string(head.substr(methodEnd + 1, targetEnd - methodEnd - 1));
+    VisitFields([&](string_view name, string_view value) {
+        request.fields.emplace_back(std::string(name), std::string(value));
+    });
     return request;
 }
 
 HttpRequest RequestReader::TakeRequest() {
     HttpRequest request = Head();
-    request.body = std::move(m_parser->get().body());
+    for (auto& trailer : m_parser.TakeTrailers()) {
+        request.fields.push_back(std::move(trailer));
+    }
+    request.body = m_parser.TakeBody();
     return request;
 }
 
 std::vector<std::string> RequestReader::Authorizations() const {
     std::vector<std::string> values;
-    const auto [first, last] = m_parser->get().equal_range(http::field::authorization);
-    for (auto field = first; field != last; ++field) {
-        values.push_back(Trimmed(field->value()));
-    }
+    VisitFields([&](string_view name, string_view value) {
+        if (boost::beast::iequals(name, "Authorization")) {
+            values.emplace_back(value);
+        }
+    });
     return values;
 }
 
 bool RequestReader::ExpectsContinue() const {
-    return boost::beast::iequals(m_parser->get()[http::field::expect], "100-continue");
+    bool first = true;
+    bool expects = false;
+    VisitFields([&](string_view name, string_view value) {
+        if (first && boost::beast::iequals(name, "Expect")) {
+            first = false;
+            expects = boost::beast::iequals(value, "100-continue");
+        }
+    });
+    return expects;
 }
 
-bool RequestReader::KeepAlive() const { return m_parser->get().keep_alive(); }
+bool RequestReader::KeepAlive() const { return m_parser.keep_alive(); }
 
-std::string RequestReader::TakeRest() { return std::move(m_waiting); }
+std::string RequestReader::TakeRest() {
+    return std::string(m_held.begin() + static_cast<std::ptrdiff_t>(m_taken), m_held.end());
+}
 
 }  // namespace zorn::detail

@@ -1,31 +1,32 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/zorn/detail/HeadLines.h"
 #include "platform/zorn/detail/HttpRequest.h"
+#include "platform/zorn/detail/RequestParser.h"
 
 namespace zorn::detail {
 
 // Reads one request of a connection from the bytes that come, through
-// Boost.Beast's HTTP/1.1 parser, which takes every byte itself: CRLF line ends
-// only, one length of the body (Content-Length and Transfer-Encoding together,
-// or two different lengths, are refused). Every cap of the server is the
-// parser's limit or a check on what it parsed: the head (request line
-// included) within maxHeaderBytes (431; the parser's head limit, narrowed by
-// what it took of the head in earlier calls, since it applies the limit to
-// one call's bytes), at most maxHeaderLines fields (431), each field and the
-// request line within maxLineBytes (400, 414), the body within maxBodyBytes
-// (413), a chunk's size or trailer line within maxLineBytes (400; the parser
-// bounds no such line, so what waits for it is held to the cap), and the
-// trailers within the field cap. What waits for the parser is never more
-// than the head cap, or a line, plus what one read brought: an endless head
-// or line costs no more memory than that.
+// Boost.Beast's HTTP/1.1 parser, which takes every byte itself: CRLF line
+// ends only, one length of the body (Content-Length and Transfer-Encoding
+// together, or two different lengths, are refused). Every cap of the server
+// holds as the bytes come, at every value it may be set to: the head's lines
+// are measured before the parser sees them (HeadLines: the head within
+// maxHeaderBytes, 431; the request line, 414, and each field line, 400,
+// within maxLineBytes; no folded line, 400), the parser counts the fields as
+// it parses them, at most maxHeaderLines with the trailers (431), and takes
+// the body within maxBodyBytes (413); a chunk's size or trailer line waits
+// only within maxLineBytes (400; the parser bounds no such line itself).
+// What the reader holds is never more than the head cap, or the head and a
+// line, and what one read brought: an endless head or line costs no more.
 //
 // The head comes first; the body is read only once the caller asks for it,
-// so that a request refused on its head never has its body parsed.
+// so that a request refused on its head never has its body parsed. The head
+// is kept as it came, and its method, target and fields are read from it.
 class RequestReader {
 public:
     struct Caps {
@@ -37,8 +38,7 @@ public:
     enum class Progress { kNeedMore, kHead, kComplete, kRefused };
 
     // `early` holds bytes of this request that came with the previous one.
-    RequestReader(const Caps& caps, std::string early = std::string());
-    ~RequestReader();
+    RequestReader(const Caps& caps, const std::string& early = std::string());
     RequestReader(const RequestReader&) = delete;
     RequestReader& operator=(const RequestReader&) = delete;
 
@@ -49,12 +49,14 @@ public:
     // Goes on to the body; Feed (also without bytes) then parses it.
     void ReadBody();
 
-    // The status of a refused request: 400, 413, 414 or 431.
+    // The status of a refused request: 400, 413, 414, 431 or 501.
     int Refusal() const { return m_refusal; }
     // Once the head is whole: the method, target and fields.
     HttpRequest Head() const;
-    // Once the request is complete: the head with the body, which leaves
-    // the reader.
+    // Once the head is whole: its method.
+    std::string Method() const;
+    // Once the request is complete: the head with the body and the
+    // trailers, which leave the reader.
     HttpRequest TakeRequest();
     // The values of the Authorization fields exactly as they were sent, only
     // without the blanks around them.
@@ -67,22 +69,26 @@ public:
     std::string TakeRest();
 
 private:
-    class Parser;
-
-    Progress Parse();
+    template <class Visit>
+    void VisitFields(const Visit& visit) const;
+    // Keeps the bytes that came until the parser takes them.
+    void Hold(const char* data, std::size_t size);
+    // What the reader holds at most before it refuses: the bound of its
+    // growth.
+    std::size_t Bound() const;
+    Progress ParseHead();
+    Progress ParseBody();
+    // Gives the parser the held bytes up to `end`; false once refused.
+    bool Put(std::size_t end, boost::beast::error_code& error);
     Progress Refuse(int status);
-    // Why a head over the cap was refused: a request line (414) or a field
-    // line (400) over the line cap, or else the head as a whole (431).
-    int HeadOverCap() const;
-    // The checks on a parsed head; 0 when it passes.
-    int CheckHead() const;
-    std::size_t FieldCount() const;
 
     const Caps m_caps;
-    std::unique_ptr<Parser> m_parser;
-    std::string m_waiting;
-    // The bytes of the head that the parser has taken so far.
-    std::size_t m_headTaken = 0;
+    RequestParser m_parser;
+    HeadLines m_lines;
+    // The head as it came, then what waits for the parser.
+    std::vector<char> m_held;
+    // The bytes of m_held the parser took.
+    std::size_t m_taken = 0;
     bool m_readingBody = false;
     int m_refusal = 0;
 };

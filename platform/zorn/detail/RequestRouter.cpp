@@ -99,7 +99,7 @@ void RequestRouter::Handle(const HttpRequest& http, HttpAnswer& answer) const {
     ServerReply reply;
     bool streaming = false;
     try {
-        Route(request, reply, answer, streaming);
+        Route(request, http.method == "HEAD", reply, answer, streaming);
     } catch (const std::exception& error) {
         LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
                                    << " failed: " << error.what();
@@ -116,7 +116,7 @@ void RequestRouter::Handle(const HttpRequest& http, HttpAnswer& answer) const {
     }
 }
 
-void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, HttpAnswer& answer,
+void RequestRouter::Route(const ServerRequest& request, bool headOnly, ServerReply& reply, HttpAnswer& answer,
                           bool& streaming) const {
     const auto target = Resolve(request.GetPath());
     if (!target) {
@@ -124,7 +124,7 @@ void RequestRouter::Route(const ServerRequest& request, ServerReply& reply, Http
         return;
     }
     if (WantsEventStream(request)) {
-        streaming = OpenStream(*target, request.GetPath(), reply, answer);
+        streaming = OpenStream(*target, request.GetPath(), headOnly, reply, answer);
         return;
     }
     const auto allowed = AllowedMethods(*target);
@@ -221,7 +221,7 @@ bool RequestRouter::RaisesEvents(const Target& target) const {
            ServiceDescription(*target.resource).RaisesEvents(target.isElement ? "element" : "resource");
 }
 
-bool RequestRouter::OpenStream(const Target& target, const std::string& path, ServerReply& reply,
+bool RequestRouter::OpenStream(const Target& target, const std::string& path, bool headOnly, ServerReply& reply,
                                HttpAnswer& answer) const {
     if (!RaisesEvents(target)) {
         reply.SendError("Method Not Allowed: no events on " + path, 405);
@@ -230,6 +230,15 @@ bool RequestRouter::OpenStream(const Target& target, const std::string& path, Se
     if (target.object && !target.object->RunPreGet(reply)) {
         ServerXObject::CompleteRefusal(reply);
         return false;
+    }
+    if (headOnly) {
+        // The head of a stream without one: no subscriber's place, no event.
+        StreamHead(answer);
+        answer.stream = [](bool& finished) {
+            finished = true;
+            return std::string();
+        };
+        return true;
     }
     EventStreamResponder::Snapshot snapshot;
     if (!target.object) {
@@ -252,11 +261,15 @@ bool RequestRouter::OpenStream(const Target& target, const std::string& path, Se
     }
     auto responder = std::make_shared<EventStreamResponder>(subscriber, std::move(snapshot), m_configuration.heartbeat,
                                                             target.isElement);
-    answer.status = 200;
-    answer.fields.emplace_back("Cache-Control", "no-cache");
+    StreamHead(answer);
     answer.stream = [responder](bool& finished) { return responder->Next(finished); };
     answer.streamEnded = [events = m_events, subscriber] { events->Unsubscribe(subscriber); };
     return true;
+}
+
+void RequestRouter::StreamHead(HttpAnswer& answer) {
+    answer.status = 200;
+    answer.fields.emplace_back("Cache-Control", "no-cache");
 }
 
 void RequestRouter::Write(ServerReply& reply, HttpAnswer& answer) const {

@@ -26,7 +26,7 @@ namespace zorn::detail {
 //   resource path       GET, POST (create), as the description allows
 //   element path        GET, POST (update), DELETE, as the description allows
 //   GET with "Accept: text/event-stream" on "/", a resource or an element:
-//   a server-sent event stream.
+//   a server-sent event stream (HEAD: its head alone, holding no place).
 // Unknown paths are answered 404, methods the description does not offer
 // 405 (with "Allow"), a JSON body over the configured caps 413 or 400, an
 // exception of a handler or of a callback before the change 500; the server
@@ -48,12 +48,15 @@ private:
     std::optional<Target> Resolve(const std::string& path) const;
     std::vector<std::string> AllowedMethods(const Target& target) const;
     bool RaisesEvents(const Target& target) const;
-    void Route(const ServerRequest& request, ServerReply& reply, HttpAnswer& answer, bool& streaming) const;
+    void Route(const ServerRequest& request, bool headOnly, ServerReply& reply, HttpAnswer& answer,
+               bool& streaming) const;
     // False, answered in `reply` (413 or 400), when a body read as JSON is
     // over the configured size or member cap: it is refused before parsing.
     bool WithinJsonCaps(const ServerRequest& request, ServerReply& reply) const;
     // False when the stream was refused (answered in `reply`).
-    bool OpenStream(const Target& target, const std::string& path, ServerReply& reply, HttpAnswer& answer) const;
+    bool OpenStream(const Target& target, const std::string& path, bool headOnly, ServerReply& reply,
+                    HttpAnswer& answer) const;
+    static void StreamHead(HttpAnswer& answer);
     void Write(ServerReply& reply, HttpAnswer& answer) const;
 
     const Server& m_server;

@@ -23,7 +23,8 @@ ServerConfiguration ServerConfiguration::Load(const std::string& path) {
     }
     configuration.port = static_cast<int>(file.GetInteger("port", configuration.port, 0, 65535));
     configuration.maxBodyBytes = static_cast<std::size_t>(
-        file.GetInteger("maxBodyBytes", static_cast<std::int64_t>(configuration.maxBodyBytes), 1, 1LL << 30));
+        file.GetInteger("maxBodyBytes", static_cast<std::int64_t>(configuration.maxBodyBytes),
+                        kBodyBytesAccepted.least, kBodyBytesAccepted.most));
     configuration.maxJsonBytes = static_cast<std::size_t>(
         file.GetInteger("maxJsonBytes", static_cast<std::int64_t>(configuration.maxJsonBytes), 2, 1LL << 30));
     configuration.maxJsonMembers = static_cast<std::size_t>(
@@ -44,11 +45,14 @@ ServerConfiguration ServerConfiguration::Load(const std::string& path) {
     configuration.keepAliveTimeout = std::chrono::milliseconds(
         file.GetInteger("keepAliveTimeoutMs", configuration.keepAliveTimeout.count(), 1, 3600 * 1000));
     configuration.maxHeaderBytes = static_cast<std::size_t>(
-        file.GetInteger("maxHeaderBytes", static_cast<std::int64_t>(configuration.maxHeaderBytes), 1024, 1 << 24));
+        file.GetInteger("maxHeaderBytes", static_cast<std::int64_t>(configuration.maxHeaderBytes),
+                        kHeaderBytesAccepted.least, kHeaderBytesAccepted.most));
     configuration.maxHeaderLines = static_cast<std::size_t>(
-        file.GetInteger("maxHeaderLines", static_cast<std::int64_t>(configuration.maxHeaderLines), 1, 10000));
+        file.GetInteger("maxHeaderLines", static_cast<std::int64_t>(configuration.maxHeaderLines),
+                        kHeaderLinesAccepted.least, kHeaderLinesAccepted.most));
     configuration.maxLineBytes = static_cast<std::size_t>(
-        file.GetInteger("maxLineBytes", static_cast<std::int64_t>(configuration.maxLineBytes), 256, 1 << 24));
+        file.GetInteger("maxLineBytes", static_cast<std::int64_t>(configuration.maxLineBytes),
+                        kLineBytesAccepted.least, kLineBytesAccepted.most));
     const std::int64_t streams = static_cast<std::int64_t>(configuration.threads) - 1;
     configuration.maxSubscriptions = static_cast<std::size_t>(file.GetInteger(
         "maxSubscriptions", std::min<std::int64_t>(static_cast<std::int64_t>(configuration.maxSubscriptions), streams),

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zorn::detail {
@@ -57,6 +58,17 @@ struct ServerConfiguration {
     // Idle event streams get a comment line this often, which shows both
     // sides that the stream is alive.
     std::chrono::milliseconds heartbeat{2000};
+
+    // The values that the caps of a request accept, least and most: each
+    // holds at every one of them.
+    struct Accepted {
+        std::int64_t least;
+        std::int64_t most;
+    };
+    static constexpr Accepted kHeaderBytesAccepted{1024, 1 << 24};
+    static constexpr Accepted kHeaderLinesAccepted{1, 10000};
+    static constexpr Accepted kLineBytesAccepted{256, 1 << 24};
+    static constexpr Accepted kBodyBytesAccepted{1, 1LL << 30};
 
     // Defaults when the file does not exist (logged); throws
     // std::runtime_error when it is unreadable or a value is bad.

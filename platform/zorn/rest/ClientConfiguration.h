@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ struct ClientConfiguration {
     // How many elements of a resource a client follows with a subscription
     // at most; the rest are listed but not followed.
     std::size_t maxFollowedElements = 64;
+    // How many services a registry of the client follows at most; services
+    // listed beyond them are not followed.
+    std::size_t maxFollowedServices = 64;
+
+    // The values that the caps of an answer accept, least and most: each
+    // holds at every one of them.
+    struct Accepted {
+        std::int64_t least;
+        std::int64_t most;
+    };
+    static constexpr Accepted kAnswerBytesAccepted{1024, 1 << 30};
+    static constexpr Accepted kHeaderBytesAccepted{1024, 1 << 24};
 
     // Throws std::runtime_error when the file is missing, unreadable or holds
     // a bad value.

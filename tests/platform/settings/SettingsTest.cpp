@@ -75,18 +75,21 @@ TEST_F(SettingsTest, PinFromPrivateFileWinsOverEnvironment) {
     EXPECT_EQ(Settings::TokenPin(error).value_or(""), "12345678");
 }
 
-// The choice is said only when both are set: with one alone there is none.
-TEST_F(SettingsTest, ThePinChoiceNamesTheFileOnlyWhenBothAreSet) {
+// The file is the PIN's source whenever it is set; the choice is said only
+// when both are set: with one alone there is none.
+TEST_F(SettingsTest, ThePinSourceIsTheFileWhenSetAndTheChoiceIsSaidOnlyWhenBothAreSet) {
     const std::string file = WritePinFile("12345678\n", 0600).string();
     struct Case {
         const char* pin;   // nullptr: unset
         const char* file;  // nullptr: unset
+        std::string source;
         std::string choice;
     };
-    for (const Case& c : {Case{"11111111", file.c_str(),
+    for (const Case& c : {Case{"11111111", file.c_str(), "the file " + file,
                                "the token PIN is read from PNC_TOKEN_PIN_FILE " + file +
                                    "; PNC_TOKEN_PIN is set too and not used"},
-                          Case{nullptr, file.c_str(), ""}, Case{"11111111", nullptr, ""}, Case{nullptr, nullptr, ""}}) {
+                          Case{nullptr, file.c_str(), "the file " + file, ""},
+                          Case{"11111111", nullptr, "PNC_TOKEN_PIN", ""}, Case{nullptr, nullptr, "", ""}}) {
         SCOPED_TRACE(std::string(c.pin ? "PIN " : "") + (c.file ? "file" : ""));
         for (const auto& [name, value] : {std::pair{"PNC_TOKEN_PIN", c.pin}, std::pair{"PNC_TOKEN_PIN_FILE", c.file}}) {
             if (value) {
@@ -95,6 +98,7 @@ TEST_F(SettingsTest, ThePinChoiceNamesTheFileOnlyWhenBothAreSet) {
                 unsetenv(name);
             }
         }
+        EXPECT_EQ(Settings::TokenPinSource(), c.source);
         EXPECT_EQ(Settings::TokenPinChoice(), c.choice);
     }
 }

@@ -115,6 +115,24 @@ TEST_F(ClientSecretTest, OnlyARequestThatPresentsTheSecretIsServed) {
     }
 }
 
+// The refusal of a HEAD without the secret is its head alone: the length
+// of the refusal a GET has, and no body.
+TEST_F(ClientSecretTest, TheRefusalOfAHeadHasNoBody) {
+    ClientSecretFile secretFile;
+    StartGarage();
+    for (const char* accept : {"*/*", "text/event-stream"}) {
+        SCOPED_TRACE(accept);
+        zorn::test::RawHttpClient client(m_garage->Port());
+        client.Send(std::string("HEAD /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: ") + accept + "\r\n\r\n");
+        bool closed = false;
+        const std::string answer = client.ReadUntilClosed(closed);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), 401);
+        EXPECT_NE(answer.find("\r\nContent-Length: 107\r\n"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("\r\n\r\n") + 4, answer.size()) << "a body: " << answer;
+    }
+}
+
 // The secret counts only as it was sent: a value that merely decodes to the
 // secret, or starts with it, is no secret. A NUL in a field is no HTTP at all:
 // the head is refused as malformed before any field is judged.

@@ -10,6 +10,8 @@
 #include "platform/zorn/Server.h"
 #include "platform/zorn/rest/Client.h"
 #include "tests/common/ScratchEtcDir.h"
+#include "tests/platform/zorn/support/GarageServer.h"
+#include "tests/platform/zorn/support/RawHttpClient.h"
 
 namespace {
 
@@ -73,6 +75,26 @@ TEST(Configuration, AConfigurationThatIsNoRegularFileStopsTheStartNamingIt) {
     }
 }
 
+// The largest head caps a configuration accepts hold as they are: a field
+// far longer than Beast's own fields hold (65,533 bytes), within them, is
+// served, and one beyond them refused.
+TEST(Configuration, TheLargestHeadCapsHoldAsTheyAre) {
+    ScratchEtcDir etc;
+    etc.Write("garage_conf.json", R"({"port": 0, "maxHeaderBytes": 16777216, "maxLineBytes": 16777216})");
+    zorn::test::GarageServer garage;
+    garage.Start();
+    for (const std::size_t length : {std::size_t{1000000}, std::size_t{16777216}}) {
+        SCOPED_TRACE(length);
+        zorn::test::RawHttpClient client(garage.Port());
+        client.Send("GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(length, 'v') +
+                    "\r\nConnection: close\r\n\r\n");
+        bool closed = false;
+        const int status = zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed));
+        // Beyond both caps, whichever the bytes pass first answers.
+        EXPECT_TRUE(length < 16777216 ? status == 200 : status == 400 || status == 431) << status;
+    }
+}
+
 TEST(Configuration, PortInUseStopsTheStart) {
     ScratchEtcDir etc;
     etc.Write("first_conf.json", R"({"port": 0})");
@@ -98,7 +120,8 @@ TEST(Configuration, ClientConfigurationsAreChecked) {
          {R"({"registries": "http://127.0.0.1:1"})", R"({"registries": [1]})", R"({"registries": ["not a uri"]})",
           R"({"registries": ["ftp://127.0.0.1:1"]})", R"({"registries": [], "streamTimeoutMs": 0})",
           R"({"registries": [], "maxAnswerBytes": 0})", R"({"registries": [], "maxHeaderBytes": "65536"})",
-          R"({"registries": [], "answerTimeoutMs": -1})", R"({"registries": [], "maxFollowedElements": 0})"}) {
+          R"({"registries": [], "answerTimeoutMs": -1})", R"({"registries": [], "maxFollowedElements": 0})",
+          R"({"registries": [], "maxFollowedServices": 0})", R"({"registries": [], "maxFollowedServices": 4097})"}) {
         etc.Write("client.json", text);
         auto client = std::make_shared<zorn::Client>("c", "client.json");
         EXPECT_THROW(client->Initialize(), std::runtime_error) << text;

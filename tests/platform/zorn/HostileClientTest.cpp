@@ -11,14 +11,17 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/detail/HttpAcceptor.h"
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/HeapInUse.h"
 #include "tests/common/ScratchEtcDir.h"
+#include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
@@ -40,6 +43,8 @@ constexpr auto kRequestTimeout = 1500ms;
 constexpr auto kHeadTimeout = 500ms;
 constexpr auto kKeepAlive = 500ms;
 constexpr std::size_t kMaxBody = 65536;
+// Socket buffers of a client that cannot hold a body of a few hundred KiB.
+constexpr int kSmallSocketBuffer = 16 * 1024;
 
 // Enough for any head or line the server takes: a hostile client that costs
 // the server more than this, for one connection, fills its memory.
@@ -534,6 +539,175 @@ TEST_F(HostileClientTest, TheServerAcceptsAgainAfterAFailedAccept) {
         }
         EXPECT_EQ(Probe().first, 200);
     }
+}
+
+// A deadline holds however steadily the bytes come: a head that keeps
+// coming, and a body of tiny chunks sent faster than the server takes them,
+// are answered 408 at their deadline.
+TEST_F(HostileClientTest, TheDeadlinesHoldWhileBytesKeepComing) {
+    m_etc.Write("garage_conf.json", R"({"port": 0, "headTimeoutMs": 300, "requestTimeoutMs": 300,
+        "maxHeaderBytes": 16777216, "maxHeaderLines": 10000, "maxBodyBytes": 1073741824})");
+    m_garage = std::make_unique<GarageServer>();
+    m_garage->Start();
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string more;
+        std::chrono::milliseconds pause;
+    };
+    const Case cases[] = {
+        {"a head a line at a time", "GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+         "X-Filler: " + std::string(90, 'v') + "\r\n", 1ms},
+        {"a body of tiny chunks",
+         "POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + std::string(GarageServer::kBlobType) +
+             "\r\nTransfer-Encoding: chunked\r\n\r\n",
+         [] {
+             std::string chunks;
+             while (chunks.size() < 64 * 1024) {
+                 chunks += "1\r\nx\r\n";
+             }
+             return chunks;
+         }(),
+         0ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        RawHttpClient client(m_garage->Port());
+        client.Send(c.start);
+        while (Clock::now() - start < 2s && client.Send(c.more)) {
+            std::this_thread::sleep_for(c.pause);
+        }
+        bool closed = false;
+        EXPECT_EQ(RawHttpClient::Status(client.ReadUntilClosed(closed)), 408);
+        EXPECT_LT(Clock::now() - start, 1s) << "the deadline is 300 ms";
+    }
+    EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+    EXPECT_EQ(Probe().first, 200);
+}
+
+// A body is framed by the one coding the server applies, chunked, alone and
+// last, or by its length: any other Transfer-Encoding is refused before the
+// body is read (a coding the server does not apply 501, any other 400), and
+// what the body holds is neither stored nor run as a further request.
+TEST_F(HostileClientTest, TransferCodingsTheServerDoesNotApplyAreRefusedAndNothingIsStored) {
+    const std::string hidden = CreateDoorRequest("hidden");
+    const std::string chunked = "7\r\npayload\r\n0\r\n\r\n";
+    const std::string length = "Content-Length: " + std::to_string(chunked.size()) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string fields;
+        int status;
+    };
+    const Case cases[] = {
+        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", 400},
+        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501},
+        {"identity", "Transfer-Encoding: identity\r\n", 400},
+        {"gzip and chunked in two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+        {"chunked in two fields", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", 400},
+        {"Content-Length, then chunked", length + "Transfer-Encoding: chunked\r\n", 400},
+        {"chunked, then Content-Length", "Transfer-Encoding: chunked\r\n" + length, 400},
+        {"identity, then Content-Length", "Transfer-Encoding: identity\r\n" + length, 400},
+        {"gzip, chunked, then Content-Length", "Transfer-Encoding: gzip, chunked\r\n" + length, 400},
+        // The one coding that is applied, with an empty element a list may hold.
+        {"chunked with an empty element", "Transfer-Encoding: ,chunked\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient client(m_garage->Port());
+        client.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                    std::string(GarageServer::kBlobType) + "\r\n" + c.fields + "\r\n" + chunked + hidden);
+        bool closed = false;
+        const std::string answer = client.ReadUntilClosed(closed, 3s);
+        // A body framed as chunked is stored, and the request after it is
+        // served: 201 twice.
+        const int status = RawHttpClient::Status(answer);
+        EXPECT_EQ(status, c.status == 200 ? 201 : c.status);
+        EXPECT_EQ(pnc::test::CountOccurrences(answer, "HTTP/1.1 "), c.status == 200 ? 2u : 1u) << answer;
+        EXPECT_TRUE(closed);
+        if (c.status != 200) {
+            EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+            EXPECT_FALSE(AnyDoorLabelled("hidden"));
+        }
+    }
+}
+
+// A field line folded onto the next one is refused, the secret among them:
+// the server compares the secret exactly as it was sent, and no folded value
+// is taken as another.
+TEST_F(HostileClientTest, AFieldFoldedOntoTheNextLineIsRefused) {
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    const std::string authorization = pnc::test::ClientAuthorization();
+    const std::string token = authorization.substr(authorization.find(' ') + 1);
+    const std::string body = R"({"name":"door","label":"folded"})";
+    const std::string rest = "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
+    const std::pair<const char*, std::string> cases[] = {
+        {"the secret on a line of its own", "Authorization: Bearer\r\n\t" + token + "\r\n"},
+        {"the secret after a blank", "Authorization: Bearer\r\n " + token + "\r\n"},
+        {"another field", "Authorization: " + authorization + "\r\nX-Note: a\r\n b\r\n"},
+    };
+    for (const auto& [name, fields] : cases) {
+        SCOPED_TRACE(name);
+        RawHttpClient client(m_garage->Port());
+        client.Send("POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n" + fields + rest);
+        bool closed = false;
+        EXPECT_EQ(RawHttpClient::Status(client.ReadUntilClosed(closed)), 400);
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_FALSE(AnyDoorLabelled("folded"));
+    EXPECT_EQ(Probe().first, 200);
+}
+
+// A client that sends its whole request before it reads the answer, as
+// simple clients do, reads the refusal of a request the server refused
+// before its body: the server takes what still comes (within bounds) before
+// it closes, rather than reset the connection under the client's writes.
+TEST_F(HostileClientTest, AClientThatSendsItsWholeBodyFirstReadsTheRefusal) {
+    const std::string body(768 * 1024, 'b');
+    const auto sendWholeThenRead = [&] {
+        RawHttpClient client(m_garage->Port(), kSmallSocketBuffer);
+        EXPECT_TRUE(client.Send("POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                                std::string(GarageServer::kBlobType) + "\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body))
+            << "the server reset the connection under the client's writes";
+        bool closed = false;
+        return RawHttpClient::Status(client.ReadUntilClosed(closed));
+    };
+    EXPECT_EQ(sendWholeThenRead(), 413) << "a body over the cap";
+    ClientSecretFile secret;
+    RestartRequiringTheSecret();
+    EXPECT_EQ(sendWholeThenRead(), 401) << "a request without the secret";
+    EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
+}
+
+// A connection that cannot be handed over (its handler throws, as it would
+// short of memory) ends neither the accepting loop nor the process: an error
+// line says so, and the next connection is served.
+TEST(HttpAcceptorTest, AConnectionThatCannotBeHandedOverEndsNothing) {
+    ara::log::CaptureSink capture;
+    zorn::detail::HttpAcceptor acceptor("thrower");
+    const int port = acceptor.Bind("127.0.0.1", 0);
+    std::atomic<int> offered{0};
+    std::atomic<int> served{0};
+    acceptor.Start([&](int socket) {
+        if (offered++ == 0) {
+            throw std::runtime_error("no room for the connection");
+        }
+        ++served;
+        ::close(socket);
+    });
+    for (int connection = 0; connection < 2; ++connection) {
+        RawHttpClient client(port);
+        bool closed = false;
+        client.ReadUntilClosed(closed, 5s);
+        EXPECT_TRUE(closed) << connection;
+    }
+    EXPECT_TRUE(zorn::test::WaitUntil([&] { return served == 1; }, 5s));
+    EXPECT_TRUE(capture.ContainsFragment("Zorn server thrower on 127.0.0.1:" + std::to_string(port) +
+                                         ": a connection could not be served: no room for the connection"));
+    acceptor.Stop();
 }
 
 }  // namespace

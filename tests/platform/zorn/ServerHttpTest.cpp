@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/detail/ServerConfiguration.h"
 #include "platform/zorn/rest/serialize/SerializerRegistry.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
@@ -355,6 +356,37 @@ TEST_F(ServerHttpTest, ABodyThatStopsComingIsDroppedAfterTheReadTimeout) {
     EXPECT_TRUE(closed) << "the server should close the connection";
     EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
     EXPECT_EQ(m_http->Get("/garage/doors")->status, 200);
+}
+
+// A HEAD answers with the head a GET would have and without a body: for an
+// event stream the head of the stream, which holds no place of a subscriber
+// and sends no event.
+TEST_F(ServerHttpTest, AHeadOfAnEventStreamHasNoBodyAndHoldsNoPlace) {
+    const auto maxSubscriptions = zorn::detail::ServerConfiguration::Load("garage_conf.json").maxSubscriptions;
+    std::vector<std::unique_ptr<RawHttpClient>> heads;
+    for (std::size_t index = 0; index < maxSubscriptions + 2; ++index) {
+        heads.push_back(std::make_unique<RawHttpClient>(m_garage->Port()));
+        heads.back()->Send("HEAD /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n");
+    }
+    for (auto& head : heads) {
+        bool closed = false;
+        const std::string answer = head->ReadUntilClosed(closed, std::chrono::seconds(2));
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(RawHttpClient::Status(answer), 200);
+        EXPECT_NE(answer.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("\r\nContent-Type: text/event-stream\r\n"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("\r\n\r\n") + 4, answer.size()) << "a body: " << answer;
+    }
+    // Every place is still free for a stream.
+    int streamed = 0;
+    m_http->Stream(
+        "/garage/doors", {{"Accept", "text/event-stream"}},
+        [&](int status) {
+            streamed = status;
+            return false;
+        },
+        [](const char*, std::size_t) { return false; });
+    EXPECT_EQ(streamed, 200);
 }
 
 TEST_F(ServerHttpTest, RegisteredSerializersReadAndWriteBodiesOfTheirType) {

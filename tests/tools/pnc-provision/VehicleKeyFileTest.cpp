@@ -1,7 +1,8 @@
 // Vehicle key files as OpenSSL writes them: PKCS#8 (`openssl genpkey`) and
 // SEC1 "EC PRIVATE KEY" (`openssl ecparam -genkey`, with or without the
 // "EC PARAMETERS" block before it) give the file's own key; what is no plain
-// P-256 key is refused naming the file.
+// P-256 key in PEM is refused naming the file, with the OpenSSL line that
+// writes a DER or encrypted key as such a PEM key.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -64,22 +65,30 @@ TEST_F(VehicleKeyFileTest, WhatIsNoPlainP256KeyIsRefusedNamingTheFile) {
     struct Case {
         const char* name;
         std::string file;
-        const char* problem;
+        std::string problem;
     };
+    const std::string unreadable = "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key";
+    const std::string notPem =
+        unreadable + ": the file holds no PEM text (\"-----BEGIN\"); `openssl pkey -inform DER -in ";
     const Case cases[] = {
         {"SEC1 of P-384", Make("p384.pem", "ecparam -genkey -name secp384r1 -noout -out KEY"), "is no P-256 key"},
         {"encrypted SEC1", Make("encrypted.pem", "ec -in '" + sec1 + "' -aes128 -passout pass:secret -out KEY"),
-         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key: the key is encrypted; `openssl pkey -in "},
+         unreadable + ": the key is encrypted; `openssl pkey -in "},
         {"encrypted PKCS#8",
          Make("encrypted8.pem", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes128 -pass pass:secret "
                                 "-out KEY"),
-         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key: the key is encrypted; `openssl pkey -in "},
+         unreadable + ": the key is encrypted; `openssl pkey -in "},
         {"SEC1 with explicit curve parameters",
          Make("explicit.pem", "ecparam -genkey -name prime256v1 -param_enc explicit -noout -out KEY"),
-         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key"},
+         unreadable},
+        {"PKCS#8 in DER",
+         Make("pkcs8.der", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -outform DER -out KEY"),
+         notPem + m_dir + "/pkcs8.der -out KEY.pem` writes it as PEM"},
+        {"SEC1 in DER", Make("sec1.der", "ecparam -genkey -name prime256v1 -noout -outform DER -out KEY"),
+         notPem + m_dir + "/sec1.der -out KEY.pem` writes it as PEM"},
         {"no key", Make("certificate.pem", "req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=x "
                                            "-keyout /dev/null -out KEY"),
-         "as an unencrypted PKCS#8 or SEC1 (\"EC PRIVATE KEY\") PEM key"},
+         unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,13 +8,13 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/com/transport/Message.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/ProcessUsage.h"
 #include "tests/platform/com/Raw_peer.h"
 #include "tests/platform/com/TestDeployment.h"
 #include "tests/platform/com/TestSkeleton.h"
@@ -25,25 +25,11 @@ namespace {
 using namespace pnc::test_service;
 using namespace std::chrono_literals;
 using pnc::someip_tool_test::Tool_process;
+using pnc::test::CpuTimeOf;
 using rin::com::someip::Message;
 
 const std::string kSchema = PNC_TEST_SCHEMA;
 constexpr std::uint16_t kServiceId = 0x4301;
-
-// utime + stime of a process.
-std::chrono::milliseconds CpuTimeOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index >= 14) {
-            ticks += std::stoll(field);
-        }
-    }
-    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
-}
 
 int ThreadsOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -12,10 +12,11 @@ namespace zorn::test {
 
 using Clock = std::chrono::steady_clock;
 
-RawHttpClient::RawHttpClient(int port, int receiveBuffer)
+RawHttpClient::RawHttpClient(int port, int socketBuffer)
     : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (receiveBuffer > 0) {
-        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (socketBuffer > 0) {
+        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDBUF, &socketBuffer, sizeof socketBuffer);
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &socketBuffer, sizeof socketBuffer);
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;

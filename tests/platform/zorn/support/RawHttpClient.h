@@ -13,10 +13,10 @@ public:
     // Longer than any limit of a test server: a wait that reaches it fails.
     static constexpr std::chrono::milliseconds kBound{10000};
 
-    // With `receiveBuffer`, the socket's receive buffer is that small (the
-    // kernel's least at most), so that a server's socket takes an answer to
-    // it in many parts.
-    explicit RawHttpClient(int port, int receiveBuffer = 0);
+    // With `socketBuffer`, the socket's send and receive buffers are that
+    // small, so that what the client sends cannot wait in them, and a
+    // server's socket takes an answer to it in many parts.
+    explicit RawHttpClient(int port, int socketBuffer = 0);
     ~RawHttpClient();
     RawHttpClient(const RawHttpClient&) = delete;
     RawHttpClient& operator=(const RawHttpClient&) = delete;
