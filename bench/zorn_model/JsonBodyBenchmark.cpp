@@ -42,7 +42,7 @@ void RefusedUpdate(benchmark::State& state, int fillers, bool capsLifted, int ex
                                 "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body;
     for (auto _ : state) {
-        if (http.Exchange(request) != expectedStatus) {
+        if (http.Exchange(request).status != expectedStatus) {
             state.SkipWithError("unexpected answer");
             break;
         }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pnc::bench {
@@ -23,18 +24,26 @@ int LoopbackHttp::Send(const std::string& request) const {
     return socket;
 }
 
-int LoopbackHttp::Exchange(const std::string& request) const {
+LoopbackHttp::Answer LoopbackHttp::Exchange(const std::string& request) const {
     const int socket = Send(request);
     if (socket < 0) {
-        return 0;
+        return {};
     }
-    std::string answer;
-    char buffer[16384];
+    constexpr std::size_t kStatusLine = 12;  // "HTTP/1.1 200"
+    std::string statusLine;
+    Answer answer;
+    char buffer[65536];
     for (ssize_t count; (count = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(count));
+        if (statusLine.size() < kStatusLine) {
+            statusLine.append(buffer, std::min(kStatusLine - statusLine.size(), static_cast<std::size_t>(count)));
+        }
+        answer.bytes += static_cast<std::size_t>(count);
     }
     ::close(socket);
-    return answer.rfind("HTTP/1.1 ", 0) == 0 && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+    if (statusLine.rfind("HTTP/1.1 ", 0) == 0 && statusLine.size() == kStatusLine) {
+        answer.status = std::stoi(statusLine.substr(9, 3));
+    }
+    return answer;
 }
 
 bool LoopbackHttp::FirstEvent(const std::string& request) const {

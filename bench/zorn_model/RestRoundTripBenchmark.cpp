@@ -54,7 +54,7 @@ void GetPncStatus(benchmark::State& state) {
     const auto client = server.Client();
     const std::string request = server.Head("GET", server.StatusPath()) + "Accept: application/json\r\n\r\n";
     for (auto _ : state) {
-        if (client.Exchange(request) != 200) {
+        if (client.Exchange(request).status != 200) {
             state.SkipWithError("pncStatus was not answered 200");
             break;
         }
@@ -68,9 +68,9 @@ void PostJsonBody(benchmark::State& state) {
     const std::string request = server.Head("POST", server.ElementPath()) +
                                 "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\n\r\n" + body;
-    const int first = client.Exchange(request);
+    const int first = client.Exchange(request).status;
     for (auto _ : state) {
-        if (first == 0 || first >= 500 || client.Exchange(request) != first) {
+        if (first == 0 || first >= 500 || client.Exchange(request).status != first) {
             state.SkipWithError("the update was not answered alike each time");
             break;
         }

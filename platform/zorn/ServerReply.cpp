@@ -9,7 +9,7 @@
 
 namespace zorn {
 
-std::future<void> ServerReply::Send(const std::string& body) {
+std::future<void> ServerReply::Send(std::string body) {
     std::promise<void> sent;
     if (m_sent) {
         detail::LibraryLogger().LogWarn() << "A second answer to one request was dropped";
@@ -22,7 +22,7 @@ std::future<void> ServerReply::Send(const std::string& body) {
     if (!m_header.HasField("Content-Type")) {
         m_header.SetField("Content-Type", "application/octet-stream");
     }
-    m_body = body;
+    m_body = std::move(body);
     m_sent = true;
     sent.set_value();
     return sent.get_future();

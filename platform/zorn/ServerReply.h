@@ -2,6 +2,7 @@
 
 #include <future>
 #include <string>
+#include <utility>
 
 #include "platform/zorn/Header.h"
 
@@ -22,12 +23,15 @@ public:
     // has returned. A wait on it inside a handler therefore never blocks, and
     // its completion does not mean that the peer has the answer. It fails when
     // the request was answered already.
-    std::future<void> Send(const std::string& body);
+    std::future<void> Send(std::string body);
     // Answers with the status and a JSON body {"status":...,"message":text}.
     void SendError(const std::string& text, int status);
 
     bool IsSent() const { return m_sent; }
     const std::string& GetBody() const { return m_body; }
+    // The body, moved out for the connection that writes it: the reply keeps
+    // none.
+    std::string TakeBody() { return std::exchange(m_body, std::string()); }
 
 private:
     Header m_header;

@@ -5,6 +5,7 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include "platform/zorn/detail/ErrorBody.h"
@@ -53,12 +54,16 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
     if (answer.stream) {
         return WriteStream(answer, headOnly);
     }
-    http::response<http::string_body> message;
     const bool errorBody = answer.status >= 400 && answer.body.empty();
+    const std::string ownBody = errorBody ? ErrorBody(answer.status) : std::string();
+    const std::string& body = errorBody ? ownBody : answer.body;
+    // The message only points at the body: the head is serialised alone and
+    // the body goes out from where the answer holds it, in the same send.
+    http::response<http::span_body<const char>> message;
     SetHead(message, answer,
             errorBody ? std::string(ara::rest::serialize::JSONSerializer::kMimeType)
-                      : answer.body.empty() ? std::string() : answer.contentType);
-    message.body() = errorBody ? ErrorBody(answer.status) : answer.body;
+                      : body.empty() ? std::string() : answer.contentType);
+    message.body() = {body.data(), body.size()};
     message.prepare_payload();
     if (close) {
         message.set(http::field::connection, "close");
@@ -66,11 +71,12 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
         message.set(http::field::keep_alive, "timeout=" + std::to_string(m_keepAlive.count() / 1000) +
                                                  ", max=" + std::to_string(requestsLeft));
     }
-    return m_stream.Write(Serialized(message, headOnly));
+    const std::string head = Serialized(message, true);
+    return m_stream.Write({head, headOnly ? std::string_view() : std::string_view(body)});
 }
 
 bool AnswerWriter::WriteRefusal(int status, const std::string& detail) {
-    return m_stream.Write(RefusalText(status, detail));
+    return m_stream.Write({RefusalText(status, detail)});
 }
 
 std::string AnswerWriter::RefusalText(int status, const std::string& detail) {
@@ -83,21 +89,21 @@ std::string AnswerWriter::RefusalText(int status, const std::string& detail) {
     return Serialized(message, false);
 }
 
-bool AnswerWriter::WriteContinue() { return m_stream.Write("HTTP/1.1 100 Continue\r\n\r\n"); }
+bool AnswerWriter::WriteContinue() { return m_stream.Write({"HTTP/1.1 100 Continue\r\n\r\n"}); }
 
 bool AnswerWriter::WriteStream(const HttpAnswer& answer, bool headOnly) {
     http::response<http::empty_body> message;
     SetHead(message, answer, kEventStreamType);
     message.set(http::field::connection, "close");
     message.chunked(true);
-    bool written = m_stream.Write(Serialized(message, true));
+    bool written = m_stream.Write({Serialized(message, true)});
     for (bool finished = headOnly; written && !finished && !m_stream.Stopping();) {
         const std::string text = answer.stream(finished);
         if (!text.empty()) {
-            written = m_stream.Write(boost::beast::buffers_to_string(http::make_chunk(boost::asio::buffer(text))));
+            written = m_stream.Write({boost::beast::buffers_to_string(http::make_chunk(boost::asio::buffer(text)))});
         }
         if (written && finished) {
-            written = m_stream.Write(boost::beast::buffers_to_string(http::make_chunk_last()));
+            written = m_stream.Write({boost::beast::buffers_to_string(http::make_chunk_last())});
         }
     }
     if (answer.streamEnded) {

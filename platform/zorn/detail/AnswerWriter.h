@@ -12,7 +12,8 @@ namespace zorn::detail {
 // with its length, or an event stream in chunks until it finishes, the
 // client leaves or the server stops. Every answer says whether the
 // connection stays open ("Keep-Alive: timeout=<s>, max=<requests left>") or
-// ends ("Connection: close").
+// ends ("Connection: close"). A body is never copied: its head and the
+// answer's own bytes go out together, however many sends the socket needs.
 class AnswerWriter {
 public:
     AnswerWriter(ConnectionStream& stream, std::chrono::milliseconds keepAlive);

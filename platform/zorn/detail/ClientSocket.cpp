@@ -73,7 +73,7 @@ bool ClientSocket::ConnectTo(const void* address, unsigned length, int family, C
 }
 
 bool ClientSocket::Send(const std::string& bytes, std::chrono::milliseconds timeout) {
-    return NonBlockingSocket::SendAll(m_socket, bytes, [&] { return Await(POLLOUT, Clock::now() + timeout); });
+    return NonBlockingSocket::SendAll(m_socket, {bytes}, [&] { return Await(POLLOUT, Clock::now() + timeout); });
 }
 
 ClientSocket::Received ClientSocket::Receive(char* data, std::size_t size, Clock::time_point until) {

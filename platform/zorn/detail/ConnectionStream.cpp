@@ -98,8 +98,8 @@ ssize_t ConnectionStream::Receive(char* buffer, std::size_t size) {
     return NonBlockingSocket::Receive(m_socket, buffer, size);
 }
 
-bool ConnectionStream::Write(const std::string& bytes) {
-    return NonBlockingSocket::SendAll(m_socket, bytes,
+bool ConnectionStream::Write(std::initializer_list<std::string_view> pieces) {
+    return NonBlockingSocket::SendAll(m_socket, pieces,
                                       [&] { return Await(POLLOUT, m_limits.writeTimeout, false) == Wait::kReady; });
 }
 

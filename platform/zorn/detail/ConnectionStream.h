@@ -4,7 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <string>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/zorn/detail/ConnectionSlot.h"
 
@@ -46,9 +47,9 @@ public:
     // the stream (or once the slot is given up), -1 on a timeout, a stop or an
     // error.
     ssize_t Read(char* buffer, std::size_t size);
-    // Writes all of `bytes`; false when the client did not take them in time
-    // or is gone.
-    bool Write(const std::string& bytes);
+    // Writes all of `pieces` one after the other, as few sends as the socket
+    // allows; false when the client did not take them in time or is gone.
+    bool Write(std::initializer_list<std::string_view> pieces);
     // After a refusal: ends the sending side and drops what still comes,
     // until the client ends its side, for at most kDrainTime and kDrainBytes
     // (or until the slot is given up or the server stops), so that the

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -159,6 +160,10 @@ bool HttpAcceptor::AcceptNext() {
                 return Rebind();
         }
     }
+    // An answer written in more than one send must not wait for the
+    // client's delayed acknowledgement of the first.
+    const int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     m_pause = kFirstPause;
     if (m_starved) {
         m_starved = false;

@@ -17,6 +17,7 @@ namespace zorn::detail {
 // that can no longer be used is an error line, and the server listens anew
 // on the same address and port; a connection that cannot be handed over (an
 // exception of its handler) is an error line and closed, and the loop goes on.
+// Every connection it hands over sends each write at once (TCP_NODELAY).
 class HttpAcceptor {
 public:
     // Takes the connection's socket as its own, unless it throws.

@@ -283,7 +283,7 @@ void RequestRouter::Write(ServerReply& reply, HttpAnswer& answer) const {
         answer.fields.emplace_back(name, relativeLocation ? m_baseUri + value : value);
     }
     if (!reply.GetBody().empty()) {
-        answer.body = reply.GetBody();
+        answer.body = reply.TakeBody();
         answer.contentType = header.GetField("Content-Type");
     }
 }

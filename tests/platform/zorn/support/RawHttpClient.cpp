@@ -47,7 +47,7 @@ std::string RawHttpClient::ReadAnswer() {
     }
 }
 
-std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::milliseconds bound) {
+std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::milliseconds bound, std::size_t readSize) {
     std::string received;
     const auto deadline = Clock::now() + bound;
     closed = false;
@@ -58,7 +58,8 @@ std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::millisecon
             continue;
         }
         char buffer[4096];
-        const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+        const std::size_t size = readSize > 0 && readSize < sizeof buffer ? readSize : sizeof buffer;
+        const ssize_t count = ::recv(m_socket, buffer, size, 0);
         if (count <= 0) {
             closed = true;
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace zorn::test {
@@ -13,7 +14,8 @@ public:
     static constexpr std::chrono::milliseconds kBound{10000};
 
     // With `socketBuffer`, the socket's send and receive buffers are that
-    // small, so that what the client sends cannot wait in them.
+    // small, so that what the client sends cannot wait in them, and a
+    // server's socket takes an answer to it in many parts.
     explicit RawHttpClient(int port, int socketBuffer = 0);
     ~RawHttpClient();
     RawHttpClient(const RawHttpClient&) = delete;
@@ -26,8 +28,9 @@ public:
     // moment, or the connection ended.
     std::string ReadAnswer();
     // Everything the server sends until it closes the connection; `closed`
-    // tells whether it did within the bound.
-    std::string ReadUntilClosed(bool& closed, std::chrono::milliseconds bound = kBound);
+    // tells whether it did within the bound. With `readSize`, each read takes
+    // at most that many bytes.
+    std::string ReadUntilClosed(bool& closed, std::chrono::milliseconds bound = kBound, std::size_t readSize = 0);
     // The status of the first answer in `text`; 0 when there is none.
     static int Status(const std::string& text);
 
