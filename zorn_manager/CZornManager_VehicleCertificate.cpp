@@ -99,9 +99,11 @@ void CZornManager::StoreCSRBrantContainerToCdnPersistence(const std::string& con
                             << " bytes is not stored in cdn: it is not published";
         return;
     }
+    // The reference first: a client that reads "csrPending" fetches the
+    // request it names at once.
+    m_vehcerts_handler->UpdatePNCVehCertifSigningRequestRef(location);
     std::string pending = "csrPending";
     m_vehcerts_handler->UpdatePNCVehCertifState(pending);
-    m_vehcerts_handler->UpdatePNCVehCertifSigningRequestRef(location);
 }
 
 bool CZornManager::GetVehicleCertifStartExpirationDate(CalendarTime& start, CalendarTime& end) {

@@ -125,7 +125,7 @@ TEST_F(CsrContainerTest, TheContainerNamesTheEcuCarriesTheTrustAnchorAndIsSigned
         EXPECT_NE(StoreText().find(container), std::string::npos) << "kept under \"csr\"";
         const auto entries = m_journal->Entries();
         EXPECT_EQ(Strings(entries.begin() + static_cast<long>(before), entries.end()),
-                  (Strings{"VEH UpdatePNCVehCertifState csrPending", "VEH UpdatePNCVehCertifSigningRequestRef " + location}));
+                  (Strings{"VEH UpdatePNCVehCertifSigningRequestRef " + location, "VEH UpdatePNCVehCertifState csrPending"}));
 
         const auto parts = Parts(container);
         ASSERT_EQ(parts.size(), 3u) << container;

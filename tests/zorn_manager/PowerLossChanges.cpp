@@ -155,12 +155,19 @@ PowerLossChange VehicleCertificateRenewal(const PowerLossRig& rig) {
     // made again 30 s later.
     constexpr auto kRequestBound = std::chrono::seconds(75);
     const auto renew = [&rig, backend, kRequestBound](AppProcess& app) {
+        // The reference is taken from the element that showed csrPending, not
+        // from a later read that could show another state.
+        nlohmann::json element;
         ASSERT_TRUE(Eventually(
-            [&] { return VehicleElement(rig, app).value("pncVehicleCertificateState", "") == "csrPending"; },
+            [&] {
+                element = VehicleElement(rig, app);
+                return element.value("pncVehicleCertificateState", "") == "csrPending";
+            },
             kRequestBound))
-            << VehicleElement(rig, app).dump();
-        const auto element = VehicleElement(rig, app);
-        const auto request = element["vehicleCertificateSigningRequestRef"]["uri"].get<std::string>();
+            << element.dump();
+        const auto request =
+            element.value(nlohmann::json::json_pointer("/vehicleCertificateSigningRequestRef/uri"), std::string());
+        ASSERT_FALSE(request.empty()) << "csrPending without the request's reference: " << element.dump();
         const auto chain =
             backend->IssueChain(backend->RequestOf(CurlRequest("GET", request, {"Accept: application/x-pnc"}).body));
         rig.Request(app, "POST", element["uri"],

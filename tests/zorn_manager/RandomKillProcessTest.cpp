@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -79,9 +80,14 @@ TEST(RandomKillProcess, AContractInstallationKilledAtRandomMomentsLosesNoContrac
     const auto seed = std::random_device{}();
     std::mt19937 engine(seed);
     std::uniform_int_distribution<long long> anyMoment(0, Micros(window).count());
-    // Three quarters of the life: the poll sees the record late by up to one
-    // interval, and the kill takes a moment to land.
-    std::uniform_int_distribution<long long> withinRecord(0, Micros(recordLife).count() * 3 / 4);
+    // The longest wait after the record appeared: at first three quarters of
+    // the life measured (the poll sees the record late by up to one
+    // interval, and the kill takes a moment to land). The life stretches and
+    // shrinks with the machine's load while the rounds run, so the wait is
+    // halved after each kill that came when the record was gone already, and
+    // grows back after each that left it.
+    const long long longestWait = Micros(recordLife).count() * 3 / 4;
+    long long withinRecord = longestWait;
 
     PowerLossRig::Tally rounds;
     // Rounds that left the record, of those killed at any moment and of
@@ -89,11 +95,13 @@ TEST(RandomKillProcess, AContractInstallationKilledAtRandomMomentsLosesNoContrac
     std::size_t recorded[2] = {0, 0};
     for (int round = 0; round < kRounds && !::testing::Test::HasFatalFailure(); ++round) {
         const bool afterRecord = round % 2 == 1;
-        const std::chrono::microseconds delay(afterRecord ? withinRecord(engine) : anyMoment(engine));
+        const std::chrono::microseconds delay(
+            afterRecord ? std::uniform_int_distribution<long long>(0, withinRecord)(engine) : anyMoment(engine));
         const std::string context = "round " + std::to_string(round) + ", killed " + std::to_string(delay.count()) +
                                     " us after " + (afterRecord ? "the record appeared" : "the request") + " (seed " +
                                     std::to_string(seed) + ")";
         rig.SeedContract(3);
+        bool recordSeen = false;
         {
             const auto app = rig.Start();
             const std::string location = rig.Upload(*app, rig.CaptureInstallationResponse());
@@ -102,7 +110,11 @@ TEST(RandomKillProcess, AContractInstallationKilledAtRandomMomentsLosesNoContrac
                 install(*app, location);
                 answered = true;
             });
-            while (afterRecord && !answered && rig.Records().empty()) {
+            while (afterRecord && !answered) {
+                recordSeen = !rig.Records().empty();
+                if (recordSeen) {
+                    break;
+                }
                 std::this_thread::sleep_for(kPoll);
             }
             std::this_thread::sleep_for(delay);
@@ -110,7 +122,11 @@ TEST(RandomKillProcess, AContractInstallationKilledAtRandomMomentsLosesNoContrac
             request.Join(60s);
             app->WaitForExit(10s);
         }
-        recorded[afterRecord ? 1 : 0] += rig.Records().empty() ? 0 : 1;
+        const bool recordLeft = !rig.Records().empty();
+        recorded[afterRecord ? 1 : 0] += recordLeft ? 1 : 0;
+        if (recordSeen) {
+            withinRecord = recordLeft ? std::min(longestWait, withinRecord * 5 / 4 + 1) : withinRecord / 2;
+        }
         {
             const auto app = rig.Start();
             rounds.outcomes.push_back(

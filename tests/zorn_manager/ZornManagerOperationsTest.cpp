@@ -163,7 +163,8 @@ TEST_F(ZornManagerOperationsTest, DiagnosisAndPrivacyGoWhereTheyBelong) {
 
 // A request container is published (the element shows "csrPending" and its
 // reference) only when the store took it, else an error line says so; it is
-// kept under "csr" either way, as the container of the pending key pair.
+// kept under "csr" either way, as the container of the pending key pair. The
+// reference comes first, so that no client reads "csrPending" without it.
 TEST_F(ZornManagerOperationsTest, ARequestContainerIsPublishedOnlyWhenTheStoreTookIt) {
     for (const bool takes : {true, false}) {
         SCOPED_TRACE(takes ? "taken" : "refused");
@@ -179,8 +180,8 @@ TEST_F(ZornManagerOperationsTest, ARequestContainerIsPublishedOnlyWhenTheStoreTo
         std::string location = "untouched";
         m_manager->StoreCSRBrantContainerToCdnPersistence("container", location, true);
         EXPECT_EQ(location.empty(), !takes) << location;
-        const std::vector<std::string> published = {"VEH UpdatePNCVehCertifState csrPending",
-                                                    "VEH UpdatePNCVehCertifSigningRequestRef " + location};
+        const std::vector<std::string> published = {"VEH UpdatePNCVehCertifSigningRequestRef " + location,
+                                                    "VEH UpdatePNCVehCertifState csrPending"};
         EXPECT_EQ(m_journal->EntriesSince(before), takes ? published : std::vector<std::string>());
         EXPECT_EQ(capture.Contains("[Zorn_Mngr] The vehicle certificate request container of 9 bytes is not stored in "
                                    "cdn: it is not published"),

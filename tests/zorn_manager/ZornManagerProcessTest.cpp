@@ -342,11 +342,8 @@ TEST_F(ZornManagerProcess, TwoDifferentContentLengthsAreRefused) {
 
 // 200 connections without the secret that send their heads a byte at a time
 // on the one port take no answer from a client with the secret on either
-// port, and neither port stops taking connections. While the places of the
-// connections the flood lost are still being closed, a port may have none
-// to give and answers 503, which asks the client to come again: on two
-// loaded cores that happens now and then, so a probe may come again a few
-// times, but must be served.
+// port, and neither port stops taking connections: each probe is served at
+// its first try, however loaded the machine.
 TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
     auto& app = Start();
     const int admin = ara::rest::Uri::Builder(app.ServedBase("pnc_zorn")).ToUri().GetPort();
@@ -369,24 +366,16 @@ TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
         }
     });
     std::this_thread::sleep_for(2 * kTick);
-    constexpr int kTries = 5;
     for (int probe = 0; probe < 20; ++probe) {
         for (const int port : {admin, store}) {
-            std::string answer;
-            for (int attempt = 0; attempt < kTries; ++attempt) {
-                zorn::test::RawHttpClient client(port);
-                if (!client.Connected()) {
-                    ADD_FAILURE() << (port == admin ? "admin" : "store") << " port refused probe " << probe;
-                    break;
-                }
-                client.Send(authorised);
-                bool closed = false;
-                answer = client.ReadUntilClosed(closed);
-                if (zorn::test::RawHttpClient::Status(answer) != 503) {
-                    break;
-                }
-                std::this_thread::sleep_for(50ms);
+            zorn::test::RawHttpClient client(port);
+            if (!client.Connected()) {
+                ADD_FAILURE() << (port == admin ? "admin" : "store") << " port refused probe " << probe;
+                continue;
             }
+            client.Send(authorised);
+            bool closed = false;
+            const std::string answer = client.ReadUntilClosed(closed);
             EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), 200)
                 << (port == admin ? "admin" : "store") << " port, probe " << probe << ": " << answer;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 namespace zorn::detail {
@@ -9,10 +10,15 @@ namespace zorn::detail {
 // where required, presents the client secret) the place is pending: a newer
 // connection may take it while every place is held, so that clients that
 // connect and never prove themselves cannot keep out one that does. The
-// connection then ends with a 503.
+// connection then ends with a 503. Only a connection whose thread waits for
+// its client, having read all that came, can lose its place: how soon the
+// server reads a head that came whole never decides who is served.
 class ConnectionSlot {
 public:
-    ConnectionSlot() = default;
+    // `onChange` is called, without the slot's lock, as the pending
+    // connection proves itself and each time its thread starts to wait for
+    // its client: as what GiveUp would do may change.
+    explicit ConnectionSlot(std::function<void()> onChange);
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
 
@@ -26,6 +32,18 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     };
+    // Marks the connection's thread as waiting for its client's bytes while
+    // it lives.
+    class ClientWait {
+    public:
+        explicit ClientWait(ConnectionSlot& slot);
+        ~ClientWait();
+        ClientWait(const ClientWait&) = delete;
+        ClientWait& operator=(const ClientWait&) = delete;
+
+    private:
+        ConnectionSlot& m_slot;
+    };
 
     // The connection's socket while its thread serves it; detached before
     // it is closed, so that giving the place up never touches another.
@@ -35,16 +53,23 @@ public:
     // place was already given to another connection.
     bool Prove();
     // Gives the place of a pending connection away and ends the reading of
-    // its request; false when it has proven itself meanwhile.
+    // its request; false when it has proven itself meanwhile, or while its
+    // thread has yet to start or to read what came.
     bool GiveUp();
+    bool Pending() const;
     bool GivenUp() const;
 
 private:
     enum class State { kPending, kProven, kGivenUp };
 
+    // Whether the client's bytes wait in the socket. Called with the mutex held.
+    bool Unread() const;
+
+    const std::function<void()> m_onChange;
     mutable std::mutex m_mutex;
     State m_state = State::kPending;
     int m_socket = -1;
+    bool m_awaitingClient = false;
 };
 
 }  // namespace zorn::detail

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/zorn/detail/NonBlockingSocket.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t kDrainPiece = 16384;
 
 }  // namespace
 
-ConnectionStream::ConnectionStream(int socket, Limits limits, int stopFd, const ConnectionSlot& slot)
+ConnectionStream::ConnectionStream(int socket, Limits limits, int stopFd, ConnectionSlot& slot)
     : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_slot(slot), m_opened(Clock::now()) {}
 
 bool ConnectionStream::BeginRequest(std::chrono::milliseconds idle, bool bytesWaiting) {
@@ -60,6 +61,10 @@ ConnectionStream::Wait ConnectionStream::Await(short events, std::chrono::millis
             wait = std::min(wait, left + std::chrono::milliseconds(1));
         }
         pollfd fds[2] = {{m_socket, events, 0}, {m_stopFd, POLLIN, 0}};
+        std::optional<ConnectionSlot::ClientWait> awaitingClient;
+        if (reading) {
+            awaitingClient.emplace(m_slot);
+        }
         const int ready = ::poll(fds, reading ? 2 : 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno == EINTR) {
             continue;

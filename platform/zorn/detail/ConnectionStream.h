@@ -31,8 +31,9 @@ public:
     static constexpr std::size_t kDrainBytes = 1024 * 1024;
 
     // `stopFd` becomes readable when the server stops; once `slot` is given
-    // up, reading ends as at the end of the stream.
-    ConnectionStream(int socket, Limits limits, int stopFd, const ConnectionSlot& slot);
+    // up, reading ends as at the end of the stream. Waits for the client's
+    // bytes are told to `slot`.
+    ConnectionStream(int socket, Limits limits, int stopFd, ConnectionSlot& slot);
     ConnectionStream(const ConnectionStream&) = delete;
     ConnectionStream& operator=(const ConnectionStream&) = delete;
 
@@ -76,7 +77,7 @@ private:
     const int m_socket;
     const Limits m_limits;
     const int m_stopFd;
-    const ConnectionSlot& m_slot;
+    ConnectionSlot& m_slot;
     const Clock::time_point m_opened;
     bool m_firstRequest = true;
     bool m_inHead = false;

@@ -19,22 +19,29 @@ ConnectionThreads::~ConnectionThreads() { Shutdown(); }
 
 bool ConnectionThreads::Refusing() { return t_refusing; }
 
-bool ConnectionThreads::FindPlace() {
-    if (m_open.size() - m_givenUp < m_most) {
-        return true;
-    }
-    // Connections given up end at once; the bound keeps their threads from
-    // piling up should they not.
-    if (m_givenUp >= m_most) {
-        return false;
-    }
-    for (const auto& slot : m_open) {
-        if (slot->GiveUp()) {
-            ++m_givenUp;
-            return true;
+bool ConnectionThreads::AwaitPlace(std::unique_lock<std::mutex>& lock) {
+    while (!m_stopping && m_open.size() - m_givenUp >= m_most) {
+        if (std::none_of(m_open.begin(), m_open.end(), [](const auto& slot) { return slot->Pending(); })) {
+            return false;
         }
+        // Connections given up end at once; the bound keeps their threads
+        // from piling up should they not.
+        if (m_givenUp < m_most) {
+            for (const auto& slot : m_open) {
+                if (slot->GiveUp()) {
+                    ++m_givenUp;
+                    return true;
+                }
+            }
+        }
+        m_placesChanged.wait(lock);
     }
-    return false;
+    return !m_stopping;
+}
+
+void ConnectionThreads::PlacesChanged() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_placesChanged.notify_all();
 }
 
 void ConnectionThreads::Release(const std::shared_ptr<ConnectionSlot>& slot) {
@@ -42,12 +49,13 @@ void ConnectionThreads::Release(const std::shared_ptr<ConnectionSlot>& slot) {
         --m_givenUp;
     }
     m_open.erase(std::find(m_open.begin(), m_open.end(), slot));
+    m_placesChanged.notify_all();
 }
 
 void ConnectionThreads::Enqueue(std::function<void()> connection) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_stopping && FindPlace()) {
-        Connection admitted{std::make_shared<ConnectionSlot>(), std::move(connection)};
+    if (AwaitPlace(lock)) {
+        Connection admitted{std::make_shared<ConnectionSlot>([this] { PlacesChanged(); }), std::move(connection)};
         m_open.push_back(admitted.slot);
         if (m_idle > m_waiting.size()) {
             m_waiting.push_back(std::move(admitted));
@@ -117,6 +125,7 @@ void ConnectionThreads::Shutdown() {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_changed.notify_all();
+        m_placesChanged.notify_all();
         m_changed.wait(lock, [this] { return m_extraThreads == 0; });
         kept.swap(m_keptThreads);
     }

@@ -18,10 +18,13 @@ namespace zorn::detail {
 // `kept` threads stay for the next connections, more are started while
 // needed up to `most` open connections. Each connection holds a place
 // (ConnectionSlot, current on its thread); when every place is held, a new
-// connection takes the place of the oldest one that is still pending. A
-// connection beyond, with none pending, runs at once on the accepting thread
-// with Refusing() true, so that it is answered and closed without holding
-// anything.
+// connection takes the place of the oldest one that is still pending, and
+// waits while the pending ones have yet to read what came and while the
+// connections given up still end: waits for the server's own work only,
+// never for a client, so that how fast a loaded machine runs never decides
+// who is refused. A connection beyond, with none pending, runs at once on the
+// accepting thread with Refusing() true, so that it is answered and closed
+// without holding anything.
 class ConnectionThreads {
 public:
     ConnectionThreads(std::size_t kept, std::size_t most);
@@ -32,7 +35,8 @@ public:
     // True on the accepting thread while it runs a connection beyond the cap.
     static bool Refusing();
 
-    // Serves the connection on a thread of its own, or refuses it.
+    // Serves the connection on a thread of its own, or refuses it. Called
+    // by the accepting thread only.
     void Enqueue(std::function<void()> connection);
     // Lets the open connections end and waits for their threads.
     void Shutdown();
@@ -45,8 +49,11 @@ private:
 
     void Work(Connection connection, bool kept);
     // Whether a new connection gets a place: a free one, or that of the
-    // oldest pending connection. Called with the mutex held.
-    bool FindPlace();
+    // oldest pending connection, once one can be given up. Waits with the
+    // mutex held by `lock`.
+    bool AwaitPlace(std::unique_lock<std::mutex>& lock);
+    // Wakes the accepting thread to look for a place again.
+    void PlacesChanged();
     // The place of a connection that ended. Called with the mutex held.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
 
@@ -54,6 +61,7 @@ private:
     const std::size_t m_most;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::condition_variable m_placesChanged;
     std::deque<Connection> m_waiting;
     std::vector<std::thread> m_keptThreads;
     // The open connections, oldest first; of them, those given up still end.
