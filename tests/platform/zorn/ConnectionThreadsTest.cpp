@@ -70,7 +70,8 @@ private:
 
 // What a connection that never proves itself saw: whether its place was gone
 // before its thread read what its client had sent, how many bytes it read
-// then, and whether its next read ended as its place went to a newer one.
+// then, and whether its next wait for its client ended as its place went to
+// a newer one.
 struct PendingOutcome {
     bool givenUpBeforeRead = true;
     ssize_t read = 0;
@@ -91,10 +92,13 @@ std::function<void()> ServeLate(const Connection& connection, const StopEvent& s
         seen.givenUpBeforeRead = slot.GivenUp();
         ConnectionStream stream(connection.Server(), kLimits, stop.Fd(), slot);
         char buffer[256];
+        // A request that never began ended with the wait for its first byte.
+        bool ended = true;
         if (stream.BeginRequest(kLimits.readTimeout, false)) {
             seen.read = stream.Read(buffer, sizeof buffer);
+            ended = stream.Read(buffer, sizeof buffer) == 0;
         }
-        seen.endedOnGiveUp = stream.Read(buffer, sizeof buffer) == 0 && slot.GivenUp();
+        seen.endedOnGiveUp = ended && slot.GivenUp();
         slot.Detach();
         outcome.set_value(seen);
     };
