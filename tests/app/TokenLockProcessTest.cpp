@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "tests/common/AppProcess.h"
+#include "tests/common/FolderSnapshot.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/common/TemporaryDataDir.h"
@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::test::AppFolders;
 using pnc::test::AppProcess;
-using FileContents = std::map<std::string, std::string>;
 
 const std::string kStarted = "PnC Main - Main Components Manager Init and Run result: true";
 const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
@@ -34,27 +33,8 @@ constexpr auto kStopBound = 2s;
 
 // Every file under the token folder with its bytes, but the token's own
 // record, which SoftHSM2 rewrites at each login of the running process.
-FileContents TokenFiles(const std::string& tokens) {
-    FileContents files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tokens)) {
-        if (entry.is_regular_file() && entry.path().filename() != "token.object") {
-            files[entry.path().string()] = pnc::test::ReadFile(entry.path());
-        }
-    }
-    return files;
-}
-
-// The files that one snapshot has and the other has not, or has with other bytes; empty when they are the same.
-std::string Changed(const FileContents& before, const FileContents& after) {
-    std::string changed;
-    for (const auto& [path, bytes] : before) {
-        const auto now = after.find(path);
-        changed += now == after.end() ? "removed " + path + "\n" : now->second != bytes ? "changed " + path + "\n" : "";
-    }
-    for (const auto& [path, bytes] : after) {
-        changed += before.count(path) == 0 ? "added " + path + "\n" : "";
-    }
-    return changed;
+pnc::test::FolderSnapshot TokenFiles(const std::string& tokens) {
+    return pnc::test::FolderSnapshot(tokens, pnc::test::FolderSnapshot::Identity::kBytes, "token.object");
 }
 
 // The one token folder (<tokens>/<uuid>) of a fresh token.
@@ -95,7 +75,7 @@ protected:
 // `cp -a var var-copy; PNC_DATA_DIR=var-copy pnc-app`: the copy's softhsm2.conf
 // names the original's token folder, and its data folder lock is its own.
 TEST_F(TokenLockProcess, ACopiedDataFolderDoesNotStartOnTheOriginalsToken) {
-    const FileContents before = TokenFiles(tokens);
+    const auto before = TokenFiles(tokens);
     pnc::test::TemporaryDataDir copy;
     const auto copiedToken = copy.Path() / "token";
     const auto copied = pnc::test::RunShellCommand("cp -a '" + folders.data.Path().string() + "/.' '" +
@@ -119,7 +99,7 @@ TEST_F(TokenLockProcess, ACopiedDataFolderDoesNotStartOnTheOriginalsToken) {
     ::setenv("PNC_RUNTIME_DIR", folders.RuntimeDir().c_str(), 1);
     ::setenv("SOFTHSM2_CONF", token.ConfigFile().c_str(), 1);
     ::setenv("PNC_TOKEN_PIN_FILE", token.PinFile().c_str(), 1);
-    EXPECT_EQ(Changed(before, TokenFiles(tokens)), "") << "the original's credentials are untouched";
+    EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the original's credentials are untouched";
     EXPECT_EQ(app->Count("Stopping"), 0u) << "the original runs on";
 }
 
@@ -159,14 +139,14 @@ TEST_F(TokenLockProcess, ProvisioningAVehicleKeyIsRefusedWhileTheProcessRuns) {
                                          key + "' 2>&1")
                   .exit_code,
               0);
-    const FileContents before = TokenFiles(tokens);
+    const auto before = TokenFiles(tokens);
     const auto refused = Provision("'" + token.ProvisioningDirectory() + "' --vehicle-key '" + key + "'");
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_NE(refused.output.find("the token folder " + tokens + " is in use by process " +
                                   std::to_string(app->Pid()) + "; stop pnc-app first"),
               std::string::npos)
         << refused.output;
-    EXPECT_EQ(Changed(before, TokenFiles(tokens)), "") << "the token is unchanged";
+    EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the token is unchanged";
 
     // Once the process is gone, the same command goes through.
     ASSERT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
@@ -182,13 +162,13 @@ TEST_F(TokenLockProcess, ListingBesideTheRunningProcessChangesNothing) {
     const std::string folder = TokenFolder(tokens);
     const std::string beingWritten = folder + "/0c5b7f4e-62a1-4a53-9a5e-2f1f6d1b9c00.object";
     std::ofstream(beingWritten).close();
-    const FileContents before = TokenFiles(tokens);
+    const auto before = TokenFiles(tokens);
 
     const auto listed = Provision("--list '" + token.ProvisioningDirectory() + "'");
     EXPECT_EQ(listed.exit_code, 0) << listed.output;
     EXPECT_NE(listed.output.find("5_70"), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("5_63"), std::string::npos) << listed.output;
-    EXPECT_EQ(Changed(before, TokenFiles(tokens)), "") << "nothing removed, nothing rewritten";
+    EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "nothing removed, nothing rewritten";
     std::filesystem::remove(beingWritten);
 }
 

@@ -8,10 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,6 +20,7 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ProcessUsage.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/ReadFile.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -98,30 +97,6 @@ std::string Heartbeat(std::size_t /*round*/) {
     return ":\n\n";
 }
 
-// ASan keeps freed blocks in a quarantine of up to 256 MiB, which a process
-// that parses without end fills however little it holds: a small one, so
-// that the resident memory shows what the process holds.
-class SmallSanitizerQuarantine {
-public:
-    SmallSanitizerQuarantine() {
-        const char* options = std::getenv("ASAN_OPTIONS");
-        m_saved = options != nullptr ? std::optional<std::string>(options) : std::nullopt;
-        ::setenv("ASAN_OPTIONS", (m_saved ? *m_saved + ":" : std::string()).append("quarantine_size_mb=4").c_str(), 1);
-    }
-    ~SmallSanitizerQuarantine() {
-        if (m_saved) {
-            ::setenv("ASAN_OPTIONS", m_saved->c_str(), 1);
-        } else {
-            ::unsetenv("ASAN_OPTIONS");
-        }
-    }
-    SmallSanitizerQuarantine(const SmallSanitizerQuarantine&) = delete;
-    SmallSanitizerQuarantine& operator=(const SmallSanitizerQuarantine&) = delete;
-
-private:
-    std::optional<std::string> m_saved;
-};
-
 class PrivacysetupFloodProcess : public ::testing::TestWithParam<Flood> {};
 
 TEST_P(PrivacysetupFloodProcess, CostsBoundedCpuMemoryAndLogLines) {
@@ -148,7 +123,9 @@ TEST_P(PrivacysetupFloodProcess, CostsBoundedCpuMemoryAndLogLines) {
     folders.etc.Write("privacysetup_conf.json", settings.dump());
     std::unique_ptr<pnc::test::AppProcess> app;
     {
-        const SmallSanitizerQuarantine quarantine;
+        // A process that parses without end fills a quarantine however
+        // little it holds.
+        const pnc::test::SanitizerQuarantine quarantine(4);
         app = std::make_unique<pnc::test::AppProcess>();
     }
     ASSERT_TRUE(app->WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));

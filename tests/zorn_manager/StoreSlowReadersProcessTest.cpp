@@ -3,14 +3,11 @@
 // of each answer they hold up, and the store serves on once they are gone.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "platform/zorn/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tools/pnc-provision/FreshToken.h"
 
@@ -57,31 +55,6 @@ std::string Bytes(std::size_t size, std::size_t seed) {
     return bytes;
 }
 
-// While it lives, a process started under AddressSanitizer gives back what it
-// frees at once instead of holding it in quarantine, so that its resident size
-// counts only what it holds.
-class NoQuarantine {
-public:
-    NoQuarantine() {
-        const char* options = std::getenv("ASAN_OPTIONS");
-        m_outer = options ? std::optional<std::string>(options) : std::nullopt;
-        ::setenv("ASAN_OPTIONS", (m_outer ? *m_outer + ":" : std::string()).append("quarantine_size_mb=0").c_str(),
-                 1);
-    }
-    ~NoQuarantine() {
-        if (m_outer) {
-            ::setenv("ASAN_OPTIONS", m_outer->c_str(), 1);
-        } else {
-            ::unsetenv("ASAN_OPTIONS");
-        }
-    }
-    NoQuarantine(const NoQuarantine&) = delete;
-    NoQuarantine& operator=(const NoQuarantine&) = delete;
-
-private:
-    std::optional<std::string> m_outer;
-};
-
 class StoreSlowReadersProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,7 +85,9 @@ protected:
     }
 
     pnc::provisioning::FreshToken m_token;
-    NoQuarantine m_noQuarantine;
+    // What the process frees is given back at once, so that its resident
+    // size counts only what it holds.
+    pnc::test::SanitizerQuarantine m_noQuarantine{0};
     pnc::test::AppFolders m_folders;
     std::unique_ptr<pnc::test::AppProcess> m_app;
     int m_port = 0;

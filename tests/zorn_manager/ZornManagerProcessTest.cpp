@@ -27,6 +27,7 @@
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
+#include "tests/platform/zorn/support/TransferCodings.h"
 #include "tools/pnc-provision/FreshToken.h"
 #include "tools/pnc-provision/TokenLabels.h"
 
@@ -476,21 +477,11 @@ TEST_F(ZornManagerProcess, WhatTheParserLeavesToTheServerIsDoneOnTheRealServers)
     const std::string hidden = "GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField + "\r\n";
     const std::string chunks = "7\r\npayload\r\n0\r\n\r\n";
     const std::string length = "Content-Length: " + std::to_string(chunks.size()) + "\r\n";
-    struct Case {
-        const char* name;
-        std::string fields;
-        int status;
-    };
-    const Case cases[] = {
-        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", 400},
-        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501},
-        {"identity", "Transfer-Encoding: identity\r\n", 400},
-        {"gzip and chunked in two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
-        {"chunked, then Content-Length", "Transfer-Encoding: chunked\r\n" + length, 400},
-        {"Content-Length, then chunked", length + "Transfer-Encoding: chunked\r\n", 400},
-        {"the secret folded onto a second line",
-         "Authorization: Bearer\r\n\t" + authorization.substr(authorization.find(' ') + 1) + "\r\n" + length, 400},
-    };
+    auto cases = zorn::test::RefusedTransferCodings(length);
+    cases.push_back({"the secret folded onto a second line",
+                     "Authorization: Bearer\r\n\t" + authorization.substr(authorization.find(' ') + 1) + "\r\n" +
+                         length,
+                     400});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zorn::test::RawHttpClient client(store);

@@ -25,6 +25,7 @@
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/TestHttpClient.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
+#include "tests/platform/zorn/support/TransferCodings.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 
 namespace {
@@ -594,24 +595,9 @@ TEST_F(HostileClientTest, TransferCodingsTheServerDoesNotApplyAreRefusedAndNothi
     const std::string hidden = CreateDoorRequest("hidden");
     const std::string chunked = "7\r\npayload\r\n0\r\n\r\n";
     const std::string length = "Content-Length: " + std::to_string(chunked.size()) + "\r\n";
-    struct Case {
-        const char* name;
-        std::string fields;
-        int status;
-    };
-    const Case cases[] = {
-        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", 400},
-        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501},
-        {"identity", "Transfer-Encoding: identity\r\n", 400},
-        {"gzip and chunked in two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
-        {"chunked in two fields", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", 400},
-        {"Content-Length, then chunked", length + "Transfer-Encoding: chunked\r\n", 400},
-        {"chunked, then Content-Length", "Transfer-Encoding: chunked\r\n" + length, 400},
-        {"identity, then Content-Length", "Transfer-Encoding: identity\r\n" + length, 400},
-        {"gzip, chunked, then Content-Length", "Transfer-Encoding: gzip, chunked\r\n" + length, 400},
-        // The one coding that is applied, with an empty element a list may hold.
-        {"chunked with an empty element", "Transfer-Encoding: ,chunked\r\n", 200},
-    };
+    auto cases = zorn::test::RefusedTransferCodings(length);
+    // The one coding that is applied, with an empty element a list may hold.
+    cases.push_back({"chunked with an empty element", "Transfer-Encoding: ,chunked\r\n", 200});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RawHttpClient client(m_garage->Port());

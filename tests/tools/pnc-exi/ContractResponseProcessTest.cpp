@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <botan/base64.h>
 #include <botan/hex.h>
@@ -18,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -31,6 +29,7 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/CurlRequest.h"
+#include "tests/common/FolderSnapshot.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/crypto/OpensslCli.h"
@@ -161,34 +160,6 @@ Bytes ContractOf(const std::string& file) {
         "ns7:V2G_Message.ns7:Body.ns5:CertificateInstallationRes.ns5:ContractSignatureCertChain.ns6:Certificate")));
 }
 
-// Every file of the token folders with its inode, the time it was last written and its bytes.
-using TokenFiles = std::map<std::string, std::string>;
-TokenFiles TokenFilesOf(const std::string& tokens) {
-    TokenFiles files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tokens)) {
-        struct stat info {};
-        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) {
-            files[entry.path().string()] = std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) +
-                                           "." + std::to_string(info.st_mtim.tv_nsec) + " " +
-                                           pnc::test::ReadFile(entry.path());
-        }
-    }
-    return files;
-}
-
-// The files one has and the other has not, or has otherwise, one line each; empty when none.
-std::string Changed(const TokenFiles& before, const TokenFiles& after) {
-    std::string changed;
-    for (const auto& [path, file] : before) {
-        const auto now = after.find(path);
-        changed += now == after.end() ? "removed " + path + "\n" : now->second != file ? "changed " + path + "\n" : "";
-    }
-    for (const auto& [path, file] : after) {
-        changed += before.count(path) == 0 ? "added " + path + "\n" : "";
-    }
-    return changed;
-}
-
 struct Vehicle {
     const char* name;
     std::function<void(const FreshToken&)> seed;
@@ -259,14 +230,14 @@ TEST_F(ContractResponseProcess, ListingsAndResponsesBesideInstallationsLeaveTheT
     const std::string tokens = token.ProvisioningDirectory() + "/tokens";
     const std::string list = kProvision + " --list '" + token.ProvisioningDirectory() + "' 2>&1";
 
-    const TokenFiles before = TokenFilesOf(tokens);
+    const pnc::test::FolderSnapshot before(tokens);
     for (int round = 0; round < 3; ++round) {
         const auto listed = pnc::test::RunShellCommand(list);
         EXPECT_EQ(listed.exit_code, 0) << listed.output;
         EXPECT_NE(listed.output.find("5_53 certificate"), std::string::npos) << listed.output;
         Response();
     }
-    EXPECT_EQ(Changed(before, TokenFilesOf(tokens)), "") << "no file of the token written, replaced or made";
+    EXPECT_EQ(before.ChangedIn(pnc::test::FolderSnapshot(tokens)), "") << "no file of the token written, replaced or made";
 
     constexpr int kInstallations = 12;
     std::atomic<bool> installing{true};

@@ -31,6 +31,7 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tests/tools/pnc-provision/KilledTool.h"
 #include "tools/pnc-provision/TokenSession.h"
 
@@ -39,23 +40,22 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::test::CountOccurrences;
 using pnc::test::ReadFile;
+using pnc::test::kCutStatus;
+using pnc::test::kProvisionTool;
+using pnc::test::RunCommand;
 using pnc::test::ShellResult;
 namespace fs = std::filesystem;
 
-const std::string kTool = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
-constexpr int kCutStatus = 86;
 // More writes than a provisioning has: a run that gets this far was not cut.
 constexpr int kMostWrites = 100;
 const char* const kTrustAnchorListing =
     "1_10 private-key sensitive=yes extractable=no\n"
     "1_11 certificate\n1_12 certificate\n1_13 certificate\n1_14 certificate\n1_15 certificate\n";
 
-ShellResult RunCommand(const std::string& command) { return pnc::test::RunShellCommand(command + " 2>&1"); }
-
 ShellResult Provision(const std::string& dir, int exitAfterWrite = 0) {
     const std::string setting =
         exitAfterWrite > 0 ? "PNC_TEST_EXIT_AFTER_WRITE=" + std::to_string(exitAfterWrite) + " " : "";
-    return RunCommand(setting + kTool + " '" + dir + "'");
+    return RunCommand(setting + kProvisionTool + " '" + dir + "'");
 }
 
 // Every file of the folder but the token's own, which SoftHSM2 rewrites at each login.
@@ -145,7 +145,7 @@ protected:
         EXPECT_EQ(CountOccurrences(again.output, "mended "), 0u) << again.output;
         EXPECT_EQ(FolderFiles(dir), before) << "a run on a whole folder changes nothing";
 
-        const ShellResult listed = RunCommand(kTool + " --list '" + dir + "'");
+        const ShellResult listed = RunCommand(kProvisionTool + " --list '" + dir + "'");
         EXPECT_EQ(listed.exit_code, 0) << listed.output;
         EXPECT_EQ(listed.output, kTrustAnchorListing);
 
@@ -290,7 +290,7 @@ TEST_F(ProvisionCutProcessTest, TwoRunsAtOnceOnAFreshFolderLeaveItWholeEveryTime
     const std::string dir = root + "/both";
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::string run = "'" + kTool + "' '" + dir + "' > '" + root + "/";
+        const std::string run = "'" + kProvisionTool + "' '" + dir + "' > '" + root + "/";
         const ShellResult both =
             RunCommand(run + "first' 2>&1 & " + run + "second' 2>&1; second=$?; wait $!; echo $? $second");
         EXPECT_EQ(both.output, "0 0\n") << ReadFile(root + "/first") << ReadFile(root + "/second");
@@ -395,7 +395,7 @@ TEST_F(ProvisionCutProcessTest, KilledInsideAnObjectCreationThenRunAgainTheFolde
             SCOPED_TRACE("object " + std::to_string(object) + ", try " + std::to_string(attempt));
             const std::string dir = root + "/killed";
             fs::remove_all(dir);
-            pnc::test::KilledTool tool({kTool, dir});
+            pnc::test::KilledTool tool({kProvisionTool, dir});
             const bool killed = tool.KillWhen([&] {
                 const auto [whole, empty] = ObjectFiles(dir);
                 return whole == object && empty > 0;

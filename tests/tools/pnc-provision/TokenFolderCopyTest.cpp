@@ -5,17 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "tests/common/FolderSnapshot.h"
 #include "tests/common/ReadFile.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tools/pnc-provision/FreshToken.h"
 #include "tools/pnc-provision/Provisioner.h"
 
@@ -24,41 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under `folder` with its inode, the time it was last written and its bytes.
-std::map<std::string, std::string> FilesOf(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat info {};
-        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) {
-            files[entry.path().string()] = std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) +
-                                           "." + std::to_string(info.st_mtim.tv_nsec) + " " +
-                                           test::ReadFile(entry.path());
-        }
-    }
-    return files;
-}
-
 // A temporary folder of the test's own as TMPDIR while it lives, so that the
 // copies other tests make at the same time are not counted as this one's.
 class PrivateTemporaryFolder {
 public:
-    PrivateTemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "pnc-copy-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_path = pattern;
-        if (const char* outer = std::getenv("TMPDIR")) {
-            m_outer = outer;
-        }
-        ::setenv("TMPDIR", m_path.c_str(), 1);
-    }
+    PrivateTemporaryFolder() : m_path(Made()), m_setting("TMPDIR", m_path.string()) {}
     ~PrivateTemporaryFolder() {
-        if (m_outer) {
-            ::setenv("TMPDIR", m_outer->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
         std::error_code ignored;
         fs::remove_all(m_path, ignored);
     }
@@ -75,8 +45,16 @@ public:
     }
 
 private:
-    fs::path m_path;
-    std::optional<std::string> m_outer;
+    static fs::path Made() {
+        std::string pattern = (fs::temp_directory_path() / "pnc-copy-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        return pattern;
+    }
+
+    const fs::path m_path;
+    const test::ScopedEnvironment m_setting;
 };
 
 void Write(const fs::path& file, const std::string& bytes) {
@@ -105,7 +83,7 @@ TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOri
     Write(folder / "0a000000-0000-0000-0000-000000000002.object", "");
     Write(folder / "0a000000-0000-0000-0000-000000000003.object", object.substr(0, object.size() / 2));
     Write(folder / "token.object", "");
-    const auto before = FilesOf(token.ProvisioningDirectory());
+    const test::FolderSnapshot before(token.ProvisioningDirectory());
     const PrivateTemporaryFolder temporary;
 
     std::ostringstream listing;
@@ -115,7 +93,8 @@ TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOri
               "1_11 certificate\n1_12 certificate\n1_13 certificate\n1_14 certificate\n1_15 certificate\n"
               "5_70 certificate\n"
               "5_80 private-key sensitive=yes extractable=no\n");
-    EXPECT_EQ(FilesOf(token.ProvisioningDirectory()), before) << "no file of the original written, made or removed";
+    EXPECT_EQ(before.ChangedIn(test::FolderSnapshot(token.ProvisioningDirectory())), "")
+        << "no file of the original written, made or removed";
     EXPECT_EQ(temporary.CopiesLeft(), 0u) << "the copy goes once read";
 }
 

@@ -23,22 +23,22 @@
 #include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tests/tools/pnc-provision/KilledTool.h"
 #include "tools/pnc-provision/TokenSession.h"
 
 namespace {
 
 using pnc::test::ReadFile;
+using pnc::test::kCutStatus;
+using pnc::test::kProvisionTool;
+using pnc::test::RunCommand;
 using pnc::test::ShellResult;
 namespace fs = std::filesystem;
 
-const std::string kTool = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
-constexpr int kCutStatus = 86;
 // More writes than a replacement has: a run that gets this far was not cut.
 constexpr int kMostWrites = 30;
 const char* const kStaged = "/vehicle-key-replacement.pem";
-
-ShellResult RunCommand(const std::string& command) { return pnc::test::RunShellCommand(command + " 2>&1"); }
 
 class VehicleKeyCutProcessTest : public ::testing::Test {
 protected:
@@ -59,11 +59,11 @@ protected:
     std::string Seeded(const std::string& name) const {
         const std::string dir = root + "/" + name;
         fs::remove_all(dir);
-        EXPECT_EQ(RunCommand(kTool + " '" + dir + "' --seed vehicle").exit_code, 0);
+        EXPECT_EQ(RunCommand(kProvisionTool + " '" + dir + "' --seed vehicle").exit_code, 0);
         return dir;
     }
     std::string ReplaceCommand(const std::string& dir) const {
-        return kTool + " '" + dir + "' --vehicle-key '" + key + "'";
+        return kProvisionTool + " '" + dir + "' --vehicle-key '" + key + "'";
     }
 
     // "old" for the test PKI's vehicle certificate and key, "new" for a
@@ -122,7 +122,7 @@ TEST_F(VehicleKeyCutProcessTest, CutAtEachWriteThenRunAgainGivesTheOldPairOrTheN
             ASSERT_EQ(cut.exit_code, kCutStatus) << cut.output;
             cuts += sameCommand ? 0 : 1;
             const bool staged = fs::exists(dir + kStaged);
-            const ShellResult again = RunCommand(sameCommand ? ReplaceCommand(dir) : kTool + " '" + dir + "'");
+            const ShellResult again = RunCommand(sameCommand ? ReplaceCommand(dir) : kProvisionTool + " '" + dir + "'");
             ASSERT_EQ(again.exit_code, 0) << again.output;
             // The replacement is staged by its first write: every cut comes after it.
             EXPECT_EQ(Pair(dir), "new") << again.output;
@@ -209,13 +209,13 @@ TEST_F(VehicleKeyCutProcessTest, KilledAtEachStepThenRunAgainGivesTheOldPairOrTh
         SCOPED_TRACE(moment.name);
         const std::string dir = Seeded("killed");
         ReplacementSteps steps(dir, TokenFolder(dir));
-        pnc::test::KilledTool tool({kTool, dir, "--vehicle-key", key});
+        pnc::test::KilledTool tool({kProvisionTool, dir, "--vehicle-key", key});
         EXPECT_TRUE(tool.KillWhen([&] {
             steps.Update();
             return moment.came(steps);
         }));
         const bool left = fs::exists(dir + kStaged);
-        const ShellResult again = RunCommand(kTool + " '" + dir + "'");
+        const ShellResult again = RunCommand(kProvisionTool + " '" + dir + "'");
         ASSERT_EQ(again.exit_code, 0) << again.output;
         EXPECT_EQ(Pair(dir), "new") << (left ? "the replacement staged" : "the staged file gone");
         EXPECT_FALSE(fs::exists(dir + kStaged));
