@@ -20,26 +20,48 @@ ConnectionThreads::~ConnectionThreads() { Shutdown(); }
 bool ConnectionThreads::Refusing() { return t_refusing; }
 
 bool ConnectionThreads::AwaitPlace(std::unique_lock<std::mutex>& lock) {
+    bool placed = true;
     while (!m_stopping && m_open.size() - m_givenUp >= m_most) {
+        // Raised before any place is looked at, so that a change this look
+        // does not see is told (see PlacesChanged).
+        m_awaitingPlace = true;
         if (std::none_of(m_open.begin(), m_open.end(), [](const auto& slot) { return slot->Pending(); })) {
-            return false;
+            placed = false;
+            break;
         }
         // Connections given up end at once; the bound keeps their threads
         // from piling up should they not.
-        if (m_givenUp < m_most) {
-            for (const auto& slot : m_open) {
-                if (slot->GiveUp()) {
-                    ++m_givenUp;
-                    return true;
-                }
-            }
+        if (m_givenUp < m_most && GiveUpOldestPending()) {
+            break;
         }
         m_placesChanged.wait(lock);
     }
-    return !m_stopping;
+    m_awaitingPlace = false;
+    return placed && !m_stopping;
+}
+
+bool ConnectionThreads::GiveUpOldestPending() {
+    for (const auto& slot : m_open) {
+        if (slot->GiveUp()) {
+            ++m_givenUp;
+            return true;
+        }
+    }
+    return false;
 }
 
 void ConnectionThreads::PlacesChanged() {
+    // A change is told only while the accepting thread waits for a place, so
+    // that while places are free, serving a connection takes no server-wide
+    // lock. None is lost: the place's thread made it under the place's mutex,
+    // which AwaitPlace takes to look at the place only after raising the
+    // flag. A change the look missed thus came after the raising, and this
+    // load sees the flag up (or already lowered, the look over); and as the
+    // accepting thread holds m_mutex from the raising until its wait releases
+    // it, the notification cannot come before that wait.
+    if (!m_awaitingPlace) {
+        return;
+    }
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_placesChanged.notify_all();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -52,7 +53,10 @@ private:
     // oldest pending connection, once one can be given up. Waits with the
     // mutex held by `lock`.
     bool AwaitPlace(std::unique_lock<std::mutex>& lock);
-    // Wakes the accepting thread to look for a place again.
+    // Takes the place of the oldest pending connection that can give it up.
+    // Called with the mutex held.
+    bool GiveUpOldestPending();
+    // Wakes the accepting thread to look for a place again, if it waits.
     void PlacesChanged();
     // The place of a connection that ended. Called with the mutex held.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
@@ -70,6 +74,9 @@ private:
     std::size_t m_idle = 0;
     std::size_t m_extraThreads = 0;
     bool m_stopping = false;
+    // Raised while the accepting thread is in AwaitPlace with every place
+    // held; written with the mutex held, read without it.
+    std::atomic<bool> m_awaitingPlace{false};
 };
 
 }  // namespace zorn::detail

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -194,6 +195,128 @@ TEST(ConnectionThreads, ANewConnectionWaitsForGivenUpOnesToEndRatherThanBeingRef
     EXPECT_TRUE(thirdServed);
     EXPECT_FALSE(thirdRefused) << "refused while the given-up connection still ended";
     EXPECT_TRUE(secondSeen.endedOnGiveUp) << "the third should have taken the second's place";
+}
+
+// Connections around the pending one of a race for a place: each makes a
+// look at the places longer, so that a change that came between a look and
+// the wait that follows would be lost often.
+constexpr int kOthers = 16;
+
+// What a race for a place came to: whether the pending connection's change
+// was heard (its place went to the newer connection as it waited for its
+// client, or the newer one was answered while it was still open, having
+// proven itself), and whether the newer connection was refused.
+struct RaceOutcome {
+    bool changeHeard = false;
+    bool newerRefused = false;
+};
+
+// A newer connection looks for a place while every one is held and the
+// thread of the one pending connection that might give its place up starts
+// to wait for its client, or proves itself. The others, whose threads
+// neither read nor end before the race is over, are looked at after the
+// pending one: still pending, their bytes unread, when it waits for its
+// client; before it and proven when it proves itself, as a pending one
+// would keep the newer one waiting. The newer connection starts to look
+// `delay` after the pending one's thread is let go.
+RaceOutcome RaceForAPlace(bool proves, std::chrono::nanoseconds delay) {
+    StopEvent stop;
+    Connection pending;
+    Connection others[kOthers];
+    std::atomic<bool> pendingReady{false};
+    std::atomic<bool> go{false};
+    std::atomic<int> othersReady{0};
+    std::promise<void> raceOver;
+    const std::shared_future<void> over = raceOver.get_future().share();
+    std::promise<bool> changeHeard;
+    ConnectionThreads threads(1, kOthers + 1);
+    const auto admitOthers = [&] {
+        for (Connection& other : others) {
+            other.Send("GET");
+            threads.Enqueue([&] {
+                ConnectionSlot& slot = *ConnectionSlot::Current();
+                slot.Attach(other.Server());
+                std::optional<ConnectionSlot::ClientWait> waiting;
+                if (proves) {
+                    slot.Prove();
+                } else {
+                    waiting.emplace(slot);
+                }
+                ++othersReady;
+                over.wait();
+                waiting.reset();
+                slot.Detach();
+            });
+        }
+        while (othersReady < kOthers) {
+            std::this_thread::yield();
+        }
+    };
+    if (proves) {
+        admitOthers();
+    }
+    threads.Enqueue([&] {
+        ConnectionSlot& slot = *ConnectionSlot::Current();
+        slot.Attach(pending.Server());
+        ConnectionStream stream(pending.Server(), kLimits, stop.Fd(), slot);
+        pendingReady = true;
+        while (!go) {
+            std::this_thread::yield();
+        }
+        for (const auto until = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < until;) {
+        }
+        bool heard = false;
+        if (proves) {
+            slot.Prove();
+            heard = over.wait_for(kLimits.readTimeout) == std::future_status::ready;
+        } else {
+            heard = !stream.BeginRequest(kLimits.readTimeout, false) && slot.GivenUp();
+        }
+        slot.Detach();
+        changeHeard.set_value(heard);
+    });
+    if (!proves) {
+        admitOthers();
+    }
+    while (!pendingReady) {
+        std::this_thread::yield();
+    }
+    std::atomic<bool> newerRefused{false};
+    go = true;
+    threads.Enqueue([&] { newerRefused = ConnectionThreads::Refusing(); });
+    raceOver.set_value();
+    RaceOutcome outcome;
+    outcome.changeHeard = changeHeard.get_future().get();
+    threads.Shutdown();
+    outcome.newerRefused = newerRefused;
+    return outcome;
+}
+
+// The thread of a pending connection changes its place just as a newer
+// connection looks for one: it starts to wait for its client, so that its
+// place may go, or proves itself, so that no place can. The change is told
+// only while the newer one waits, yet never lost between its look and its
+// wait: the newer connection takes the place, or is refused, at once.
+TEST(ConnectionThreads, ANewConnectionLearnsOfAChangeMadeAsItLooksForAPlace) {
+    struct Race {
+        const char* change;
+        bool proves;
+        bool newerRefused;
+    };
+    constexpr Race kRaces[] = {{"proves itself", true, true}, {"starts to wait for its client", false, false}};
+    // The newer connection starts to look a little later at each try, so
+    // that the change falls at every point of the look.
+    constexpr int kTries = 100;
+    for (const Race& race : kRaces) {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            const RaceOutcome outcome = RaceForAPlace(race.proves, std::chrono::nanoseconds(attempt * 100));
+            if (!outcome.changeHeard || outcome.newerRefused != race.newerRefused) {
+                ADD_FAILURE() << "at try " << attempt << " the newer connection missed that the pending one "
+                              << race.change;
+                break;
+            }
+        }
+    }
 }
 
 // With every place held by a connection that proved itself, a new one is
