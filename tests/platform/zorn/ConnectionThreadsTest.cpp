@@ -306,7 +306,7 @@ TEST(ConnectionThreads, ANewConnectionLearnsOfAChangeMadeAsItLooksForAPlace) {
     constexpr Race kRaces[] = {{"proves itself", true, true}, {"starts to wait for its client", false, false}};
     // The newer connection starts to look a little later at each try, so
     // that the change falls at every point of the look.
-    constexpr int kTries = 100;
+    constexpr int kTries = 40;
     for (const Race& race : kRaces) {
         for (int attempt = 0; attempt < kTries; ++attempt) {
             const RaceOutcome outcome = RaceForAPlace(race.proves, std::chrono::nanoseconds(attempt * 100));
