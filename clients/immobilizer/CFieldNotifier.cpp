@@ -18,10 +18,11 @@ void CFieldNotifier::Subscribe(std::function<void()> handler) const {
     m_logger.LogInfo() << m_texts.subscribing;
     bool subscribed = false;
     try {
-        // The first call subscribes; the second leaves one subscription with the final cache policy.
-        subscribed = m_wrapper && m_wrapper->Subscribe(Event_cache_update_policy::last_n, kCacheSize, m_field) &&
-                     m_wrapper->SetReceiveHandler(std::move(handler), m_field) &&
-                     m_wrapper->Subscribe(Event_cache_update_policy::newest_n, kCacheSize, m_field);
+        // The cache gets its final policy before the handler may run: a later
+        // policy change empties the cache, and with it the value sent as the
+        // subscription begins, which a field that never changes sends once.
+        subscribed = m_wrapper && m_wrapper->Subscribe(Event_cache_update_policy::newest_n, kCacheSize, m_field) &&
+                     m_wrapper->SetReceiveHandler(std::move(handler), m_field);
     } catch (...) {
         m_logger.LogInfo() << m_texts.subscribeException;
     }

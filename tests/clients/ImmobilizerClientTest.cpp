@@ -2,7 +2,11 @@
 // of its own, and its info field over a scripted wrapper.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "clients/immobilizer/CField_info.h"
 #include "clients/immobilizer/CServiceImmobilizerClient.h"
 #include "clients/immobilizer/CServiceImmobilizerProxyWrapper.h"
+#include "platform/com/proxy/Sample_cache.h"
 #include "platform/log/CaptureSink.h"
 #include "tests/clients/ClientDeployment.h"
 #include "tests/common/BoundedThread.h"
@@ -22,6 +27,7 @@ using namespace pnc::pnc_service::pnc_immobilizer_clt;
 using pnc::pnc_utilities::COMMON_INFO_DATA_TYPE_DISPATCHER;
 using pnc::pnc_utilities::PNC_IMMOBILIZER_FIELD_TYPE;
 using pnc::someip_tool_test::Tool_process;
+using pnc::test::BoundedThread;
 using pnc::test::Eventually;
 
 const std::string kVin = "WVWZZZ1JZ3W386752";
@@ -175,6 +181,93 @@ TEST(ImmobilizerInfoField, AHandlerRunWithoutNewSamplesKeepsTheCachedValues) {
             EXPECT_TRUE(log.Contains(run.line));
         }
     }
+}
+
+// A wrapper over the binding's sample cache, with the field's value sent as
+// the subscription begins. The receive handler runs on a thread of its own,
+// as on the binding's workers; the slowest interleaving a loaded machine
+// allows is made certain: SetReceiveHandler returns only once the run has
+// taken the value into the cache, and the run reads the cache only once the
+// test lets it.
+class HeldReadWrapper : public CServiceImmobilizerProxyIntf {
+public:
+    explicit HeldReadWrapper(std::string vin) : m_vin(std::move(vin)) {}
+    ~HeldReadWrapper() override { LetTheReadGo(); }
+
+    bool StartFindService(std::function<void()>) override { return true; }
+    bool StopFindService() override { return true; }
+    bool Subscribe(rin::com::cpp_binding::Event_cache_update_policy policy, unsigned long size,
+                   PNC_IMMOBILIZER_FIELD_TYPE) override {
+        m_cache.Configure(policy, size);
+        if (!m_subscribed) {
+            m_subscribed = true;
+            m_cache.Add(std::make_shared<const std::string>(m_vin));
+        }
+        return true;
+    }
+    bool Unsubscribe(PNC_IMMOBILIZER_FIELD_TYPE) override { return true; }
+    bool SetReceiveHandler(std::function<void()> handler, PNC_IMMOBILIZER_FIELD_TYPE) override {
+        if (handler && m_cache.HasReceived() && !m_run) {
+            m_run.emplace(std::move(handler));
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_updated; });
+        }
+        return true;
+    }
+    EUpdateResult Update(PNC_IMMOBILIZER_FIELD_TYPE) override {
+        const bool taken = m_cache.Update({});
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_updated = true;
+        m_changed.notify_all();
+        return taken ? EUpdateResult::E_UR_NewSamples : EUpdateResult::E_UR_NoNewSample;
+    }
+    bool GetCachedSamplesData_info(std::string& vin, bool& isLocked) override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_readAllowed; });
+        }
+        vin.clear();
+        isLocked = false;
+        for (const auto& sample : m_cache.Samples()) {
+            vin = *sample;
+        }
+        return !vin.empty();
+    }
+    bool GetCachedSamplesData_notifications(Notifications&) override { return false; }
+
+    // Lets the held read go and waits for the run to end.
+    void LetTheReadGo() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_readAllowed = true;
+            m_changed.notify_all();
+        }
+        if (m_run) {
+            m_run->Join();
+            m_run.reset();
+        }
+    }
+
+private:
+    const std::string m_vin;
+    rin::com::someip::Sample_cache<std::string> m_cache;
+    bool m_subscribed = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_updated = false;
+    bool m_readAllowed = false;
+    std::optional<BoundedThread> m_run;
+};
+
+// The value sent as the subscription begins is the only one a field that
+// never changes sends: a handler run that took it in before the subscription
+// was over still finds it when it reads the cache.
+TEST(ImmobilizerInfoField, TheVinSentAtSubscriptionIsKeptByAHandlerRunThatReadsItLate) {
+    auto wrapper = std::make_shared<HeldReadWrapper>(kVin);
+    auto field = std::make_shared<CField_info>(wrapper);
+    field->SubscribeToNotifier();
+    wrapper->LetTheReadGo();
+    EXPECT_EQ(field->CachedVehicleIdentificationNumber(), kVin);
 }
 
 }  // namespace
