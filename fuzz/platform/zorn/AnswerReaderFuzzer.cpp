@@ -29,7 +29,7 @@ using zorn::detail::AnswerReader;
 using ara::rest::ClientConfiguration;
 
 ClientConfiguration TakeCaps(pnc::fuzz::InputNumbers& numbers) {
-    const auto take = [&](ClientConfiguration::Accepted accepted) {
+    const auto take = [&](zorn::detail::AcceptedRange accepted) {
         return static_cast<std::size_t>(numbers.Take(accepted.least, accepted.most));
     };
     ClientConfiguration configuration;

@@ -22,7 +22,7 @@ using zorn::detail::RequestReader;
 using zorn::detail::ServerConfiguration;
 
 RequestReader::Caps TakeCaps(pnc::fuzz::InputNumbers& numbers) {
-    const auto take = [&](ServerConfiguration::Accepted accepted) {
+    const auto take = [&](zorn::detail::AcceptedRange accepted) {
         return static_cast<std::size_t>(numbers.Take(accepted.least, accepted.most));
     };
     RequestReader::Caps caps{};

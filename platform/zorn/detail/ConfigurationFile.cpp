@@ -66,6 +66,11 @@ std::int64_t ConfigurationFile::GetInteger(const std::string& key, std::int64_t 
     return number;
 }
 
+std::size_t ConfigurationFile::GetSize(const std::string& key, std::size_t fallback, AcceptedRange accepted) const {
+    return static_cast<std::size_t>(
+        GetInteger(key, static_cast<std::int64_t>(fallback), accepted.least, accepted.most));
+}
+
 std::vector<std::string> ConfigurationFile::GetStrings(const std::string& key) const {
     std::vector<std::string> values;
     if (!m_exists || !m_json.contains(key)) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/zorn/detail/AcceptedRange.h"
+
 namespace zorn::detail {
 
 // A JSON configuration file of the REST library. Every such file is read from
@@ -30,6 +32,8 @@ public:
     // another type or lies outside [min, max].
     std::string GetString(const std::string& key, const std::string& fallback) const;
     std::int64_t GetInteger(const std::string& key, std::int64_t fallback, std::int64_t min, std::int64_t max) const;
+    // A count or size, within `accepted`.
+    std::size_t GetSize(const std::string& key, std::size_t fallback, AcceptedRange accepted) const;
     // An array of strings; empty when absent.
     std::vector<std::string> GetStrings(const std::string& key) const;
 

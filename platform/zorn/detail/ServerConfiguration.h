@@ -2,8 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <string>
+
+#include "platform/zorn/detail/AcceptedRange.h"
 
 namespace zorn::detail {
 
@@ -59,16 +60,11 @@ struct ServerConfiguration {
     // sides that the stream is alive.
     std::chrono::milliseconds heartbeat{2000};
 
-    // The values that the caps of a request accept, least and most: each
-    // holds at every one of them.
-    struct Accepted {
-        std::int64_t least;
-        std::int64_t most;
-    };
-    static constexpr Accepted kHeaderBytesAccepted{1024, 1 << 24};
-    static constexpr Accepted kHeaderLinesAccepted{1, 10000};
-    static constexpr Accepted kLineBytesAccepted{256, 1 << 24};
-    static constexpr Accepted kBodyBytesAccepted{1, 1LL << 30};
+    // The values that the caps of a request accept.
+    static constexpr AcceptedRange kHeaderBytesAccepted{1024, 1 << 24};
+    static constexpr AcceptedRange kHeaderLinesAccepted{1, 10000};
+    static constexpr AcceptedRange kLineBytesAccepted{256, 1 << 24};
+    static constexpr AcceptedRange kBodyBytesAccepted{1, 1LL << 30};
 
     // Defaults when the file does not exist (logged); throws
     // std::runtime_error when it is unreadable or a value is bad.

@@ -19,18 +19,14 @@ ClientConfiguration ClientConfiguration::Load(const std::string& path) {
         file.GetInteger("streamTimeoutMs", configuration.streamTimeout.count(), 1, 3600 * 1000));
     configuration.reconnectInterval = std::chrono::milliseconds(
         file.GetInteger("reconnectIntervalMs", configuration.reconnectInterval.count(), 1, 3600 * 1000));
-    configuration.maxAnswerBytes = static_cast<std::size_t>(file.GetInteger(
-        "maxAnswerBytes", static_cast<std::int64_t>(configuration.maxAnswerBytes), kAnswerBytesAccepted.least,
-        kAnswerBytesAccepted.most));
-    configuration.maxHeaderBytes = static_cast<std::size_t>(file.GetInteger(
-        "maxHeaderBytes", static_cast<std::int64_t>(configuration.maxHeaderBytes), kHeaderBytesAccepted.least,
-        kHeaderBytesAccepted.most));
+    configuration.maxAnswerBytes = file.GetSize("maxAnswerBytes", configuration.maxAnswerBytes, kAnswerBytesAccepted);
+    configuration.maxHeaderBytes = file.GetSize("maxHeaderBytes", configuration.maxHeaderBytes, kHeaderBytesAccepted);
     configuration.answerTimeout = std::chrono::milliseconds(
         file.GetInteger("answerTimeoutMs", configuration.answerTimeout.count(), 1, 3600 * 1000));
-    configuration.maxFollowedElements = static_cast<std::size_t>(file.GetInteger(
-        "maxFollowedElements", static_cast<std::int64_t>(configuration.maxFollowedElements), 1, 4096));
-    configuration.maxFollowedServices = static_cast<std::size_t>(file.GetInteger(
-        "maxFollowedServices", static_cast<std::int64_t>(configuration.maxFollowedServices), 1, 4096));
+    configuration.maxFollowedElements =
+        file.GetSize("maxFollowedElements", configuration.maxFollowedElements, {1, 4096});
+    configuration.maxFollowedServices =
+        file.GetSize("maxFollowedServices", configuration.maxFollowedServices, {1, 4096});
     return configuration;
 }
 

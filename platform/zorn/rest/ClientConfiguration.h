@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/zorn/detail/AcceptedRange.h"
 
 namespace ara::rest {
 
@@ -39,14 +40,9 @@ struct ClientConfiguration {
     // listed beyond them are not followed.
     std::size_t maxFollowedServices = 64;
 
-    // The values that the caps of an answer accept, least and most: each
-    // holds at every one of them.
-    struct Accepted {
-        std::int64_t least;
-        std::int64_t most;
-    };
-    static constexpr Accepted kAnswerBytesAccepted{1024, 1 << 30};
-    static constexpr Accepted kHeaderBytesAccepted{1024, 1 << 24};
+    // The values that the caps of an answer accept.
+    static constexpr zorn::detail::AcceptedRange kAnswerBytesAccepted{1024, 1 << 30};
+    static constexpr zorn::detail::AcceptedRange kHeaderBytesAccepted{1024, 1 << 24};
 
     // Throws std::runtime_error when the file is missing, unreadable or holds
     // a bad value.
