@@ -110,13 +110,10 @@ RequestReader::Progress RequestReader::ParseHead() {
         // never waits for more of it.
         return m_lines.End() != 0 ? Refuse(400) : Progress::kNeedMore;
     }
-    return m_readingBody ? ParseBody() : Progress::kHead;
+    return ParseBody();
 }
 
 RequestReader::Progress RequestReader::ParseBody() {
-    if (m_refusal != 0) {
-        return Progress::kRefused;
-    }
     if (!m_readingBody) {
         return Progress::kHead;
     }
