@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -96,6 +97,48 @@ public:
                R"("name": "privacysetup"}]})";
     }
 
+    // The one group of a peer that lists no more, as its list and its
+    // stream's snapshot give it.
+    static std::string GroupId() { return "e62a50a3-37a0-5f9e-a537-65f30ba96741"; }
+    static std::string Group() {
+        return R"({"id": ")" + GroupId() + R"(", "uri": "/privacysetup/privacyGroups/)" + GroupId() +
+               R"(", "name": "privacyGroup1", "locationData": true})";
+    }
+    // Answers the group list with Group() alone.
+    static bool ListTheGroup(Writer& writer) {
+        const std::string list = R"({"elements": [)" + Group() + "]}";
+        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(list.size()) + "\r\n\r\n" + list);
+    }
+
+    // The head of an event stream and its first event, a snapshot of `data`.
+    static std::string StreamOpening(const std::string& data) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\nevent: snapshot\ndata: " + data + "\n\n";
+    }
+    // What an endless stream writes after its snapshot; `round` counts the writes.
+    using Events = std::function<std::string(std::size_t round)>;
+    // An event stream that opens with a snapshot of `data`, then writes
+    // `more` again and again until the client goes; `open` is set once the
+    // snapshot went out.
+    static Answer EndlessStream(const std::string& data, Events more, std::atomic<bool>& open) {
+        return [opening = StreamOpening(data), more = std::move(more), &open](Writer& writer) {
+            if (!writer.Send(opening)) {
+                return false;
+            }
+            open = true;
+            for (std::size_t round = 0;; ++round) {
+                if (!writer.Send(more(round))) {
+                    return false;
+                }
+            }
+        };
+    }
+    // A heartbeat every 100 ms, as a quiet server sends.
+    static std::string Heartbeat(std::size_t /*round*/) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return ":\n\n";
+    }
+
     std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     // Answers written by an Answer whose client closed the connection before
     // they were written whole.
@@ -166,5 +209,14 @@ private:
     std::vector<std::thread> m_connections;
     std::thread m_acceptor;
 };
+
+// `text` `times` times over: what a hostile peer writes at once.
+inline std::string Repeated(const std::string& text, std::size_t times) {
+    std::string repeated;
+    for (std::size_t time = 0; time < times; ++time) {
+        repeated += text;
+    }
+    return repeated;
+}
 
 }  // namespace pnc::test

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,25 +27,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using pnc::test::HostilePrivacysetupPeer;
-using Writer = HostilePrivacysetupPeer::Writer;
+using pnc::test::Repeated;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 // How long the flood runs before it is measured, and how long it is measured.
 constexpr auto kSettle = 1s;
 constexpr auto kWindow = 3s;
 
-const std::string kGroupId = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
-const std::string kGroup = R"({"id": ")" + kGroupId + R"(", "uri": "/privacysetup/privacyGroups/)" + kGroupId +
-                           R"(", "name": "privacyGroup1", "locationData": true})";
-
-// The text a flooding stream writes again and again; `round` counts the writes.
-using FloodText = std::function<std::string(std::size_t round)>;
-
 struct Flood {
     const char* name;
     // On the service list's stream, else on the group's.
     bool onServiceList;
-    FloodText text;
+    HostilePrivacysetupPeer::Events text;
     // A line that the process writes once the flood began.
     const char* line;
 };
@@ -54,14 +46,6 @@ struct Flood {
 void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
 
 std::string FloodName(const ::testing::TestParamInfo<Flood>& info) { return info.param.name; }
-
-std::string Repeated(const std::string& text, std::size_t times) {
-    std::string repeated;
-    for (std::size_t time = 0; time < times; ++time) {
-        repeated += text;
-    }
-    return repeated;
-}
 
 // Services of the peer's own name, each at a URI no other had.
 std::string NewServices(std::size_t round) {
@@ -74,50 +58,22 @@ std::string NewServices(std::size_t round) {
     return events;
 }
 
-// An event stream with `opening` as its first events, then `text` again and
-// again until the client goes; `open` is set once the opening went out.
-HostilePrivacysetupPeer::Answer StreamAnswer(const std::string& opening, const FloodText& text,
-                                             std::atomic<bool>& open) {
-    return [opening, text, &open](Writer& writer) {
-        if (!writer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n" + opening)) {
-            return false;
-        }
-        open = true;
-        for (std::size_t round = 0;; ++round) {
-            if (!writer.Send(text(round))) {
-                return false;
-            }
-        }
-    };
-}
-
-// A heartbeat every 100 ms, as a quiet server sends.
-std::string Heartbeat(std::size_t /*round*/) {
-    std::this_thread::sleep_for(100ms);
-    return ":\n\n";
-}
-
 class PrivacysetupFloodProcess : public ::testing::TestWithParam<Flood> {};
 
 TEST_P(PrivacysetupFloodProcess, CostsBoundedCpuMemoryAndLogLines) {
     const Flood& flood = GetParam();
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
-    const std::string groupList = R"({"elements": [)" + kGroup + "]}";
-    const auto listGroups = [&](Writer& writer) {
-        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(groupList.size()) + "\r\n\r\n" + groupList);
-    };
-    const FloodText quiet = Heartbeat;
+    const HostilePrivacysetupPeer::Events quiet = HostilePrivacysetupPeer::Heartbeat;
     std::atomic<bool> groupStreamOpen{false};
     std::atomic<bool> serviceStreamOpen{false};
     HostilePrivacysetupPeer peer(
-        listGroups,
-        StreamAnswer("event: snapshot\ndata: " + kGroup + "\n\n", flood.onServiceList ? quiet : flood.text,
-                     groupStreamOpen),
+        HostilePrivacysetupPeer::ListTheGroup,
+        HostilePrivacysetupPeer::EndlessStream(HostilePrivacysetupPeer::Group(),
+                                               flood.onServiceList ? quiet : flood.text, groupStreamOpen),
         nullptr,
-        StreamAnswer("event: snapshot\ndata: " + HostilePrivacysetupPeer::ServiceList() + "\n\n",
-                     flood.onServiceList ? flood.text : quiet, serviceStreamOpen));
+        HostilePrivacysetupPeer::EndlessStream(HostilePrivacysetupPeer::ServiceList(),
+                                               flood.onServiceList ? flood.text : quiet, serviceStreamOpen));
     auto settings = nlohmann::json::parse(pnc::test::ReadFile(folders.etc.Path() + "/privacysetup_conf.json"));
     settings["registries"] = {peer.Endpoint()};
     folders.etc.Write("privacysetup_conf.json", settings.dump());

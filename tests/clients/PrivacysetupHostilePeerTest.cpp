@@ -40,12 +40,7 @@ constexpr std::size_t kMiB = 1024 * 1024;
 // enough to show on the heap of a client that keeps it.
 constexpr std::size_t kHostileBytes = 64 * kMiB;
 constexpr const char* kStreamThread = "pnc-zorn-events";
-const std::string kGroupId = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
-// The one group the peer lists, as a stream's snapshot and updates give it.
-const std::string kGroup = R"({"id": ")" + kGroupId + R"(", "uri": "/privacysetup/privacyGroups/)" + kGroupId +
-                           R"(", "name": "privacyGroup1", "locationData": true})";
 constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
-const std::string kStreamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
 
 // Writes `text` again and again until `total` bytes went out.
 bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, std::size_t total = kHostileBytes) {
@@ -55,15 +50,6 @@ bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, st
         }
     }
     return true;
-}
-
-// `text` `times` times over.
-std::string Repeated(const std::string& text, std::size_t times) {
-    std::string repeated;
-    for (std::size_t time = 0; time < times; ++time) {
-        repeated += text;
-    }
-    return repeated;
 }
 
 // A header block that never ends.
@@ -105,26 +91,12 @@ bool EndlessInterimAnswers(HostilePrivacysetupPeer::Writer& writer) {
     return false;
 }
 
-// The list of the one group.
-bool ListTheGroup(HostilePrivacysetupPeer::Writer& writer) {
-    const std::string list = R"({"elements": [)" + kGroup + "]}";
-    return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                       std::to_string(list.size()) + "\r\n\r\n" + list);
-}
-
 // The group's event stream: its snapshot, then `text` again and again until the
 // client goes; `open` is set once the snapshot went out.
 HostilePrivacysetupPeer::Answer EndlessGroupStream(const std::string& text, std::atomic<bool>& open) {
-    return [text, &open](HostilePrivacysetupPeer::Writer& writer) {
-        if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + kGroup + "\n\n")) {
-            return false;
-        }
-        open = true;
-        const std::string block = Repeated(text, std::max<std::size_t>(1, 64 * 1024 / text.size()));
-        while (writer.Send(block)) {
-        }
-        return false;
-    };
+    const std::string block = pnc::test::Repeated(text, std::max<std::size_t>(1, 64 * 1024 / text.size()));
+    return HostilePrivacysetupPeer::EndlessStream(
+        HostilePrivacysetupPeer::Group(), [block](std::size_t) { return block; }, open);
 }
 
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
@@ -253,11 +225,11 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_log.Clear();
-        HostilePrivacysetupPeer peer(ListTheGroup, entry.stream);
+        HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, entry.stream);
         // The stream is opened again after each loss.
         EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
-        EXPECT_TRUE(
-            m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" + kGroupId + ": " + entry.failure));
+        EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" +
+                                           HostilePrivacysetupPeer::GroupId() + ": " + entry.failure));
     }
 }
 
@@ -345,14 +317,14 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
         std::string text;
     };
     const std::vector<Case> cases{
-        {"the group as it is", "event: update\ndata: " + kGroup + "\n\n"},
+        {"the group as it is", "event: update\ndata: " + HostilePrivacysetupPeer::Group() + "\n\n"},
         {"comment lines", ":\n"},
         {"blank lines", "\n"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         std::atomic<bool> open{false};
-        HostilePrivacysetupPeer peer(ListTheGroup, EndlessGroupStream(entry.text, open));
+        HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, EndlessGroupStream(entry.text, open));
         WriteClientConfiguration({peer.Endpoint()});
         StartClient();
         const std::vector<std::string> connected{"(true, true)", "(false, true)"};
@@ -383,7 +355,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFlipsThePrivacyModeHasItHand
     };
     std::atomic<bool> flipped{false};
     const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
-        if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + kGroup + "\n\n")) {
+        if (!writer.Send(HostilePrivacysetupPeer::StreamOpening(HostilePrivacysetupPeer::Group()))) {
             return false;
         }
         for (int flip = 0; flip < 200; ++flip) {
@@ -398,7 +370,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFlipsThePrivacyModeHasItHand
         }
         return false;
     };
-    HostilePrivacysetupPeer peer(ListTheGroup, stream);
+    HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
     WriteClientConfiguration({peer.Endpoint()});
     StartClient();
     ASSERT_TRUE(Eventually([&] { return flipped && m_deliveries->Entries().back() == "(true, true)"; }));
@@ -435,7 +407,7 @@ TEST_F(PrivacysetupHostilePeerTest, ServicesBeyondTheCapAreNotFollowedAtEveryVal
         }
         services += "]}";
         const auto serviceStream = [&](HostilePrivacysetupPeer::Writer& writer) {
-            if (!writer.Send(kStreamHead + "event: snapshot\ndata: " + services + "\n\n")) {
+            if (!writer.Send(HostilePrivacysetupPeer::StreamOpening(services))) {
                 return false;
             }
             while (writer.Send(":\n\n")) {
@@ -443,7 +415,7 @@ TEST_F(PrivacysetupHostilePeerTest, ServicesBeyondTheCapAreNotFollowedAtEveryVal
             }
             return false;
         };
-        HostilePrivacysetupPeer peer(ListTheGroup, nullptr, nullptr, serviceStream);
+        HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, nullptr, nullptr, serviceStream);
         WriteClientConfiguration({peer.Endpoint()}, entry.setting);
         const auto client = ara::rest::MakeSharedPointer<PrivacysetupClient>(ara::rest::GetDefaultAllocator(),
                                                                              "privacysetup", kConfigurationPath);

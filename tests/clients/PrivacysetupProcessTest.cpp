@@ -104,19 +104,13 @@ TEST(PrivacysetupProcess, APeerOfManyGroupsTakesFewThreadsAndSocketsAndPlugAndCh
 // (65,533 bytes) within that cap ends nothing. The stream is read and opened
 // again each time the peer ends it, and the process stops cleanly.
 TEST(PrivacysetupProcess, AStreamWithAFieldOfSeventyThousandBytesEndsNothing) {
-    using Writer = pnc::test::HostilePrivacysetupPeer::Writer;
+    using pnc::test::HostilePrivacysetupPeer;
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
-    const std::string id = "e62a50a3-37a0-5f9e-a537-65f30ba96741";
-    const std::string list = R"({"elements": [{"id": ")" + id + R"(", "uri": "/privacysetup/privacyGroups/)" + id +
-                             R"(", "name": "privacyGroup1", "locationData": true}]})";
     std::atomic<int> streams{0};
-    pnc::test::HostilePrivacysetupPeer peer(
-        [&](Writer& writer) {
-            return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(list.size()) + "\r\n\r\n" + list);
-        },
-        [&](Writer& writer) {
+    HostilePrivacysetupPeer peer(
+        HostilePrivacysetupPeer::ListTheGroup,
+        [&](HostilePrivacysetupPeer::Writer& writer) {
             ++streams;
             return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nX-Long: " +
                                std::string(70000, 'v') + "\r\nTransfer-Encoding: chunked\r\n\r\n");

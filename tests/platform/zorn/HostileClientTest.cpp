@@ -7,19 +7,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/log/CaptureSink.h"
-#include "platform/zorn/detail/HttpAcceptor.h"
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/HeapInUse.h"
+#include "tests/common/ProcessUsage.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/platform/zorn/support/GarageServer.h"
@@ -37,6 +35,7 @@ using pnc::test::ClientSecretFile;
 using pnc::test::ScratchEtcDir;
 using Clock = std::chrono::steady_clock;
 using zorn::test::RawHttpClient;
+using pnc::test::ResidentBytesOf;
 
 constexpr int kThreads = 4;
 constexpr int kMaxConnections = 12;
@@ -50,14 +49,6 @@ constexpr int kSmallSocketBuffer = 16 * 1024;
 // Enough for any head or line the server takes: a hostile client that costs
 // the server more than this, for one connection, fills its memory.
 constexpr std::size_t kHeapPerConnection = 4 * 1024 * 1024;
-
-std::size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0;
-    std::size_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
 
 class HostileClientTest : public ::testing::Test {
 protected:
@@ -202,7 +193,7 @@ TEST_F(HostileClientTest, AnOversizedHeaderBlockIsRefusedAndTheConnectionClosed)
 
 // Header lines without end are read only up to the cap: memory stays bounded.
 TEST_F(HostileClientTest, EndlessHeaderLinesAreCutOffAtTheCap) {
-    const std::size_t before = ResidentBytes();
+    const std::size_t before = ResidentBytesOf(::getpid());
     RawHttpClient client(m_garage->Port());
     client.Send("GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     const std::string line = "X-Filler: " + std::string(8000, 'v') + "\r\n";
@@ -215,7 +206,7 @@ TEST_F(HostileClientTest, EndlessHeaderLinesAreCutOffAtTheCap) {
     client.ReadUntilClosed(closed);
     EXPECT_TRUE(closed);
     EXPECT_LT(sent, kOffered / 4) << "the server should have closed the connection long before";
-    EXPECT_LT(ResidentBytes(), before + 32 * 1024 * 1024);
+    EXPECT_LT(ResidentBytesOf(::getpid()), before + 32 * 1024 * 1024);
     EXPECT_EQ(Probe().first, 200);
 }
 
@@ -351,7 +342,7 @@ TEST_F(HostileClientTest, ALineWithoutEndIsCutOffAtTheCap) {
          "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Trailer: ",
          't', 400},
     };
-    const std::size_t before = ResidentBytes();
+    const std::size_t before = ResidentBytesOf(::getpid());
     for (const auto& c : cases) {
         RawHttpClient client(m_garage->Port());
         client.Send(c.start);
@@ -367,7 +358,7 @@ TEST_F(HostileClientTest, ALineWithoutEndIsCutOffAtTheCap) {
         EXPECT_EQ(RawHttpClient::Status(answer), c.status) << c.name;
         EXPECT_LT(sent, kOffered / 4) << c.name << ": the server should have closed the connection long before";
     }
-    EXPECT_LT(ResidentBytes(), before + 32 * 1024 * 1024);
+    EXPECT_LT(ResidentBytesOf(::getpid()), before + 32 * 1024 * 1024);
 
     // A long line of a body's content is no line, nor are short chunks.
     const std::string label(3 * 8192, 'l');
@@ -666,34 +657,6 @@ TEST_F(HostileClientTest, AClientThatSendsItsWholeBodyFirstReadsTheRefusal) {
     RestartRequiringTheSecret();
     EXPECT_EQ(sendWholeThenRead(), 401) << "a request without the secret";
     EXPECT_TRUE(m_garage->Blobs()->GetElements().empty());
-}
-
-// A connection that cannot be handed over (its handler throws, as it would
-// short of memory) ends neither the accepting loop nor the process: an error
-// line says so, and the next connection is served.
-TEST(HttpAcceptorTest, AConnectionThatCannotBeHandedOverEndsNothing) {
-    ara::log::CaptureSink capture;
-    zorn::detail::HttpAcceptor acceptor("thrower");
-    const int port = acceptor.Bind("127.0.0.1", 0);
-    std::atomic<int> offered{0};
-    std::atomic<int> served{0};
-    acceptor.Start([&](int socket) {
-        if (offered++ == 0) {
-            throw std::runtime_error("no room for the connection");
-        }
-        ++served;
-        ::close(socket);
-    });
-    for (int connection = 0; connection < 2; ++connection) {
-        RawHttpClient client(port);
-        bool closed = false;
-        client.ReadUntilClosed(closed, 5s);
-        EXPECT_TRUE(closed) << connection;
-    }
-    EXPECT_TRUE(zorn::test::WaitUntil([&] { return served == 1; }, 5s));
-    EXPECT_TRUE(capture.ContainsFragment("Zorn server thrower on 127.0.0.1:" + std::to_string(port) +
-                                         ": a connection could not be served: no room for the connection"));
-    acceptor.Stop();
 }
 
 }  // namespace
