@@ -33,6 +33,7 @@
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/crypto/OpensslCli.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tests/tools/pnc-someip/SignedChallenge.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -46,10 +47,10 @@ using pnc::provisioning::FreshToken;
 using pnc::provisioning::PkiRole;
 using pnc::provisioning::TestPki;
 using pnc::someip_tool_test::Tool_process;
+using pnc::test::kProvisionTool;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kExi = std::string(PNC_BINARY_DIR) + "/tools/pnc-exi/pnc-exi";
-const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
 // Authentic time inside the test PKI's validity.
 const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
 
@@ -123,7 +124,8 @@ protected:
     // What the token holds in contract slot 3: the labels pnc-provision lists and the contract certificate.
     std::vector<std::string> Slot3() const {
         std::vector<std::string> state;
-        const auto listed = pnc::test::RunShellCommand(kProvision + " --list '" + token.ProvisioningDirectory() + "'");
+        const auto listed =
+            pnc::test::RunShellCommand(kProvisionTool + " --list '" + token.ProvisioningDirectory() + "'");
         std::istringstream lines(listed.output);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("5_", 0) == 0 && line[3] == '3') {
@@ -228,11 +230,11 @@ TEST_F(ContractResponseProcess, ListingsAndResponsesBesideInstallationsLeaveTheT
     Start();
     ASSERT_EQ(Install(Response(), "3")["contractCertificateState"], "present");
     const std::string tokens = token.ProvisioningDirectory() + "/tokens";
-    const std::string list = kProvision + " --list '" + token.ProvisioningDirectory() + "' 2>&1";
+    const std::string list = kProvisionTool + " --list '" + token.ProvisioningDirectory() + "'";
 
     const pnc::test::FolderSnapshot before(tokens);
     for (int round = 0; round < 3; ++round) {
-        const auto listed = pnc::test::RunShellCommand(list);
+        const auto listed = pnc::test::RunCommand(list);
         EXPECT_EQ(listed.exit_code, 0) << listed.output;
         EXPECT_NE(listed.output.find("5_53 certificate"), std::string::npos) << listed.output;
         Response();
@@ -245,7 +247,7 @@ TEST_F(ContractResponseProcess, ListingsAndResponsesBesideInstallationsLeaveTheT
     std::atomic<int> failedListings{0};
     const auto listInALoop = [&] {
         while (installing) {
-            const auto listed = pnc::test::RunShellCommand(list);
+            const auto listed = pnc::test::RunCommand(list);
             ++listings;
             failedListings += listed.exit_code == 0 ? 0 : 1;
         }

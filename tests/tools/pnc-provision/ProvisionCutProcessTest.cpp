@@ -11,8 +11,6 @@
 
 #include <botan/data_src.h>
 #include <botan/pkcs8.h>
-#include <botan/pubkey.h>
-#include <botan/system_rng.h>
 #include <botan/x509cert.h>
 
 #include <chrono>
@@ -26,13 +24,13 @@
 
 #include "platform/pkcs11/ObjectFinder.h"
 #include "platform/pkcs11/PKCS11_Certificate_Store.h"
-#include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "platform/pkcs11/SoftHsmTokenRecord.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tests/tools/pnc-provision/KilledTool.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
+#include "tests/tools/pnc-provision/ProvisionedToken.h"
 #include "tools/pnc-provision/TokenSession.h"
 
 namespace {
@@ -84,15 +82,6 @@ const std::pair<const char*, const char*> kTrustAnchorCertificates[] = {
     {"1_11", "ecu-base"}, {"1_12", "oem-root-ca"}, {"1_13", "oem-root-ca-2"}, {"1_14", "oem-sub-ca-1"},
     {"1_15", "oem-sub-ca-2"},
 };
-
-// The token folder of a folder with one token.
-std::string TokenFolder(const std::string& dir) {
-    std::string folder;
-    for (const auto& entry : fs::directory_iterator(dir + "/tokens")) {
-        folder = entry.is_directory() ? entry.path().string() : folder;
-    }
-    return folder;
-}
 
 // The object files of the token folders, but the token's own record, by whether they hold an object.
 std::pair<std::size_t, std::size_t> ObjectFiles(const std::string& dir) {
@@ -149,11 +138,11 @@ protected:
         EXPECT_EQ(listed.exit_code, 0) << listed.output;
         EXPECT_EQ(listed.output, kTrustAnchorListing);
 
-        ExpectEveryObjectFileHoldsAnObject(dir);
+        EXPECT_EQ(ObjectFiles(dir).second, 0u) << "object files that SoftHSM2 made and never wrote an object into";
         ExpectThePkiChains(dir);
         ExpectTheTrustAnchorIsThePkis(dir);
 
-        // The PKI's chain holds, and the token's ECU base certificate is the PKI's.
+        // The PKI's chain holds as OpenSSL checks it.
         const std::string pki = dir + "/pki/";
         const ShellResult chained = RunCommand(
             "cd '" + root + "' && openssl x509 -inform DER -in '" + pki + "oem-root-ca.der' -out root.pem && " +
@@ -162,24 +151,6 @@ protected:
             "openssl x509 -inform DER -in '" + pki + "ecu-base.der' -out ecu.pem && " +
             "openssl verify -CAfile root.pem -untrusted subs.pem ecu.pem");
         EXPECT_EQ(chained.exit_code, 0) << chained.output;
-        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
-        const std::string pin = ReadFile(dir + "/pin");
-        pnc::provisioning::TokenSession session("pnc", Botan::secure_vector<uint8_t>(pin.begin(), pin.end()));
-        const auto certificate = Botan::PKCS11::PKCS11_Certificate_Store(session.Get(), session.Get().module())
-                                     .find_cert_by_label("1_11");
-        ASSERT_TRUE(certificate);
-        const auto der = certificate->BER_encode();
-        EXPECT_TRUE(std::string(der.begin(), der.end()) == ReadFile(pki + "ecu-base.der"));
-    }
-
-    // No object file that SoftHSM2 made and never wrote an object into.
-    static void ExpectEveryObjectFileHoldsAnObject(const std::string& dir) {
-        for (const auto& entry : fs::recursive_directory_iterator(dir + "/tokens")) {
-            if (entry.path().extension() == ".object" && entry.path().filename() != "token.object") {
-                EXPECT_TRUE(pnc::platform::SoftHsmTokenRecord(ReadFile(entry.path())).HoldsAttributes())
-                    << entry.path() << " holds no object";
-            }
-        }
     }
 
     // Every role's certificate is signed by its issuer's key and holds the public key of its own key file.
@@ -218,12 +189,8 @@ protected:
         search.add_label("1_10");
         const auto keys = Botan::PKCS11::ObjectFinder(session.Get(), search).find(2);
         ASSERT_EQ(keys.size(), 1u);
-        const Botan::PKCS11::PKCS11_ECDSA_PrivateKey key(session.Get(), keys.front());
-        Botan::System_RNG rng;
-        const std::vector<uint8_t> message{'e', 'c', 'u'};
-        const auto signature = Botan::PK_Signer(key, rng, "EMSA1(SHA-256)").sign_message(message, rng);
         const Botan::X509_Certificate ecu(dir + "/pki/ecu-base.der");
-        EXPECT_TRUE(Botan::PK_Verifier(*ecu.load_subject_public_key(), "EMSA1(SHA-256)").verify_message(message, signature))
+        EXPECT_TRUE(pnc::test::TokenKeySignsFor(session.Get(), keys.front(), *ecu.load_subject_public_key()))
             << "1_10 is the key of pki/ecu-base.der";
     }
 
@@ -344,8 +311,8 @@ TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
         {"an object whose creation was cut",
          [&](const std::string& dir) {
              // SoftHSM2 makes an object's file with the generation number alone before it writes the object.
-             std::ofstream(TokenFolder(dir) + "/0a000000-0000-0000-0000-000000000001.object", std::ios::binary)
-                 .write("\0\0\0\0\0\0\0\1", 8);
+             const std::string object = pnc::test::TokenFolder(dir) + "/0a000000-0000-0000-0000-000000000001.object";
+             std::ofstream(object, std::ios::binary).write("\0\0\0\0\0\0\0\1", 8);
          },
          [](const std::string&) {
              return "mended token \"pnc\" (removed 1 object without a label, left by an object creation cut short)";

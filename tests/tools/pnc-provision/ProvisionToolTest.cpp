@@ -21,17 +21,19 @@
 #include "platform/pkcs11/PKCS11_Certificate_Store.h"
 #include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "platform/pkcs11/SoftHsmTokenLock.h"
+#include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tools/pnc-provision/TokenSession.h"
 #include "tools/pnc-provision/TokenWriter.h"
 
 namespace {
 
 using pnc::test::CountOccurrences;
+using pnc::test::kProvisionTool;
+using pnc::test::ReadFile;
+using pnc::test::RunCommand;
 using RunResult = pnc::test::ShellResult;
-
-// Standard error is part of what the tool says.
-RunResult RunCommand(const std::string& command) { return pnc::test::RunShellCommand(command + " 2>&1"); }
 
 // The token key under the label signs the message (ECDSA, SHA-256, DER).
 std::vector<std::uint8_t> SignWithTokenKey(const std::string& dir, const std::string& pin, const std::string& label,
@@ -63,7 +65,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
-    RunResult Provision(const std::string& target) { return RunCommand(tool + " '" + target + "'"); }
+    RunResult Provision(const std::string& target) { return RunCommand(kProvisionTool + " '" + target + "'"); }
     // An independent reader's listing of every object of the token in `dir`, logged in with its PIN.
     RunResult Pkcs11ToolListing() {
         return RunCommand("SOFTHSM2_CONF='" + dir + "/softhsm2.conf' pkcs11-tool --module "
@@ -80,21 +82,6 @@ protected:
         return names;
     }
 
-    std::string ReadFile(const std::string& path) {
-        std::string content;
-        FILE* file = std::fopen(path.c_str(), "rb");
-        if (file != nullptr) {
-            char buffer[256];
-            std::size_t size = 0;
-            while ((size = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-                content.append(buffer, size);
-            }
-            std::fclose(file);
-        }
-        return content;
-    }
-
-    const std::string tool = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
     std::string root;
     std::string dir;
 };
@@ -145,7 +132,7 @@ TEST_F(ProvisionToolTest, MakesATokenWithTheTrustAnchorAndChangesNothingWhenRunA
 // scripts/run names its folder relative to the repository; tools that read
 // the token run from other folders.
 TEST_F(ProvisionToolTest, AFolderNamedRelativeToTheWorkingFolderServesFromAnyOther) {
-    const RunResult made = RunCommand("cd '" + root + "' && " + tool + " ./token");
+    const RunResult made = RunCommand("cd '" + root + "' && " + kProvisionTool + " ./token");
     ASSERT_EQ(made.exit_code, 0) << made.output;
     ASSERT_NE(std::filesystem::current_path(), std::filesystem::path(root));
     const RunResult listing = Pkcs11ToolListing();
@@ -207,7 +194,7 @@ TEST_F(ProvisionToolTest, AFolderWithoutTheContainerSignerGetsJustThatRoleUnderI
 
 TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
     const std::string seeds = " --seed vehicle --seed contract:2 --seed v2g-root:1 --seed pe-root:2";
-    const RunResult first = RunCommand(tool + " '" + dir + "'" + seeds);
+    const RunResult first = RunCommand(kProvisionTool + " '" + dir + "'" + seeds);
     ASSERT_EQ(first.exit_code, 0) << first.output;
     EXPECT_EQ(CountOccurrences(first.output, "created seed object 5_"), 8u) << first.output;
 
@@ -227,7 +214,7 @@ TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
     }
     EXPECT_EQ(CountOccurrences(listing.output, "  label:      "), 14u) << listing.output;
 
-    const RunResult second = RunCommand(tool + " '" + dir + "'" + seeds);
+    const RunResult second = RunCommand(kProvisionTool + " '" + dir + "'" + seeds);
     ASSERT_EQ(second.exit_code, 0) << second.output;
     EXPECT_EQ(CountOccurrences(second.output, "created"), 0u) << second.output;
     EXPECT_EQ(CountOccurrences(second.output, "kept seed object 5_"), 8u) << second.output;
@@ -235,7 +222,7 @@ TEST_F(ProvisionToolTest, SeedsTestCredentialsOnceAndRefusesUnknownItems) {
     const std::string fresh = root + "/other";
     for (const char* item : {"contract:10", "v2g-root:0", "pe-root:6", "vehicle:1", "root:1", ""}) {
         SCOPED_TRACE(item);
-        const RunResult refused = RunCommand(tool + " '" + fresh + "' --seed vehicle --seed '" + item + "'");
+        const RunResult refused = RunCommand(kProvisionTool + " '" + fresh + "' --seed vehicle --seed '" + item + "'");
         EXPECT_EQ(refused.exit_code, 2) << refused.output;
         EXPECT_NE(refused.output.find("pnc-provision: unknown seed item \"" + std::string(item) + "\""),
                   std::string::npos)
@@ -248,7 +235,7 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyWithACertificateFor
     const std::string key = root + "/oem.pem";
     ASSERT_EQ(RunCommand("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + key + "'").exit_code,
               0);
-    const RunResult fresh = RunCommand(tool + " '" + root + "/fresh' --vehicle-key '" + key + "'");
+    const RunResult fresh = RunCommand(kProvisionTool + " '" + root + "/fresh' --vehicle-key '" + key + "'");
     ASSERT_EQ(fresh.exit_code, 0) << fresh.output;
     EXPECT_NE(fresh.output.find("created seed object 5_70 (vehicle certificate for the key from file)"),
               std::string::npos)
@@ -256,8 +243,8 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileBecomesTheVehicleKeyWithACertificateFor
     EXPECT_NE(fresh.output.find("created seed object 5_80 (vehicle private key from file)"), std::string::npos)
         << fresh.output;
 
-    ASSERT_EQ(RunCommand(tool + " '" + dir + "' --seed vehicle --seed contract:1").exit_code, 0);
-    const RunResult replaced = RunCommand(tool + " '" + dir + "' --vehicle-key '" + key + "'");
+    ASSERT_EQ(RunCommand(kProvisionTool + " '" + dir + "' --seed vehicle --seed contract:1").exit_code, 0);
+    const RunResult replaced = RunCommand(kProvisionTool + " '" + dir + "' --vehicle-key '" + key + "'");
     ASSERT_EQ(replaced.exit_code, 0) << replaced.output;
     EXPECT_NE(replaced.output.find("replaced seed object 5_70 (vehicle certificate for the key from file)"),
               std::string::npos)
@@ -318,7 +305,7 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnyt
         {root + "/missing.pem", "pnc-provision: cannot read the vehicle key " + root + "/missing.pem"},
     };
     for (const auto& [file, text] : refused) {
-        const RunResult run = RunCommand(tool + " '" + dir + "' --vehicle-key '" + file + "'");
+        const RunResult run = RunCommand(kProvisionTool + " '" + dir + "' --vehicle-key '" + file + "'");
         EXPECT_EQ(run.exit_code, 1) << run.output;
         EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(dir));
@@ -326,7 +313,7 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnyt
 }
 
 TEST_F(ProvisionToolTest, ClearErrors) {
-    const RunResult usage = RunCommand(tool);
+    const RunResult usage = RunCommand(kProvisionTool);
     EXPECT_EQ(usage.exit_code, 2);
     EXPECT_NE(usage.output.find("usage: pnc-provision DIR"), std::string::npos);
 
@@ -412,8 +399,8 @@ TEST_F(ProvisionToolTest, ACopyOfAFolderIsToldHowToGiveItATokenOfItsOwn) {
 // The listing names the objects as the process does: pkcs11-tool shows the
 // binary labels blank, so it can only confirm how many there are.
 TEST_F(ProvisionToolTest, ListShowsTheObjectsInTheSystemsLabelForm) {
-    ASSERT_EQ(RunCommand(tool + " '" + dir + "' --seed vehicle").exit_code, 0);
-    const RunResult listed = RunCommand(tool + " --list '" + dir + "'");
+    ASSERT_EQ(RunCommand(kProvisionTool + " '" + dir + "' --seed vehicle").exit_code, 0);
+    const RunResult listed = RunCommand(kProvisionTool + " --list '" + dir + "'");
     EXPECT_EQ(listed.exit_code, 0) << listed.output;
     EXPECT_EQ(listed.output,
               "1_10 private-key sensitive=yes extractable=no\n"
@@ -424,7 +411,7 @@ TEST_F(ProvisionToolTest, ListShowsTheObjectsInTheSystemsLabelForm) {
     EXPECT_EQ(CountOccurrences(independent.output, "Certificate Object"), 6u) << independent.output;
     EXPECT_EQ(CountOccurrences(independent.output, "Private Key Object"), 2u) << independent.output;
 
-    const RunResult notAFolder = RunCommand(tool + " --list '" + root + "'");
+    const RunResult notAFolder = RunCommand(kProvisionTool + " --list '" + root + "'");
     EXPECT_EQ(notAFolder.exit_code, 1);
     EXPECT_NE(notAFolder.output.find("pnc-provision: " + root + " is no token folder: it has no softhsm2.conf"),
               std::string::npos)
@@ -477,9 +464,9 @@ TEST_F(ProvisionToolTest, ATokenWithoutAUserPinAndNoKeptSoPinIsRefusedNamingTheW
     std::error_code ignored;  // no tokens folder yet: nothing initialised
     for (int write = 1; write < 20 && !initialised; ++write) {
         std::filesystem::remove_all(dir);
-        const RunResult cut = RunCommand("PNC_TEST_EXIT_AFTER_WRITE=" + std::to_string(write) + " " + tool + " '" +
-                                         dir + "'");
-        ASSERT_EQ(cut.exit_code, 86) << cut.output;
+        const RunResult cut =
+            RunCommand("PNC_TEST_EXIT_AFTER_WRITE=" + std::to_string(write) + " " + kProvisionTool + " '" + dir + "'");
+        ASSERT_EQ(cut.exit_code, pnc::test::kCutStatus) << cut.output;
         initialised = false;
         for (const auto& entry : std::filesystem::directory_iterator(dir + "/tokens", ignored)) {
             initialised = initialised || entry.is_directory();

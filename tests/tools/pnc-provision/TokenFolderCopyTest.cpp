@@ -15,6 +15,7 @@
 #include "tests/common/FolderSnapshot.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ScopedEnvironment.h"
+#include "tests/tools/pnc-provision/ProvisionedToken.h"
 #include "tools/pnc-provision/FreshToken.h"
 #include "tools/pnc-provision/Provisioner.h"
 
@@ -64,10 +65,7 @@ void Write(const fs::path& file, const std::string& bytes) {
 TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOriginal) {
     FreshToken token;
     token.SeedVehicle(0);
-    fs::path folder;
-    for (const auto& entry : fs::directory_iterator(token.ProvisioningDirectory() + "/tokens")) {
-        folder = entry.is_directory() ? entry.path() : folder;
-    }
+    const fs::path folder = test::TokenFolder(token.ProvisioningDirectory());
     ASSERT_FALSE(folder.empty());
     std::string object;
     for (const auto& entry : fs::directory_iterator(folder)) {

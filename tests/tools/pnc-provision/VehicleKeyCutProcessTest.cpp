@@ -11,8 +11,6 @@
 
 #include <botan/data_src.h>
 #include <botan/pkcs8.h>
-#include <botan/pubkey.h>
-#include <botan/system_rng.h>
 
 #include <filesystem>
 #include <functional>
@@ -20,11 +18,11 @@
 
 #include "platform/pkcs11/ObjectFinder.h"
 #include "platform/pkcs11/PKCS11_Certificate_Store.h"
-#include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
-#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tests/tools/pnc-provision/KilledTool.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
+#include "tests/tools/pnc-provision/ProvisionedToken.h"
 #include "tools/pnc-provision/TokenSession.h"
 
 namespace {
@@ -85,11 +83,7 @@ protected:
         const auto certificate = Botan::PKCS11::PKCS11_Certificate_Store(session.Get(), session.Get().module())
                                      .find_cert_by_label("5_70");
         const auto certified = certificate->load_subject_public_key();
-        const Botan::PKCS11::PKCS11_ECDSA_PrivateKey tokenKey(session.Get(), keyHandles.front());
-        Botan::System_RNG rng;
-        const std::vector<uint8_t> message{'v', 'e', 'h', 'i', 'c', 'l', 'e'};
-        const auto signature = Botan::PK_Signer(tokenKey, rng, "EMSA1(SHA-256)").sign_message(message, rng);
-        if (!Botan::PK_Verifier(*certified, "EMSA1(SHA-256)").verify_message(message, signature)) {
+        if (!pnc::test::TokenKeySignsFor(session.Get(), keyHandles.front(), *certified)) {
             return "a key 5_80 that is not the key of the certificate 5_70";
         }
         const auto der = certificate->BER_encode();
@@ -182,15 +176,6 @@ private:
     int m_fd;
 };
 
-// The one token folder of a folder.
-std::string TokenFolder(const std::string& dir) {
-    std::string folder;
-    for (const auto& entry : fs::directory_iterator(dir + "/tokens")) {
-        folder = entry.is_directory() ? entry.path().string() : folder;
-    }
-    return folder;
-}
-
 // Killed from outside the moment each step is seen on the disk.
 TEST_F(VehicleKeyCutProcessTest, KilledAtEachStepThenRunAgainGivesTheOldPairOrTheNew) {
     struct Moment {
@@ -208,7 +193,7 @@ TEST_F(VehicleKeyCutProcessTest, KilledAtEachStepThenRunAgainGivesTheOldPairOrTh
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.name);
         const std::string dir = Seeded("killed");
-        ReplacementSteps steps(dir, TokenFolder(dir));
+        ReplacementSteps steps(dir, pnc::test::TokenFolder(dir));
         pnc::test::KilledTool tool({kProvisionTool, dir, "--vehicle-key", key});
         EXPECT_TRUE(tool.KillWhen([&] {
             steps.Update();

@@ -17,6 +17,7 @@
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/crypto/OpensslCli.h"
+#include "tests/tools/pnc-provision/ProvisionCommand.h"
 #include "tests/tools/pnc-someip/SignedChallenge.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -25,9 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using pnc::someip_tool_test::Tool_process;
+using pnc::test::kProvisionTool;
 using Bytes = std::vector<std::uint8_t>;
-
-const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
 
 TEST(VehicleKeyProcess, TheVehicleServesACertificateOfTheGivenKeyAndItsChallengeSignatureVerifies) {
     pnc::provisioning::FreshToken token;
@@ -36,7 +36,7 @@ TEST(VehicleKeyProcess, TheVehicleServesACertificateOfTheGivenKeyAndItsChallenge
     ASSERT_EQ(openssl.Run("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out key.pem").exit_code, 0);
     const std::string& folder = token.ProvisioningDirectory();
     const auto provisioned =
-        pnc::test::RunShellCommand(kProvision + " '" + folder + "' --vehicle-key '" + openssl.Path("key.pem") + "' 2>&1");
+        pnc::test::RunCommand(kProvisionTool + " '" + folder + "' --vehicle-key '" + openssl.Path("key.pem") + "'");
     ASSERT_EQ(provisioned.exit_code, 0) << provisioned.output;
 
     Tool_process authenticTime(
