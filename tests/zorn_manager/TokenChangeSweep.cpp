@@ -217,7 +217,7 @@ void TokenChangeSweep::Arm(const Fault& fault, WriteFaultPoint::Scope scope, uns
 
 bool TokenChangeSweep::Came(const Fault& fault, unsigned k) {
     switch (fault.kind) {
-        case FaultKind::kPowerCut: return WriteFaultPoint::Cut();
+        case FaultKind::kPowerCut: return WriteFaultPoint::Refuses();
         case FaultKind::kRemoval: return RemovalFaultPoint::TokenRemovals() >= k;
         case FaultKind::kRelabel: return RelabelFaultPoint::Relabels() >= k;
         case FaultKind::kSyncFailure: return TokenSyncFaultPoint::Counted() >= k;
@@ -246,7 +246,7 @@ bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, 
     }
     const Told told = road.change(*this);
     bool came = path == Path::kRecovery || Came(fault, k);
-    const bool cut = WriteFaultPoint::Cut();
+    const bool cut = WriteFaultPoint::Refuses();
     Disarm();
     // The end comes before the power does.
     Stop();
@@ -287,7 +287,7 @@ unsigned TokenChangeSweep::RecordWrite(const Road& road) {
         road.begin(*this);
         WriteFaultPoint::CutNext(WriteFaultPoint::Scope::kChange, write);
         road.change(*this);
-        const bool cut = WriteFaultPoint::Cut();
+        const bool cut = WriteFaultPoint::Refuses();
         const bool recorded = !RecordNames().empty();
         Stop();
         WriteFaultPoint::PowerBack();
