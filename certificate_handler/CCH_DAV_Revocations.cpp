@@ -157,7 +157,7 @@ bool CCH_DAV_Revocations::ExecuteRevocationsActionPart_RevAllContracts(CCHAct_Re
         return Refused(action, reported, change, before,
                        CCHAct_RevocationData::ACT_ERROR_REMOVING_CONTR_PK__BY_LABEL_FAILED);
     }
-    for (const auto& [kind, label] : StagedOnToken(slots)) {
+    for (const auto& [kind, label] : StagedOnToken(slots, before)) {
         if (!TokenChange::RemoveFromToken(*m_crypto_wrapper, kind, label)) {
             using Codes = CCHAct_RevocationData;
             return Refused(action, reported, change, before,
@@ -245,7 +245,7 @@ bool CCH_DAV_Revocations::RemovePresentElements(CCHAct_RevocationData& action, b
             change.Remove(elements[i].kind, labels[i], elements[i].removal_code);
         }
     }
-    for (const auto& [kind, label] : StagedOnToken(objects)) {
+    for (const auto& [kind, label] : StagedOnToken(objects, TokenObjects())) {
         change.Remove(kind, label, kind == Kind::Certificate ? staged_codes.certificate : staged_codes.private_key);
     }
     if (!change.Record()) {
@@ -274,10 +274,10 @@ std::optional<CCH_DAV_Revocations::ObjectSet> CCH_DAV_Revocations::TokenObjects(
     return objects;
 }
 
-CredentialObjects::Objects CCH_DAV_Revocations::StagedOnToken(const CredentialObjects::Objects& objects) const {
+CredentialObjects::Objects CCH_DAV_Revocations::StagedOnToken(const CredentialObjects::Objects& objects,
+                                                               const std::optional<ObjectSet>& held) {
     // One listing of the token instead of a search for each staged label,
     // which hardly ever holds anything; without it each label counts.
-    const auto held = TokenObjects();
     CredentialObjects::Objects staged;
     for (const auto& object : CredentialObjects::Staged(objects)) {
         if (!held || held->count(object) != 0) {

@@ -72,9 +72,12 @@ private:
     // Every object the token holds, by one listing; nothing when it cannot
     // be listed.
     std::optional<ObjectSet> TokenObjects() const;
-    // Those of the staged objects of `objects` that the token holds, all of
-    // them when it cannot be listed.
-    CredentialObjects::Objects StagedOnToken(const CredentialObjects::Objects& objects) const;
+    // Those of the staged objects of `objects` that the token `held` (its
+    // TokenObjects), all of them when it could not be listed. No removal of
+    // a final label takes a staged object, so a listing made before them
+    // serves.
+    static CredentialObjects::Objects StagedOnToken(const CredentialObjects::Objects& objects,
+                                                    const std::optional<ObjectSet>& held);
     // The removal of `objects` under the revocation's name, not yet recorded.
     pnc_common::TokenChange Removal(pnc_contr_certif_act::CCHAct_RevocationData& action, REVOCATION_DATA_TYPE type,
                                     const CredentialObjects::Objects& objects);

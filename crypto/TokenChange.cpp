@@ -167,12 +167,9 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     if (!m_values_stored) {
         StoreValues(nullptr);
     }
-    if (!platform::SoftHsmTokenStore::Sync()) {
+    if (!Synced()) {
         // Done, but not on the disk: the record stays for the next start.
         failed_code = m_steps.empty() ? 0 : m_steps.back().code;
-        ChangeLogger().LogError() << "Token change of " << m_name
-                                  << ": the token cannot be synced; the change stays recorded and is completed "
-                                     "before its objects change next, or at the next start";
         return Outcome::Unfinished;
     }
     RemoveRecord();
@@ -272,15 +269,17 @@ std::size_t TokenChange::LastPromotion() const {
     return m_steps.size();
 }
 
-bool TokenChange::Drop() {
+bool TokenChange::Drop() { return Synced() && RemoveRecord(); }
+
+bool TokenChange::Synced() const {
     // What the change did to the token must outlast a power loss before its record goes.
-    if (!platform::SoftHsmTokenStore::Sync()) {
-        ChangeLogger().LogError() << "Token change of " << m_name
-                                  << ": the token cannot be synced; the change stays recorded and is completed "
-                                     "before its objects change next, or at the next start";
-        return false;
+    if (platform::SoftHsmTokenStore::Sync()) {
+        return true;
     }
-    return RemoveRecord();
+    ChangeLogger().LogError() << "Token change of " << m_name
+                              << ": the token cannot be synced; the change stays recorded and is completed "
+                                 "before its objects change next, or at the next start";
+    return false;
 }
 
 TokenChange::Outcome TokenChange::Stopped(bool begun) {
@@ -463,11 +462,7 @@ std::string TokenChange::Serialised() const {
 }
 
 std::optional<bool> TokenChange::Presence(Kind kind, const std::string& label) const {
-    return HeldOnToken(*m_wrapper, kind, label);
-}
-
-std::optional<bool> TokenChange::HeldOnToken(Wrapper& wrapper, Kind kind, const std::string& label) {
-    return (wrapper.*Operations(kind).presence)(label);
+    return (m_wrapper->*Operations(kind).presence)(label);
 }
 
 bool TokenChange::RemoveFromToken(Wrapper& wrapper, Kind kind, const std::string& label) {

@@ -50,10 +50,6 @@ public:
     // Removes every object of the kind with the label; nothing found is a
     // success.
     static bool RemoveFromToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind, const std::string& label);
-    // Whether the token holds an object of the kind with the label; nothing
-    // when the token cannot be searched.
-    static std::optional<bool> HeldOnToken(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper, Kind kind,
-                                           const std::string& label);
     // The kind in words, as records and log lines name it ("private key").
     static const char* KindName(Kind kind);
 
@@ -148,8 +144,11 @@ private:
     void StoreValues(ara::log::Logger* recovery);
     // The index of the last promoting step; the step count without one.
     std::size_t LastPromotion() const;
+    // Syncs the token; false, with an error line, when that fails.
+    bool Synced() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();
+    // Nothing when the token cannot be searched.
     std::optional<bool> Presence(Kind kind, const std::string& label) const;
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
 

@@ -84,8 +84,6 @@ void WriteFaultPoint::WriteDone() {
 
 void WriteFaultPoint::CutNext(Scope scope, unsigned long writes) { g_cut_next[static_cast<int>(scope)] = writes; }
 
-bool WriteFaultPoint::Cut() { return g_cut; }
-
 void WriteFaultPoint::PowerBack() {
     for (auto& writes : g_cut_next) {
         writes = 0;

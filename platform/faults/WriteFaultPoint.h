@@ -47,11 +47,10 @@ public:
     // write of the process is refused before it is made, as after a power
     // loss, until PowerBack.
     static void CutNext(Scope scope, unsigned long writes);
-    // Whether the power has been cut since the last PowerBack.
-    static bool Cut();
     // Ends the cut, and drops a cut still to come.
     static void PowerBack();
-    // Called right before each token or store write: whether it is refused.
+    // Called right before each token or store write: whether it is refused,
+    // the power having been cut since the last PowerBack.
     static bool Refuses();
 };
 

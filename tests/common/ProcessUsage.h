@@ -32,11 +32,12 @@ inline std::chrono::milliseconds CpuTimeOf(pid_t pid) {
     return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
-// The resident memory of a process (VmRSS), in bytes; 0 when it cannot be read.
-inline std::size_t ResidentBytesOf(pid_t pid) {
+// A memory field of a process's /proc/<pid>/status ("VmRSS", "VmHWM"), in
+// bytes; 0 when it cannot be read.
+inline std::size_t StatusBytesOf(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string word; status >> word;) {
-        if (word == "VmRSS:") {
+        if (word == field + ":") {
             std::size_t kilobytes = 0;
             status >> kilobytes;
             return kilobytes * 1024;
@@ -44,5 +45,8 @@ inline std::size_t ResidentBytesOf(pid_t pid) {
     }
     return 0;
 }
+
+// The resident memory of a process (VmRSS), in bytes; 0 when it cannot be read.
+inline std::size_t ResidentBytesOf(pid_t pid) { return StatusBytesOf(pid, "VmRSS"); }
 
 }  // namespace pnc::test

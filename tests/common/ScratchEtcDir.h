@@ -90,6 +90,13 @@ public:
     void Write(const std::string& fileName, const std::string& text) const {
         std::ofstream(m_path + "/" + fileName) << text;
     }
+    // Rewrites the JSON settings in the file as `edit` (nlohmann::json&) changes them.
+    template <typename Edit>
+    void Change(const std::string& fileName, Edit edit) const {
+        auto settings = nlohmann::json::parse(std::ifstream(m_path + "/" + fileName));
+        edit(settings);
+        Write(fileName, settings.dump());
+    }
 
 #ifdef PNC_ETC_SOURCE_DIR  // defined for the tests and benchmarks, not for support libraries
     // The product's configuration (the repository's etc/) with ports of this
@@ -114,13 +121,6 @@ public:
 #endif
 
 private:
-    template <typename Edit>
-    void Change(const std::string& fileName, Edit edit) const {
-        auto settings = nlohmann::json::parse(std::ifstream(m_path + "/" + fileName));
-        edit(settings);
-        Write(fileName, settings.dump());
-    }
-
     std::string m_path;
     std::unique_ptr<ReservedPort> m_privacyPort;
 };

@@ -156,4 +156,9 @@ std::vector<std::string> HeldCredentials::LeftOver() const {
     return left;
 }
 
+std::vector<std::string> HeldCredentials::Shown(int slot, const Held& held) {
+    return held.state == Held::State::Nothing ? std::vector<std::string>{}
+                                              : std::vector<std::string>{std::to_string(slot) + " present " + held.id};
+}
+
 }  // namespace pnc::test

@@ -50,6 +50,10 @@ public:
     // The objects without a label or under a staging label, as "kind label".
     std::vector<std::string> LeftOver() const;
 
+    // What the contract elements show of what the token holds in contract
+    // slot `slot`, as "slot state emaid".
+    static std::vector<std::string> Shown(int slot, const Held& held);
+
 private:
     // The listed objects whose label is a prefix and one more digit, as
     // "kind label".

@@ -329,10 +329,6 @@ std::vector<std::string> PowerLossRig::ShownContracts(AppProcess& app, const std
         std::chrono::seconds(15));
     return shown;
 }
-std::vector<std::string> PowerLossRig::Shown(int slot, const Held& held) {
-    return held.state == Held::State::Nothing ? std::vector<std::string>{}
-                                              : std::vector<std::string>{std::to_string(slot) + " present " + held.id};
-}
 
 void PowerLossRig::End(AppProcess& app) {
     app.Signal(SIGKILL);

@@ -84,8 +84,6 @@ public:
     // once they are `expected` (authentic time brings those of the installed
     // contracts) or a while has passed.
     std::vector<std::string> ShownContracts(AppProcess& app, const std::vector<std::string>& expected) const;
-    // What the elements show of what the token holds in the slot.
-    static std::vector<std::string> Shown(int slot, const Held& held);
     // The process ends here; the token is read by the checks from now on.
     static void End(AppProcess& app);
     // What a replacement of the contract in `slot` left, seen by a process

@@ -15,6 +15,7 @@
 #include "platform/zorn/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/ProcessUsage.h"
 #include "tests/common/ScopedEnvironment.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -30,19 +31,6 @@ constexpr std::size_t kObjectBytes = 4 * kMiB;
 constexpr std::size_t kObjects = 5;
 // The store's cap of open connections.
 constexpr std::size_t kReaders = 64;
-
-// A field of /proc/<pid>/status in bytes ("VmRSS", "VmHWM"); 0 when unknown.
-std::size_t StatusBytes(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string name; status >> name;) {
-        if (name == field + ":") {
-            std::size_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-    }
-    return 0;
-}
 
 // The process's peak resident size from now on.
 void ResetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
@@ -104,7 +92,7 @@ TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostOneCopyOfEachAnswer) {
         requests += Download(path, false);
     }
     const pid_t pid = m_app->Pid();
-    const std::size_t before = StatusBytes(pid, "VmRSS");
+    const std::size_t before = pnc::test::ResidentBytesOf(pid);
     ResetPeak(pid);
     {
         std::vector<std::unique_ptr<RawHttpClient>> readers;
@@ -117,11 +105,11 @@ TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostOneCopyOfEachAnswer) {
         // of one copy of each; a process that holds more copies takes them
         // meanwhile.
         EXPECT_TRUE(pnc::test::Eventually(
-            [&] { return StatusBytes(pid, "VmRSS") >= before + kReaders * kObjectBytes * 3 / 4; }, 20s))
-            << "resident bytes " << StatusBytes(pid, "VmRSS") << ", " << before << " before";
+            [&] { return pnc::test::ResidentBytesOf(pid) >= before + kReaders * kObjectBytes * 3 / 4; }, 20s))
+            << "resident bytes " << pnc::test::ResidentBytesOf(pid) << ", " << before << " before";
         std::this_thread::sleep_for(1s);
     }
-    const std::size_t peak = StatusBytes(pid, "VmHWM");
+    const std::size_t peak = pnc::test::StatusBytesOf(pid, "VmHWM");
     const std::size_t growth = peak > before ? peak - before : 0;
     // One copy of each answer, and for each reader a quarter copy more: its
     // thread, its buffers, the sanitizer's shadow of the copy.

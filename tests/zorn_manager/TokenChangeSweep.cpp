@@ -161,10 +161,8 @@ std::vector<std::string> TokenChangeSweep::ShownContracts(const std::vector<std:
 std::vector<std::string> TokenChangeSweep::Shown(const std::vector<int>& slots) const {
     std::vector<std::string> lines;
     for (const int slot : slots) {
-        const Held contract = held.Contract(slot);
-        if (contract.state != Held::State::Nothing) {
-            lines.push_back(std::to_string(slot) + " present " + contract.id);
-        }
+        const auto shown = HeldCredentials::Shown(slot, held.Contract(slot));
+        lines.insert(lines.end(), shown.begin(), shown.end());
     }
     return lines;
 }
@@ -176,12 +174,6 @@ Stands TokenChangeSweep::ContractStands(const std::string& old_emaid, const std:
     }
     const std::string emaid = contract.state == Held::State::Whole ? contract.id : "";
     return emaid == old_emaid ? Stands::kOld : emaid == new_emaid ? Stands::kNew : Stands::kNeither;
-}
-
-std::string TokenChangeSweep::StoredValue(const std::string& key) const {
-    std::string value;
-    persistence->GetKeyValue(key, value);
-    return value;
 }
 
 Botan::X509_Certificate TokenChangeSweep::Root(PkiRole role) const { return token.Pki().Certificate(role); }
@@ -217,7 +209,7 @@ void TokenChangeSweep::Arm(const Fault& fault, WriteFaultPoint::Scope scope, uns
 
 bool TokenChangeSweep::Came(const Fault& fault, unsigned k) {
     switch (fault.kind) {
-        case FaultKind::kPowerCut: return WriteFaultPoint::Cut();
+        case FaultKind::kPowerCut: return WriteFaultPoint::Refuses();
         case FaultKind::kRemoval: return RemovalFaultPoint::TokenRemovals() >= k;
         case FaultKind::kRelabel: return RelabelFaultPoint::Relabels() >= k;
         case FaultKind::kSyncFailure: return TokenSyncFaultPoint::Counted() >= k;
@@ -233,6 +225,7 @@ void TokenChangeSweep::Disarm() {
 
 bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, unsigned k, unsigned record_write,
                                std::vector<Stands>& tally) {
+    Base();
     road.prepare(*this);
     Start();
     road.begin(*this);
@@ -246,7 +239,7 @@ bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, 
     }
     const Told told = road.change(*this);
     bool came = path == Path::kRecovery || Came(fault, k);
-    const bool cut = WriteFaultPoint::Cut();
+    const bool cut = WriteFaultPoint::Refuses();
     Disarm();
     // The end comes before the power does.
     Stop();
@@ -282,12 +275,13 @@ bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, 
 
 unsigned TokenChangeSweep::RecordWrite(const Road& road) {
     for (unsigned write = 1; write < 100; ++write) {
+        Base();
         road.prepare(*this);
         Start();
         road.begin(*this);
         WriteFaultPoint::CutNext(WriteFaultPoint::Scope::kChange, write);
         road.change(*this);
-        const bool cut = WriteFaultPoint::Cut();
+        const bool cut = WriteFaultPoint::Refuses();
         const bool recorded = !RecordNames().empty();
         Stop();
         WriteFaultPoint::PowerBack();

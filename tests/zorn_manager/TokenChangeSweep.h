@@ -43,7 +43,8 @@ class TokenChangeSweep;
 // A credential change as a client asks for it.
 struct Road {
     const char* name = "";
-    // The old state, laid out while the stack is stopped.
+    // The old state over the sweep's base, laid out while the stack is
+    // stopped.
     std::function<void(TokenChangeSweep&)> prepare;
     // What the client does before the change, the stack started; nothing
     // cuts it.
@@ -69,15 +70,13 @@ public:
     using ContractRoad::ContractElements;
     using ContractRoad::persistence;
     using ContractRoad::Request;
+    using ContractRoad::StoredValue;
     using ContractRoad::token;
     using ContractRoad::Upload;
 
     // Runs the road at every step of the path with every fault.
     void Sweep(const Road& road, Path path);
 
-    // Every credential object gone, then the EVerest capture's vehicle key
-    // and V2G root; no stored request, status, reset or container id.
-    void Base();
     // The test PKI's own vehicle certificate and key in label set 0.
     void OwnVehicle() const;
 
@@ -99,7 +98,6 @@ public:
     std::vector<std::string> Shown(const std::vector<int>& slots) const;
     // Old or new by the EMAIDs of the whole contract in slot 3 ("" for none).
     Stands ContractStands(const std::string& old_emaid, const std::string& new_emaid) const;
-    std::string StoredValue(const std::string& key) const;
     // The roots of the root CA road's containers, and how HeldCredentials
     // names one in a slot.
     Botan::X509_Certificate Root(provisioning::PkiRole role) const;
@@ -114,6 +112,9 @@ protected:
     void TearDown() override;
 
 private:
+    // Every credential object gone, then the EVerest capture's vehicle key
+    // and V2G root; no stored request, status, reset or container id.
+    void Base();
     // Runs the road once with the fault at step k of the path; whether the
     // fault came (the path had a k-th step of its kind). What stands is
     // added to `tally`.

@@ -51,7 +51,6 @@ Road ContractInstallation(const char* name, bool occupied) {
     Road road;
     road.name = name;
     road.prepare = [occupied](TokenChangeSweep& sweep) {
-        sweep.Base();
         if (occupied) {
             sweep.token.SeedContract(3);
         }
@@ -100,7 +99,6 @@ Road RootCaContainer() {
     Road road;
     road.name = "a root CA container";
     road.prepare = [](TokenChangeSweep& sweep) {
-        sweep.Base();
         sweep.token.SeedRootCertificate(false, 0, sweep.Root(PkiRole::MoRootCa));
         sweep.persistence->SaveKeyValue("rootcaCID", "C-OLD");
     };
@@ -140,10 +138,7 @@ Road RootCaContainer() {
 Road VehicleCertificateRequest() {
     Road road;
     road.name = "a vehicle certificate request";
-    road.prepare = [](TokenChangeSweep& sweep) {
-        sweep.Base();
-        sweep.token.RemoveVehicle();
-    };
+    road.prepare = [](TokenChangeSweep& sweep) { sweep.token.RemoveVehicle(); };
     road.begin = [](TokenChangeSweep& sweep) { sweep.VehicleIn({"csrPending"}); };
     road.change = [](TokenChangeSweep& sweep) { return sweep.AnswerRequest(); };
     road.held = [](TokenChangeSweep& sweep) {
@@ -173,10 +168,7 @@ Road VehicleCertificateRequest() {
 Road VehicleCertificateRenewal() {
     Road road;
     road.name = "a vehicle certificate renewal";
-    road.prepare = [](TokenChangeSweep& sweep) {
-        sweep.Base();
-        sweep.OwnVehicle();
-    };
+    road.prepare = [](TokenChangeSweep& sweep) { sweep.OwnVehicle(); };
     road.begin = [](TokenChangeSweep& sweep) {
         EXPECT_EQ(
             sweep.Request("POST", sweep.VehiclePath(), R"({"pncVehicleCertificateState":"requestNew"})").status, 200);
@@ -218,7 +210,6 @@ Road FactoryReset() {
     Road road;
     road.name = "a factory reset";
     road.prepare = [](TokenChangeSweep& sweep) {
-        sweep.Base();
         sweep.OwnVehicle();
         sweep.token.SeedContract(0);
         sweep.token.SeedContract(4);

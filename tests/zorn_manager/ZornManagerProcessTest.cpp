@@ -393,13 +393,10 @@ TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
 // from several connections at once are refused at once, and the process
 // serves on and stops cleanly.
 TEST_F(ZornManagerProcess, HeadsBeyondTheCapsOfAnyConfigurationLeaveTheProcessServing) {
-    for (const auto& [file, caps] :
-         {std::pair<std::string, nlohmann::json>{"pnc_zorn_conf.json", {{"maxHeaderBytes", 131072}, {"maxLineBytes", 65536}}},
-          std::pair<std::string, nlohmann::json>{"cdn_conf.json", {{"maxHeaderBytes", 16384}}}}) {
-        auto settings = nlohmann::json::parse(pnc::test::ReadFile(folders.etc.Path() + "/" + file));
-        settings.update(caps);
-        folders.etc.Write(file, settings.dump());
-    }
+    folders.etc.Change("pnc_zorn_conf.json", [](nlohmann::json& settings) {
+        settings.update({{"maxHeaderBytes", 131072}, {"maxLineBytes", 65536}});
+    });
+    folders.etc.Change("cdn_conf.json", [](nlohmann::json& settings) { settings["maxHeaderBytes"] = 16384; });
     auto& app = Start();
     const int admin = ara::rest::Uri::Builder(app.ServedBase("pnc_zorn")).ToUri().GetPort();
     const int store = ara::rest::Uri::Builder(app.ServedBase("cdn")).ToUri().GetPort();
@@ -464,9 +461,7 @@ TEST_F(ZornManagerProcess, HeadsBeyondTheCapsOfAnyConfigurationLeaveTheProcessSe
 // 413 of an upload over the cap; and HEADs of an event stream hold none of
 // its places.
 TEST_F(ZornManagerProcess, WhatTheParserLeavesToTheServerIsDoneOnTheRealServers) {
-    auto settings = nlohmann::json::parse(pnc::test::ReadFile(folders.etc.Path() + "/cdn_conf.json"));
-    settings["maxBodyBytes"] = 65536;
-    folders.etc.Write("cdn_conf.json", settings.dump());
+    folders.etc.Change("cdn_conf.json", [](nlohmann::json& settings) { settings["maxBodyBytes"] = 65536; });
     auto& app = Start();
     const std::string zorn = app.ServedBase("pnc_zorn");
     const std::string cdn = app.ServedBase("cdn");

@@ -134,7 +134,7 @@ TEST(WriteFaultPointCutTest, ACutRefusesEveryLaterWriteOfTheProcessUntilThePower
     // Writes the keys, or sees each refused once the power is cut.
     const auto write = [&](const std::vector<std::string>& keys) {
         for (const auto& key : keys) {
-            if (WriteFaultPoint::Cut()) {
+            if (WriteFaultPoint::Refuses()) {
                 EXPECT_THROW(Write(store, key), ara::per::ExceptionPhysicalStorageError) << key;
             } else {
                 Write(store, key);
@@ -166,7 +166,7 @@ TEST(WriteFaultPointCutTest, ACutRefusesEveryLaterWriteOfTheProcessUntilThePower
             const WriteFaultPoint::Recovery recovery;
             write({"recovered 1", "recovered 2", "recovered 3"});
         }
-        EXPECT_TRUE(WriteFaultPoint::Cut());
+        EXPECT_TRUE(WriteFaultPoint::Refuses());
         WriteFaultPoint::PowerBack();
         write({"power back"});
         EXPECT_EQ(store.GetAllKeys(), c.kept);
