@@ -1,9 +1,9 @@
-// The caps of a request's head on the server and of an answer's head on the
-// client, each at every value its configuration accepts (its least, 16384,
-// its default, 65536, 131072 and its most), against a peer that sends one
-// long field, fields without end, a head without end or a long trailer:
-// refused or dropped, the memory of each connection within the cap and one
-// read, the process serving on.
+// The caps of a request's head and body on the server and of an answer's head
+// and body on the client, each at every value its configuration accepts (its
+// least, 16384, its default, 65536, 131072 and its most), against a peer that
+// sends one long field, fields without end, a head without end, a long
+// trailer or a body over the cap: refused or dropped, the memory of each
+// connection within the cap and one read, the process serving on.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -220,6 +221,49 @@ TEST_F(ServerCapRangeTest, EachHeadCapHoldsAtEveryValueItAccepts) {
         }
         EXPECT_EQ(Probe(), 200);
         EXPECT_TRUE(m_garage->Doors()->GetElements().empty());
+    }
+}
+
+// A body framed to be one byte over the body cap, by its length or by its
+// one chunk's size.
+std::vector<std::string> FramingsOver(std::size_t cap) {
+    std::ostringstream chunkSize;
+    chunkSize << std::hex << cap + 1;
+    return {"Content-Length: " + std::to_string(cap + 1) + "\r\n\r\n",
+            "Transfer-Encoding: chunked\r\n\r\n" + chunkSize.str() + "\r\n"};
+}
+
+// The body cap at every value it accepts: a body announced one byte over it
+// is refused before any of it comes, costing no memory of its size, and a
+// body of the cap itself is stored (up to the default, beyond which sending
+// it would make the test slow).
+TEST_F(ServerCapRangeTest, TheBodyCapHoldsAtEveryValueItAccepts) {
+    const ServerConfiguration defaults;
+    const std::string post = "POST /garage/blobs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                             std::string(GarageServer::kBlobType) + "\r\n";
+    for (const auto value : TriedValues(ServerConfiguration::kBodyBytesAccepted, defaults.maxBodyBytes)) {
+        SCOPED_TRACE("maxBodyBytes " + std::to_string(value));
+        Restart({"maxBodyBytes", value});
+        for (const auto& framing : FramingsOver(value)) {
+            SCOPED_TRACE(framing);
+            const Onslaught onslaught{post + framing, ""};
+            HeapPeak heap;
+            const Assault assault = Assail(m_garage->Port(), onslaught);
+            EXPECT_EQ(assault.status, 413);
+            EXPECT_LT(assault.took, kHeadTimeout) << "ms until the refusal";
+            EXPECT_LE(heap.Growth(), onslaught.start.size() + kOneRead + kConnectionItself) << "heap growth in bytes";
+        }
+        const bool sent = value <= defaults.maxBodyBytes;
+        if (sent) {
+            EXPECT_EQ(Assail(m_garage->Port(),
+                             {post + "Content-Length: " + std::to_string(value) + "\r\nConnection: close\r\n\r\n" +
+                                  std::string(value, 'b'),
+                              ""})
+                          .status,
+                      201)
+                << "a body of the cap itself";
+        }
+        EXPECT_EQ(m_garage->Blobs()->GetElements().size(), sent ? 1u : 0u);
     }
 }
 
@@ -435,6 +479,38 @@ TEST(ClientCapRangeTest, TheHeadCapOfAnAnswerHoldsAtEveryValueItAccepts) {
                                                 : configuration.maxHeaderBytes;
                 EXPECT_LE(heap.Growth(), waiting + kOneRead + kConnectionItself) << "heap growth in bytes";
             }
+        }
+    }
+}
+
+// The body cap of an answer at every value it accepts: an answer announced
+// one byte over it is dropped before any of its body comes, costing no
+// memory of its size, and an answer of the cap itself is read whole (up to
+// the default, beyond which sending it would make the test slow).
+TEST(ClientCapRangeTest, TheBodyCapOfAnAnswerHoldsAtEveryValueItAccepts) {
+    const ClientConfiguration defaults;
+    for (const auto value : TriedValues(ClientConfiguration::kAnswerBytesAccepted, defaults.maxAnswerBytes)) {
+        SCOPED_TRACE("maxAnswerBytes " + std::to_string(value));
+        ClientConfiguration configuration;
+        configuration.maxAnswerBytes = value;
+        configuration.answerTimeout = 5s;
+        for (const auto& framing : FramingsOver(value)) {
+            SCOPED_TRACE(framing);
+            const Onslaught onslaught{kOkHead + framing, ""};
+            HeapPeak heap;
+            const auto start = Clock::now();
+            EXPECT_EQ(ReadAnswer(configuration, AnswerReader::Kind::kAnswer, onslaught),
+                      "body over " + std::to_string(value) + " bytes");
+            EXPECT_LT(Clock::now() - start, configuration.answerTimeout) << "the cap, not the deadline, ended it";
+            EXPECT_LE(heap.Growth(), onslaught.start.size() + kOneRead + kConnectionItself) << "heap growth in bytes";
+        }
+        if (value <= defaults.maxAnswerBytes) {
+            EXPECT_EQ(ReadAnswer(configuration, AnswerReader::Kind::kAnswer,
+                                 {kOkHead + "Content-Length: " + std::to_string(value) + "\r\n\r\n" +
+                                      std::string(value, 'b'),
+                                  ""}),
+                      "")
+                << "an answer of the cap itself";
         }
     }
 }
