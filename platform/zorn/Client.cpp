@@ -57,7 +57,8 @@ void Client::Initialize() {
     for (const auto& endpoint : configuration.registries) {
         std::shared_ptr<ara::rest::Client> client;
         try {
-            client = std::make_shared<ara::rest::Client>(ara::rest::Uri::Builder(endpoint).ToUri(), configuration);
+            client = std::make_shared<ara::rest::Client>(ara::rest::Uri::Builder(endpoint).ToUri(), configuration,
+                                                         m_readBudget);
         } catch (const std::invalid_argument& error) {
             throw std::runtime_error("client configuration of " + m_name + ": " + error.what());
         }

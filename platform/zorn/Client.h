@@ -8,6 +8,7 @@
 #include "platform/zorn/ChildList.h"
 #include "platform/zorn/Service.h"
 #include "platform/zorn/ServiceRegistry.h"
+#include "platform/zorn/detail/ReadBudget.h"
 #include "platform/zorn/rest/Client.h"
 
 namespace zorn {
@@ -15,7 +16,9 @@ namespace zorn {
 // A zorn client application: the service registries of its JSON
 // configuration (see ara::rest::ClientConfiguration) and the services found
 // in them. Create clients as shared objects: the registries reach MakeService
-// through the client's shared pointer.
+// through the client's shared pointer. Its REST clients share one budget of
+// what their event streams read, however many registries, services and
+// objects the application follows.
 class Client : public std::enable_shared_from_this<Client> {
 public:
     Client(std::string name, std::string configurationPath);
@@ -47,12 +50,17 @@ public:
     // already.
     bool Add(std::shared_ptr<ServiceRegistry> registry);
 
+protected:
+    // For every REST client the application makes.
+    const std::shared_ptr<detail::ReadBudget>& GetReadBudget() const { return m_readBudget; }
+
 private:
     template <class Find>
     std::shared_ptr<BaseXObject> FindInRegistries(const Find& find) const;
 
     const std::string m_name;
     const std::string m_configurationPath;
+    const std::shared_ptr<detail::ReadBudget> m_readBudget = std::make_shared<detail::ReadBudget>();
     ChildList m_registries;
 };
 

@@ -22,10 +22,12 @@ std::string Over(const char* what, std::size_t cap) {
 
 }  // namespace
 
-AnswerReader::AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind)
+AnswerReader::AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind,
+                           ReadAllowance* allowance)
     : m_socket(socket),
       m_configuration(configuration),
       m_kind(kind),
+      m_allowance(allowance),
       m_deadline(Clock::now() + configuration.answerTimeout) {}
 
 void AnswerReader::StartParser() {
@@ -67,8 +69,10 @@ std::optional<unsigned> AnswerReader::ReadHead() {
 
 bool AnswerReader::ReadBody(const BodySink& sink) {
     m_parser->eager(true);
-    m_piece.resize(kPieceBytes);
     while (!m_parser->is_done()) {
+        // The body cannot outgrow the input, and a reader that takes little
+        // at a time holds a small piece.
+        m_piece.resize(std::max({m_piece.size(), std::min(m_end - m_begin, kPieceBytes), std::size_t{1}}));
         auto& body = m_parser->get().body();
         body.data = m_piece.data();
         body.size = m_piece.size();
@@ -125,6 +129,9 @@ AnswerReader::Filled AnswerReader::Fill(std::size_t cap) {
         return Filled::kFailed;
     }
     std::size_t room = std::min(kPieceBytes, cap - m_end);
+    if (m_allowance != nullptr) {
+        room = m_allowance->Room(room);
+    }
     if (m_end < m_input.capacity()) {
         room = std::min(room, m_input.capacity() - m_end);
     } else if (m_input.capacity() == 0) {
@@ -144,6 +151,10 @@ AnswerReader::Filled AnswerReader::Fill(std::size_t cap) {
     switch (received.outcome) {
         case ClientSocket::Received::Outcome::kBytes:
             m_end += received.bytes;
+            if (m_allowance != nullptr && !m_allowance->Took(received.bytes)) {
+                Fail("more sent than the client reads", false);
+                return Filled::kFailed;
+            }
             return Filled::kMore;
         case ClientSocket::Received::Outcome::kEnd:
             return Filled::kEnd;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/zorn/detail/ClientSocket.h"
+#include "platform/zorn/detail/ReadAllowance.h"
 #include "platform/zorn/rest/ClientConfiguration.h"
 
 namespace zorn::detail {
@@ -25,6 +26,8 @@ namespace zorn::detail {
 // Each wait for bytes is bounded by the request timeout, a stream's body by
 // the stream timeout. The answer's fields are not kept (only its status and
 // framing matter here), so that no field can outgrow what the parser holds.
+// With an allowance, every byte received counts against it (heads, interim
+// answers, framing and body alike), and the reader stops once it refuses.
 class AnswerReader {
 public:
     enum class Kind { kAnswer, kEventStream };
@@ -32,8 +35,10 @@ public:
     // Takes a piece of the body; false to read no further.
     using BodySink = std::function<bool(const char* data, std::size_t size)>;
 
-    // The deadline counts from here.
-    AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind);
+    // The deadline counts from here. The allowance, when there is one,
+    // outlives the reader.
+    AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind,
+                 ReadAllowance* allowance = nullptr);
 
     // Reads up to the head of the final answer; its status, or nothing when
     // the answer failed.
@@ -76,6 +81,7 @@ private:
     ClientSocket& m_socket;
     const ara::rest::ClientConfiguration& m_configuration;
     const Kind m_kind;
+    ReadAllowance* const m_allowance;
     const Clock::time_point m_deadline;
     std::optional<Parser> m_parser;
     // The bytes received and not yet taken by the parser: [m_begin, m_end).

@@ -1,10 +1,10 @@
 #include "platform/zorn/detail/EventStream.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/exec/ThreadName.h"
-#include "platform/zorn/detail/EventStreamParser.h"
 #include "platform/zorn/detail/HttpClient.h"
 #include "platform/zorn/detail/LibraryLogger.h"
 #include "platform/zorn/rest/serialize/JSONSerializer.h"
@@ -20,12 +20,42 @@ constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 }  // namespace
 
+// Makes an attempt's request the one that Stop ends, for as long as the
+// request lives: it is declared after the request, so that Stop never reaches
+// one that is gone, however the attempt ends.
+class EventStream::ActiveRequest {
+public:
+    ActiveRequest(EventStream& stream, HttpClient& http) : m_stream(stream) {
+        std::lock_guard<std::mutex> lock(m_stream.m_mutex);
+        if (!m_stream.m_stopping) {
+            ++m_stream.m_attempts;
+            m_stream.m_active = &http;
+        }
+    }
+    ~ActiveRequest() {
+        std::lock_guard<std::mutex> lock(m_stream.m_mutex);
+        m_stream.m_active = nullptr;
+    }
+    ActiveRequest(const ActiveRequest&) = delete;
+    ActiveRequest& operator=(const ActiveRequest&) = delete;
+
+    // False when Stop came first.
+    bool Started() const {
+        std::lock_guard<std::mutex> lock(m_stream.m_mutex);
+        return m_stream.m_active != nullptr;
+    }
+
+private:
+    EventStream& m_stream;
+};
+
 EventStream::EventStream(std::shared_ptr<ara::rest::Client> client, std::string path,
                          std::weak_ptr<EventStreamListener> listener)
     : m_client(std::move(client)),
       m_path(std::move(path)),
       m_listener(std::move(listener)),
-      m_budget(kUnitsPerSecond, kBurstUnits, ReadBudget::Clock::now()) {}
+      m_allowance(m_client->GetReadBudget(),
+                  m_client->GetConfiguration().maxHeaderBytes + m_client->GetConfiguration().maxAnswerBytes) {}
 
 EventStream::~EventStream() { Stop(); }
 
@@ -43,7 +73,7 @@ SubscriptionState EventStream::Start() {
 
 SubscriptionState EventStream::Retry() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_running || m_state == SubscriptionState::kSubscribed) {
+    if (!m_running || m_state == SubscriptionState::kSubscribed || !m_mayHurry) {
         return m_state;
     }
     m_retryNow = true;
@@ -87,23 +117,29 @@ SubscriptionState EventStream::GetState() const {
 void EventStream::Run() {
     for (;;) {
         const Outcome outcome = GuardedAttempt();
-        bool ends = outcome != Outcome::kLost;
+        bool ends = outcome == Outcome::kRefused || outcome == Outcome::kStopped;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ends = ends || m_stopping;
         }
         // The state is set before the attempt counts as decided, so that Start
         // and Retry give the attempt's outcome.
-        SetState(ends ? SubscriptionState::kCanceled : SubscriptionState::kInvalid);
+        if (ends) {
+            SetState(SubscriptionState::kCanceled);
+        } else if (outcome == Outcome::kLost) {
+            SetState(SubscriptionState::kInvalid);
+        }
+        const auto pause = ends ? std::chrono::milliseconds::zero() : Pause(outcome);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_decided = m_attempts;
         m_changed.notify_all();
         if (ends) {
             break;
         }
-        m_changed.wait_for(lock, m_client->GetConfiguration().reconnectInterval,
-                           [this] { return m_stopping || m_retryNow; });
+        m_mayHurry = m_failures <= 1 && m_allowance.UntilRepaid() == ReadBudget::Clock::duration::zero();
+        m_changed.wait_for(lock, pause, [this] { return m_stopping || m_retryNow; });
         m_retryNow = false;
+        m_mayHurry = false;
         if (m_stopping) {
             lock.unlock();
             SetState(SubscriptionState::kCanceled);
@@ -115,65 +151,69 @@ void EventStream::Run() {
     m_changed.notify_all();
 }
 
+std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
+    const auto interval = m_client->GetConfiguration().reconnectInterval;
+    const bool keptOpen = m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= interval * kBackoffFactor;
+    if (outcome == Outcome::kDropped || keptOpen) {
+        m_failures = 0;
+    }
+    std::chrono::milliseconds pause = interval;
+    if (outcome != Outcome::kDropped) {
+        ++m_failures;
+        for (unsigned failure = 1; failure < m_failures && pause < interval * kBackoffFactor; ++failure) {
+            pause *= 2;
+        }
+    }
+    pause = std::max(pause, std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid()));
+    if (outcome == Outcome::kDropped) {
+        if (const auto heldBack = m_client->GetReadBudget()->OverShareLines().Admit()) {
+            LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path
+                                      << ": sent more than its share of " << m_allowance.UnitsPerSecond()
+                                      << " bytes a second; dropped, its state read afresh in " << pause.count()
+                                      << " ms" << ara::log::LogThrottle::HeldBackNote(*heldBack);
+        }
+    }
+    return pause;
+}
+
 EventStream::Outcome EventStream::GuardedAttempt() {
     try {
         return Attempt();
     } catch (const std::exception& error) {
         // What a peer sends never ends the process: the stream is lost and
         // opened again.
-        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << error.what();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_active = nullptr;
+        LogFailure(error.what());
         return Outcome::kLost;
     }
 }
 
 EventStream::Outcome EventStream::Attempt() {
-    HttpClient http(*m_client, HttpClient::Kind::kEventStream);
+    m_allowance.Opening();
+    HttpClient http(*m_client, HttpClient::Kind::kEventStream, &m_allowance);
+    const ActiveRequest active(*this, http);
+    if (!active.Started()) {
+        return Outcome::kStopped;
+    }
+    const auto status = http.Get(m_path, "text/event-stream");
+    if (status == 200u) {
+        EventStreamParser parser(m_client->GetConfiguration().maxAnswerBytes);
+        http.ReadBody([&](const char* data, std::size_t size) { return Take(parser, data, size); });
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
             return Outcome::kStopped;
         }
-        ++m_attempts;
-        m_active = &http;
     }
-    const auto status = http.Get(m_path, "text/event-stream");
-    if (status == 200u) {
-        SetState(SubscriptionState::kSubscribed);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_decided = m_attempts;
-            m_changed.notify_all();
-        }
-        EventStreamParser parser(m_client->GetConfiguration().maxAnswerBytes);
-        http.ReadBody([&](const char* data, std::size_t size) {
-            std::vector<EventStreamParser::Event> events;
-            try {
-                events = parser.Feed(data, size);
-            } catch (const std::length_error& error) {
-                LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << error.what();
-                return false;
-            }
-            if (!Spend(size)) {
-                return false;
-            }
-            for (const auto& event : events) {
-                if (!Spend(kEventUnits)) {
-                    return false;
-                }
-                Dispatch(event.type, event.data);
-            }
-            return true;
-        });
+    if (m_allowance.IsOver() && m_allowance.IsOpen()) {
+        return Outcome::kDropped;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_active = nullptr;
-    if (m_stopping) {
-        return Outcome::kStopped;
-    }
-    if (http.Breached()) {
-        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << http.GetFailure();
+    if (m_allowance.IsOver()) {
+        LogFailure("no first event within " + std::to_string(m_client->GetConfiguration().maxHeaderBytes +
+                                                              m_client->GetConfiguration().maxAnswerBytes) +
+                   " bytes");
+    } else if (http.Breached()) {
+        LogFailure(http.GetFailure());
     }
     if (status && *status >= 400 && *status < 500) {
         LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path
@@ -183,17 +223,31 @@ EventStream::Outcome EventStream::Attempt() {
     return Outcome::kLost;
 }
 
-bool EventStream::Spend(std::size_t units) {
-    const auto wait = m_budget.Spend(units, ReadBudget::Clock::now());
-    if (wait > ReadBudget::Clock::duration::zero()) {
-        if (const auto heldBack = m_pacedLines.Admit()) {
-            LibraryLogger().LogWarn() << "Event stream " << m_path << ": more than " << kUnitsPerSecond << " bytes or "
-                                      << kUnitsPerSecond / kEventUnits << " events a second; read more slowly"
-                                      << ara::log::LogThrottle::HeldBackNote(*heldBack);
-        }
+bool EventStream::Take(EventStreamParser& parser, const char* data, std::size_t size) {
+    try {
+        return parser.Feed(data, size, [this](EventStreamParser::Event&& event) {
+            const bool first = !m_allowance.IsOpen();
+            if (!m_allowance.TakeEvent()) {
+                return false;
+            }
+            Dispatch(event.type, event.data);
+            if (first) {
+                Opened();
+            }
+            return true;
+        });
+    } catch (const std::length_error& error) {
+        LogFailure(error.what());
+        return false;
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return !m_changed.wait_for(lock, wait, [this] { return m_stopping; });
+}
+
+void EventStream::Opened() {
+    m_openedAt = std::chrono::steady_clock::now();
+    SetState(SubscriptionState::kSubscribed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_decided = m_attempts;
+    m_changed.notify_all();
 }
 
 void EventStream::SetState(SubscriptionState state) {
@@ -206,6 +260,13 @@ void EventStream::SetState(SubscriptionState state) {
     }
     if (const auto listener = m_listener.lock()) {
         listener->OnStreamState(state);
+    }
+}
+
+void EventStream::LogFailure(const std::string& what) {
+    if (const auto heldBack = m_failureLines.Admit()) {
+        LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << what
+                                  << ara::log::LogThrottle::HeldBackNote(*heldBack);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -8,7 +9,8 @@
 
 #include "platform/log/LogThrottle.h"
 #include "platform/zorn/detail/EventStreamListener.h"
-#include "platform/zorn/detail/ReadBudget.h"
+#include "platform/zorn/detail/EventStreamParser.h"
+#include "platform/zorn/detail/StreamAllowance.h"
 #include "platform/zorn/rest/Client.h"
 #include "platform/zorn/rest/SubscriptionState.h"
 
@@ -17,23 +19,27 @@ namespace zorn::detail {
 class HttpClient;
 
 // The client end of one server-sent event stream, kept open on a thread of
-// its own. While the stream is open the state is kSubscribed; when it cannot
-// be opened or is lost the state is kInvalid and the stream is opened again
-// after the reconnect interval; when the server refuses it for good (4xx:
-// the object is gone or may not be read) or Stop is called it is kCanceled
-// and the thread ends. The listener hears of every event and state change.
+// its own. The state becomes kSubscribed once the stream has handed on its
+// first event (the object's state, which a server sends first), so that a
+// stream that fails as it opens is never taken for a followed one. A stream
+// that cannot be opened or is lost is kInvalid and opened again after the
+// reconnect interval; one that keeps failing as it opens waits twice as long
+// each time, up to kBackoffFactor intervals, until it stayed open that long.
+// When the server refuses it for good (4xx: the object is gone or may not be
+// read) or Stop is called it is kCanceled and the thread ends. The listener
+// hears of every event and state change.
 //
-// However fast the server sends, a stream's reading costs the client no more
-// than a budget: each byte read counts one unit and each event handed on
-// kEventUnits more, kUnitsPerSecond of them a second after a burst of
-// kBurstUnits, and while the stream spent more it waits before it reads on.
-// Comments and blank lines cost their bytes alone. A server's heartbeats and
-// events take a small part of it.
+// However fast the server sends, a stream reads no more than its share of
+// the client's ReadBudget (see StreamAllowance): every byte read counts,
+// heads, chunk framing and comments alike, and each event handed on
+// StreamAllowance::kEventUnits more. A server that sends more is not read
+// slowly with its backlog kept: the stream is dropped, with what the server
+// had sent, and opened again after the reconnect interval (and once its
+// share owes nothing), so that its first event brings the object's state as
+// it is then. The state stays kSubscribed meanwhile.
 class EventStream : public std::enable_shared_from_this<EventStream> {
 public:
-    static constexpr std::size_t kUnitsPerSecond = 256 * 1024;
-    static constexpr std::size_t kBurstUnits = 1024 * 1024;
-    static constexpr std::size_t kEventUnits = 1024;
+    static constexpr unsigned kBackoffFactor = 16;
 
     EventStream(std::shared_ptr<ara::rest::Client> client, std::string path,
                 std::weak_ptr<EventStreamListener> listener);
@@ -41,27 +47,34 @@ public:
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
 
-    // Starts the thread and waits (at most the request timeout) until the
-    // first attempt has opened the stream or failed; gives the state then.
+    // Starts the thread and waits (at most twice the request timeout) until
+    // the first attempt has opened the stream or failed; gives the state then.
     ara::rest::SubscriptionState Start();
-    // Makes a waiting stream try again now and waits (bounded) for the outcome.
+    // Makes a stream that waits the reconnect interval try again now and
+    // waits (bounded) for the outcome; a stream that backs off, or whose
+    // share still owes, keeps its pause, and its state is given at once.
     ara::rest::SubscriptionState Retry();
     // Ends the stream; waits for the thread unless called on it.
     void Stop();
     ara::rest::SubscriptionState GetState() const;
 
 private:
-    enum class Outcome { kLost, kRefused, kStopped };
+    enum class Outcome { kLost, kDropped, kRefused, kStopped };
+    class ActiveRequest;
 
     void Run();
     // An attempt whose exception loses the stream.
     Outcome GuardedAttempt();
     Outcome Attempt();
+    // Takes a piece of the body; false to read no further.
+    bool Take(EventStreamParser& parser, const char* data, std::size_t size);
+    // The first event was handed on: the stream is open.
+    void Opened();
+    // How long the stream waits before it opens again after `outcome`.
+    std::chrono::milliseconds Pause(Outcome outcome);
     void SetState(ara::rest::SubscriptionState state);
     void Dispatch(const std::string& type, const std::string& data);
-    // Spends `units` of the budget and waits while the stream owes; false
-    // once Stop was called.
-    bool Spend(std::size_t units);
+    void LogFailure(const std::string& what);
     ara::rest::SubscriptionState WaitForOutcome(std::unique_lock<std::mutex>& lock, unsigned attempt);
 
     const std::shared_ptr<ara::rest::Client> m_client;
@@ -73,15 +86,19 @@ private:
     ara::rest::SubscriptionState m_state = ara::rest::SubscriptionState::kInvalid;
     bool m_stopping = false;
     bool m_retryNow = false;
+    // Whether Retry may end the pause that runs.
+    bool m_mayHurry = false;
     bool m_running = false;
     unsigned m_attempts = 0;
     unsigned m_decided = 0;
     HttpClient* m_active = nullptr;
     std::thread m_thread;
-    // Used by the stream's thread alone; kept across the attempts, so that a
-    // server gains nothing by making the client open the stream again.
-    ReadBudget m_budget;
-    ara::log::LogThrottle m_pacedLines;
+    // Used by the stream's thread alone.
+    StreamAllowance m_allowance;
+    // Attempts in a row that failed as they opened, or soon after.
+    unsigned m_failures = 0;
+    std::chrono::steady_clock::time_point m_openedAt;
+    ara::log::LogThrottle m_failureLines;
     ara::log::LogThrottle m_droppedEventLines;
 };
 

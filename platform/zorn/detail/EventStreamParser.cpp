@@ -4,19 +4,22 @@
 
 namespace zorn::detail {
 
-std::vector<EventStreamParser::Event> EventStreamParser::Feed(const char* data, std::size_t size) {
-    std::vector<Event> events;
+bool EventStreamParser::Feed(const char* data, std::size_t size, const EventSink& sink) {
+    // The pending rest holds no line end: only the new bytes are searched,
+    // so that a long line that comes in small pieces is scanned once.
+    std::size_t end = m_pending.size();
     m_pending.append(data, size);
     std::size_t start = 0;
-    std::size_t end;
-    while ((end = m_pending.find('\n', start)) != std::string::npos) {
+    while ((end = m_pending.find('\n', end)) != std::string::npos) {
         std::string_view line(m_pending.data() + start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
         CheckLine(line.size());
-        Line(line, events);
-        start = end + 1;
+        if (!Line(line, sink)) {
+            return false;
+        }
+        start = ++end;
     }
     m_pending.erase(0, start);
     // The pending rest may still lose the CR of its end.
@@ -24,6 +27,15 @@ std::vector<EventStreamParser::Event> EventStreamParser::Feed(const char* data, 
     if (m_pending.size() + m_event.data.size() > kMaxPending) {
         throw std::length_error("event stream: event too large");
     }
+    return true;
+}
+
+std::vector<EventStreamParser::Event> EventStreamParser::Feed(const char* data, std::size_t size) {
+    std::vector<Event> events;
+    Feed(data, size, [&](Event&& event) {
+        events.push_back(std::move(event));
+        return true;
+    });
     return events;
 }
 
@@ -33,18 +45,19 @@ void EventStreamParser::CheckLine(std::size_t length) const {
     }
 }
 
-void EventStreamParser::Line(std::string_view line, std::vector<Event>& events) {
+bool EventStreamParser::Line(std::string_view line, const EventSink& sink) {
     if (line.empty()) {
         if (m_hasData || !m_event.type.empty()) {
-            events.push_back(std::move(m_event));
+            Event event = std::move(m_event);
             m_event = Event();
             m_hasData = false;
+            return sink(std::move(event));
         }
-        return;
+        return true;
     }
     // A comment is read no further than its first byte.
     if (line[0] == ':') {
-        return;
+        return true;
     }
     const auto colon = line.find(':');
     const std::string_view field = line.substr(0, colon);
@@ -61,6 +74,7 @@ void EventStreamParser::Line(std::string_view line, std::vector<Event>& events) 
         m_event.data += value;
         m_hasData = true;
     }
+    return true;
 }
 
 }  // namespace zorn::detail

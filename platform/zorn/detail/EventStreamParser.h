@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,20 @@ public:
     // A line longer than `maxLineBytes` (without its end) ends the stream.
     explicit EventStreamParser(std::size_t maxLineBytes = kMaxPending) : m_maxLineBytes(maxLineBytes) {}
 
-    // The events that the piece completes. Throws std::length_error when a
-    // line grows beyond its cap or an event beyond kMaxPending.
+    // Takes an event; false to read no further.
+    using EventSink = std::function<bool(Event&& event)>;
+
+    // Hands each event that the piece completes to `sink`, in order, until
+    // the sink answers false; false then, and the parser takes nothing more.
+    // Throws std::length_error when a line grows beyond its cap or an event
+    // beyond kMaxPending.
+    bool Feed(const char* data, std::size_t size, const EventSink& sink);
+    // The events that the piece completes.
     std::vector<Event> Feed(const char* data, std::size_t size);
 
 private:
-    void Line(std::string_view line, std::vector<Event>& events);
+    // False when the sink answered false to the event the line ended.
+    bool Line(std::string_view line, const EventSink& sink);
     void CheckLine(std::size_t length) const;
 
     const std::size_t m_maxLineBytes;

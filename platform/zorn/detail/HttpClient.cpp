@@ -14,7 +14,8 @@ bool Unsendable(char byte) {
 
 }  // namespace
 
-HttpClient::HttpClient(const ara::rest::Client& client, Kind kind) : m_client(client), m_kind(kind) {}
+HttpClient::HttpClient(const ara::rest::Client& client, Kind kind, ReadAllowance* allowance)
+    : m_client(client), m_kind(kind), m_allowance(allowance) {}
 
 std::optional<unsigned> HttpClient::Get(const std::string& path, const std::string& mediaType) {
     const auto& configuration = m_client.GetConfiguration();
@@ -27,7 +28,7 @@ std::optional<unsigned> HttpClient::Get(const std::string& path, const std::stri
         m_failure = "could not connect";
         return std::nullopt;
     }
-    m_reader.emplace(m_socket, configuration, m_kind);
+    m_reader.emplace(m_socket, configuration, m_kind, m_allowance);
     const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" +
                                 std::to_string(m_client.GetPort()) + "\r\nAccept: " + mediaType +
                                 "\r\nConnection: close\r\n\r\n";

@@ -17,7 +17,9 @@ class HttpClient {
 public:
     using Kind = AnswerReader::Kind;
 
-    HttpClient(const ara::rest::Client& client, Kind kind);
+    // Every byte of the answer counts against `allowance`, when there is
+    // one; it outlives the client.
+    HttpClient(const ara::rest::Client& client, Kind kind, ReadAllowance* allowance = nullptr);
 
     // Sends "GET <path>" accepting `mediaType` and reads the answer's head;
     // its status, or nothing when there is none.
@@ -36,6 +38,7 @@ public:
 private:
     const ara::rest::Client& m_client;
     const Kind m_kind;
+    ReadAllowance* const m_allowance;
     ClientSocket m_socket;
     std::optional<AnswerReader> m_reader;
     std::string m_failure;

@@ -4,6 +4,7 @@
 
 #include "platform/zorn/detail/HttpClient.h"
 #include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/detail/ReadBudget.h"
 
 namespace ara::rest {
 namespace {
@@ -26,15 +27,23 @@ Uri FirstRegistry(const ClientConfiguration& configuration, const std::string& p
     }
 }
 
+std::shared_ptr<zorn::detail::ReadBudget> OwnUnlessShared(std::shared_ptr<zorn::detail::ReadBudget> readBudget) {
+    return readBudget ? std::move(readBudget) : std::make_shared<zorn::detail::ReadBudget>();
+}
+
 }  // namespace
 
-Client::Client(std::string name, std::string configurationPath)
-    : m_name(std::move(name)), m_configuration(ClientConfiguration::Load(configurationPath)) {
+Client::Client(std::string name, std::string configurationPath, std::shared_ptr<zorn::detail::ReadBudget> readBudget)
+    : m_name(std::move(name)),
+      m_configuration(ClientConfiguration::Load(configurationPath)),
+      m_readBudget(OwnUnlessShared(std::move(readBudget))) {
     m_endpoint = FirstRegistry(m_configuration, configurationPath);
 }
 
-Client::Client(Uri endpoint, ClientConfiguration configuration)
-    : m_endpoint(CheckEndpoint(std::move(endpoint))), m_configuration(std::move(configuration)) {}
+Client::Client(Uri endpoint, ClientConfiguration configuration, std::shared_ptr<zorn::detail::ReadBudget> readBudget)
+    : m_endpoint(CheckEndpoint(std::move(endpoint))),
+      m_configuration(std::move(configuration)),
+      m_readBudget(OwnUnlessShared(std::move(readBudget))) {}
 
 int Client::GetPort() const { return m_endpoint.GetPort() < 0 ? 80 : m_endpoint.GetPort(); }
 

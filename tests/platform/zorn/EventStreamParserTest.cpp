@@ -73,4 +73,23 @@ TEST(EventStreamParser, ALineOverItsCapEndsTheStream) {
     }
 }
 
+// A reader that stops at an event has the parser read no further: the
+// events after it are not even split off.
+TEST(EventStreamParser, ASinkThatStopsEndsTheReading) {
+    const std::string text = "data: 1\n\ndata: 2\n\ndata: 3\n\n";
+    for (std::size_t stopAt = 1; stopAt <= 3; ++stopAt) {
+        EventStreamParser parser;
+        std::vector<std::string> seen;
+        const bool whole = parser.Feed(text.data(), text.size(), [&](EventStreamParser::Event&& event) {
+            seen.push_back(event.data);
+            return seen.size() < stopAt;
+        });
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(seen.size(), stopAt);
+        EXPECT_EQ(seen.back(), std::to_string(stopAt));
+    }
+    EventStreamParser parser;
+    EXPECT_TRUE(parser.Feed(text.data(), text.size(), [](EventStreamParser::Event&&) { return true; }));
+}
+
 }  // namespace

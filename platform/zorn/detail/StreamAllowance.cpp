@@ -1,0 +1,47 @@
+#include "platform/zorn/detail/StreamAllowance.h"
+
+#include <algorithm>
+
+namespace zorn::detail {
+
+using Clock = ReadBudget::Clock;
+
+StreamAllowance::StreamAllowance(std::shared_ptr<ReadBudget> budget, std::size_t openingOverdraft)
+    : m_share(std::move(budget), Clock::now()), m_openingOverdraft(static_cast<std::int64_t>(openingOverdraft)) {}
+
+void StreamAllowance::Opening() {
+    m_open = false;
+    m_over = false;
+    m_share.Spend(kConnectionUnits, Clock::now());
+}
+
+std::int64_t StreamAllowance::Floor() const { return m_open ? 0 : -m_openingOverdraft; }
+
+std::size_t StreamAllowance::Room(std::size_t wanted) {
+    if (!m_open) {
+        return std::min(wanted, kOpeningPiece);
+    }
+    return std::min(wanted, static_cast<std::size_t>(std::max<std::int64_t>(m_share.Held(Clock::now()), 1)));
+}
+
+bool StreamAllowance::Took(std::size_t bytes) {
+    const auto now = Clock::now();
+    m_share.Spend(bytes, now);
+    m_over = m_over || m_share.Held(now) < Floor();
+    return !m_over;
+}
+
+bool StreamAllowance::TakeEvent() {
+    const auto now = Clock::now();
+    if (m_open && m_share.Held(now) < static_cast<std::int64_t>(kEventUnits)) {
+        m_over = true;
+        return false;
+    }
+    m_share.Spend(kEventUnits, now);
+    m_open = true;
+    return true;
+}
+
+Clock::duration StreamAllowance::UntilRepaid() { return m_share.UntilRepaid(Clock::now()); }
+
+}  // namespace zorn::detail
