@@ -127,7 +127,6 @@ void CServicePrivacysetupProxyWrapper::StartSubscriptionWatchdog() {
             subscribed = m_subscribed;
         }
         if (subscribed) {
-            ForwardPrivacyMode(false);
             continue;
         }
         SubscribePrivacysetupPrivacyGroups();
@@ -342,10 +341,10 @@ void CServicePrivacysetupProxyWrapper::FPostUpdateCallback(std::shared_ptr<zorn:
         }
         return;
     }
-    ForwardPrivacyMode(true);
+    ForwardPrivacyMode();
 }
 
-void CServicePrivacysetupProxyWrapper::ForwardPrivacyMode(bool afterUpdate) {
+void CServicePrivacysetupProxyWrapper::ForwardPrivacyMode() {
     std::lock_guard<std::mutex> forwarding(m_forward_mutex);
     const auto first = FirstPrivacyGroupObject();
     if (!first || !m_privacy_mode_cb) {
@@ -353,9 +352,7 @@ void CServicePrivacysetupProxyWrapper::ForwardPrivacyMode(bool afterUpdate) {
     }
     try {
         const bool prMode = !first->GetLocationData();
-        const bool soon = afterUpdate && m_forwarded_pr_mode &&
-                          std::chrono::steady_clock::now() - m_forwarded_at < m_watchdog_period;
-        if (m_forwarded_pr_mode == prMode || soon) {
+        if (m_forwarded_pr_mode == prMode) {
             return;
         }
         HandOnPrivacyMode(prMode);
@@ -372,7 +369,6 @@ void CServicePrivacysetupProxyWrapper::HandOnPrivacyMode(bool prMode) {
         m_privacy_mode_cb(prMode);
     }
     m_forwarded_pr_mode = prMode;
-    m_forwarded_at = std::chrono::steady_clock::now();
 }
 
 void CServicePrivacysetupProxyWrapper::JoinWatchdog() {

@@ -34,11 +34,11 @@ namespace pnc::pnc_service::pnc_privacysetup_clt {
 // every one when the list cannot be read, so that no thread or socket is
 // left waiting for a peer that went.
 //
-// An update hands the privacy mode on only when it differs from the one
-// handed on last, and not sooner than a watchdog period after it: a peer that
-// changes nothing costs no callback, and one that flips the mode without end
-// has it handed on at most twice a period, the watchdog's next round handing
-// on the last one.
+// An update hands the privacy mode on as soon as it is read, when it differs
+// from the one handed on last: a peer that changes nothing costs no callback.
+// How often a peer can change it is bounded by what the zorn library reads of
+// its stream; a peer that sends more has its stream dropped and the group's
+// state read afresh, so the mode handed on is never older than that pause.
 //
 // Threads and locks: an attempt runs on the watchdog thread under
 // m_subscribe_mutex and calls the callbacks there; the library's callbacks
@@ -98,9 +98,8 @@ private:
     void ReportLossAfterCancel();
     void FPostUpdateCallback(std::shared_ptr<zorn::BaseXObject> object);
     // Hands the first group's privacy mode on when it differs from the one
-    // handed on last; after an update (`afterUpdate`) only once a watchdog
-    // period passed since that one.
-    void ForwardPrivacyMode(bool afterUpdate);
+    // handed on last.
+    void ForwardPrivacyMode();
     // Calls the privacy-mode callback and notes what it was given; under
     // m_forward_mutex.
     void HandOnPrivacyMode(bool prMode);
@@ -133,7 +132,6 @@ private:
     std::mutex m_subscribe_mutex;
     std::mutex m_forward_mutex;
     std::optional<bool> m_forwarded_pr_mode;
-    std::chrono::steady_clock::time_point m_forwarded_at;
     // An update of any followed group logs its caller line through these, as
     // a peer decides how often that happens.
     ara::log::LogThrottle m_update_lines;

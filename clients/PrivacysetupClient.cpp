@@ -72,7 +72,7 @@ void PrivacysetupClient::InitServicesFromRegistries() {
 }
 
 void PrivacysetupClient::InitStaticServices(const std::string& name, const std::string& configurationPath) {
-    const auto restClient = std::make_shared<ara::rest::Client>(name, configurationPath);
+    const auto restClient = std::make_shared<ara::rest::Client>(name, configurationPath, GetReadBudget());
     const auto registry =
         std::make_shared<zorn::ServiceRegistry>(ara::rest::Uri::Builder(kStaticRegistryEndpoint).ToUri());
     const auto service = ara::rest::MakeSharedPointer<Privacysetup>(

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,14 +25,17 @@ namespace pnc::test {
 // group list (GET /privacysetup/privacyGroups) as a test's Answer writes it,
 // with a second Answer the event streams of the groups and with a fourth the
 // service list's event stream; every other request is answered 404. Each
-// connection is served on a thread of its own.
+// connection is served on a thread of its own, joined once it is done.
 class HostilePrivacysetupPeer {
 public:
     // Writes to the client; false once the client closed the connection or
     // the peer stops.
     class Writer {
     public:
-        Writer(int socket, const std::atomic<bool>& stopping) : m_socket(socket), m_stopping(stopping) {}
+        Writer(int socket, const std::atomic<bool>& stopping, std::string target)
+            : m_socket(socket), m_stopping(stopping), m_target(std::move(target)) {}
+        // The path the client asked for.
+        const std::string& Target() const { return m_target; }
         bool Send(const std::string& text) {
             std::size_t sent = 0;
             while (sent < text.size() && !m_stopping) {
@@ -46,6 +51,7 @@ public:
     private:
         const int m_socket;
         const std::atomic<bool>& m_stopping;
+        const std::string m_target;
     };
     // Writes an answer; false when the client closed the connection before
     // the answer was written.
@@ -84,7 +90,7 @@ public:
             ::shutdown(socket, SHUT_RDWR);
         }
         for (auto& connection : m_connections) {
-            connection.join();
+            connection.thread.join();
         }
         ::close(m_listener);
     }
@@ -145,6 +151,8 @@ public:
     std::size_t Dropped() const { return m_dropped; }
     // Answers written whole by an Answer.
     std::size_t Written() const { return m_written; }
+    // Connections accepted so far.
+    std::size_t Accepted() const { return m_accepted; }
 
 private:
     void Accept() {
@@ -155,7 +163,23 @@ private:
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             m_sockets.push_back(socket);
-            m_connections.emplace_back([this, socket] { Serve(socket); });
+            const auto done = std::make_shared<std::atomic<bool>>(false);
+            m_connections.push_back({std::thread([this, socket, done] {
+                                         Serve(socket);
+                                         *done = true;
+                                     }),
+                                     done});
+            ++m_accepted;
+            // A peer whose client opens its streams again and again keeps no
+            // thread of the ones it served.
+            for (auto connection = m_connections.begin(); connection != m_connections.end();) {
+                if (*connection->done) {
+                    connection->thread.join();
+                    connection = m_connections.erase(connection);
+                } else {
+                    ++connection;
+                }
+            }
         }
     }
 
@@ -169,7 +193,13 @@ private:
             }
             head.append(buffer, static_cast<std::size_t>(received));
         }
-        Writer writer(socket, m_stopping);
+        const auto space = head.find(' ');
+        const auto targetEnd = space == std::string::npos ? space : head.find(' ', space + 1);
+        Writer writer(socket, m_stopping,
+                      space == std::string::npos ? std::string()
+                                                 : head.substr(space + 1, targetEnd == std::string::npos
+                                                                              ? std::string::npos
+                                                                              : targetEnd - space - 1));
         const bool stream = head.find("text/event-stream") != std::string::npos;
         if (!stream && head.rfind("GET /privacysetup/privacyGroups ", 0) == 0) {
             ++(m_groupList(writer) ? m_written : m_dropped);
@@ -204,9 +234,14 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<std::size_t> m_dropped{0};
     std::atomic<std::size_t> m_written{0};
+    std::atomic<std::size_t> m_accepted{0};
     std::mutex m_mutex;
     std::vector<int> m_sockets;
-    std::vector<std::thread> m_connections;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Connection> m_connections;
     std::thread m_acceptor;
 };
 

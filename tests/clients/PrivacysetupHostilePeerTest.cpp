@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +20,10 @@
 #include "clients/CServicePrivacysetupProxyWrapper.h"
 #include "clients/PrivacysetupClient.h"
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/detail/EventStream.h"
+#include "platform/zorn/detail/EventStreamListener.h"
 #include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/rest/Client.h"
 #include "tests/clients/HostilePrivacysetupPeer.h"
 #include "tests/clients/PrivacysetupPeerFixture.h"
 #include "tests/common/BoundedThread.h"
@@ -101,10 +107,10 @@ HostilePrivacysetupPeer::Answer EndlessGroupStream(const std::string& text, std:
 
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
 protected:
-    void StartClient() {
+    void StartClient(std::chrono::milliseconds watchdogPeriod = 100ms) {
         m_deliveries = std::make_shared<pnc::test::Journal>();
         m_client = std::make_shared<CServicePrivacysetupClient>(
-            std::make_shared<CServicePrivacysetupProxyWrapper>(100ms, 10ms));
+            std::make_shared<CServicePrivacysetupProxyWrapper>(watchdogPeriod, 10ms));
         m_client->RegisterUpdatePrModeConnStatus([deliveries = m_deliveries](bool prMode, bool conn) {
             deliveries->Add(std::string("(") + (prMode ? "true" : "false") + ", " + (conn ? "true" : "false") + ")");
             return true;
@@ -114,13 +120,13 @@ protected:
     }
 
     // Serves the client, its answers capped, from `peer` until the peer
-    // dropped two answers (each attempt asks again) and stops it; gives how
-    // far the heap grew meanwhile.
-    std::size_t HeapGrowthUntilTwoDrops(const HostilePrivacysetupPeer& peer) {
+    // dropped `drops` answers and stops it; gives how far the heap grew
+    // meanwhile.
+    std::size_t HeapGrowthUntilDropped(const HostilePrivacysetupPeer& peer, std::size_t drops) {
         WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144, "answerTimeoutMs": 3000)");
         HeapPeak heap;
         StartClient();
-        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= 2; }, 60s));
+        EXPECT_TRUE(Eventually([&] { return peer.Dropped() >= drops; }, 60s));
         m_client->Stop();
         return heap.Growth();
     }
@@ -184,8 +190,9 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupListThatNeverEndsIsDroppedAtItsCapAndT
         m_log.Clear();
         HostilePrivacysetupPeer peer(entry.answer);
         // The library reads a chunk-size line a byte at a time: a cap below the
-        // default reaches it well before the answer's deadline.
-        EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
+        // default reaches it well before the answer's deadline. Each attempt
+        // asks again.
+        EXPECT_LT(HeapGrowthUntilDropped(peer, 2), 50 * kMiB);
         EXPECT_EQ(peer.Written(), 0u);
         EXPECT_TRUE(m_log.ContainsFragment("/privacysetup/privacyGroups " + std::string(entry.failure)));
         EXPECT_TRUE(m_deliveries->Entries().empty());
@@ -226,8 +233,8 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupsEventStreamThatNeverEndsIsDroppedAtIt
         SCOPED_TRACE(entry.name);
         m_log.Clear();
         HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, entry.stream);
-        // The stream is opened again after each loss.
-        EXPECT_LT(HeapGrowthUntilTwoDrops(peer), 50 * kMiB);
+        // The stream is opened again once what it read was paid for.
+        EXPECT_LT(HeapGrowthUntilDropped(peer, 1), 50 * kMiB);
         EXPECT_TRUE(m_log.ContainsFragment("Event stream /privacysetup/privacyGroups/" +
                                            HostilePrivacysetupPeer::GroupId() + ": " + entry.failure));
     }
@@ -346,42 +353,211 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
     }
 }
 
-// A group stream that flips the privacy mode 400 times in a second, then
-// leaves it on: the mediator hears of it at most twice a watchdog period
-// (100 ms here), and last of the mode the group was left with.
-TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFlipsThePrivacyModeHasItHandedOnAtMostTwiceAPeriod) {
-    const auto update = [](bool locationData) {
-        return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") + "}\n\n";
-    };
-    std::atomic<bool> flipped{false};
+std::string Update(bool locationData) {
+    return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") + "}\n\n";
+}
+
+// A group stream that floods: the client drops it and reads the group
+// afresh, so that the value the group was left with is handed on within the
+// bound however long the flood goes on; the connection is never reported
+// lost meanwhile, and one line tells of the peer.
+TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFloodsIsReadAfreshAndItsLastValueHandedOnWithinTheBound) {
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "left with locationData true" : "left with locationData false");
+        m_log.Clear();
+        std::atomic<bool> finished{false};
+        std::atomic<bool> value{!last};
+        const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+            const std::string group = R"({"name": "privacyGroup1", "locationData": )" +
+                                      std::string(value ? "true" : "false") + "}";
+            if (!writer.Send(HostilePrivacysetupPeer::StreamOpening(group))) {
+                return false;
+            }
+            // Updates to the opposite of the last value, but for a flip now
+            // and then, until the group is left at it; then more of it.
+            const std::string flood = pnc::test::Repeated(Update(!last), 1400) + Update(last) + Update(!last);
+            const std::string after = pnc::test::Repeated(Update(last), 1400);
+            while (writer.Send(finished ? after : flood)) {
+            }
+            return false;
+        };
+        const auto groupList = [&](HostilePrivacysetupPeer::Writer& writer) {
+            const std::string list = R"({"elements": [{"id": ")" + HostilePrivacysetupPeer::GroupId() +
+                                     R"(", "uri": "/privacysetup/privacyGroups/)" + HostilePrivacysetupPeer::GroupId() +
+                                     R"(", "name": "privacyGroup1", "locationData": )" + (value ? "true" : "false") +
+                                     "}]}";
+            return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                               std::to_string(list.size()) + "\r\n\r\n" + list);
+        };
+        HostilePrivacysetupPeer peer(groupList, stream);
+        WriteClientConfiguration({peer.Endpoint()});
+        StartClient();
+        const std::string connected = std::string("(") + (last ? "true" : "false") + ", true)";
+        ASSERT_TRUE(Eventually([&] { return m_deliveries->Count(connected) == 1; }));
+        std::this_thread::sleep_for(1s);
+        value = last;
+        finished = true;
+        // The mode of the value the group was left with: locationData true is privacy off.
+        const std::string left = std::string("(") + (last ? "false" : "true") + ", true)";
+        EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == left; }, 3s));
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(m_deliveries->Entries().back(), left);
+        for (const auto& delivery : m_deliveries->Entries()) {
+            EXPECT_EQ(delivery.find(", false)"), std::string::npos) << delivery;
+        }
+        std::size_t overLines = 0;
+        for (const auto& line : m_log.Lines()) {
+            overLines += line.text.find(": sent more than its share of 4096 bytes a second; dropped, its state read "
+                                        "afresh in ") != std::string::npos;
+        }
+        EXPECT_EQ(overLines, 1u);
+        m_client->Stop();
+        m_client.reset();
+    }
+}
+
+// A change that comes right after the subscription, from a peer that sends
+// nothing else, is handed on as soon as it is read, with the watchdog's
+// period as the process has it.
+TEST_F(PrivacysetupHostilePeerTest, AChangeRightAfterTheSubscriptionIsHandedOnAtOnce) {
+    std::atomic<bool> changed{false};
+    std::atomic<bool> change{false};
     const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
         if (!writer.Send(HostilePrivacysetupPeer::StreamOpening(HostilePrivacysetupPeer::Group()))) {
             return false;
         }
-        for (int flip = 0; flip < 200; ++flip) {
-            std::this_thread::sleep_for(5ms);
-            if (!writer.Send(update(false) + update(true))) {
-                return false;
-            }
+        while (!change) {
+            std::this_thread::sleep_for(1ms);
         }
-        flipped = writer.Send(update(false));
-        while (writer.Send(":\n\n")) {
-            std::this_thread::sleep_for(100ms);
+        changed = writer.Send(Update(false));
+        while (writer.Send("")) {
+            std::this_thread::sleep_for(10ms);
         }
         return false;
     };
     HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
     WriteClientConfiguration({peer.Endpoint()});
-    StartClient();
-    ASSERT_TRUE(Eventually([&] { return flipped && m_deliveries->Entries().back() == "(true, true)"; }));
-    // The watchdog's rounds hand on nothing more.
-    std::this_thread::sleep_for(500ms);
-    const auto deliveries = m_deliveries->Entries();
-    EXPECT_EQ(deliveries.back(), "(true, true)");
-    // The connection, the first mode, then two a period for about a second;
-    // before, each of the 400 flips was handed on.
-    EXPECT_LE(deliveries.size(), 40u);
-    EXPECT_GE(deliveries.size(), 3u);
+    StartClient(CServicePrivacysetupProxyWrapper::kWatchdogPeriod);
+    const std::vector<std::string> connected{"(true, true)", "(false, true)"};
+    ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == connected; }));
+    change = true;
+    ASSERT_TRUE(Eventually([&] { return changed.load(); }));
+    // Before, it waited for the watchdog's next round, up to 5 s.
+    EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().size() == 3; }, 1s));
+    EXPECT_EQ(m_deliveries->Entries().back(), "(true, true)");
+}
+
+// A group stream that fails each time it opens, before the group's state
+// came, hands no mode on and never counts as connected; it is opened again
+// less and less often, and its failure is logged once.
+TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailsAsItOpensHandsNothingOnAndBacksOff) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        const char* failure;
+        // Attempts in 4 s at most; every 50 ms before.
+        std::size_t attempts;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+    const std::vector<Case> cases{
+        {"a bad chunk", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", "malformed answer: bad chunk", 12},
+        // What it read is paid for before it opens again.
+        {"a chunk-size line over the cap", head + "Transfer-Encoding: chunked\r\n\r\n" + std::string(300000, '0'),
+         "line over 262144 bytes", 1},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_log.Clear();
+        std::atomic<std::size_t> attempts{0};
+        const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+            ++attempts;
+            return writer.Send(entry.answer);
+        };
+        HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "maxAnswerBytes": 262144)");
+        StartClient();
+        ASSERT_TRUE(Eventually([&] { return attempts > 0; }));
+        std::this_thread::sleep_for(4s);
+        EXPECT_LE(attempts.load(), entry.attempts);
+        EXPECT_TRUE(m_deliveries->Entries().empty());
+        const std::string line = "Event stream /privacysetup/privacyGroups/" + HostilePrivacysetupPeer::GroupId() +
+                                 ": " + entry.failure;
+        std::size_t lines = 0;
+        for (const auto& logged : m_log.Lines()) {
+            lines += logged.text.rfind(line, 0) == 0;
+        }
+        EXPECT_EQ(lines, 1u);
+        m_client->Stop();
+        m_client.reset();
+    }
+}
+
+// An error that takes its time to say what it is, as a log line asks it to.
+class SlowToNameError : public std::runtime_error {
+public:
+    SlowToNameError() : std::runtime_error("the listener gave up") {}
+    const char* what() const noexcept override {
+        std::this_thread::sleep_for(200ms);
+        return std::runtime_error::what();
+    }
+};
+
+// A listener that, at the stream's first event, waits until the test asks
+// it to give up and then throws.
+class GivingUpListener : public zorn::detail::EventStreamListener {
+public:
+    void OnStreamEvent(const std::string&, const ara::rest::ogm::Object&) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_giveUp; });
+        throw SlowToNameError();
+    }
+    void OnStreamState(ara::rest::SubscriptionState) override {}
+
+    bool WaitUntilReached() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 30s, [this] { return m_reached; });
+    }
+    void GiveUp() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_giveUp = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_giveUp = false;
+};
+
+// A stop that waits for a stream while its listener throws: the stream's
+// request is unwound while the stop goes on trying to end it, and the stop
+// never reaches a request that is gone.
+TEST(EventStreamStop, AStopThatWaitsWhileTheListenerThrowsNeverReachesARequestThatIsGone) {
+    ara::log::CaptureSink log;
+    std::atomic<bool> open{false};
+    HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup,
+                                 HostilePrivacysetupPeer::EndlessStream(HostilePrivacysetupPeer::Group(),
+                                                                        HostilePrivacysetupPeer::Heartbeat, open));
+    const auto client = std::make_shared<ara::rest::Client>(ara::rest::Uri::Builder(peer.Endpoint()).ToUri(),
+                                                            ara::rest::ClientConfiguration());
+    const auto listener = std::make_shared<GivingUpListener>();
+    const std::string path = "/privacysetup/privacyGroups/" + HostilePrivacysetupPeer::GroupId();
+    const auto stream = std::make_shared<zorn::detail::EventStream>(client, path, listener);
+    pnc::test::BoundedThread start([&] { stream->Start(); });
+    ASSERT_TRUE(listener->WaitUntilReached());
+    pnc::test::BoundedThread stop([&] { stream->Stop(); });
+    // The stop tries to end the request every 20 ms, from now until the
+    // stream's thread ended, and the error's name keeps the stream in its
+    // unwinding for 200 ms of them.
+    std::this_thread::sleep_for(100ms);
+    listener->GiveUp();
+    stop.Join();
+    start.Join();
+    EXPECT_EQ(stream->GetState(), ara::rest::SubscriptionState::kCanceled);
+    EXPECT_TRUE(log.Contains("Event stream " + path + ": the listener gave up"));
 }
 
 // A registry that lists services of the client's name beyond the cap: the
