@@ -39,7 +39,8 @@ public:
     // kSubscribed, or kInvalid while the library goes on trying to reach the
     // server; empty when there is no client or the server refused (the
     // object is gone or may not be read). A second call while a subscription
-    // lives gives that one and makes a waiting stream try again at once.
+    // lives gives that one and makes a stream that waits its reconnect
+    // interval try again at once (not one that backs off).
     // The flag has no meaning for this binding; policy and interval are kept
     // with the subscription (events are pushed as they happen).
     std::shared_ptr<Subscription> Subscribe(bool unused, ara::rest::EventPolicy policy, std::uint64_t intervalUs);

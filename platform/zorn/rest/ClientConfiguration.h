@@ -22,7 +22,9 @@ struct ClientConfiguration {
     // An event stream silent this long is taken as lost; longer than the
     // servers' heartbeat.
     std::chrono::milliseconds streamTimeout{10000};
-    // Pause between attempts to restore a lost event stream.
+    // Pause between attempts to restore a lost event stream, doubled for
+    // each attempt in a row that failed as it opened (see EventStream), and
+    // before a stream dropped for reading more than its share is read afresh.
     std::chrono::milliseconds reconnectInterval{1000};
     // An answer whose body is larger, as it comes over the wire or once
     // decoded, is dropped, and so is an event stream with a longer line.
