@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SixtyFourGroupsFlooding", 64, Sending::kFlips, 4s, false, false, 3000ms},
                       Case{"CommentLines", 1, Sending::kComments, 4s, true, false, 3000ms},
                       Case{"NewServicesOnTheServiceList", 1, Sending::kNewServices, 4s, true, false, 1000ms},
-                      Case{"AStreamThatFailsAsItOpens", 1, Sending::kFailsAtOnce, 8s, true, std::nullopt, 0ms},
+                      Case{"AStreamThatFailsAsItOpens", 1, Sending::kFailsAtOnce, 4s, true, std::nullopt, 0ms},
                       Case{"NothingAfterOneChange", 1, Sending::kHeartbeats, 0s, true, false, 1000ms}),
     CaseName);
 
