@@ -90,6 +90,9 @@ TEST_F(PrivacysetupModelTest, TheServiceIsAdoptedFromTheRegistryThatListsItAndTh
             const bool held = i == entry.held;
             EXPECT_EQ(registries[i]->GetServices(zorn::Query(), true).size(), held ? 1u : 0u) << i;
             EXPECT_EQ(registries[i]->GetPostAddCallback() != nullptr, held) << i;
+            // What the client's streams read is bounded once, for all its
+            // registries and what they hold.
+            EXPECT_EQ(registries[i]->GetClient()->GetReadBudget(), groups->GetClient()->GetReadBudget()) << i;
         }
     }
 }

@@ -153,7 +153,8 @@ void EventStream::Run() {
 
 std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
     const auto interval = m_client->GetConfiguration().reconnectInterval;
-    const bool keptOpen = m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= interval * kBackoffFactor;
+    const bool keptOpen =
+        m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= interval * kBackoffFactor;
     if (outcome == Outcome::kDropped || keptOpen) {
         m_failures = 0;
     }

@@ -153,7 +153,8 @@ TEST(StreamAllowance, EveryByteTheReaderReceivesCounts) {
     const std::string event = "event: update\ndata: {\"a\": 1}\n\n";
     const std::vector<std::pair<const char*, std::string>> cases{
         {"events to the end", head + "\r\n" + event + ":\n\n" + event},
-        {"interim answers first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n" + head + "\r\n" + event},
+        {"interim answers first",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n" + head + "\r\n" + event},
         {"chunks with extensions and a trailer",
          chunked + HttpChunk(event, "ext=" + std::string(40000, 'e')) + HttpChunk(":\n\n", "a=b;c=\"d\"") +
              "0;last=" + std::string(3000, 'x') + "\r\nX-Trailer: " + std::string(2000, 't') + "\r\n\r\n"},
@@ -173,8 +174,9 @@ TEST(StreamAllowance, EveryByteTheReaderReceivesCounts) {
 // A reader whose allowance refuses stops at once, however much more the
 // peer sends.
 TEST(StreamAllowance, AReaderStopsWhereItsAllowanceRefuses) {
-    const std::string bytes = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                              std::string(1000000, '0');
+    const std::string bytes =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        std::string(1000000, '0');
     CountingAllowance allowance(512, 4000);
     const auto [taken, failure] = ReadStream(bytes, allowance);
     EXPECT_GT(taken, 4000u);
