@@ -118,6 +118,8 @@ TEST_F(PrivacysetupClientTest, UpdatesAreReadFromTheFirstGroupWhicheverGroupChan
 
     ASSERT_TRUE(m_peer->SetLocationData(false));
     ASSERT_TRUE(DeliveriesBecome({"(true, true)", "(false, true)", "(true, true)"}));
+    // The line follows the hand-on.
+    EXPECT_TRUE(Logged(forwarded + "true"));
     EXPECT_EQ(m_log.Count(forwarded + "false"), 0u);
     EXPECT_EQ(m_log.Count(forwarded + "true"), 1u);
 }
