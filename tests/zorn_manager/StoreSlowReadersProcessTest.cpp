@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,9 +30,6 @@ constexpr std::size_t kObjectBytes = 4 * kMiB;
 constexpr std::size_t kObjects = 5;
 // The store's cap of open connections.
 constexpr std::size_t kReaders = 64;
-
-// The process's peak resident size from now on.
-void ResetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
 std::string Bytes(std::size_t size, std::size_t seed) {
     std::string bytes(size, '\0');
@@ -93,7 +89,7 @@ TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostOneCopyOfEachAnswer) {
     }
     const pid_t pid = m_app->Pid();
     const std::size_t before = pnc::test::ResidentBytesOf(pid);
-    ResetPeak(pid);
+    pnc::test::ResetPeakOf(pid);
     {
         std::vector<std::unique_ptr<RawHttpClient>> readers;
         for (std::size_t index = 0; index < kReaders; ++index) {
