@@ -44,7 +44,7 @@ zorn::RouteResult Certificate::OnGet(const zorn::ServerRequest& request, zorn::S
     if (!header.HasField("Accept") || header.GetField("Accept") != kMimeType) {
         return CertificateObject::OnGet(request, reply);
     }
-    reply.Send(*m_binaryData).wait_for(kSendWait);
+    reply.Send(m_binaryData).wait_for(kSendWait);
     m_logger.LogInfo() << "Certificate Get finished.";
     return zorn::RouteResult::kHandled;
 }
