@@ -9,12 +9,18 @@
 #include <cstdint>
 
 namespace pnc::bench {
+namespace {
 
-int LoopbackHttp::Send(const std::string& request) const {
+// What is kept of an answer's head at most.
+constexpr std::size_t kHeadKept = 8192;
+
+}  // namespace
+
+int LoopbackHttp::Send(int port, const std::string& request) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
@@ -24,30 +30,40 @@ int LoopbackHttp::Send(const std::string& request) const {
     return socket;
 }
 
+int LoopbackHttp::StatusOf(const std::string& head) {
+    constexpr std::size_t kStatusLine = 12;  // "HTTP/1.1 200"
+    if (head.size() < kStatusLine || head.rfind("HTTP/1.1 ", 0) != 0) {
+        return 0;
+    }
+    return std::stoi(head.substr(9, 3));
+}
+
 LoopbackHttp::Answer LoopbackHttp::Exchange(const std::string& request) const {
-    const int socket = Send(request);
+    const int socket = Send(m_port, request);
     if (socket < 0) {
         return {};
     }
-    constexpr std::size_t kStatusLine = 12;  // "HTTP/1.1 200"
-    std::string statusLine;
     Answer answer;
+    bool headEnded = false;
     char buffer[65536];
     for (ssize_t count; (count = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
-        if (statusLine.size() < kStatusLine) {
-            statusLine.append(buffer, std::min(kStatusLine - statusLine.size(), static_cast<std::size_t>(count)));
+        if (!headEnded && answer.head.size() < kHeadKept) {
+            answer.head.append(buffer, std::min(kHeadKept - answer.head.size(), static_cast<std::size_t>(count)));
+            const std::size_t end = answer.head.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                answer.head.resize(end + 4);
+                headEnded = true;
+            }
         }
         answer.bytes += static_cast<std::size_t>(count);
     }
     ::close(socket);
-    if (statusLine.rfind("HTTP/1.1 ", 0) == 0 && statusLine.size() == kStatusLine) {
-        answer.status = std::stoi(statusLine.substr(9, 3));
-    }
+    answer.status = StatusOf(answer.head);
     return answer;
 }
 
 bool LoopbackHttp::FirstEvent(const std::string& request) const {
-    const int socket = Send(request);
+    const int socket = Send(m_port, request);
     if (socket < 0) {
         return false;
     }

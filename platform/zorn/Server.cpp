@@ -71,9 +71,13 @@ void Server::Start(bool blocking) {
     const std::string baseUri = binding->GetBaseUri();
     auto router = std::make_unique<detail::RequestRouter>(*this, m_events, configuration, baseUri);
     m_events->Open(configuration.maxSubscriptions);
-    binding->Listen([route = router.get()](const detail::HttpRequest& request, detail::HttpAnswer& answer) {
-        route->Handle(request, answer);
-    });
+    binding->Listen(
+        [route = router.get()](const detail::HttpRequest& head, std::uint64_t length, detail::HttpAnswer& answer) {
+            return route->RefusesBody(head, length, answer);
+        },
+        [route = router.get()](detail::HttpRequest&& request, detail::HttpAnswer& answer) {
+            route->Handle(std::move(request), answer);
+        });
     m_router = std::move(router);
     m_binding = std::move(binding);
     m_absoluteUri = ara::rest::Uri::Builder(baseUri).ToUri();

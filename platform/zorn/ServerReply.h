@@ -1,8 +1,8 @@
 #pragma once
 
 #include <future>
+#include <memory>
 #include <string>
-#include <utility>
 
 #include "platform/zorn/Header.h"
 
@@ -24,18 +24,22 @@ public:
     // its completion does not mean that the peer has the answer. It fails when
     // the request was answered already.
     std::future<void> Send(std::string body);
+    // The same with bytes that the answer shares rather than copies: bytes the
+    // program keeps and never changes, such as a stored object's.
+    std::future<void> Send(std::shared_ptr<const std::string> body);
     // Answers with the status and a JSON body {"status":...,"message":text}.
     void SendError(const std::string& text, int status);
 
     bool IsSent() const { return m_sent; }
-    const std::string& GetBody() const { return m_body; }
-    // The body, moved out for the connection that writes it: the reply keeps
-    // none.
-    std::string TakeBody() { return std::exchange(m_body, std::string()); }
+    const std::string& GetBody() const;
+    // The body, handed on to the connection that writes it: the reply keeps
+    // none. Empty when the reply has no body.
+    std::shared_ptr<const std::string> TakeBody() { return std::move(m_body); }
 
 private:
     Header m_header;
-    std::string m_body;
+    // Empty while no body was sent.
+    std::shared_ptr<const std::string> m_body;
     bool m_sent = false;
 };
 

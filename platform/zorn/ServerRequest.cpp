@@ -7,12 +7,12 @@ ServerRequest::ServerRequest(std::string method, std::string path, Header header
     : m_method(std::move(method)),
       m_path(std::move(path)),
       m_header(std::move(header)),
-      m_body(std::move(body)),
+      m_body(std::make_shared<const std::string>(std::move(body))),
       m_query(std::move(query)) {}
 
 std::future<std::string> ServerRequest::GetBinary() const {
     std::promise<std::string> body;
-    body.set_value(m_body);
+    body.set_value(*m_body);
     return body.get_future();
 }
 

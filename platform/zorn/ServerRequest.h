@@ -2,6 +2,7 @@
 
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/zorn/Header.h"
@@ -22,7 +23,10 @@ public:
     const Header& GetHeader() const { return m_header; }
     // The body bytes; ready at once, since the binding has read the body.
     std::future<std::string> GetBinary() const;
-    const std::string& GetBody() const { return m_body; }
+    const std::string& GetBody() const { return *m_body; }
+    // The body bytes themselves, for a handler that keeps them: shared with
+    // the request rather than copied.
+    std::shared_ptr<const std::string> ShareBody() const { return m_body; }
     // The decoded query parameters.
     const std::multimap<std::string, std::string>& GetQuery() const { return m_query; }
 
@@ -30,7 +34,7 @@ private:
     std::string m_method;
     std::string m_path;
     Header m_header;
-    std::string m_body;
+    std::shared_ptr<const std::string> m_body;
     std::multimap<std::string, std::string> m_query;
 };
 

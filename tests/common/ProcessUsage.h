@@ -49,4 +49,7 @@ inline std::size_t StatusBytesOf(pid_t pid, const std::string& field) {
 // The resident memory of a process (VmRSS), in bytes; 0 when it cannot be read.
 inline std::size_t ResidentBytesOf(pid_t pid) { return StatusBytesOf(pid, "VmRSS"); }
 
+// Starts a process's peak resident size (VmHWM) anew from its size now.
+inline void ResetPeakOf(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+
 }  // namespace pnc::test

@@ -1,12 +1,12 @@
 // The real pnc-app on a fresh token: clients with the secret that ask the
-// store for large objects and never read the answers cost the process one copy
-// of each answer they hold up, and the store serves on once they are gone.
+// store for large objects and never read the answers cost the process no copy
+// of the objects they hold up, and the store serves on once they are gone.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,9 +31,6 @@ constexpr std::size_t kObjectBytes = 4 * kMiB;
 constexpr std::size_t kObjects = 5;
 // The store's cap of open connections.
 constexpr std::size_t kReaders = 64;
-
-// The process's peak resident size from now on.
-void ResetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
 std::string Bytes(std::size_t size, std::size_t seed) {
     std::string bytes(size, '\0');
@@ -81,7 +78,7 @@ protected:
     int m_port = 0;
 };
 
-TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostOneCopyOfEachAnswer) {
+TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostNoCopyOfTheObjects) {
     std::vector<std::string> paths;
     for (std::size_t index = 0; index < kObjects; ++index) {
         paths.push_back(Upload(Bytes(kObjectBytes, index)));
@@ -93,7 +90,7 @@ TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostOneCopyOfEachAnswer) {
     }
     const pid_t pid = m_app->Pid();
     const std::size_t before = pnc::test::ResidentBytesOf(pid);
-    ResetPeak(pid);
+    pnc::test::ResetPeakOf(pid);
     {
         std::vector<std::unique_ptr<RawHttpClient>> readers;
         for (std::size_t index = 0; index < kReaders; ++index) {
@@ -101,19 +98,21 @@ TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostOneCopyOfEachAnswer) {
             ASSERT_TRUE(readers.back()->Connected());
             ASSERT_TRUE(readers.back()->Send(requests));
         }
-        // The readers hold up their answers once the process has taken most
-        // of one copy of each; a process that holds more copies takes them
-        // meanwhile.
+        // Every reader holds up an answer once its first bytes came: a copy
+        // of the object for it would have been made before.
         EXPECT_TRUE(pnc::test::Eventually(
-            [&] { return pnc::test::ResidentBytesOf(pid) >= before + kReaders * kObjectBytes * 3 / 4; }, 20s))
-            << "resident bytes " << pnc::test::ResidentBytesOf(pid) << ", " << before << " before";
+            [&] {
+                return std::all_of(readers.begin(), readers.end(),
+                                   [](const auto& reader) { return reader->Waiting() > 0; });
+            },
+            20s));
         std::this_thread::sleep_for(1s);
     }
     const std::size_t peak = pnc::test::StatusBytesOf(pid, "VmHWM");
     const std::size_t growth = peak > before ? peak - before : 0;
-    // One copy of each answer, and for each reader a quarter copy more: its
-    // thread, its buffers, the sanitizer's shadow of the copy.
-    EXPECT_LT(growth, kReaders * (kObjectBytes + kObjectBytes / 4))
+    // No copy of the objects: for each reader a quarter of one at most, its
+    // thread and its buffers.
+    EXPECT_LT(growth, kReaders * kObjectBytes / 4)
         << "peak resident bytes " << peak << ", " << before << " before (" << growth / kMiB << " MiB more)";
 
     // The readers are gone: the store answers whole again, once their places

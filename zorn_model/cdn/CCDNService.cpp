@@ -98,7 +98,7 @@ std::shared_ptr<custom::Certificate> CCDNService::GetCertificate(const std::stri
         m_logger.LogError() << "[CDNService] Failed to find the given reference";
         return nullptr;
     }
-    m_logger.LogInfo() << "[CDNService] Certificate found. Binary data size: " << certificate->GetBinaryData().size();
+    m_logger.LogInfo() << "[CDNService] Certificate found. Binary data size: " << certificate->GetBinarySize();
     return certificate;
 }
 

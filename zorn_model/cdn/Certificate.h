@@ -17,13 +17,15 @@ public:
     static constexpr const char* kMimeType = "application/x-pnc";
 
     Certificate(std::string binaryData, std::string name, const ara::rest::Uuid& uuid);
+    // With bytes that are kept as they are, not copied (an upload's body).
+    Certificate(std::shared_ptr<const std::string> binaryData, std::string name, const ara::rest::Uuid& uuid);
 
     // One without bytes, on the REST model's default allocator.
     static std::shared_ptr<Certificate> Make(std::string name, const ara::rest::Uuid& uuid);
 
     void SetBinaryData(std::string binaryData);
     std::string GetBinaryData() const;
-    std::size_t GetBinarySize() const { return m_binaryData.size(); }
+    std::size_t GetBinarySize() const { return m_binaryData->size(); }
     // An object the process stores for itself (Certificates::StoreOwn); set
     // before it is added, like the bytes.
     void MarkProcessOwned() { m_processOwned = true; }
@@ -36,7 +38,8 @@ public:
 
 private:
     ara::log::Logger& m_logger;
-    std::string m_binaryData;
+    // Never empty; its bytes never change.
+    std::shared_ptr<const std::string> m_binaryData;
     bool m_processOwned = false;
 };
 

@@ -23,12 +23,27 @@ Certificates::Certificates()
     SetPreGetCallback([](std::shared_ptr<zorn::BaseXObject>, zorn::ServerReply&) { return true; });
 }
 
+bool Certificates::IsUpload(const zorn::ServerRequest& request) {
+    const auto& header = request.GetHeader();
+    return header.HasField("Content-Type") && header.GetField("Content-Type") == Certificate::kMimeType;
+}
+
+bool Certificates::TakesBody(const zorn::ServerRequest& request, std::uint64_t length, zorn::ServerReply& reply) {
+    // The library's creation keeps none of the body's bytes. Judged again
+    // once the body came: other creations may have come first.
+    const std::size_t kept = IsUpload(request) ? static_cast<std::size_t>(length) : 0;
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    if (Fits(kept)) {
+        return true;
+    }
+    AnswerFull(reply);
+    return false;
+}
+
 zorn::RouteResult Certificates::OnPost(const zorn::ServerRequest& request, zorn::ServerReply& reply) {
     m_logger.LogInfo() << "Certificates Post overridden";
-    const auto& header = request.GetHeader();
-    const bool binary = header.HasField("Content-Type") && header.GetField("Content-Type") == Certificate::kMimeType;
     zorn::RouteResult result = zorn::RouteResult::kHandled;
-    if (binary) {
+    if (IsUpload(request)) {
         result = StoreUpload(request, reply);
     } else {
         // The library's creation makes an object without bytes: one more object.
@@ -44,8 +59,8 @@ zorn::RouteResult Certificates::OnPost(const zorn::ServerRequest& request, zorn:
 }
 
 zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply) {
-    // A failure in place of the body goes to the library unanswered.
-    const std::string body = request.GetBinary().get();
+    // The body's bytes become the object's as they are, uncopied.
+    const auto body = request.ShareBody();
     const auto certificate = ara::rest::MakeSharedPointer<Certificate>(ara::rest::GetDefaultAllocator(), body,
                                                                        "CertificateObject", ara::rest::Uuid::MakeV4());
     if (!Store(certificate)) {
@@ -55,7 +70,7 @@ zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, 
     // A relative location, which the library answers with its own address in
     // front: the store's base URI is where its server serves.
     reply.GetHeader().SetField("location", certificate->GetUri().ToString(false));
-    reply.GetHeader().SetField("etag", pnc::pnc_zorn::cdn::EntityTag(body));
+    reply.GetHeader().SetField("etag", pnc::pnc_zorn::cdn::EntityTag(*body));
     reply.GetHeader().SetStatus(201);
     reply.Send("{'status':'ok'}");
     return zorn::RouteResult::kHandled;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,8 @@ namespace zorn::server::cdn {
 // Content-Type exactly "application/x-pnc" (answered 201 with "location" and
 // "etag"); any other POST is the library's JSON creation. Every creation and
 // read is let through while the clients' objects in the store are fewer and
-// smaller than its limits; beyond them a creation is answered 507. The
+// smaller than its limits; beyond them a creation is answered 507, before
+// its body is read when the head announces the body's length. The
 // process's own objects (StoreOwn) are not counted, so that uploads no
 // element consumes can never keep the process from publishing its own.
 class Certificates : public zorn::ServerResource {
@@ -35,6 +37,7 @@ public:
     Certificates();
 
     zorn::RouteResult OnPost(const zorn::ServerRequest& request, zorn::ServerReply& reply) override;
+    bool TakesBody(const zorn::ServerRequest& request, std::uint64_t length, zorn::ServerReply& reply) override;
     // Elements of the library's JSON creation are store objects too, at the
     // URI of their Uuid.
     std::shared_ptr<zorn::ServerElement> MakeElement(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri,
@@ -57,6 +60,8 @@ public:
     std::string LocationOf(const zorn::BaseXObject& object) const;
 
 private:
+    // A POST of the store's binary type, which stores its body as it is.
+    static bool IsUpload(const zorn::ServerRequest& request);
     zorn::RouteResult StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply);
     // Whether `bytes` more in one more client object fit the limits; under
     // m_storeMutex.

@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return 0;
         }
-        Check(caps, reader.TakeRequest());
+        zorn::detail::HttpRequest request = reader.Head();
+        reader.TakeBody(request);
+        Check(caps, request);
         rest = reader.TakeRest();
         if (rest.empty() && at >= length) {
             return 0;

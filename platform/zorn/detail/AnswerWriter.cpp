@@ -54,9 +54,9 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
     if (answer.stream) {
         return WriteStream(answer, headOnly);
     }
-    const bool errorBody = answer.status >= 400 && answer.body.empty();
+    const bool errorBody = answer.status >= 400 && (!answer.body || answer.body->empty());
     const std::string ownBody = errorBody ? ErrorBody(answer.status) : std::string();
-    const std::string& body = errorBody ? ownBody : answer.body;
+    const std::string& body = answer.body && !errorBody ? *answer.body : ownBody;
     // The message only points at the body: the head is serialised alone and
     // the body goes out from where the answer holds it, in the same send.
     http::response<http::span_body<const char>> message;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,8 @@ struct HttpAnswer {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> fields;
     std::string contentType;
-    std::string body;
+    // Shared with whoever keeps the bytes, never copied; empty for none.
+    std::shared_ptr<const std::string> body;
     Stream stream;
     std::function<void()> streamEnded;
 };

@@ -1,9 +1,9 @@
 #include "platform/zorn/detail/HttpBinding.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
-#include "platform/zorn/Header.h"
 #include "platform/zorn/detail/ConnectionSlot.h"
 #include "platform/zorn/detail/ErrorBody.h"
 #include "platform/zorn/rest/serialize/JSONSerializer.h"
@@ -23,15 +23,6 @@ bool OneOf(const std::string& method, const char* const (&methods)[N]) {
     return std::find(std::begin(methods), std::end(methods), method) != std::end(methods);
 }
 
-std::string FieldValue(const HttpRequest& head, const std::string& name) {
-    for (const auto& [field, value] : head.fields) {
-        if (Header::SameName(field, name)) {
-            return value;
-        }
-    }
-    return std::string();
-}
-
 }  // namespace
 
 HttpBinding::HttpBinding(std::string name, ServerConfiguration configuration,
@@ -41,24 +32,26 @@ HttpBinding::HttpBinding(std::string name, ServerConfiguration configuration,
 HttpBinding::~HttpBinding() { Stop(); }
 
 bool HttpBinding::Refused(const RequestReader& reader, HttpAnswer& answer) const {
-    const HttpRequest head = reader.Head();
+    // The head is looked at where the reader holds it: a refused head of the
+    // largest cap costs no copy.
+    const std::string method = reader.Method();
     const auto authorizations = reader.Authorizations();
-    if (!OneOf(head.method, kServedMethods) && !OneOf(head.method, kOtherMethods)) {
+    if (!OneOf(method, kServedMethods) && !OneOf(method, kOtherMethods)) {
         answer.status = 400;
     } else if (m_clientSecret && !(authorizations.size() == 1 && m_clientSecret->Admits(authorizations.front()))) {
         answer.status = 401;
         answer.fields.emplace_back("WWW-Authenticate", "Bearer");
         answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
-        answer.body = ErrorBody(401, "present Authorization: Bearer <the secret of PNC_REST_SECRET_FILE>");
+        answer.body = std::make_shared<const std::string>(
+            ErrorBody(401, "present Authorization: Bearer <the secret of PNC_REST_SECRET_FILE>"));
     } else if (ConnectionSlot* slot = ConnectionSlot::Current(); slot && !slot->Prove()) {
         // Its place went to a newer connection while its head came.
         answer.status = 503;
         answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
-        answer.body = ErrorBody(503, kTooManyConnections);
-    } else if (!OneOf(head.method, kServedMethods)) {
+        answer.body = std::make_shared<const std::string>(ErrorBody(503, kTooManyConnections));
+    } else if (!OneOf(method, kServedMethods)) {
         answer.status = 404;
-    } else if (OneOf(head.method, kMethodsWithBody) &&
-               FieldValue(head, "Content-Type").rfind("multipart/form-data", 0) == 0) {
+    } else if (OneOf(method, kMethodsWithBody) && reader.Field("Content-Type").rfind("multipart/form-data", 0) == 0) {
         answer.status = 415;
     } else {
         return false;
@@ -80,10 +73,10 @@ std::string HttpBinding::GetBaseUri() const {
     return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(m_port);
 }
 
-void HttpBinding::Listen(Handler handler) {
+void HttpBinding::Listen(BodyBar bodyBar, Handler handler) {
     m_http = std::make_unique<HttpServer>(
         m_configuration, [this](const RequestReader& head, HttpAnswer& answer) { return Refused(head, answer); },
-        std::move(handler));
+        std::move(bodyBar), std::move(handler));
     m_acceptor.Start([http = m_http.get()](int socket) { http->Serve(socket); });
 }
 

@@ -23,6 +23,7 @@ namespace zorn::detail {
 // never the secret); the connection is then closed.
 class HttpBinding {
 public:
+    using BodyBar = HttpServer::BodyBar;
     using Handler = HttpServer::Handler;
 
     // `name` names the server in log lines.
@@ -36,9 +37,9 @@ public:
     void Bind();
     // "http://<address>:<port>" once bound.
     std::string GetBaseUri() const;
-    // Serves every request with the handler on threads of its own; returns
-    // once the server takes connections.
-    void Listen(Handler handler);
+    // Serves every request with the handler on threads of its own, once the
+    // body bar let its body come; returns once the server takes connections.
+    void Listen(BodyBar bodyBar, Handler handler);
     // Stops taking connections and waits until the requests in progress ended.
     void Stop();
 

@@ -37,13 +37,14 @@ private:
 
 }  // namespace
 
-HttpServer::HttpServer(const ServerConfiguration& configuration, Bar bar, Handler handler)
+HttpServer::HttpServer(const ServerConfiguration& configuration, Bar bar, BodyBar bodyBar, Handler handler)
     : m_configuration(configuration),
       m_limits{configuration.readTimeout, configuration.writeTimeout, configuration.requestTimeout,
                configuration.headTimeout},
       m_caps{configuration.maxHeaderBytes, configuration.maxHeaderLines, configuration.maxLineBytes,
              configuration.maxBodyBytes},
       m_bar(std::move(bar)),
+      m_bodyBar(std::move(bodyBar)),
       m_handler(std::move(handler)),
       m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_threads(configuration.threads, configuration.maxConnections) {
@@ -131,7 +132,15 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
         writer.Write(answer, headOnly, true, 0);
         return Outcome::kRefused;
     }
+    HttpRequest request = reader.Head();
     reader.ReadBody();
+    // A length the head announced is judged where the request goes before a
+    // byte of the body is read: a body that would be refused never comes.
+    const auto length = reader.BodyLength();
+    if (reader.Refusal() == 0 && length && m_bodyBar(request, *length, answer)) {
+        writer.Write(answer, headOnly, true, 0);
+        return Outcome::kRefused;
+    }
     progress = reader.Feed(nullptr, 0);
     if (progress != RequestReader::Progress::kRefused && reader.ExpectsContinue() && !writer.WriteContinue()) {
         return Outcome::kEnd;
@@ -146,8 +155,8 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
         WriteRefusal(writer, reader.Refusal(), headOnly);
         return Outcome::kRefused;
     }
-    const HttpRequest request = reader.TakeRequest();
-    m_handler(request, answer);
+    reader.TakeBody(request);
+    m_handler(std::move(request), answer);
     const bool close = left == 1 || !reader.KeepAlive() || answer.stream;
     if (!writer.Write(answer, headOnly, close, left - 1) || close) {
         return Outcome::kEnd;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,9 +21,9 @@ class AnswerWriter;
 // keep-alive wait) and a RequestReader per request (the caps of the head,
 // its lines and the body), so that slow, idle or hostile clients cannot hold
 // the threads or the memory the others need. Each request's head meets the
-// bar before its body is read; a connection beyond the cap, or one whose
-// place a newer connection took before it proved itself, is answered 503
-// and closed. After a refused request the connection ends, so that what is
+// bar, and a length it announces the body bar, before its body is read; a
+// connection beyond the cap, or one whose place a newer connection took
+// before it proved itself, is answered 503 and closed. After a refused request the connection ends, so that what is
 // left of it is never read as a further request: what still comes within
 // bounds is dropped first, so that a client that sends its whole request
 // before it reads can read the refusal. Nothing a client sends ends the
@@ -32,9 +33,13 @@ public:
     // Judges a request's head before its body is read: true once a refusal
     // is in `answer`. Runs on the connection's thread (ConnectionSlot).
     using Bar = std::function<bool(const RequestReader& head, HttpAnswer& answer)>;
-    using Handler = std::function<void(const HttpRequest& request, HttpAnswer& answer)>;
+    // Judges the body's length that a head which passed the bar announced,
+    // before the body is read: true once a refusal is in `answer`.
+    using BodyBar = std::function<bool(const HttpRequest& head, std::uint64_t length, HttpAnswer& answer)>;
+    // Answers a request read whole, whose body it may take.
+    using Handler = std::function<void(HttpRequest&& request, HttpAnswer& answer)>;
 
-    HttpServer(const ServerConfiguration& configuration, Bar bar, Handler handler);
+    HttpServer(const ServerConfiguration& configuration, Bar bar, BodyBar bodyBar, Handler handler);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -64,6 +69,7 @@ private:
     const ConnectionStream::Limits m_limits;
     const RequestReader::Caps m_caps;
     const Bar m_bar;
+    const BodyBar m_bodyBar;
     const Handler m_handler;
     const int m_stopFd;
     ara::log::LogThrottle m_refusals;

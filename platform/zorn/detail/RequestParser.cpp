@@ -4,7 +4,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace zorn::detail {
@@ -14,8 +13,6 @@ namespace http = boost::beast::http;
 
 // The ": " between a trailer's name and its value.
 constexpr std::size_t kFieldSeparator = 2;
-// What a body is given before its bytes come, at most.
-constexpr std::uint64_t kBodyRoomAhead = 1024 * 1024;
 
 // The elements of a list field's value, without the blanks around them;
 // empty elements, which a list may hold, are left out.
@@ -96,10 +93,12 @@ void RequestParser::on_header_impl(error_code& error) {
 }
 
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& contentLength, error_code&) {
-    // Room ahead of the bytes only up to a bound: a length within the body
-    // cap, announced and never sent, holds no more than that.
+    // The body comes into room of its announced length at once, never
+    // moved while it grows: the server judged that length (within its cap and
+    // what the request's resource takes) before it went on to the body. Room
+    // that the client never fills costs address space, not memory.
     if (contentLength) {
-        m_body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*contentLength, kBodyRoomAhead)));
+        m_body.reserve(static_cast<std::size_t>(*contentLength));
     }
 }
 

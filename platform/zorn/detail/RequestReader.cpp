@@ -4,10 +4,10 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace zorn::detail {
 namespace {
@@ -33,7 +33,7 @@ RequestReader::RequestReader(const Caps& caps, const std::string& early)
     : m_caps(caps),
       m_parser(caps.maxHeaderLines, caps.maxLineBytes),
       m_lines(caps.maxHeaderBytes, caps.maxLineBytes),
-      m_held(early.begin(), early.end()) {
+      m_held(early) {
     // The head's bytes are measured before the parser sees them.
     m_parser.header_limit(std::numeric_limits<std::uint32_t>::max());
     // The length a head announces is judged once the head has passed the
@@ -46,26 +46,8 @@ RequestReader::Progress RequestReader::Feed(const char* data, std::size_t size) 
     if (m_refusal != 0) {
         return Progress::kRefused;
     }
-    Hold(data, size);
+    m_held.Append(data, size);
     return m_parser.is_header_done() ? ParseBody() : ParseHead();
-}
-
-void RequestReader::Hold(const char* data, std::size_t size) {
-    const std::size_t needed = m_held.size() + size;
-    if (needed > m_held.capacity()) {
-        // Past its first bytes the buffer grows once, to what may be held
-        // with the bytes that came now: one that doubles would take up to
-        // twice that while it is copied.
-        m_held.reserve(m_held.capacity() == 0 ? needed : std::max(needed, Bound() + size));
-    }
-    m_held.insert(m_held.end(), data, data + size);
-}
-
-std::size_t RequestReader::Bound() const {
-    if (!m_parser.is_header_done()) {
-        return m_caps.maxHeaderBytes;
-    }
-    return m_lines.End() + m_caps.maxLineBytes + kLineEnd;
 }
 
 void RequestReader::ReadBody() {
@@ -127,8 +109,7 @@ RequestReader::Progress RequestReader::ParseBody() {
             return Progress::kRefused;
         }
         // What the parser took of the body leaves; the head stays.
-        m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(m_lines.End()),
-                     m_held.begin() + static_cast<std::ptrdiff_t>(m_taken));
+        m_held.Erase(m_lines.End(), m_taken);
         const bool took = m_taken > before;
         m_taken = m_lines.End();
         if (error == http::error::need_more || !took) {
@@ -145,7 +126,7 @@ RequestReader::Progress RequestReader::ParseBody() {
 
 RequestReader::Progress RequestReader::Refuse(int status) {
     m_refusal = status;
-    std::vector<char>().swap(m_held);
+    m_held.Clear();
     m_taken = 0;
     return Progress::kRefused;
 }
@@ -185,13 +166,11 @@ HttpRequest RequestReader::Head() const {
     return request;
 }
 
-HttpRequest RequestReader::TakeRequest() {
-    HttpRequest request = Head();
+void RequestReader::TakeBody(HttpRequest& head) {
     for (auto& trailer : m_parser.TakeTrailers()) {
-        request.fields.push_back(std::move(trailer));
+        head.fields.push_back(std::move(trailer));
     }
-    request.body = m_parser.TakeBody();
-    return request;
+    head.body = m_parser.TakeBody();
 }
 
 std::vector<std::string> RequestReader::Authorizations() const {
@@ -204,22 +183,27 @@ std::vector<std::string> RequestReader::Authorizations() const {
     return values;
 }
 
-bool RequestReader::ExpectsContinue() const {
-    bool first = true;
-    bool expects = false;
-    VisitFields([&](string_view name, string_view value) {
-        if (first && boost::beast::iequals(name, "Expect")) {
-            first = false;
-            expects = boost::beast::iequals(value, "100-continue");
+std::string RequestReader::Field(string_view name) const {
+    std::optional<string_view> first;
+    VisitFields([&](string_view field, string_view value) {
+        if (!first && boost::beast::iequals(field, name)) {
+            first = value;
         }
     });
-    return expects;
+    return first ? std::string(*first) : std::string();
 }
+
+std::optional<std::uint64_t> RequestReader::BodyLength() const {
+    const auto length = m_parser.content_length();
+    return length ? std::optional<std::uint64_t>(*length) : std::nullopt;
+}
+
+bool RequestReader::ExpectsContinue() const { return boost::beast::iequals(Field("Expect"), "100-continue"); }
 
 bool RequestReader::KeepAlive() const { return m_parser.keep_alive(); }
 
 std::string RequestReader::TakeRest() {
-    return std::string(m_held.begin() + static_cast<std::ptrdiff_t>(m_taken), m_held.end());
+    return std::string(m_held.data() + m_taken, m_held.size() - m_taken);
 }
 
 }  // namespace zorn::detail

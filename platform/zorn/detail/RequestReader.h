@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/zorn/detail/HeadLines.h"
+#include "platform/zorn/detail/HeldBytes.h"
 #include "platform/zorn/detail/HttpRequest.h"
 #include "platform/zorn/detail/RequestParser.h"
 
@@ -55,9 +58,14 @@ public:
     HttpRequest Head() const;
     // Once the head is whole: its method.
     std::string Method() const;
-    // Once the request is complete: the head with the body and the
-    // trailers, which leave the reader.
-    HttpRequest TakeRequest();
+    // Once the head is whole: the value of its first field of that name
+    // (letter case aside), without the blanks around it; "" when none.
+    std::string Field(boost::beast::string_view name) const;
+    // Once the head is whole: the body's length, if the head announced one.
+    std::optional<std::uint64_t> BodyLength() const;
+    // Once the request is complete: adds the trailers and the body, which
+    // leave the reader, to the request's head.
+    void TakeBody(HttpRequest& head);
     // The values of the Authorization fields exactly as they were sent, only
     // without the blanks around them.
     std::vector<std::string> Authorizations() const;
@@ -71,11 +79,6 @@ public:
 private:
     template <class Visit>
     void VisitFields(const Visit& visit) const;
-    // Keeps the bytes that came until the parser takes them.
-    void Hold(const char* data, std::size_t size);
-    // What the reader holds at most before it refuses: the bound of its
-    // growth.
-    std::size_t Bound() const;
     Progress ParseHead();
     Progress ParseBody();
     // Gives the parser the held bytes up to `end`; false once refused.
@@ -86,7 +89,7 @@ private:
     RequestParser m_parser;
     HeadLines m_lines;
     // The head as it came, then what waits for the parser.
-    std::vector<char> m_held;
+    HeldBytes m_held;
     // The bytes of m_held the parser took.
     std::size_t m_taken = 0;
     bool m_readingBody = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -59,7 +60,8 @@ std::multimap<std::string, std::string> Query(const std::string& target) {
     return query;
 }
 
-ServerRequest ToServerRequest(const HttpRequest& http) {
+// The request as the model sees it, with `body` in place of the request's.
+ServerRequest ToServerRequest(const HttpRequest& http, std::string body) {
     std::string path = http.target.substr(0, http.target.find('?'));
     if (path.size() > 1 && path.back() == '/') {
         path.pop_back();
@@ -69,7 +71,7 @@ ServerRequest ToServerRequest(const HttpRequest& http) {
         header.SetField(name, value);
     }
     const std::string method = http.method == "HEAD" ? "GET" : http.method;
-    return ServerRequest(method, path, std::move(header), http.body, Query(http.target));
+    return ServerRequest(method, path, std::move(header), std::move(body), Query(http.target));
 }
 
 bool WantsEventStream(const ServerRequest& request) {
@@ -94,23 +96,51 @@ RequestRouter::RequestRouter(const Server& server, std::shared_ptr<EventHub> eve
       m_configuration(std::move(configuration)),
       m_baseUri(std::move(baseUri)) {}
 
-void RequestRouter::Handle(const HttpRequest& http, HttpAnswer& answer) const {
-    const ServerRequest request = ToServerRequest(http);
-    ServerReply reply;
-    bool streaming = false;
+bool RequestRouter::Guarded(const ServerRequest& request, ServerReply& reply, const std::function<void()>& run) const {
     try {
-        Route(request, http.method == "HEAD", reply, answer, streaming);
+        run();
+        return true;
     } catch (const std::exception& error) {
         LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
                                    << " failed: " << error.what();
-        reply = ServerReply();
-        reply.SendError("Internal Server Error", 500);
     } catch (...) {
         LibraryLogger().LogError() << m_server.GetName() << ": " << request.GetMethod() << " " << request.GetPath()
                                    << " failed with an unknown exception";
-        reply = ServerReply();
-        reply.SendError("Internal Server Error", 500);
     }
+    reply = ServerReply();
+    reply.SendError("Internal Server Error", 500);
+    return false;
+}
+
+bool RequestRouter::RefusesBody(const HttpRequest& head, std::uint64_t length, HttpAnswer& answer) const {
+    if (head.method != "POST") {
+        return false;
+    }
+    const ServerRequest request = ToServerRequest(head, std::string());
+    ServerReply reply;
+    bool takes = true;
+    // Only a POST that reaches its object's handler is judged here: any other
+    // answer comes once the body came, as without a length.
+    const bool judged = Guarded(request, reply, [&] {
+        const auto target = Resolve(request.GetPath());
+        if (target && target->object) {
+            const auto allowed = AllowedMethods(*target);
+            takes = std::find(allowed.begin(), allowed.end(), "POST") == allowed.end() ||
+                    target->object->TakesBody(request, length, reply);
+        }
+    });
+    if (judged && takes) {
+        return false;
+    }
+    Write(reply, answer);
+    return true;
+}
+
+void RequestRouter::Handle(HttpRequest&& http, HttpAnswer& answer) const {
+    const ServerRequest request = ToServerRequest(http, std::move(http.body));
+    ServerReply reply;
+    bool streaming = false;
+    Guarded(request, reply, [&] { Route(request, http.method == "HEAD", reply, answer, streaming); });
     if (!streaming) {
         Write(reply, answer);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +38,12 @@ public:
     RequestRouter(const Server& server, std::shared_ptr<EventHub> events, ServerConfiguration configuration,
                   std::string baseUri);
 
-    void Handle(const HttpRequest& http, HttpAnswer& answer) const;
+    // Before the body of a request whose head announced its length: true
+    // once the object the request is for refused a body of that length, the
+    // refusal in `answer`.
+    bool RefusesBody(const HttpRequest& head, std::uint64_t length, HttpAnswer& answer) const;
+    // The request's body moves on to the model.
+    void Handle(HttpRequest&& http, HttpAnswer& answer) const;
 
 private:
     struct Target {
@@ -45,6 +52,9 @@ private:
         bool isElement = false;
     };
 
+    // Runs a step of the model: false, with the 500 answer in `reply`, when
+    // it threw (logged).
+    bool Guarded(const ServerRequest& request, ServerReply& reply, const std::function<void()>& run) const;
     std::optional<Target> Resolve(const std::string& path) const;
     std::vector<std::string> AllowedMethods(const Target& target) const;
     bool RaisesEvents(const Target& target) const;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +68,11 @@ std::string RawHttpClient::ReadUntilClosed(bool& closed, std::chrono::millisecon
         received.append(buffer, static_cast<std::size_t>(count));
     }
     return received;
+}
+
+std::size_t RawHttpClient::Waiting() const {
+    int waiting = 0;
+    return ::ioctl(m_socket, FIONREAD, &waiting) == 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 int RawHttpClient::Status(const std::string& text) {

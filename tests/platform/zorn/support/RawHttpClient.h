@@ -31,6 +31,8 @@ public:
     // tells whether it did within the bound. With `readSize`, each read takes
     // at most that many bytes.
     std::string ReadUntilClosed(bool& closed, std::chrono::milliseconds bound = kBound, std::size_t readSize = 0);
+    // How many bytes came and wait to be read.
+    std::size_t Waiting() const;
     // The status of the first answer in `text`; 0 when there is none.
     static int Status(const std::string& text);
 
