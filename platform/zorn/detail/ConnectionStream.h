@@ -60,6 +60,8 @@ public:
     bool DeadlinePassed() const { return m_deadlinePassed; }
     // The server is stopping.
     bool Stopping() const;
+    // How long the connection has been open.
+    std::chrono::steady_clock::duration Age() const { return Clock::now() - m_opened; }
 
 private:
     using Clock = std::chrono::steady_clock;

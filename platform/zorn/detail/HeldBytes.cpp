@@ -10,8 +10,7 @@
 namespace zorn::detail {
 namespace {
 
-// Pages are added in steps of this many bytes, so that a head that comes in
-// small reads costs few calls.
+// Paged room is a whole number of these steps.
 constexpr std::size_t kPageStep = 64 * 1024;
 
 }  // namespace
@@ -63,7 +62,10 @@ void HeldBytes::Reserve(std::size_t needed) {
         m_capacity = capacity;
         return;
     }
-    const std::size_t capacity = (needed + kPageStep - 1) / kPageStep * kPageStep;
+    // Doubled at least, so that a head of many megabytes that comes in small
+    // reads costs a few remaps rather than one per step; pages never written
+    // take no memory.
+    const std::size_t capacity = (std::max(needed, 2 * m_capacity) + kPageStep - 1) / kPageStep * kPageStep;
     void* grown = m_paged ? ::mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
                           : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (grown == MAP_FAILED) {

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
@@ -17,9 +18,12 @@
 namespace zorn::detail {
 namespace {
 
-// Requests served on one connection before it is closed, so that one client
-// cannot keep a thread for good.
-constexpr std::size_t kRequestsPerConnection = 5;
+// Requests served on one connection, and the time it is kept open for
+// further ones, at most: one client cannot keep a thread for good, and a
+// client that sends its requests one after the other does not open a
+// connection anew, and start TCP's window anew, every few of them.
+constexpr std::size_t kRequestsPerConnection = 100;
+constexpr std::chrono::seconds kConnectionLife{60};
 constexpr std::size_t kReadChunk = 16384;
 
 // The socket of a connection attached to its place while it is served,
@@ -157,7 +161,7 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
     }
     reader.TakeBody(request);
     m_handler(std::move(request), answer);
-    const bool close = left == 1 || !reader.KeepAlive() || answer.stream;
+    const bool close = left == 1 || stream.Age() >= kConnectionLife || !reader.KeepAlive() || answer.stream;
     if (!writer.Write(answer, headOnly, close, left - 1) || close) {
         return Outcome::kEnd;
     }

@@ -79,19 +79,19 @@ TEST_F(AnswerBytesTest, AnswersAreTheBytesTheyAlwaysWere) {
     const Case cases[] = {
         {"a small body kept alive, then one closed",
          {Request("GET", smallBlob, blobAccept), Request("GET", smallBlob, blobAccept + close)},
-         blobHead + smallLength + "\r\nKeep-Alive: timeout=5, max=4\r\n\r\n" + small + blobHead +
+         blobHead + smallLength + "\r\nKeep-Alive: timeout=5, max=99\r\n\r\n" + small + blobHead +
              smallLength + "\r\nConnection: close\r\n\r\n" + small},
         {"a large body, closed",
          {Request("GET", largeBlob, blobAccept + close)},
          blobHead + std::to_string(kLargeBlob) + "\r\nConnection: close\r\n\r\n" + large},
         {"a large body kept alive, to a slow reader",
          {Request("GET", largeBlob, blobAccept), Request("GET", smallBlob, blobAccept + close)},
-         blobHead + std::to_string(kLargeBlob) + "\r\nKeep-Alive: timeout=5, max=4\r\n\r\n" + large + blobHead +
+         blobHead + std::to_string(kLargeBlob) + "\r\nKeep-Alive: timeout=5, max=99\r\n\r\n" + large + blobHead +
              smallLength + "\r\nConnection: close\r\n\r\n" + small,
          true},
         {"HEAD of a small and of a large body",
          {Request("HEAD", smallBlob, blobAccept), Request("HEAD", largeBlob, blobAccept + close)},
-         blobHead + smallLength + "\r\nKeep-Alive: timeout=5, max=4\r\n\r\n" + blobHead + std::to_string(kLargeBlob) +
+         blobHead + smallLength + "\r\nKeep-Alive: timeout=5, max=99\r\n\r\n" + blobHead + std::to_string(kLargeBlob) +
              "\r\nConnection: close\r\n\r\n"},
         {"the service list as JSON",
          {Request("GET", "/", "Accept: application/json\r\n" + close)},
@@ -101,7 +101,7 @@ TEST_F(AnswerBytesTest, AnswersAreTheBytesTheyAlwaysWere) {
         {"error bodies of the handler: 404, then 405 with Allow",
          {Request("GET", "/garage/nowhere"), Request("DELETE", "/garage/lamps", close)},
          "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 36\r\n"
-         "Keep-Alive: timeout=5, max=4\r\n\r\n"
+         "Keep-Alive: timeout=5, max=99\r\n\r\n"
          R"({"status":404,"message":"Not Found"})"
          "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\nContent-Type: application/json\r\n"
          "Content-Length: 45\r\nConnection: close\r\n\r\n"
