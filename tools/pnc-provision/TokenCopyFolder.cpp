@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each try finds the folder it made removed by another run's sweep at most
-// once per run that sweeps meanwhile.
+// Another run's sweep takes a folder made here for a leftover only in the
+// moment before it is held; a new one is made then.
 constexpr int kMostTries = 100;
 
 // The folder at `path` opened and locked for this process alone; -1 when
@@ -49,7 +49,6 @@ TokenCopyFolder::TokenCopyFolder() {
             throw std::runtime_error("cannot create a temporary folder for a copy of the token: " +
                                      std::string(std::strerror(errno)));
         }
-        // Another run's sweep may take the new folder for a leftover before it is held here.
         m_fd = Hold(path);
         if (m_fd < 0) {
             std::error_code ignored;
