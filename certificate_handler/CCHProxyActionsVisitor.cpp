@@ -4,6 +4,7 @@
 
 #include "certificate_handler/CCHDefaultActionsVisitor.h"
 #include "platform/log/Logging.h"
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
@@ -43,27 +44,37 @@ pnc_contr_certif_intf::CCH_ActionExecutionInterface* CCHProxyActionsVisitor::Def
     return m_default_visitor.get();
 }
 
+bool CCHProxyActionsVisitor::HoldsTokenFolder() {
+    const std::string displaced = platform::SoftHsmTokenLock::Displaced();
+    if (displaced.empty()) {
+        return true;
+    }
+    m_logger.LogError() << "CCHProxyActionsVisitor: " << displaced << "; the token is not changed";
+    return false;
+}
+
 template <typename Action>
-bool CCHProxyActionsVisitor::ExecuteActionT(Action& action) {
+bool CCHProxyActionsVisitor::ExecuteActionT(Action& action, bool changes_token) {
     std::lock_guard<std::recursive_mutex> execution(m_mutex_execution);
     auto* visitor = DefaultVisitor();
-    const bool result = visitor != nullptr && visitor->ExecuteAction(action);
+    const bool result =
+        visitor != nullptr && (!changes_token || HoldsTokenFolder()) && visitor->ExecuteAction(action);
     if (!result) {
         m_logger.LogInfo() << "CCHProxyActionsVisitor::ExecuteActionT FAILED";
     }
     return result;
 }
 
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) { return ExecuteActionT(action); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& action) { return ExecuteActionT(action); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& action) { return ExecuteActionT(action); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& action) { return ExecuteActionT(action); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallContract& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) { return ExecuteActionT(action, true); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& action) { return ExecuteActionT(action, true); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& action) { return ExecuteActionT(action, false); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& action) { return ExecuteActionT(action, true); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallContract& action) { return ExecuteActionT(action, true); }
 bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateCrtProvServChain& action) {
-    return ExecuteActionT(action);
+    return ExecuteActionT(action, false);
 }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_RevocationData& action) { return ExecuteActionT(action); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateFragments& action) { return ExecuteActionT(action); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateSignature& action) { return ExecuteActionT(action); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_RevocationData& action) { return ExecuteActionT(action, true); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateFragments& action) { return ExecuteActionT(action, false); }
+bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateSignature& action) { return ExecuteActionT(action, false); }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

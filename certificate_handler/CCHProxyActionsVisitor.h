@@ -48,6 +48,10 @@ public:
 
     // False, with "CCHProxyActionsVisitor::ExecuteActionT FAILED", when the
     // resources are not set (the action is then not run) or the work failed.
+    // An action that changes the token is not run either, with one error
+    // line naming both folders, once the token folder that this process
+    // holds is no longer the one its path names (SoftHsmTokenLock::Displaced):
+    // SoftHSM2 would write the folder in its place.
     bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action) override;
     bool ExecuteAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action) override;
     bool ExecuteAction(pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK& action) override;
@@ -60,7 +64,9 @@ public:
 
 private:
     template <typename Action>
-    bool ExecuteActionT(Action& action);
+    bool ExecuteActionT(Action& action, bool changes_token);
+    // Whether the token folder held is still the one SoftHSM2 writes; an error line when not.
+    bool HoldsTokenFolder();
     // The default visitor, made if need be; null without both resources.
     // Takes the instance mutex.
     pnc_contr_certif_intf::CCH_ActionExecutionInterface* DefaultVisitor();

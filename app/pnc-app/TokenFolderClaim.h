@@ -14,8 +14,8 @@ namespace pnc {
 class TokenFolderClaim {
 public:
     // Takes the hold for the module of the settings. False, with the reason
-    // ("the token folder F is in use by process P"), when another process
-    // holds it. A folder that cannot be locked is a warn line and the process
+    // ("the token folder F is in use by process P", or "... is a copy of the
+    // token folder D, which process P holds"), when another process holds it. A folder that cannot be locked is a warn line and the process
     // goes on without the hold (SoftHSM2 could not write there either); a
     // folder outside the data folder is a warn line naming both. A module
     // that keeps no token folder is no claim, and nothing is said.

@@ -1,46 +1,82 @@
 #include "platform/pkcs11/SoftHsmTokenLock.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
+
+#include "platform/pkcs11/SoftHsmTokenHolder.h"
 
 namespace pnc::platform {
 namespace {
-
-// A pid in decimal with its line end.
-constexpr std::size_t kMostPidBytes = 24;
 
 // Whether `text` is now the whole content of the file.
 bool Replace(int fd, const std::string& text) {
     return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
-// The pid the file at `path` names, when that process still lives; 0
-// otherwise (none written yet, one a killed holder left, or no file).
-pid_t LivingPid(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return 0;
+std::optional<SoftHsmTokenHolder::Folder> FolderOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return std::nullopt;
     }
-    char text[kMostPidBytes + 1] = {};
-    const ssize_t size = ::pread(fd, text, kMostPidBytes, 0);
-    ::close(fd);
-    if (size <= 0) {
-        return 0;
-    }
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    if (end == text || (*end != '\n' && *end != '\0') || pid <= 0) {
-        return 0;
-    }
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM ? static_cast<pid_t>(pid) : 0;
+    return SoftHsmTokenHolder::Folder{info.st_dev, info.st_ino};
 }
+
+std::optional<SoftHsmTokenHolder::Folder> FolderAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return SoftHsmTokenHolder::Folder{info.st_dev, info.st_ino};
+}
+
+// The path of an open folder now; the descriptor's name when it cannot be told.
+std::string PathOf(int fd) {
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+    char path[4096];
+    const ssize_t size = ::readlink(descriptor.c_str(), path, sizeof path);
+    return size > 0 ? std::string(path, static_cast<std::size_t>(size)) : descriptor;
+}
+
+// The folders this process holds, by the descriptor that locks each.
+class Holds {
+public:
+    // Never destroyed: a hold kept in a static object ends after the statics made after it.
+    static Holds& Instance() {
+        static Holds* const holds = new Holds;
+        return *holds;
+    }
+    void Add(int fd, const std::string& folder) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_folders[fd] = folder;
+    }
+    void Remove(int fd) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_folders.erase(fd);
+    }
+    std::string Displaced() const {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto& [fd, folder] : m_folders) {
+            const auto held = FolderOf(fd);
+            if (held && FolderAt(folder) != held) {
+                return "the token folder " + folder + " no longer names the folder this process holds, which is now " +
+                       PathOf(fd);
+            }
+        }
+        return "";
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<int, std::string> m_folders;
+};
 
 }  // namespace
 
@@ -53,18 +89,27 @@ SoftHsmTokenLock::SoftHsmTokenLock(std::string folder) : m_folder(std::move(fold
     const std::string pid_path = m_folder + "/" + kFile;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
-            m_holder = LivingPid(pid_path);
+            m_holder = SoftHsmTokenHolder::Read(pid_path).LivingPid();
         } else {
             m_problem = "cannot lock " + m_folder + ": " + std::strerror(errno);
         }
         ::close(fd);
         return;
     }
+    const auto folder_held = FolderOf(fd);
+    const auto before = SoftHsmTokenHolder::Read(pid_path);
+    if (const auto original = folder_held ? before.HoldsOtherThan(*folder_held) : std::nullopt) {
+        m_holder = before.LivingPid();
+        m_holder_folder = original;
+        ::close(fd);
+        return;
+    }
     m_fd = fd;
+    Holds::Instance().Add(m_fd, m_folder);
     // The pid only helps whoever is refused: a file that cannot be written costs nothing else.
     m_pid_fd = ::open(pid_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_pid_fd >= 0) {
-        Replace(m_pid_fd, std::to_string(::getpid()) + "\n");
+        Replace(m_pid_fd, SoftHsmTokenHolder(::getpid(), folder_held).Text());
     }
 }
 
@@ -73,6 +118,7 @@ SoftHsmTokenLock::SoftHsmTokenLock(SoftHsmTokenLock&& other) noexcept
       m_fd(std::exchange(other.m_fd, -1)),
       m_pid_fd(std::exchange(other.m_pid_fd, -1)),
       m_holder(std::move(other.m_holder)),
+      m_holder_folder(std::move(other.m_holder_folder)),
       m_problem(std::move(other.m_problem)) {}
 
 SoftHsmTokenLock::~SoftHsmTokenLock() {
@@ -83,6 +129,7 @@ SoftHsmTokenLock::~SoftHsmTokenLock() {
         ::close(m_pid_fd);
     }
     if (m_fd >= 0) {
+        Holds::Instance().Remove(m_fd);
         ::close(m_fd);
     }
 }
@@ -91,8 +138,15 @@ std::string SoftHsmTokenLock::InUseText() const {
     if (!m_holder) {
         return "";
     }
-    return "the token folder " + m_folder + " is in use by " +
-           (*m_holder > 0 ? "process " + std::to_string(*m_holder) : std::string("another process"));
+    const std::string holder =
+        *m_holder > 0 ? "process " + std::to_string(*m_holder) : std::string("another process");
+    if (m_holder_folder) {
+        return "the token folder " + m_folder + " is a copy of the token folder " + *m_holder_folder + ", which " +
+               holder + " holds";
+    }
+    return "the token folder " + m_folder + " is in use by " + holder;
 }
+
+std::string SoftHsmTokenLock::Displaced() { return Holds::Instance().Displaced(); }
 
 }  // namespace pnc::platform

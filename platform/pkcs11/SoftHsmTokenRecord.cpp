@@ -10,6 +10,8 @@ constexpr std::uint64_t kSerial = kVendorSoftHsm + 2;
 constexpr std::uint64_t kFlags = kVendorSoftHsm + 3;
 constexpr std::uint64_t kSoPin = kVendorSoftHsm + 4;
 constexpr std::uint64_t kUserPin = kVendorSoftHsm + 5;
+// CKA_TOKEN of an object.
+constexpr std::uint64_t kOnToken = 0x1;
 
 constexpr std::size_t kNumberSize = 8;
 // A map of attributes is kept as a byte string of its own layout; a set of mechanisms as a count of numbers.
@@ -109,5 +111,15 @@ bool SoftHsmTokenRecord::SameAttributes(const SoftHsmTokenRecord& other) const {
 }
 
 bool SoftHsmTokenRecord::HoldsAttributes() const { return m_attributes && !m_attributes->empty(); }
+
+bool SoftHsmTokenRecord::MadeObject() const {
+    if (!Holds(kOnToken)) {
+        return false;
+    }
+    // The kind, then the one octet of a truth value.
+    const std::string& value = m_attributes->at(kOnToken);
+    return value.size() == kNumberSize + 1 && value[kNumberSize - 1] == static_cast<char>(kTruthValue) &&
+           value.back() != 0;
+}
 
 }  // namespace pnc::platform

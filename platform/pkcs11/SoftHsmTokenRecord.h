@@ -17,7 +17,7 @@ namespace pnc::platform {
 // file in place, so a power loss can leave it empty or cut anywhere. Each
 // object file of the token (<uuid>.object) has the same layout; SoftHSM2
 // makes one with the generation number alone and writes the object's
-// attributes into it afterwards.
+// attributes into it afterwards (MadeObject).
 class SoftHsmTokenRecord {
 public:
     explicit SoftHsmTokenRecord(const std::string& bytes);
@@ -33,6 +33,11 @@ public:
     // Reads to its end and holds an attribute: an object file that SoftHSM2
     // has written an object into, and is not rewriting at this moment.
     bool HoldsAttributes() const;
+    // An object file whose object SoftHSM2 has finished making. It writes a
+    // new object's default attributes one by one, the object not yet on the
+    // token (CKA_TOKEN false), and puts it on the token with the attributes
+    // asked for in the last write of its creation.
+    bool MadeObject() const;
 
 private:
     using Attributes = std::map<std::uint64_t, std::string>;

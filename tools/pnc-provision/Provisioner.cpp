@@ -51,8 +51,10 @@ Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
 
 void Provisioner::Run(std::ostream& report) {
     m_folder.RefuseDataFolder();
-    report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
+    const bool created = m_folder.EnsureDirectory();
+    // Said once held: a folder refused (a copy, or one whose token is in use) was kept by no one.
     const auto hold = Hold(report);
+    report << Verb(created) << m_folder.Directory() << '\n';
     Report(m_folder.EnsureConfig(), m_folder.ConfigPath(), "", report);
     Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
     Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "tools/pnc-provision/TokenCopyFolder.h"
+
 namespace pnc::provisioning {
 
 // A private copy of SoftHSM2's token folders with a softhsm2.conf of its own
@@ -9,26 +11,26 @@ namespace pnc::provisioning {
 // writes the files of whatever token it opens, even to read it (the token's
 // record and generation at each login, an object file it finds changing), and
 // a running pnc-app would lose the object it is writing. Nothing of the
-// original is written or locked. Each object file is taken once it holds a
-// whole object: one that SoftHSM2 is writing is read again, and one that holds
-// no object (made and never written, or left cut) is left out. The copy's
-// record is mended as at a start (SoftHsmTokenFolder). The copy goes with the
-// object.
+// original is written; its files are read under SoftHSM2's own shared lock.
+// The copy holds a state the token had: the token's files are read again a
+// moment later, and again while they keep changing, until two readings agree
+// (TokenFilesSnapshot). Of those files, an object file that holds no whole
+// object SoftHSM2 has finished making (made and not yet written, being made,
+// or left cut) is no part of the copy. The copy's record is mended as at a
+// start (SoftHsmTokenFolder). The copy goes with the object; one that a kill
+// left goes at the next copy (TokenCopyFolder).
 class TokenFolderCopy {
 public:
     // Copies the token folders under `token_directory` into a new folder
     // under the temporary folder (TMPDIR). Throws std::runtime_error naming
-    // what cannot be made or read.
+    // what cannot be made or read, or a token that does not stop changing.
     explicit TokenFolderCopy(const std::string& token_directory);
-    ~TokenFolderCopy();
-    TokenFolderCopy(const TokenFolderCopy&) = delete;
-    TokenFolderCopy& operator=(const TokenFolderCopy&) = delete;
 
     // The configuration to point SOFTHSM2_CONF at for the copy.
-    std::string ConfigPath() const { return m_directory + "/softhsm2.conf"; }
+    std::string ConfigPath() const { return m_folder.Path() + "/softhsm2.conf"; }
 
 private:
-    std::string m_directory;
+    TokenCopyFolder m_folder;
 };
 
 }  // namespace pnc::provisioning

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/pkcs11/SoftHsmTokenLock.h"
@@ -87,6 +88,54 @@ TEST_F(SoftHsmTokenLockTest, ThePidFileRemovedOrReplacedEndsNoHold) {
         }
         std::filesystem::remove(pidFile);
         EXPECT_TRUE(SoftHsmTokenLock(folder).Held()) << "the hold ended with its object";
+    }
+}
+
+// SoftHSM2 opens the token folder by its path; the hold keeps the folder it
+// locked. Moved away with a copy put in its place, the holder learns that it
+// no longer holds what the path names, and the copy, whose pid file names the
+// holder and its folder, is refused to others while the holder holds it.
+TEST_F(SoftHsmTokenLockTest, ACopyPutInThePlaceOfTheHeldFolderIsNoneOfItsHolds) {
+    namespace fs = std::filesystem;
+    const std::string tokens = folder + "/tokens";
+    const std::string moved = folder + "/tokens.moved";
+    fs::create_directory(tokens);
+    std::optional<SoftHsmTokenLock> holder(std::in_place, tokens);
+    ASSERT_TRUE(holder->Held());
+    EXPECT_EQ(SoftHsmTokenLock::Displaced(), "");
+
+    fs::rename(tokens, moved);
+    const std::string displaced =
+        "the token folder " + tokens + " no longer names the folder this process holds, which is now " + moved;
+    EXPECT_EQ(SoftHsmTokenLock::Displaced(), displaced) << "nothing in its place";
+    fs::copy(moved, tokens);
+    EXPECT_EQ(SoftHsmTokenLock::Displaced(), displaced) << "a copy in its place";
+    {
+        const SoftHsmTokenLock other(tokens);
+        EXPECT_FALSE(other.Held());
+        EXPECT_EQ(other.InUseText(), "the token folder " + tokens + " is a copy of the token folder " + moved +
+                                         ", which process " + std::to_string(::getpid()) + " holds");
+    }
+
+    fs::remove_all(tokens);
+    fs::rename(moved, tokens);
+    EXPECT_EQ(SoftHsmTokenLock::Displaced(), "") << "put back";
+    holder.reset();
+    EXPECT_EQ(SoftHsmTokenLock::Displaced(), "") << "no hold, nothing displaced";
+}
+
+// A copy whose pid file names a holder that no longer holds the folder it
+// names (the holder ended, or its pid went to another process) is a folder
+// of its own.
+TEST_F(SoftHsmTokenLockTest, ACopyOfAFolderThatNoOneHoldsIsHeld) {
+    const std::string pidFile = folder + "/" + SoftHsmTokenLock::kFile;
+    for (const std::string& text :
+         {std::to_string(::getpid()) + "\n1:1\n", std::string("2147483646\n1:1\n"), std::string("1\n")}) {
+        SCOPED_TRACE(text);
+        std::ofstream(pidFile, std::ios::trunc) << text;
+        const SoftHsmTokenLock copy(folder);
+        EXPECT_TRUE(copy.Held());
+        EXPECT_EQ(SoftHsmTokenLock::Displaced(), "");
     }
 }
 

@@ -384,7 +384,7 @@ TEST_F(ProvisionToolTest, ACopyOfAFolderIsToldHowToGiveItATokenOfItsOwn) {
         }
         const RunResult refused = Provision(copy);
         EXPECT_EQ(refused.exit_code, 1) << refused.output;
-        EXPECT_EQ(refused.output, "kept " + copy + "\n" + told);
+        EXPECT_EQ(refused.output, told) << "refused without a word of keeping it";
     }
 
     std::filesystem::remove(copy + "/softhsm2.conf");

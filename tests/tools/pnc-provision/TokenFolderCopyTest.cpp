@@ -4,8 +4,6 @@
 // file of the original is written.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,7 +12,7 @@
 
 #include "tests/common/FolderSnapshot.h"
 #include "tests/common/ReadFile.h"
-#include "tests/common/ScopedEnvironment.h"
+#include "tests/tools/pnc-provision/PrivateTemporaryFolder.h"
 #include "tests/tools/pnc-provision/ProvisionedToken.h"
 #include "tools/pnc-provision/FreshToken.h"
 #include "tools/pnc-provision/Provisioner.h"
@@ -23,40 +21,6 @@ namespace pnc::provisioning {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary folder of the test's own as TMPDIR while it lives, so that the
-// copies other tests make at the same time are not counted as this one's.
-class PrivateTemporaryFolder {
-public:
-    PrivateTemporaryFolder() : m_path(Made()), m_setting("TMPDIR", m_path.string()) {}
-    ~PrivateTemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
-    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
-
-    // The token copies left in it.
-    std::size_t CopiesLeft() const {
-        std::size_t copies = 0;
-        for (const auto& entry : fs::directory_iterator(m_path)) {
-            copies += entry.path().filename().string().rfind("pnc-token-copy-", 0) == 0 ? 1 : 0;
-        }
-        return copies;
-    }
-
-private:
-    static fs::path Made() {
-        std::string pattern = (fs::temp_directory_path() / "pnc-copy-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        return pattern;
-    }
-
-    const fs::path m_path;
-    const test::ScopedEnvironment m_setting;
-};
 
 void Write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -82,7 +46,7 @@ TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOri
     Write(folder / "0a000000-0000-0000-0000-000000000003.object", object.substr(0, object.size() / 2));
     Write(folder / "token.object", "");
     const test::FolderSnapshot before(token.ProvisioningDirectory());
-    const PrivateTemporaryFolder temporary;
+    const test::PrivateTemporaryFolder temporary;
 
     std::ostringstream listing;
     Provisioner(token.ProvisioningDirectory()).List(listing);
@@ -93,7 +57,7 @@ TEST(TokenFolderCopy, TakesWholeObjectsAndTheRecordsCopyAndWritesNothingOfTheOri
               "5_80 private-key sensitive=yes extractable=no\n");
     EXPECT_EQ(before.ChangedIn(test::FolderSnapshot(token.ProvisioningDirectory())), "")
         << "no file of the original written, made or removed";
-    EXPECT_EQ(temporary.CopiesLeft(), 0u) << "the copy goes once read";
+    EXPECT_EQ(temporary.Copies().size(), 0u) << "the copy goes once read";
 }
 
 }  // namespace
