@@ -387,7 +387,7 @@ TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
 }
 
 // A configuration may raise the caps of a head far beyond their defaults
-// (maxHeaderBytes up to 16 MiB) or lower them (down to 1024): a head with a
+// (maxHeaderBytes up to 16 MiB) or lower them (down to 16384): a head with a
 // field longer than Beast's fields hold (65,533 bytes) from a client without
 // the secret, a chunked upload with such a trailer, and heads without end
 // from several connections at once are refused at once, and the process
