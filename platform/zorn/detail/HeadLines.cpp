@@ -84,7 +84,9 @@ std::size_t HeadLines::Ready(std::size_t size) const {
     if (m_end != 0) {
         return m_end;
     }
-    if (m_lines == 0) {
+    // The parser, once it waits for the trailer section, must be given at
+    // least two bytes more than before: nothing until the section is whole.
+    if (m_lines == 0 || m_trailersFollow) {
         return 0;
     }
     if (m_lastLineEnd < size) {

@@ -31,7 +31,8 @@ public:
     // Looks at the section's first `size` bytes, of which those of earlier
     // calls were seen before; the status of a refusal, or 0.
     int Scan(const char* head, std::size_t size);
-    // How many of the `size` bytes seen the parser may be given.
+    // How many of the `size` bytes seen the parser may be given; 0 for none
+    // (beyond what it was given).
     std::size_t Ready(std::size_t size) const;
     // Of a chunked body's end: its first line was the last chunk's size, so
     // that the trailer section follows. Until then what follows the first

@@ -20,9 +20,9 @@ using zorn::detail::ServerConfiguration;
 
 const std::string kChunkedPost =
     "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-    "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n";
-// The size line of the last chunk.
-const std::string kLastChunk = "0\r\n";
+    "Transfer-Encoding: chunked\r\n\r\n";
+// A chunk of data, then the size line of the last chunk.
+const std::string kDataThenLastChunk = "2\r\n{}\r\n0\r\n";
 
 // What the reader made of a request: 200 once it came whole, the status of
 // its refusal, or 0 while it waits for more.
@@ -82,32 +82,38 @@ struct Case {
     std::size_t trailers;  // of a request read whole
 };
 
-std::vector<Case> Cases(const RequestReader::Caps& caps) {
+// The cases whose size follows the caps; with `all`, the others too.
+std::vector<Case> Cases(const RequestReader::Caps& caps, bool all) {
     const std::size_t line = caps.maxLineBytes;
     const std::size_t section = caps.maxHeaderBytes;
     // A line one over the line cap within the head cap is over the line cap
     // alone; where the caps are as large, whichever it passes first refuses.
     const std::set<int> overTheLine = line + 1 + 4 <= section ? std::set<int>{400} : std::set<int>{400, 431};
-    // Data without a line end, longer than any line the caps take.
-    const std::string data(line + 1, 'd');
-    std::ostringstream dataChunk;
-    dataChunk << std::hex << data.size() << "\r\n" << data << "\r\n";
     const auto whole = [&](std::string name, const std::string& section) {
-        return Case{std::move(name), kLastChunk + section, {200}, Trailers(section)};
+        return Case{std::move(name), kDataThenLastChunk + section, {200}, Trailers(section)};
     };
-    return {
-        whole("no trailer", "\r\n"),
-        whole("three lines of 3,000 bytes", Section(3 * 3002 + 2, 3000)),
-        whole("a line of the line cap", Section(std::min(line, section - 4) + 4, line)),
-        whole("a section of the head cap", Section(section, line)),
-        {"a chunk longer than the line cap before the last", dataChunk.str() + kLastChunk + "X-Trailer: t\r\n\r\n",
-         {200}, 1},
-        {"a line one over the line cap", kLastChunk + Section(line + 1 + 4, line + 1), overTheLine, 0},
-        {"a section one over the head cap", kLastChunk + Section(section + 1, line), {431}, 0},
-        {"a last size line over the line cap", "0;x=" + std::string(line - 3, 'e') + "\r\n\r\n", {400}, 0},
-        {"a trailer line ended by a bare LF", kLastChunk + "X-Trailer: t\n\r\n", {400}, 0},
-        {"a trailer line folded onto the next", kLastChunk + "X-Trailer: t\r\n u\r\n\r\n", {400}, 0},
-    };
+    std::vector<Case> cases;
+    cases.push_back(whole("a line of the line cap", Section(std::min(line, section - 4) + 4, line)));
+    cases.push_back(whole("a section of the head cap", Section(section, line)));
+    cases.push_back({"a line one over the line cap", kDataThenLastChunk + Section(line + 1 + 4, line + 1),
+                     overTheLine, 0});
+    cases.push_back({"a section one over the head cap", kDataThenLastChunk + Section(section + 1, line), {431}, 0});
+    cases.push_back({"a last size line over the line cap", "0;x=" + std::string(line - 3, 'e') + "\r\n\r\n", {400}, 0});
+    if (!all) {
+        return cases;
+    }
+    // Data without a line end, longer than any line the caps take.
+    std::ostringstream dataChunk;
+    dataChunk << std::hex << line + 1 << "\r\n" << std::string(line + 1, 'd') << "\r\n";
+    cases.push_back(whole("no trailer", "\r\n"));
+    cases.push_back(whole("three lines of 3,000 bytes", Section(3 * 3002 + 2, 3000)));
+    cases.push_back({"no data, no trailer", "0\r\n\r\n", {200}, 0});
+    cases.push_back({"no data, a trailer", "0\r\nX-Trailer: t\r\n\r\n", {200}, 1});
+    cases.push_back({"a chunk longer than the line cap", dataChunk.str() + "0\r\nX-Trailer: t\r\n\r\n", {200}, 1});
+    cases.push_back({"a trailer line ended by a bare LF", kDataThenLastChunk + "X-Trailer: t\n\r\n", {400}, 0});
+    cases.push_back(
+        {"a trailer line folded onto the next", kDataThenLastChunk + "X-Trailer: t\r\n u\r\n\r\n", {400}, 0});
+    return cases;
 }
 
 TEST(RequestReader, TheEndOfAChunkedBodyIsJudgedAlikeHoweverItsBytesArrive) {
@@ -126,13 +132,16 @@ TEST(RequestReader, TheEndOfAChunkedBodyIsJudgedAlikeHoweverItsBytesArrive) {
     for (const auto& cap : tried) {
         SCOPED_TRACE("maxHeaderBytes " + std::to_string(cap.maxHeaderBytes) + ", maxLineBytes " +
                      std::to_string(cap.maxLineBytes));
-        for (const auto& c : Cases(cap)) {
+        // At the largest caps only the cases they size differ from those at
+        // the default ones.
+        const bool largest = cap.maxLineBytes == static_cast<std::size_t>(ServerConfiguration::kLineBytesAccepted.most);
+        for (const auto& c : Cases(cap, !largest)) {
             SCOPED_TRACE(c.name);
             const std::string request = kChunkedPost + c.end;
-            // Small pieces only where that stays quick.
-            std::vector<std::size_t> pieces{request.size(), 1000};
-            if (request.size() <= 64 * 1024) {
-                pieces.insert(pieces.end(), {7, 1});
+            // Pieces as small as a request allows while it stays quick.
+            std::vector<std::size_t> pieces{request.size(), largest ? std::size_t{65536} : 1000};
+            if (request.size() <= 16 * 1024) {
+                pieces.insert(pieces.end(), {7, 3, 2, 1});
             }
             for (const std::size_t piece : pieces) {
                 SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
