@@ -4,30 +4,40 @@
 #include <cctype>
 
 namespace zorn {
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
 bool Header::SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-bool Header::HasField(const std::string& name) const {
-    return std::any_of(m_fields.begin(), m_fields.end(),
-                       [&](const auto& field) { return SameName(field.first, name); });
+bool Header::NameOrder::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
 }
+
+bool Header::HasField(const std::string& name) const { return m_positions.count(name) != 0; }
 
 std::string Header::GetField(const std::string& name) const {
-    const auto found =
-        std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& field) { return SameName(field.first, name); });
-    return found == m_fields.end() ? std::string() : found->second;
+    const auto found = m_positions.find(name);
+    return found == m_positions.end() ? std::string() : m_fields[found->second].second;
 }
 
 void Header::SetField(const std::string& name, const std::string& value) {
-    const auto found =
-        std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& field) { return SameName(field.first, name); });
-    if (found == m_fields.end()) {
+    const auto [position, added] = m_positions.emplace(name, m_fields.size());
+    if (!added) {
+        m_fields[position->second].second = value;
+        return;
+    }
+    try {
         m_fields.emplace_back(name, value);
-    } else {
-        found->second = value;
+    } catch (...) {
+        m_positions.erase(position);
+        throw;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,7 +9,9 @@
 namespace zorn {
 
 // The status and header fields of an HTTP request or reply. Field names
-// compare without regard to letter case, as HTTP has it.
+// compare without regard to letter case, as HTTP has it. Each field is found
+// through an index of its name, so that a request of many fields costs time
+// in proportion to their count, never to its square.
 class Header {
 public:
     // 0 while no status was set.
@@ -25,8 +29,16 @@ public:
     static bool SameName(const std::string& a, const std::string& b);
 
 private:
+    // Orders names without regard to letter case. An ordered index, unlike a
+    // hashed one, keeps its cost whatever names a client chooses.
+    struct NameOrder {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+
     int m_status = 0;
     std::vector<std::pair<std::string, std::string>> m_fields;
+    // Where each name stands in m_fields.
+    std::map<std::string, std::size_t, NameOrder> m_positions;
 };
 
 }  // namespace zorn

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/common/ScratchFolders.h"
+
 namespace pnc::test {
 
 // A loopback TCP port of the test's own while the object lives, for a server
@@ -67,7 +69,8 @@ private:
 };
 
 // A fresh folder that is PNC_ETC_DIR while the object lives (configuration
-// files of REST servers and clients); removed with it.
+// files of REST servers and clients); removed with it, or as the process
+// exits when the object is never destroyed (ScratchFolders).
 class ScratchEtcDir {
 public:
     ScratchEtcDir() {
@@ -76,12 +79,12 @@ public:
             throw std::runtime_error("cannot make a scratch folder");
         }
         m_path = pattern;
+        ScratchFolders::Add(m_path);
         ::setenv("PNC_ETC_DIR", m_path.c_str(), 1);
     }
     ~ScratchEtcDir() {
         ::unsetenv("PNC_ETC_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
+        ScratchFolders::Remove(m_path);
     }
     ScratchEtcDir(const ScratchEtcDir&) = delete;
     ScratchEtcDir& operator=(const ScratchEtcDir&) = delete;

@@ -387,7 +387,7 @@ TEST_F(ZornManagerProcess, SlowClientsWithoutTheSecretLeaveBothPortsServing) {
 }
 
 // A configuration may raise the caps of a head far beyond their defaults
-// (maxHeaderBytes up to 16 MiB) or lower them (down to 1024): a head with a
+// (maxHeaderBytes up to 16 MiB) or lower them (down to 16384): a head with a
 // field longer than Beast's fields hold (65,533 bytes) from a client without
 // the secret, a chunked upload with such a trailer, and heads without end
 // from several connections at once are refused at once, and the process
@@ -525,6 +525,76 @@ TEST_F(ZornManagerProcess, WhatTheParserLeavesToTheServerIsDoneOnTheRealServers)
                     "Accept: text/event-stream\r\n\r\n");
         EXPECT_EQ(zorn::test::RawHttpClient::Status(stream.ReadAnswer()), 200);
     }
+}
+
+// What HTTP/1.1 asks of the answers, on the real store: a HEAD refused while
+// its head is read gets the refusal's head alone, a deletion's 204 says
+// nothing of a length, a target in absolute form is served, and trailer
+// lines within the caps are taken when they come in pieces as when they come
+// in one write.
+TEST_F(ZornManagerProcess, TheAnswersHttpAsksForComeFromTheRealStore) {
+    folders.etc.Change("cdn_conf.json", [](nlohmann::json& settings) { settings["headTimeoutMs"] = 500; });
+    auto& app = Start();
+    const std::string cdn = app.ServedBase("cdn");
+    const int store = ara::rest::Uri::Builder(cdn).ToUri().GetPort();
+    const std::string location =
+        pnc::test::CurlRequest("POST", cdn + "/cdn/certificates", {"Content-Type: application/x-pnc"}, "abc")
+            .headers["location"];
+    ASSERT_EQ(location.rfind(cdn + "/cdn/certificates/", 0), 0u) << location;
+    const std::string secretField = "Authorization: " + pnc::test::ClientAuthorization() + "\r\n";
+    const std::string head = "HEAD /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField;
+    std::string trailers;
+    for (int line = 0; line < 3; ++line) {
+        trailers += "X-Trailer-" + std::to_string(line) + ": " + std::string(3000, 't') + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string request;
+        std::size_t piece;  // the request goes in pieces of so many bytes
+        int status;
+        bool body;  // whether the answer has one
+    };
+    const std::string upload = "POST /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
+                               "Content-Type: application/x-pnc\r\nConnection: close\r\n";
+    const Case cases[] = {
+        {"a HEAD with a field over the line cap", head + "X-Long: " + std::string(9000, 'v') + "\r\n\r\n", 0, 400,
+         false},
+        {"a HEAD with a length beside chunked", head + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n", 0,
+         400, false},
+        {"a HEAD with a folded field", head + "X-Note: a\r\n b\r\n\r\n", 0, 400, false},
+        {"a HEAD with a coding the store does not apply", head + "Transfer-Encoding: gzip, chunked\r\n\r\n", 0,
+         501, false},
+        {"a HEAD past its deadline", head + "X-Slow: ", 0, 408, false},
+        {"a deletion", "DELETE " + location.substr(cdn.size()) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
+                           "Connection: close\r\n\r\n",
+         0, 204, false},
+        {"a target in absolute form",
+         "GET " + cdn + "/cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n" + secretField +
+             "Connection: close\r\n\r\n",
+         0, 200, true},
+        {"three trailer lines of 3,000 bytes in one write",
+         upload + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n" + trailers + "\r\n", 0, 201, true},
+        {"three trailer lines of 3,000 bytes in pieces of 1,000",
+         upload + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n" + trailers + "\r\n", 1000, 201, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorn::test::RawHttpClient client(store);
+        if (c.piece == 0) {
+            client.Send(c.request);
+        } else {
+            client.SendInPieces(c.request, c.piece);
+        }
+        bool closed = false;
+        const std::string answer = client.ReadUntilClosed(closed);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(zorn::test::RawHttpClient::Status(answer), c.status) << answer;
+        EXPECT_EQ(zorn::test::RawHttpClient::AfterHead(answer).empty(), !c.body) << answer;
+        if (c.status == 204) {
+            EXPECT_EQ(zorn::test::RawHttpClient::Field(answer, "Content-Length"), std::nullopt) << answer;
+        }
+    }
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0));
 }
 
 }  // namespace

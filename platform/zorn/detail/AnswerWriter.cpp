@@ -18,6 +18,10 @@ namespace http = boost::beast::http;
 
 constexpr char kEventStreamType[] = "text/event-stream";
 
+// An answer of such a status never has content, and so says nothing of its
+// length either.
+bool WithoutContent(int status) { return status < 200 || status == 204 || status == 304; }
+
 // The bytes of a message (or only its head) as the serializer gives them.
 template <class Body>
 std::string Serialized(const http::response<Body>& message, bool headOnly) {
@@ -54,9 +58,11 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
     if (answer.stream) {
         return WriteStream(answer, headOnly);
     }
+    const bool content = !WithoutContent(answer.status);
     const bool errorBody = answer.status >= 400 && (!answer.body || answer.body->empty());
+    // Empty unless the server sends its own error body.
     const std::string ownBody = errorBody ? ErrorBody(answer.status) : std::string();
-    const std::string& body = answer.body && !errorBody ? *answer.body : ownBody;
+    const std::string& body = errorBody || !content || !answer.body ? ownBody : *answer.body;
     // The message only points at the body: the head is serialised alone and
     // the body goes out from where the answer holds it, in the same send.
     http::response<http::span_body<const char>> message;
@@ -64,7 +70,9 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
             errorBody ? std::string(ara::rest::serialize::JSONSerializer::kMimeType)
                       : body.empty() ? std::string() : answer.contentType);
     message.body() = {body.data(), body.size()};
-    message.prepare_payload();
+    if (content) {
+        message.prepare_payload();
+    }
     if (close) {
         message.set(http::field::connection, "close");
     } else {

@@ -19,7 +19,8 @@ public:
     AnswerWriter(ConnectionStream& stream, std::chrono::milliseconds keepAlive);
 
     // False when the client did not take the answer. Without the body for a
-    // HEAD request (its length, or an event stream's chunked coding, stays).
+    // HEAD request (its length, or an event stream's chunked coding, stays);
+    // without body and length for a status that never has content (204).
     bool Write(const HttpAnswer& answer, bool headOnly, bool close, std::size_t requestsLeft);
     // An answer of the server's own before or instead of the handler's: the
     // status's JSON error body (with `detail`), the connection then ends.

@@ -56,12 +56,13 @@ std::int64_t ConfigurationFile::GetInteger(const std::string& key, std::int64_t 
     if (!value.is_number_integer()) {
         Refuse(key, "must be an integer");
     }
+    const std::string range = "must lie in " + std::to_string(min) + ".." + std::to_string(max);
     if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
-        Refuse(key, "is out of range");
+        Refuse(key, "is out of range: " + range);
     }
     const auto number = value.get<std::int64_t>();
     if (number < min || number > max) {
-        Refuse(key, "must lie in " + std::to_string(min) + ".." + std::to_string(max));
+        Refuse(key, range);
     }
     return number;
 }

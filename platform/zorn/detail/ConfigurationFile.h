@@ -29,7 +29,8 @@ public:
 
     // The member's value, or `fallback` when it is absent. Throws
     // std::runtime_error naming the file and the key when the member has
-    // another type or lies outside [min, max].
+    // another type, or naming the accepted values when it lies outside
+    // [min, max].
     std::string GetString(const std::string& key, const std::string& fallback) const;
     std::int64_t GetInteger(const std::string& key, std::int64_t fallback, std::int64_t min, std::int64_t max) const;
     // A count or size, within `accepted`.

@@ -1,7 +1,7 @@
 #include "platform/zorn/detail/ConnectionThreads.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/LibraryLogger.h"
@@ -13,7 +13,10 @@ thread_local bool t_refusing = false;
 
 }  // namespace
 
-ConnectionThreads::ConnectionThreads(std::size_t kept, std::size_t most) : m_kept(kept), m_most(most) {}
+ConnectionThreads::ConnectionThreads(std::size_t kept, std::size_t most) : m_kept(kept), m_most(most) {
+    // A started thread is kept without an allocation that could fail.
+    m_keptThreads.reserve(kept);
+}
 
 ConnectionThreads::~ConnectionThreads() { Shutdown(); }
 
@@ -77,13 +80,18 @@ void ConnectionThreads::Release(const std::shared_ptr<ConnectionSlot>& slot) {
 void ConnectionThreads::Enqueue(std::function<void()> connection) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (AwaitPlace(lock)) {
+        // What a place needs is made before it is taken: a connection that
+        // cannot be handed to a thread holds none (an allocation that fails
+        // throws with nothing changed).
         Connection admitted{std::make_shared<ConnectionSlot>([this] { PlacesChanged(); }), std::move(connection)};
-        m_open.push_back(admitted.slot);
+        std::list<std::shared_ptr<ConnectionSlot>> place{admitted.slot};
         if (m_idle > m_waiting.size()) {
             m_waiting.push_back(std::move(admitted));
+            m_open.splice(m_open.end(), place);
             m_changed.notify_one();
             return;
         }
+        m_open.splice(m_open.end(), place);
         // A thread is started without the lock, which the connections that
         // end need meanwhile: under a flood of connections, starting threads
         // would otherwise hold it nearly all the time. Only this (the
@@ -100,7 +108,8 @@ void ConnectionThreads::Enqueue(std::function<void()> connection) {
                 thread.detach();
             }
             return;
-        } catch (const std::system_error& error) {
+        } catch (const std::exception& error) {
+            // No thread, or no memory to start one: the connection is refused.
             lock.lock();
             m_extraThreads -= kept ? 0 : 1;
             Release(admitted.slot);

@@ -37,7 +37,9 @@ public:
     static bool Refusing();
 
     // Serves the connection on a thread of its own, or refuses it. Called
-    // by the accepting thread only.
+    // by the accepting thread only. Throws std::bad_alloc, holding no place
+    // and leaving the connection unserved, when memory for its place ran
+    // out.
     void Enqueue(std::function<void()> connection);
     // Lets the open connections end and waits for their threads.
     void Shutdown();

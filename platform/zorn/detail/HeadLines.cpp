@@ -10,11 +10,11 @@ bool Folded(char first) { return first == ' ' || first == '\t'; }
 
 }  // namespace
 
-HeadLines::HeadLines(std::size_t maxHeadBytes, std::size_t maxLineBytes)
-    : m_maxHeadBytes(maxHeadBytes), m_maxLineBytes(maxLineBytes) {}
+HeadLines::HeadLines(std::size_t maxHeadBytes, std::size_t maxLineBytes, Section section)
+    : m_maxHeadBytes(maxHeadBytes), m_maxLineBytes(maxLineBytes), m_section(section) {}
 
 int HeadLines::Scan(const char* head, std::size_t size) {
-    while (m_end == 0 && m_scanned < size) {
+    while (m_end == 0 && m_scanned < size && !BeforeChunkData()) {
         const void* found = std::memchr(head + m_scanned, '\n', size - m_scanned);
         if (found == nullptr) {
             m_scanned = size;
@@ -26,7 +26,7 @@ int HeadLines::Scan(const char* head, std::size_t size) {
         }
         m_scanned = lineEnd;
     }
-    if (m_end != 0) {
+    if (m_end != 0 || BeforeChunkData()) {
         return 0;
     }
     // The line still coming: its CR may be there already.
@@ -37,7 +37,7 @@ int HeadLines::Scan(const char* head, std::size_t size) {
     if (m_lines > 0 && partial > 0 && Folded(head[m_lineStart])) {
         return 400;
     }
-    return size > m_maxHeadBytes ? 431 : 0;
+    return OverHeadCap(size) ? 431 : 0;
 }
 
 int HeadLines::Line(const char* head, std::size_t lineEnd) {
@@ -51,10 +51,12 @@ int HeadLines::Line(const char* head, std::size_t lineEnd) {
     if (m_lines > 0 && Folded(head[m_lineStart])) {
         return 400;
     }
-    if (lineEnd > m_maxHeadBytes) {
+    if (OverHeadCap(lineEnd)) {
         return 431;
     }
-    ++m_lines;
+    if (++m_lines == 1) {
+        m_firstLineEnd = lineEnd;
+    }
     m_previousLineEnd = m_lastLineEnd;
     m_lastLineEnd = lineEnd;
     m_lineStart = lineEnd;
@@ -64,13 +66,27 @@ int HeadLines::Line(const char* head, std::size_t lineEnd) {
     return 0;
 }
 
-int HeadLines::LineOverCap() const { return m_lines == 0 ? 414 : 400; }
+int HeadLines::LineOverCap() const { return m_lines == 0 && m_section == Section::kHead ? 414 : 400; }
+
+bool HeadLines::OverHeadCap(std::size_t size) const {
+    if (m_section == Section::kHead) {
+        return size > m_maxHeadBytes;
+    }
+    // A chunk's size line is no part of the trailer section.
+    return m_lines > 0 && size - m_firstLineEnd > m_maxHeadBytes;
+}
+
+bool HeadLines::BeforeChunkData() const {
+    return m_section == Section::kChunkedBodyEnd && m_lines == 1 && !m_trailersFollow;
+}
 
 std::size_t HeadLines::Ready(std::size_t size) const {
     if (m_end != 0) {
         return m_end;
     }
-    if (m_lines == 0) {
+    // The parser, once it waits for the trailer section, must be given at
+    // least two bytes more than before: nothing until the section is whole.
+    if (m_lines == 0 || m_trailersFollow) {
         return 0;
     }
     if (m_lastLineEnd < size) {

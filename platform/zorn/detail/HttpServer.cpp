@@ -14,6 +14,7 @@
 #include "platform/zorn/detail/ConnectionSlot.h"
 #include "platform/zorn/detail/ErrorBody.h"
 #include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/rest/serialize/JSONSerializer.h"
 
 namespace zorn::detail {
 namespace {
@@ -103,6 +104,7 @@ void HttpServer::ServeConnection(int socket) {
         }
     }
     if (outcome == Outcome::kNothing && slot->GivenUp()) {
+        // Its place went to a newer connection before a request began.
         writer.WriteRefusal(503, kTooManyConnections);
     }
     if (outcome == Outcome::kRefused) {
@@ -120,16 +122,18 @@ HttpServer::Outcome HttpServer::ServeRequest(ConnectionStream& stream, AnswerWri
     auto progress = reader.Feed(nullptr, 0);
     if (!ReadUntil(stream, reader, RequestReader::Progress::kHead, progress)) {
         if (stream.DeadlinePassed()) {
-            writer.WriteRefusal(408);
+            WriteRefusal(writer, 408, reader.HeadOnly());
+        } else if (ConnectionSlot::Current()->GivenUp()) {
+            WriteRefusal(writer, 503, reader.HeadOnly(), kTooManyConnections);
         }
-        return Outcome::kNothing;
+        return Outcome::kEnd;
     }
     if (progress == RequestReader::Progress::kRefused) {
-        writer.WriteRefusal(reader.Refusal());
+        WriteRefusal(writer, reader.Refusal(), reader.HeadOnly());
         return Outcome::kRefused;
     }
     stream.HeadDone();
-    const bool headOnly = reader.Method() == "HEAD";
+    const bool headOnly = reader.HeadOnly();
     HttpAnswer answer;
     if (m_bar(reader, answer)) {
         // The body, if any, is left unread: it must never be read as a request.
@@ -182,12 +186,14 @@ bool HttpServer::ReadUntil(ConnectionStream& stream, RequestReader& reader, Requ
     return true;
 }
 
-bool HttpServer::WriteRefusal(AnswerWriter& writer, int status, bool headOnly) {
+bool HttpServer::WriteRefusal(AnswerWriter& writer, int status, bool headOnly, const std::string& detail) {
     if (!headOnly) {
-        return writer.WriteRefusal(status);
+        return writer.WriteRefusal(status, detail);
     }
     HttpAnswer answer;
     answer.status = status;
+    answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
+    answer.body = ErrorBody(status, detail);
     return writer.Write(answer, true, true, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/log/LogThrottle.h"
 #include "platform/zorn/detail/ConnectionStream.h"
@@ -51,7 +52,8 @@ public:
     void Stop();
 
 private:
-    // kRefused: refused before the request was read whole.
+    // kNothing: no request began; kRefused: refused before the request was
+    // read whole.
     enum class Outcome { kServed, kEnd, kNothing, kRefused };
 
     void ServeConnection(int socket);
@@ -61,8 +63,9 @@ private:
     // bytes stopped coming.
     static bool ReadUntil(ConnectionStream& stream, RequestReader& reader, RequestReader::Progress goal,
                           RequestReader::Progress& progress);
-    // A refusal of the server's own; without its body to a HEAD request.
-    static bool WriteRefusal(AnswerWriter& writer, int status, bool headOnly);
+    // A refusal of the server's own (with `detail`, see ErrorBody); without
+    // its body to a HEAD request.
+    static bool WriteRefusal(AnswerWriter& writer, int status, bool headOnly, const std::string& detail = "");
     void Refuse(int socket);
 
     const ServerConfiguration m_configuration;

@@ -4,15 +4,13 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zorn::detail {
 namespace {
 
 namespace http = boost::beast::http;
-
-// The ": " between a trailer's name and its value.
-constexpr std::size_t kFieldSeparator = 2;
 
 // The elements of a list field's value, without the blanks around them;
 // empty elements, which a list may hold, are left out.
@@ -32,8 +30,7 @@ std::vector<boost::beast::string_view> ListElements(boost::beast::string_view li
 
 }  // namespace
 
-RequestParser::RequestParser(std::size_t maxFields, std::size_t maxLineBytes)
-    : m_maxFields(maxFields), m_maxLineBytes(maxLineBytes) {}
+RequestParser::RequestParser(std::size_t maxFields) : m_maxFields(maxFields) {}
 
 void RequestParser::Refuse(int status, error_code& error) {
     m_refusal = status;
@@ -52,11 +49,8 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
         return;
     }
     if (is_header_done()) {
-        // A trailer: the head's lines were measured before they came here.
-        if (nameText.size() + kFieldSeparator + value.size() > m_maxLineBytes) {
-            Refuse(400, error);
-            return;
-        }
+        // A trailer: its lines were measured before they came here, as the
+        // head's were.
         m_trailers.emplace_back(std::string(nameText), std::string(value));
         return;
     }
@@ -107,10 +101,14 @@ std::size_t RequestParser::on_body_impl(string_view body, error_code&) {
     return body.size();
 }
 
-void RequestParser::on_chunk_header_impl(std::uint64_t, string_view, error_code&) {}
+void RequestParser::on_chunk_header_impl(std::uint64_t size, string_view, error_code&) {
+    m_chunkDataLeft = size;
+    m_afterChunkData = m_afterChunkData || size > 0;
+}
 
-std::size_t RequestParser::on_chunk_body_impl(std::uint64_t, string_view body, error_code&) {
+std::size_t RequestParser::on_chunk_body_impl(std::uint64_t remain, string_view body, error_code&) {
     m_body.append(body.data(), body.size());
+    m_chunkDataLeft = remain - body.size();
     return body.size();
 }
 

@@ -3,6 +3,7 @@
 #include <boost/beast/http/basic_parser.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,20 +12,26 @@ namespace zorn::detail {
 
 // Boost.Beast's HTTP/1.1 request parser with what the server adds as each
 // part comes: the fields counted as each is parsed (trailers included), the
-// one over `maxFields` refused (431); each trailer line within
-// `maxLineBytes` (400); the body's framing as the server applies it: a
-// Transfer-Encoding must end in chunked, applied once, and come without a
-// Content-Length (else 400), and any coding before chunked is one the
-// server does not apply (501); the body gathered into one string. The
-// fields of the head are not kept here: their bytes stay with the reader.
+// one over `maxFields` refused (431); the body's framing as the server
+// applies it: a Transfer-Encoding must end in chunked, applied once, and
+// come without a Content-Length (else 400), and any coding before chunked is
+// one the server does not apply (501); where a chunked body stands; the body
+// gathered into one string. The fields of the head are not kept here: their
+// bytes stay with the reader.
 class RequestParser : public boost::beast::http::basic_parser<true> {
 public:
     using Fields = std::vector<std::pair<std::string, std::string>>;
 
-    RequestParser(std::size_t maxFields, std::size_t maxLineBytes);
+    explicit RequestParser(std::size_t maxFields);
 
     // The status of a refusal the parser made itself; 0 when it made none.
     int Refusal() const { return m_refusal; }
+    // Of a chunked body: the bytes of the current chunk's data still to
+    // come; 0 where a chunk's size line comes next.
+    std::uint64_t ChunkDataLeft() const { return m_chunkDataLeft; }
+    // Of a chunked body: whether a chunk's data came, so that the line end
+    // after it stands before the next size line.
+    bool AfterChunkData() const { return m_afterChunkData; }
     // The body and the trailers, which leave the parser.
     std::string TakeBody() { return std::move(m_body); }
     Fields TakeTrailers() { return std::move(m_trailers); }
@@ -48,13 +55,14 @@ private:
     void on_finish_impl(error_code& error) override;
 
     const std::size_t m_maxFields;
-    const std::size_t m_maxLineBytes;
     std::size_t m_fields = 0;
     int m_version = 0;
     bool m_contentLength = false;
     bool m_transferEncoding = false;
     // The values of the Transfer-Encoding fields, joined as one list.
     std::string m_codings;
+    std::uint64_t m_chunkDataLeft = 0;
+    bool m_afterChunkData = false;
     std::string m_body;
     Fields m_trailers;
     int m_refusal = 0;

@@ -4,6 +4,7 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -31,7 +32,7 @@ string_view Trimmed(string_view value) {
 
 RequestReader::RequestReader(const Caps& caps, const std::string& early)
     : m_caps(caps),
-      m_parser(caps.maxHeaderLines, caps.maxLineBytes),
+      m_parser(caps.maxHeaderLines),
       m_lines(caps.maxHeaderBytes, caps.maxLineBytes),
       m_held(early) {
     // The head's bytes are measured before the parser sees them.
@@ -79,6 +80,9 @@ bool RequestReader::Put(std::size_t end, boost::beast::error_code& error) {
 }
 
 RequestReader::Progress RequestReader::ParseHead() {
+    static constexpr char kHeadOnly[] = "HEAD ";
+    m_headOnly = m_held.size() >= sizeof kHeadOnly - 1 &&
+                 std::equal(kHeadOnly, kHeadOnly + sizeof kHeadOnly - 1, m_held.data());
     if (const int refusal = m_lines.Scan(m_held.data(), m_held.size())) {
         return Refuse(refusal);
     }
@@ -100,28 +104,61 @@ RequestReader::Progress RequestReader::ParseBody() {
         return Progress::kHead;
     }
     while (!m_parser.is_done()) {
-        if (m_taken == m_held.size()) {
-            return Progress::kNeedMore;
+        std::size_t ready = m_held.size();
+        if (m_parser.chunked()) {
+            if (const int refusal = ChunkedBodyReady(ready)) {
+                return Refuse(refusal);
+            }
+        }
+        if (ready <= m_taken + m_leftByParser) {
+            break;
         }
         boost::beast::error_code error;
         const std::size_t before = m_taken;
-        if (!Put(m_held.size(), error)) {
+        if (!Put(ready, error)) {
             return Progress::kRefused;
         }
-        // What the parser took of the body leaves; the head stays.
-        m_held.Erase(m_lines.End(), m_taken);
-        const bool took = m_taken > before;
-        m_taken = m_lines.End();
-        if (error == http::error::need_more || !took) {
-            // Past the head the parser bounds no line: a chunk's size or a
-            // trailer line waits here whole, and only within the line cap.
-            if (m_held.size() - m_taken > m_caps.maxLineBytes + kLineEnd) {
-                return Refuse(400);
+        if (m_taken == before) {
+            // Given a whole size line, the parser waits only past the last
+            // chunk's: for the trailer section, which is measured first.
+            const bool lastChunk = m_bodyEnd && m_leftByParser == 0;
+            m_leftByParser = ready - m_taken;
+            if (lastChunk) {
+                m_bodyEnd->TrailersFollow();
+                continue;
             }
-            return m_parser.is_done() ? Progress::kComplete : Progress::kNeedMore;
+            break;
         }
+        m_leftByParser = 0;
+        m_bodyEnd.reset();
     }
-    return Progress::kComplete;
+    // What the parser took of the body leaves; the head stays.
+    m_held.Erase(m_lines.End(), m_taken);
+    m_taken = m_lines.End();
+    return m_parser.is_done() ? Progress::kComplete : Progress::kNeedMore;
+}
+
+int RequestReader::ChunkedBodyReady(std::size_t& ready) {
+    if (const std::uint64_t dataLeft = m_parser.ChunkDataLeft(); dataLeft > 0) {
+        ready = m_taken + static_cast<std::size_t>(std::min<std::uint64_t>(m_held.size() - m_taken, dataLeft));
+        return 0;
+    }
+    // The line end after a chunk's data is the parser's to check.
+    const std::size_t start = m_taken + (m_parser.AfterChunkData() ? kLineEnd : 0);
+    ready = m_taken;
+    if (m_held.size() <= start) {
+        return 0;
+    }
+    if (!m_bodyEnd) {
+        m_bodyEnd.emplace(m_caps.maxHeaderBytes, m_caps.maxLineBytes, HeadLines::Section::kChunkedBodyEnd);
+    }
+    if (const int refusal = m_bodyEnd->Scan(m_held.data() + start, m_held.size() - start)) {
+        return refusal;
+    }
+    if (const std::size_t lines = m_bodyEnd->Ready(m_held.size() - start); lines > 0) {
+        ready = start + lines;
+    }
+    return 0;
 }
 
 RequestReader::Progress RequestReader::Refuse(int status) {
@@ -148,11 +185,6 @@ void RequestReader::VisitFields(const Visit& visit) const {
     }
 }
 
-std::string RequestReader::Method() const {
-    const string_view head(m_held.data(), m_lines.End());
-    return std::string(head.substr(0, head.find(' ')));
-}
-
 HttpRequest RequestReader::Head() const {
     const string_view head(m_held.data(), m_lines.End());
     const std::size_t methodEnd = head.find(' ');
@@ -164,6 +196,11 @@ HttpRequest RequestReader::Head() const {
         request.fields.emplace_back(std::string(name), std::string(value));
     });
     return request;
+}
+
+std::string RequestReader::Method() const {
+    const string_view head(m_held.data(), m_lines.End());
+    return std::string(head.substr(0, head.find(' ')));
 }
 
 void RequestReader::TakeBody(HttpRequest& head) {

@@ -22,10 +22,13 @@ namespace zorn::detail {
 // maxHeaderBytes, 431; the request line, 414, and each field line, 400,
 // within maxLineBytes; no folded line, 400), the parser counts the fields as
 // it parses them, at most maxHeaderLines with the trailers (431), and takes
-// the body within maxBodyBytes (413); a chunk's size or trailer line waits
-// only within maxLineBytes (400; the parser bounds no such line itself).
-// What the reader holds is never more than the head cap, or the head and a
-// line, and what one read brought: an endless head or line costs no more.
+// the body within maxBodyBytes (413); the lines that end a chunked body are
+// measured the same way before the parser sees them (HeadLines: a chunk's
+// size line and each trailer line within maxLineBytes, 400; the trailer
+// section within maxHeaderBytes, 431), so that how its bytes arrive never
+// changes the answer. What the reader holds is never more than the head
+// cap, or the head, a chunk's size line and the trailer section, and what
+// one read brought: an endless head or line costs no more.
 //
 // The head comes first; the body is read only once the caller asks for it,
 // so that a request refused on its head never has its body parsed. The head
@@ -56,6 +59,9 @@ public:
     int Refusal() const { return m_refusal; }
     // Once the head is whole: the method, target and fields.
     HttpRequest Head() const;
+    // Whether the request asks for a head alone (HEAD), as far as its
+    // request line came: its answer, a refusal too, has no body.
+    bool HeadOnly() const { return m_headOnly; }
     // Once the head is whole: its method.
     std::string Method() const;
     // Once the head is whole: the value of its first field of that name
@@ -81,6 +87,10 @@ private:
     void VisitFields(const Visit& visit) const;
     Progress ParseHead();
     Progress ParseBody();
+    // How far the parser may be given the held bytes of a chunked body: a
+    // chunk's data as far as it goes, its size line once measured whole, the
+    // trailer section once it came whole; the status of a refusal, or 0.
+    int ChunkedBodyReady(std::size_t& ready);
     // Gives the parser the held bytes up to `end`; false once refused.
     bool Put(std::size_t end, boost::beast::error_code& error);
     Progress Refuse(int status);
@@ -92,6 +102,13 @@ private:
     HeldBytes m_held;
     // The bytes of m_held the parser took.
     std::size_t m_taken = 0;
+    // The lines at the end of a chunked body that wait for the parser, from
+    // the size line on; empty while a chunk's data comes.
+    std::optional<HeadLines> m_bodyEnd;
+    // Bytes beyond m_taken that the parser was given and left, waiting for
+    // more: it is given them again only with more.
+    std::size_t m_leftByParser = 0;
+    bool m_headOnly = false;
     bool m_readingBody = false;
     int m_refusal = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/zorn/detail/RequestRouter.h"
 
+#include <boost/beast/core/string.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -60,9 +62,26 @@ std::multimap<std::string, std::string> Query(const std::string& target) {
     return query;
 }
 
+// The target in origin form: one in absolute form, as a client sends it to a
+// proxy, names the resource by what follows its scheme and authority (the
+// server serves one host, whichever the authority names).
+std::string OriginForm(const std::string& target) {
+    for (const std::string scheme : {"http://", "https://"}) {
+        if (boost::beast::iequals(boost::beast::string_view(target).substr(0, scheme.size()), scheme)) {
+            const std::size_t path = target.find_first_of("/?", scheme.size());
+            if (path == std::string::npos) {
+                return "/";
+            }
+            return target[path] == '/' ? target.substr(path) : "/" + target.substr(path);
+        }
+    }
+    return target;
+}
+
 // The request as the model sees it, with `body` in place of the request's.
 ServerRequest ToServerRequest(const HttpRequest& http, std::string body) {
-    std::string path = http.target.substr(0, http.target.find('?'));
+    const std::string target = OriginForm(http.target);
+    std::string path = target.substr(0, target.find('?'));
     if (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
@@ -71,7 +90,7 @@ ServerRequest ToServerRequest(const HttpRequest& http, std::string body) {
         header.SetField(name, value);
     }
     const std::string method = http.method == "HEAD" ? "GET" : http.method;
-    return ServerRequest(method, path, std::move(header), std::move(body), Query(http.target));
+    return ServerRequest(method, path, std::move(header), std::move(body), Query(target));
 }
 
 bool WantsEventStream(const ServerRequest& request) {

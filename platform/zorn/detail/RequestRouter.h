@@ -29,6 +29,8 @@ namespace zorn::detail {
 //   element path        GET, POST (update), DELETE, as the description allows
 //   GET with "Accept: text/event-stream" on "/", a resource or an element:
 //   a server-sent event stream (HEAD: its head alone, holding no place).
+// A target in absolute form ("http://<host>:<port>/<path>") names the
+// resource of its path.
 // Unknown paths are answered 404, methods the description does not offer
 // 405 (with "Allow"), a JSON body over the configured caps 413 or 400, an
 // exception of a handler or of a callback before the change 500; the server

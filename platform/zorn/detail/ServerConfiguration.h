@@ -60,10 +60,13 @@ struct ServerConfiguration {
     // sides that the stream is alive.
     std::chrono::milliseconds heartbeat{2000};
 
-    // The values that the caps of a request accept.
-    static constexpr AcceptedRange kHeaderBytesAccepted{1024, 1 << 24};
-    static constexpr AcceptedRange kHeaderLinesAccepted{1, 10000};
-    static constexpr AcceptedRange kLineBytesAccepted{256, 1 << 24};
+    // The values that the caps of a request accept. The least of them let
+    // the requests of common clients through: a request line of the 8000
+    // bytes HTTP/1.1 recommends to take at least, and a head of it with the
+    // fields a browser sends.
+    static constexpr AcceptedRange kHeaderBytesAccepted{16384, 1 << 24};
+    static constexpr AcceptedRange kHeaderLinesAccepted{32, 10000};
+    static constexpr AcceptedRange kLineBytesAccepted{8000, 1 << 24};
     static constexpr AcceptedRange kBodyBytesAccepted{1, 1LL << 30};
 
     // Defaults when the file does not exist (logged); throws

@@ -2,8 +2,9 @@
 // and body on the client, each at every value its configuration accepts (its
 // least, 16384, its default, 65536, 131072 and its most), against a peer that
 // sends one long field, fields without end, a head without end, a long
-// trailer or a body over the cap: refused or dropped, the memory of each
-// connection within the cap and one read, the process serving on.
+// trailer, trailers without end or a body over the cap: refused or dropped,
+// the memory of each connection within the cap and one read, the process
+// serving on.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -131,6 +132,11 @@ const std::vector<ServerAttack>& ServerAttacks() {
              return Onslaught{kChunkedPost + "X-Trailer: " + std::string(length, 't') + "\r\n\r\n", ""};
          },
          true},
+        {"trailer lines without end",
+         [](const ServerConfiguration&) {
+             return Onslaught{kChunkedPost, Repeated("X-Trailer: " + std::string(100, 't') + "\r\n", 4096)};
+         },
+         true},
     };
     return attacks;
 }
@@ -211,12 +217,17 @@ TEST_F(ServerCapRangeTest, EachHeadCapHoldsAtEveryValueItAccepts) {
             for (auto& client : clients) {
                 client.join();
             }
-            const std::size_t waiting =
-                attack.pastTheHead ? kChunkedPost.size() + caps.maxLineBytes + 2 : caps.maxHeaderBytes;
+            // Past the head: the last chunk's size line and the trailer
+            // section.
+            const std::size_t waiting = attack.pastTheHead
+                                            ? kChunkedPost.size() + caps.maxLineBytes + 2 + caps.maxHeaderBytes
+                                            : caps.maxHeaderBytes;
             EXPECT_LE(heap.Growth(), kConnections * (waiting + kOneRead + kConnectionItself)) << "heap growth in bytes";
+            // Past the head, only the request's deadline bounds the time.
+            const auto deadline = attack.pastTheHead ? caps.requestTimeout : kHeadTimeout;
             for (const auto& assault : assaults) {
                 EXPECT_TRUE(assault.status == 400 || assault.status == 431) << assault.status;
-                EXPECT_LT(assault.took, kHeadTimeout) << "ms until the refusal";
+                EXPECT_LT(assault.took, deadline) << "ms until the refusal";
             }
         }
         EXPECT_EQ(Probe(), 200);

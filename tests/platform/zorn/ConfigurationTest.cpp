@@ -49,6 +49,35 @@ TEST(Configuration, BadServerConfigurationsStopTheStart) {
     }
 }
 
+// A value out of its range stops the start naming the values it may take:
+// one over the most or below the least, among them the least values of the
+// head caps that were taken before they had to let common clients through.
+TEST(Configuration, AValueOutOfItsRangeStopsTheStartNamingTheRange) {
+    ScratchEtcDir etc;
+    const std::pair<const char*, const char*> cases[] = {
+        {R"("maxHeaderBytes": 16777217)", R"("maxHeaderBytes" is out of range: must lie in 16384..16777216)"},
+        {R"("maxHeaderBytes": 1024)", R"("maxHeaderBytes" must lie in 16384..16777216)"},
+        {R"("maxLineBytes": 16777217)", R"("maxLineBytes" is out of range: must lie in 8000..16777216)"},
+        {R"("maxLineBytes": 256)", R"("maxLineBytes" must lie in 8000..16777216)"},
+        {R"("maxHeaderLines": 10001)", R"("maxHeaderLines" is out of range: must lie in 32..10000)"},
+        {R"("maxHeaderLines": 1)", R"("maxHeaderLines" must lie in 32..10000)"},
+        {R"("maxBodyBytes": 1073741825)", R"("maxBodyBytes" is out of range: must lie in 1..1073741824)"},
+        {R"("port": 65536)", R"("port" is out of range: must lie in 0..65535)"},
+        {R"("threads": 1)", R"("threads" must lie in 2..256)"},
+    };
+    for (const auto& [setting, reason] : cases) {
+        SCOPED_TRACE(setting);
+        etc.Write("bad_conf.json", std::string("{") + setting + "}");
+        try {
+            zorn::Server server("bad", "bad_conf.json");
+            server.Start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "configuration " + etc.Path() + "/bad_conf.json: " + reason);
+        }
+    }
+}
+
 // A configuration that is no regular file (a FIFO would hold the start in
 // open) or far larger than any configuration stops the start, naming the
 // file and the setting of its folder.

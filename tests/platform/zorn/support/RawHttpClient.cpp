@@ -2,12 +2,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <thread>
 
 namespace zorn::test {
 
@@ -30,6 +34,18 @@ RawHttpClient::~RawHttpClient() { ::close(m_socket); }
 
 bool RawHttpClient::Send(const std::string& bytes) {
     return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool RawHttpClient::SendInPieces(const std::string& bytes, std::size_t piece) {
+    const int noDelay = 1;
+    ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    for (std::size_t sent = 0; sent < bytes.size(); sent += piece) {
+        if (!Send(bytes.substr(sent, piece))) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::string RawHttpClient::ReadAnswer() {
@@ -77,6 +93,28 @@ std::size_t RawHttpClient::Waiting() const {
 
 int RawHttpClient::Status(const std::string& text) {
     return text.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(text.substr(9, 3)) : 0;
+}
+
+std::optional<std::string> RawHttpClient::Field(const std::string& text, const std::string& name) {
+    const std::size_t headEnd = text.find("\r\n\r\n");
+    for (std::size_t start = text.find("\r\n") + 2; start < headEnd;) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::string line = text.substr(start, end - start);
+        const std::size_t colon = line.find(':');
+        if (colon == name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            const std::size_t value = line.find_first_not_of(' ', colon + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        start = end + 2;
+    }
+    return std::nullopt;
+}
+
+std::string RawHttpClient::AfterHead(const std::string& text) {
+    const std::size_t headEnd = text.find("\r\n\r\n");
+    return headEnd == std::string::npos ? std::string() : text.substr(headEnd + 4);
 }
 
 }  // namespace zorn::test

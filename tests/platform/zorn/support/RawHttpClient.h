@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace zorn::test {
@@ -24,6 +25,9 @@ public:
     bool Connected() const { return m_connected; }
     // False once the server no longer takes bytes.
     bool Send(const std::string& bytes);
+    // Sends in pieces of `piece` bytes, each on its own with a pause after
+    // it, so that the server reads them one by one as far as it keeps up.
+    bool SendInPieces(const std::string& bytes, std::size_t piece);
     // The first answer's bytes: what has come once bytes stop coming for a
     // moment, or the connection ended.
     std::string ReadAnswer();
@@ -35,6 +39,11 @@ public:
     std::size_t Waiting() const;
     // The status of the first answer in `text`; 0 when there is none.
     static int Status(const std::string& text);
+    // The value of a field of the first answer's head (the name in any
+    // letter case); nothing without one.
+    static std::optional<std::string> Field(const std::string& text, const std::string& name);
+    // What follows the first answer's head.
+    static std::string AfterHead(const std::string& text);
 
 private:
     int m_socket;
