@@ -53,6 +53,9 @@ void Provisioner::Run(std::ostream& report) {
     m_folder.RefuseDataFolder();
     report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
     const auto hold = Hold(report);
+    for (const auto& removed : m_folder.RemoveUnfinishedWrites()) {
+        report << "mended " << removed << " (removed: the unfinished write of a run that was cut short)\n";
+    }
     Report(m_folder.EnsureConfig(), m_folder.ConfigPath(), "", report);
     Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
     Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);
@@ -147,6 +150,7 @@ Provisioner::Holds Provisioner::Hold(std::ostream& report) const {
 }
 
 void Provisioner::ReadCopy(const std::function<void(Botan::PKCS11::Session&)>& read) const {
+    m_folder.RefuseDataFolder();
     struct stat info {};
     if (::stat(m_folder.ConfigPath().c_str(), &info) != 0) {
         throw std::runtime_error(m_folder.Directory() + " is no token folder: it has no softhsm2.conf");
@@ -177,7 +181,9 @@ std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vecto
         const CK_RV refused = error.get_return_value();
         if (refused == CKR_PIN_INCORRECT || refused == CKR_PIN_INVALID || refused == CKR_PIN_LEN_RANGE) {
             throw std::runtime_error("the PIN in " + m_folder.PinPath() + " does not open the token in " +
-                                     m_folder.TokenDirectory());
+                                     m_folder.TokenDirectory() + ": put the token's PIN back into " +
+                                     m_folder.PinPath() + ", or remove " + m_folder.TokenDirectory() +
+                                     " to make a new token with this PIN (the credentials of the old one are lost)");
         }
         throw;
     }
