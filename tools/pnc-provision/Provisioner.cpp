@@ -51,8 +51,10 @@ Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
 
 void Provisioner::Run(std::ostream& report) {
     m_folder.RefuseDataFolder();
-    report << Verb(m_folder.EnsureDirectory()) << m_folder.Directory() << '\n';
+    const bool created = m_folder.EnsureDirectory();
     const auto hold = Hold(report);
+    // Named only once held and no copy: a refused folder gets no "kept" line before its refusal.
+    report << Verb(created) << m_folder.Directory() << '\n';
     for (const auto& removed : m_folder.RemoveUnfinishedWrites()) {
         report << "mended " << removed << " (removed: the unfinished write of a run that was cut short)\n";
     }

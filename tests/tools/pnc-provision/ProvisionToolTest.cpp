@@ -315,7 +315,7 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnyt
 TEST_F(ProvisionToolTest, ClearErrors) {
     const RunResult usage = RunCommand(kProvisionTool);
     EXPECT_EQ(usage.exit_code, 2);
-    EXPECT_NE(usage.output.find("usage: pnc-provision DIR"), std::string::npos);
+    EXPECT_EQ(usage.output, "pnc-provision: no token folder given\nTry 'pnc-provision --help' for the usage.\n");
 
     const RunResult unwritable = Provision("/proc/pnc-provision-test");
     EXPECT_EQ(unwritable.exit_code, 1);
@@ -391,7 +391,7 @@ TEST_F(ProvisionToolTest, ACopyOfAFolderIsToldHowToGiveItATokenOfItsOwn) {
         }
         const RunResult refused = Provision(copy);
         EXPECT_EQ(refused.exit_code, 1) << refused.output;
-        EXPECT_EQ(refused.output, "kept " + copy + "\n" + told);
+        EXPECT_EQ(refused.output, told) << "the refusal comes first, with no line that the folder is kept";
     }
 
     std::filesystem::remove(copy + "/softhsm2.conf");
@@ -418,9 +418,11 @@ TEST_F(ProvisionToolTest, ListShowsTheObjectsInTheSystemsLabelForm) {
     EXPECT_EQ(CountOccurrences(independent.output, "Certificate Object"), 6u) << independent.output;
     EXPECT_EQ(CountOccurrences(independent.output, "Private Key Object"), 2u) << independent.output;
 
-    const RunResult notAFolder = RunCommand(kProvisionTool + " --list '" + root + "'");
+    const std::string empty = root + "/empty";
+    std::filesystem::create_directory(empty);
+    const RunResult notAFolder = RunCommand(kProvisionTool + " --list '" + empty + "'");
     EXPECT_EQ(notAFolder.exit_code, 1);
-    EXPECT_NE(notAFolder.output.find("pnc-provision: " + root + " is no token folder: it has no softhsm2.conf"),
+    EXPECT_NE(notAFolder.output.find("pnc-provision: " + empty + " is no token folder: it has no softhsm2.conf"),
               std::string::npos)
         << notAFolder.output;
 }
