@@ -24,6 +24,7 @@
 #include "platform/exec/ApplicationClient.h"
 #include "platform/log/Logging.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/UsageHint.h"
 
 namespace {
 
@@ -102,8 +103,9 @@ int main(int argc, char** argv) {
     }
     if (argc > 1) {
         // The service takes no argument, and --help only alone.
-        std::cerr << "pnc-app: unexpected argument \"" << argv[isHelp(argv[1]) ? 2 : 1] << "\"\n" << kUsage;
-        return 2;
+        pnc::platform::UsageHint::Write(std::cerr, "pnc-app",
+                                        "unexpected argument \"" + std::string(argv[isHelp(argv[1]) ? 2 : 1]) + "\"");
+        return pnc::platform::UsageHint::kStatus;
     }
     // A peer or a log reader that goes away is an error of that write, never the end of the process.
     std::signal(SIGPIPE, SIG_IGN);

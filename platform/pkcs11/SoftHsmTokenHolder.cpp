@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 #include <utility>
+
+#include "platform/settings/HolderPid.h"
 
 namespace pnc::platform {
 namespace {
@@ -73,7 +74,7 @@ std::string SoftHsmTokenHolder::Text() const {
 }
 
 pid_t SoftHsmTokenHolder::LivingPid() const {
-    return m_pid > 0 && (::kill(m_pid, 0) == 0 || errno == EPERM) ? m_pid : 0;
+    return m_pid > 0 && HolderPid::Lives(m_pid) ? m_pid : 0;
 }
 
 std::optional<std::string> SoftHsmTokenHolder::HoldsOtherThan(const Folder& folder) const {

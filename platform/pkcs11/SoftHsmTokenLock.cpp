@@ -12,14 +12,10 @@
 #include <utility>
 
 #include "platform/pkcs11/SoftHsmTokenHolder.h"
+#include "platform/settings/HolderPid.h"
 
 namespace pnc::platform {
 namespace {
-
-// Whether `text` is now the whole content of the file.
-bool Replace(int fd, const std::string& text) {
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-}
 
 std::optional<SoftHsmTokenHolder::Folder> FolderOf(int fd) {
     struct stat info {};
@@ -109,7 +105,7 @@ SoftHsmTokenLock::SoftHsmTokenLock(std::string folder) : m_folder(std::move(fold
     // The pid only helps whoever is refused: a file that cannot be written costs nothing else.
     m_pid_fd = ::open(pid_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_pid_fd >= 0) {
-        Replace(m_pid_fd, SoftHsmTokenHolder(::getpid(), folder_held).Text());
+        HolderPid::Write(m_pid_fd, SoftHsmTokenHolder(::getpid(), folder_held).Text());
     }
 }
 
@@ -125,7 +121,7 @@ SoftHsmTokenLock::~SoftHsmTokenLock() {
     if (m_pid_fd >= 0) {
         // A folder no one holds names no one; a holder that was killed leaves
         // its pid, which names no living process.
-        Replace(m_pid_fd, "");
+        HolderPid::Release(m_pid_fd);
         ::close(m_pid_fd);
     }
     if (m_fd >= 0) {
@@ -138,8 +134,7 @@ std::string SoftHsmTokenLock::InUseText() const {
     if (!m_holder) {
         return "";
     }
-    const std::string holder =
-        *m_holder > 0 ? "process " + std::to_string(*m_holder) : std::string("another process");
+    const std::string holder = HolderPid::Name(*m_holder);
     if (m_holder_folder) {
         return "the token folder " + m_folder + " is a copy of the token folder " + *m_holder_folder + ", which " +
                holder + " holds";

@@ -62,7 +62,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 bool DurableFile::Replace(const std::string& path, const std::string& content, mode_t mode) {
-    const std::string temporary = path + ".tmp";
+    const std::string temporary = path + kTemporarySuffix;
     {
         Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
         if (file.Get() < 0) {

@@ -12,6 +12,9 @@ namespace pnc::platform {
 // renamed over the file, and then the folder is synced.
 class DurableFile {
 public:
+    // What follows the path in the name of its temporary file.
+    static constexpr const char* kTemporarySuffix = ".tmp";
+
     // Throws std::runtime_error naming the path and the reason, the old content
     // still in place, when a step up to the rename fails. Returns false when
     // only the final folder sync failed: the new content is in place but may

@@ -129,7 +129,8 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
 }
 
 // A process started on the same data folder would fight the first one for
-// the store, the token and the sockets: it ends at once, before any socket.
+// the store, the token and the sockets: it ends at once, before any socket,
+// naming the first.
 TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     pnc::provisioning::FreshToken token;
     AppFolders folders;
@@ -143,8 +144,8 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
     second.WaitForClosedOutput();
     const Strings lines = second.Lines();
     EXPECT_LT(FirstLineWith(lines, " MAIN error PnC Main: the storage " + folders.data.Path().string() +
-                                       "/Key_Value_Port.json is in use by another process: another process runs on "
-                                       "this data folder; not starting"),
+                                       "/Key_Value_Port.json is in use by process " + std::to_string(first.Pid()) +
+                                       ": another process runs on this data folder; not starting"),
               lines.size());
     EXPECT_EQ(FirstLineWith(lines, "STARTED"), lines.size());
     EXPECT_EQ(FirstLineWith(lines, "offered"), lines.size());

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The README's examples as a user runs them: a fresh process started by the
-# lines of scripts/run that follow its build, then every block of README.md
-# fenced as sh, in order, in one new shell of their own. Both run in a folder
-# laid out as a clone after scripts/run, with two substitutions: its
+# lines of scripts/run that follow its build, then the blocks of README.md
+# fenced as sh, pasted into interactive shells of their own. Both run in a
+# folder laid out as a clone after scripts/run, with two substitutions: its
 # build/release is this build, and the zorn servers listen on ports of the
-# test's own (port 0 in its etc/, the ports the process logs replacing
-# 8300 and 8301 in the examples). Besides, what the README says of scripts/run's
-# build, of its first block run elsewhere, of `await`, of the first vehicle
+# test's own (port 0 in its etc/, the ports the process logs replacing 8300
+# and 8301 in the examples). Each block prints what the README shows below
+# it. Pasted where it cannot work (another folder, a shell where block 1 has
+# not run, block 1 or 2 pasted twice, the first build still running, no
+# process running), each block stops at once with one line and leaves the
+# shell's variables, folder and processes as they were. Besides, what the
+# README says of scripts/run's build, of `await`, of the first vehicle
 # certificate request and of pkcs11-tool's view of the token.
 # Usage: readme_test.sh REPOSITORY BUILD
 set -euo pipefail
@@ -14,9 +18,9 @@ repository=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 work=$(mktemp -d -t pnc-readme-XXXXXX)
 app_pid=""
-examples_group=""
+shell_group=""
 cleanup() {
-  [[ -n "$examples_group" ]] && kill -KILL -- "-$examples_group" 2>/dev/null || true
+  [[ -n "$shell_group" ]] && kill -KILL -- "-$shell_group" 2>/dev/null || true
   [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -32,9 +36,9 @@ wait_for_line() {
   fail "no '$1' in the process's log after two minutes; its end: $(tail -20 "$work/app.log")"
 }
 
-# readme_says TEXT: README.md holds the text, its line breaks read as blanks.
+# readme_says TEXT: README.md holds the text, its line breaks and runs of blanks read as one blank.
 readme_says() {
-  tr '\n' ' ' < "$repository/README.md" | grep -qF -- "$1" || fail "the README does not say: $1"
+  tr '\n' ' ' < "$repository/README.md" | tr -s ' ' | grep -qF -- "$1" || fail "the README does not say: $1"
 }
 
 # scripts/run configures a build of the process and of every tool, and of no
@@ -58,16 +62,16 @@ clone=$work/clone
 mkdir -p "$clone/build" "$work/tmp" "$work/home"
 ln -s "$build" "$clone/build/release"
 cp -r "$repository/etc" "$clone/etc"
+mkdir "$clone/scripts"
+cp "$repository/scripts/run" "$clone/scripts/run"
 for server in pnc_zorn_conf cdn_conf; do
   sed -E -i 's/("port"[[:space:]]*:[[:space:]]*)[0-9]+/\10/' "$clone/etc/$server.json"
 done
-# What a new shell of the user has; a scratch folder of mktemp -d goes away with the test's.
-shell_environment=(PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp"
-                   ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
 
 start=$(sed -n '/^# The run itself/,$p' "$repository/scripts/run")
 [[ -n "$start" ]] || fail "scripts/run has no line '# The run itself'"
-(cd "$clone" && exec env -i "${shell_environment[@]}" PNC_LOG_LEVEL=info root="$clone" build="$clone/build/release" \
+(cd "$clone" && exec env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" PNC_LOG_LEVEL=info root="$clone" build="$clone/build/release" \
    bash -c "set -euo pipefail; $start") > "$work/app.log" 2>&1 &
 app_pid=$!
 wait_for_line "Zorn server pnc_zorn serves on "
@@ -75,72 +79,191 @@ wait_for_line "Zorn server cdn serves on "
 served() { sed -n "s/.*Zorn server $1 serves on http:\/\/\([0-9.:]*\).*/\1/p" "$work/app.log" | head -1; }
 zorn=$(served pnc_zorn)
 cdn=$(served cdn)
+on_test_ports() { sed -e "s/127\.0\.0\.1:8300/$zorn/g" -e "s/127\.0\.0\.1:8301/$cdn/g"; }
 
-# blocks [N...]: the blocks of README.md fenced as sh (all, or the Nth of them, counted from 1), on the test's ports.
-blocks() {
-  awk -v want=" $* " '/^```sh$/ { n++; inside = (want == "  " || index(want, " " n " ") > 0); next }
-                      /^```$/ { inside = 0 } inside' "$repository/README.md"
+# block N: the Nth block of README.md fenced as sh (counted from 1), on the test's ports.
+block() {
+  awk -v want="$1" '/^```sh$/ { n++; inside = (n == want); next } /^```$/ { inside = 0 } inside' \
+    "$repository/README.md" | on_test_ports
 }
-blocks > "$work/readme.sh"
+# shown N: the output the README shows for block N, the first block fenced as text after it.
+shown() {
+  awk -v want="$1" '/^```sh$/ { n++; next } /^```text$/ { inside = (n == want && !taken[n]++); next }
+                    /^```$/ { inside = 0 } inside' "$repository/README.md" | on_test_ports
+}
+blocks=$(grep -c '^```sh$' "$repository/README.md")
+[[ $blocks -eq 9 ]] || fail "the README has $blocks blocks fenced as sh, not 9"
+for n in $(seq 1 "$blocks"); do
+  [[ -n $(shown "$n") ]] || fail "the README shows no output for block $n"
+done
 # Every tool of the Tools section is on the examples' PATH.
-path_line=$(grep -m1 '^export PATH=' "$work/readme.sh") || fail "the README's examples set no PATH"
+path_line=$(block 1 | grep -m1 'export PATH=') || fail "the README's examples set no PATH"
 for tool in "$repository"/tools/*/; do
   name=$(basename "$tool")
   [[ $path_line == *"/$name:"* ]] || fail "$name is not on the examples' PATH: $path_line"
 done
 for port in 8300 8301; do
-  grep -q "127\.0\.0\.1:$port" "$work/readme.sh" || fail "the README's examples name no 127.0.0.1:$port"
+  awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$repository/README.md" |
+    grep -q "127\.0\.0\.1:$port" || fail "the README's examples name no 127.0.0.1:$port"
 done
-on_test_ports() { sed -i -e "s/127\.0\.0\.1:8300/$zorn/g" -e "s/127\.0\.0\.1:8301/$cdn/g" "$1"; }
-on_test_ports "$work/readme.sh"
 
-# await gives up at its first failed try after two minutes, whatever its tries
-# take: here each try takes 50 s of the shell's clock and a pause none.
-await_definition=$(grep -m1 '^await() ' "$work/readme.sh") || fail "the first block defines no await"
+# await says every 10 s what it waits for and gives up at its first failed
+# try after two minutes, whatever its tries take: here each try takes 50 s of
+# the shell's clock and a pause none. Without the process it gives up at once.
+await_definition=$(block 1 | sed -n '/^ *await() {$/,/^    }$/p')
+[[ -n $await_definition ]] || fail "the first block defines no await"
 cat > "$work/await.sh" << END
 $await_definition
 sleep() { :; }
+running() { [[ \$tries -lt \$last ]]; }
 try() { tries=\$((tries + 1)); SECONDS=\$((SECONDS + 50)); return 1; }
-tries=0
+tries=0 last=100
 SECONDS=0
 await try || echo "gave up after \$tries tries at \$SECONDS s"
+tries=0 last=1
+await try || echo "gave up after \$tries tries without the process"
 END
 gave_up=$(env -i PATH="$PATH" bash "$work/await.sh" 2> "$work/await.err")
-[[ $gave_up == "gave up after 3 tries at 150 s" ]] || fail "await with tries of 50 s: $gave_up"
-grep -qxF "gave up waiting for: try" "$work/await.err" || fail "await said: $(cat "$work/await.err")"
-readme_says "repeats the command every half second until it succeeds, and gives up when a try fails after two minutes have passed"
+[[ $gave_up == $'gave up after 3 tries at 150 s\ngave up after 1 tries without the process' ]] ||
+  fail "await with tries of 50 s: $gave_up"
+[[ $(cat "$work/await.err") == "waiting 50 s for: try
+waiting 100 s for: try
+gave up waiting for: try
+gave up waiting for: try: no pnc-app runs on /var any more" ]] || fail "await said: $(cat "$work/await.err")"
+readme_says "It says every 10 s what it waits for. It gives up when a try fails after two minutes have passed, or at once when the process is gone"
 
-# run_examples NAME [failing]: runs $work/NAME.sh in a session of its own,
-# whose group the stubs the examples start belong to, into $work/NAME.out and
-# .err; they end with status 0, or with another when said to be failing.
-run_examples() {
-  (cd "$clone" && exec setsid -w env -i "${shell_environment[@]}" bash -eux "$work/$1.sh") \
-    > "$work/$1.out" 2> "$work/$1.err" &
-  examples_group=$!
-  local status=0
-  wait "$examples_group" || status=$?
-  examples_group=""
-  if [[ ${2:-} == failing ]]; then
-    [[ $status -ne 0 ]] || fail "the examples ($1) ended with status 0; their trace: $(tail -40 "$work/$1.err")"
-  else
-    [[ $status -eq 0 ]] || fail "the examples ($1) ended with status $status; their output: $(cat "$work/$1.out")
-their trace: $(tail -40 "$work/$1.err")"
-  fi
+# paste NAME FOLDER STEP...: pastes the steps into one new interactive shell
+# in FOLDER, as a user pastes them into a terminal, with a new shell's
+# environment. A step is a block's number, or "do:" and a line of the test's
+# own. Around each block the shell notes its time and its state (variables,
+# functions, folder, child processes); the output of block k (the k-th step)
+# is in $work/NAME.k, its states in $work/NAME.k.before and .after.
+paste() {
+  local name=$1 folder=$2 step k=0
+  shift 2
+  {
+    echo 'state() {'
+    echo '  { declare -p | grep -Ev "^declare -[^ ]+ (BASH_[A-Z_]+|BASHPID|SECONDS|RANDOM|SRANDOM|EPOCH[A-Z]+|LINENO|PIPESTATUS|FUNCNAME|HISTCMD|_)(=|$)"'
+    echo '    declare -F; echo "folder $PWD"; pgrep -a -P $$; } > "$1" 2>&1'
+    echo '}'
+    for step in "$@"; do
+      if [[ $step == do:* ]]; then
+        echo "${step#do:}"
+        continue
+      fi
+      k=$((k + 1))
+      echo "state '$work/$name.$k.before'"
+      echo "printf '@@begin %s %s\n' $k \"\$(date +%s%N)\""
+      block "$step"
+      echo "printf '\n@@end %s %s\n' $k \"\$(date +%s%N)\""
+      echo "state '$work/$name.$k.after'"
+    done
+  } > "$work/$name.sh"
+  (cd "$folder" && exec setsid -w env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" PS1= PS2= \
+     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+     bash --norc --noprofile -i "$work/$name.sh") < /dev/null > "$work/$name.out" 2>&1 &
+  shell_group=$!
+  wait "$shell_group" || true
+  shell_group=""
+  # The output of each block, without blank lines and the lines of await's wait.
+  awk -v prefix="$work/$name." '/^@@begin / { k = $2; file = prefix k; printf "" > file; next }
+    /@@end / { sub(/@@end .*/, ""); if ($0 != "") print > file; file = ""; next }
+    file != "" && $0 != "" && $0 !~ /^waiting [0-9]+ s for: / { print > file }' "$work/$name.out"
 }
-run_examples readme
+# began NAME K, took NAME K: the block's start, and its time in ms.
+began() { grep -m1 "^@@begin $2 " "$work/$1.out" | cut -d' ' -f3; }
+took() {
+  local end
+  end=$(grep -m1 -o "@@end $2 [0-9]*" "$work/$1.out" | cut -d' ' -f3)
+  [[ -n $end ]] || fail "$1: step $2 did not end; the shell printed: $(tail -20 "$work/$1.out")"
+  echo $(((end - $(began "$1" "$2")) / 1000000))
+}
 
-# expect COUNT TEXT: the examples' output holds TEXT that many times.
-expect() {
-  local found
-  found=$(grep -oF -- "$2" "$work/readme.out" | wc -l)
-  [[ $found -eq $1 ]] || fail "'$2' $found times, not $1, in the examples' output: $(cat "$work/readme.out")"
+# matches NAME K N: the output of step K is what the README shows for block N,
+# where "..." stands for any text.
+matches() {
+  local expected actual pattern line=0
+  expected=$(shown "$3")
+  actual=$(cat "$work/$1.$2")
+  [[ $(wc -l <<< "$expected") -eq $(wc -l <<< "$actual") ]] ||
+    fail "$1: block $3 printed
+$actual
+and the README shows
+$expected"
+  while IFS= read -r pattern; do
+    line=$((line + 1))
+    pattern=$(sed -e 's/[][\.*^$+?(){}|/]/\\&/g' -e 's/\\\.\\\.\\\./.*/g' <<< "$pattern")
+    [[ $(sed -n "${line}p" <<< "$actual") =~ ^${pattern}$ ]] ||
+      fail "$1: block $3 printed
+$actual
+and the README shows
+$expected"
+  done <<< "$expected"
 }
-expect 1 '"rootCertificateContainerStatus":"successful"'
-expect 1 '"pncVehicleCertificateState":"successful"'
-expect 1 '"contractCertificateState":"present"'
-expect 2 'Signature Verified Successfully'
-expect 1 '"reportingState":"successful"'
-expect 1 '"isFactoryDefault":true'
+
+# refused NAME K LINE: step K printed just that line, left the shell's
+# variables, functions, folder and child processes as they were, and took no
+# wait (its bound is far below the two minutes of a wait, and far above the
+# time its checks take on a loaded machine).
+refused() {
+  local said
+  said=$(cat "$work/$1.$2")
+  [[ $said == "$3" ]] || fail "$1: step $2 printed '$said', not '$3'"
+  diff "$work/$1.$2.before" "$work/$1.$2.after" > "$work/$1.$2.diff" ||
+    fail "$1: step $2 changed the shell: $(cat "$work/$1.$2.diff")"
+  [[ $(took "$1" "$2") -lt 5000 ]] || fail "$1: step $2 took $(took "$1" "$2") ms"
+}
+not_set="bash: examples: is not set: paste block 1 first"
+nothing_to_stop="Nothing to stop: block 1 has not run in this shell."
+
+# Pasted where they cannot work, in shells where block 1 has not run: every
+# block says why at once, and changes nothing.
+elsewhere=$work/elsewhere
+never_run=$work/never-run
+building=$work/building
+idle=$work/idle
+mkdir -p "$elsewhere" "$never_run/scripts" "$building/scripts" "$building/build/release" "$idle/scripts" \
+  "$idle/build" "$idle/var"
+for folder in "$never_run" "$building" "$idle"; do cp "$clone/scripts/run" "$folder/scripts/run"; done
+ln -s "$build" "$idle/build/release"
+declare -A first_line=(
+  [elsewhere]="Paste the examples in the repository root: cd to it first ($elsewhere holds no scripts/run)."
+  [never-run]="scripts/run has not run here: start it in another shell first."
+  [building]="The first build of scripts/run is still running: paste this block again once the process serves."
+  [idle]="No pnc-app runs on ./var: start scripts/run in another shell first, or wait until it serves.")
+for state in elsewhere never-run building idle; do
+  folder=$work/$state
+  paste "$state" "$folder" $(seq 1 "$blocks")
+  refused "$state" 1 "${first_line[$state]}"
+  for n in $(seq 2 $((blocks - 1))); do
+    refused "$state" "$n" "$not_set"
+  done
+  refused "$state" "$blocks" "$nothing_to_stop"
+done
+
+# The whole road in one shell, with block 1 and block 2 pasted twice and
+# block 3 pasted in another folder first: each block prints what the README
+# shows below it.
+paste readme "$clone" 1 1 2 2 do:cd\ / 3 do:cd\ \"\$examples\" 3 4 5 6 7 8 9
+examples_folder=$(sed -n 's/^Ready: the examples write their files into //p' "$work/readme.1")
+[[ -n $examples_folder ]] || fail "block 1 named no folder: $(cat "$work/readme.1")"
+matches readme 1 1
+refused readme 2 "Block 1 ran already in this shell (its folder: $examples_folder): go on with the next block, or paste block 9 to start over."
+matches readme 3 2
+refused readme 4 "The stubs of block 2 run already: go on with block 3."
+refused readme 5 "Block 3 runs in the examples' folder: cd $examples_folder first."
+for n in 3 4 5 6 7 8 9; do
+  matches readme $((n + 3)) "$n"
+done
+[[ ! -e $examples_folder ]] || fail "block 9 left the examples' folder: $(ls -A "$examples_folder")"
+sed -n '/^folder /p; /^declare -x \(PATH\|PNC_ETC_DIR\|PNC_RUNTIME_DIR\)=/p' "$work/readme.1.before" > "$work/before-examples"
+sed -n '/^folder /p; /^declare -x \(PATH\|PNC_ETC_DIR\|PNC_RUNTIME_DIR\)=/p' "$work/readme.12.after" > "$work/after-examples"
+diff "$work/before-examples" "$work/after-examples" > "$work/examples.diff" ||
+  fail "block 9 did not give the shell back its folder and settings: $(cat "$work/examples.diff")"
+diff <(grep -v '^declare' "$work/readme.1.before") <(grep -v '^declare' "$work/readme.12.after") > "$work/left.diff" ||
+  fail "block 9 left the shell elsewhere or processes behind: $(cat "$work/left.diff")"
+diff <(grep '^declare' "$work/readme.1.before" | cut -d= -f1) <(grep '^declare' "$work/readme.12.after" | cut -d= -f1) \
+  > "$work/variables.diff" || fail "block 9 left variables: $(cat "$work/variables.diff")"
 
 # What the run leaves in the store: the CSR container of the request after the
 # reset, which the vehicle certificate element names, and nothing else; every
@@ -160,40 +283,42 @@ delay_end=$(log_line "[VehicleCertsHandler] TimeoutVehicleKeyPairInstallationDel
 [[ -n "$first_request" ]] || fail "no vehicle certificate request in the process's log"
 [[ -z "$delay_end" || $first_request -lt $delay_end ]] ||
   fail "the first vehicle certificate request came only after the key pair installation delay"
-readme_says "with authentic time and the VIN it requests its vehicle certificate at once"
+readme_says "With authentic time and the VIN it requests its vehicle certificate at once"
 
 # Run again on the same process and data folder: once the vehicle holds a
-# certificate (the first blocks up to the vehicle certificate, then the stubs'
-# end), the block of the other parties asks for a new one and gets it.
-blocks 1 2 4 9 > "$work/certified.sh"
-blocks 1 2 9 > "$work/again.sh"
-on_test_ports "$work/certified.sh"
-on_test_ports "$work/again.sh"
-run_examples certified
-grep -qF '"pncVehicleCertificateState":"successful"' "$work/certified.out" ||
-  fail "the vehicle holds no certificate after a second run: $(cat "$work/certified.out")"
-run_examples again
-grep -qF '"pncVehicleCertificateState":"requestNew"' "$work/again.err" ||
-  fail "the vehicle that holds a certificate was not asked for a new one: $(tail -20 "$work/again.err")"
+# certificate (the first blocks up to the vehicle certificate, then block 9),
+# block 2 asks for a new one, says why it waits, and gets it.
+paste certified "$clone" 1 2 4 9
+matches certified 3 4
+paste again "$clone" 1 2 9
+grep -qxF "The vehicle holds a certificate: it asks for a new one once the key pair installation delay ends (up to 70 s after a start)." \
+  "$work/again.2" || fail "the vehicle that holds a certificate was not asked for a new one: $(cat "$work/again.2")"
+grep -qF '"pncVehicleCertificateState":"requestNew"' "$work/again.2" ||
+  fail "block 2 posted no requestNew: $(cat "$work/again.2")"
+tail -1 "$work/again.2" | grep -qxF "The vehicle asks for its certificate: csrPending" ||
+  fail "the vehicle did not ask for a new certificate: $(cat "$work/again.2")"
 
-# The first block pasted a second time in the same shell runs in the scratch
-# folder the first one left: it says at once to run it from the repository
-# root, and runs nothing after its check.
-{ blocks 1; blocks 1; } > "$work/twice.sh"
-on_test_ports "$work/twice.sh"
-run_examples twice failing
-grep -qF "Run the examples from the repository root: no var/token/rest-secret in " "$work/twice.err" ||
-  fail "the first block run elsewhere did not say where to run it: $(tail -20 "$work/twice.err")"
-# Traced: the check, its echo and its false.
-after_check=$(awk '/^\+ test -r var\/token\/rest-secret/ { n = 0 } /^\+ / { n++ } END { print n }' "$work/twice.err")
-[[ $after_check -eq 3 ]] || fail "the first block run elsewhere went on after its check: $(tail -20 "$work/twice.err")"
-
-kill -INT "$app_pid"
+# Block 1 run, then the process stops: every block but block 9 says so at
+# once and changes nothing; block 9 still cleans up. The stop is Ctrl-C's.
+paste stopped "$clone" 1 "do:kill -INT $app_pid; while running; do sleep 0.1; done" $(seq 2 "$blocks")
+matches stopped 1 1
+for n in $(seq 2 $((blocks - 1))); do
+  refused stopped "$n" "No pnc-app runs on $clone/var: start scripts/run in another shell, then paste block $n again."
+done
+matches stopped "$blocks" "$blocks"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [[ $status -eq 0 ]] || fail "the process ended with status $status after Ctrl-C"
 grep -qF " STOPPED SUCCESSFULLY!" "$work/app.log" || fail "no orderly stop: $(tail -20 "$work/app.log")"
+# What the README names as no fault beside the peers shows in a normal run: at
+# the stop, and four times at the contract installation.
+readme_says "at every stop, \`PPCT error CServicePrivacysetupProxyWrapper::UnsubscribeResources In\`"
+grep -qF " PPCT error CServicePrivacysetupProxyWrapper::UnsubscribeResources In" "$work/app.log" ||
+  fail "no UnsubscribeResources error at the stop"
+readme_says "at every contract installation, four lines"
+[[ $(grep -cF " CertificateInstallationResData warn [Zorn_Mngr] Index: " "$work/app.log") -eq 4 ]] ||
+  fail "not four FRAGMENT SIZE warnings at the one installation: $(grep -F "FRAGMENT SIZE" "$work/app.log")"
 
 # pkcs11-tool, run as the README gives it once the process has stopped, prints
 # the binary labels' octets: the trust anchor key 1_10 as a control character

@@ -10,8 +10,9 @@ cd "$work" || exit 1
 failures=0
 
 # expect STATUS STREAM FRAGMENT -- ARGUMENT...: the tool ends with STATUS and
-# the stream (out or err) holds FRAGMENT; a usage error also shows the usage.
-# A tool that does not end at all is stopped and fails (status 124).
+# the stream (out or err) holds FRAGMENT; a usage error says no more than its
+# reason and, on a second line, where the usage is, so the reason stays in
+# sight. A tool that does not end at all is stopped and fails (status 124).
 expect() {
   local status=$1 stream=$2 fragment=$3
   shift 4
@@ -21,8 +22,9 @@ expect() {
     echo "FAILED: $name $*: status $got (expected $status), $stream: $(cat "$stream")" >&2
     failures=$((failures + 1))
   fi
-  if [[ $status -eq 2 ]] && ! grep -q "^usage: $name" err; then
-    echo "FAILED: $name $*: a usage error without the usage" >&2
+  if [[ $status -eq 2 ]] && { [[ $(wc -l < err) -ne 2 ]] || ! grep -q "^$name: " err ||
+                               [[ $(tail -1 err) != "Try '$name --help' for the usage." ]]; }; then
+    echo "FAILED: $name $*: a usage error not said in its reason and a line naming --help: $(cat err)" >&2
     failures=$((failures + 1))
   fi
 }
@@ -80,9 +82,10 @@ case $name in
     expect 2 err "give --pki one value" -- response --pki
     expect 2 err "unexpected argument \"--bogus\"" -- response --bogus x
     expect 1 err "pnc-exi: response: cannot read the test PKI role v2g-root-ca in folder" -- response --pki folder --token folder
-    expect 2 err "usage: pnc-exi" --
-    expect 2 err "usage: pnc-exi" -- --bogus
-    expect 2 err "usage: pnc-exi" -- encode empty.exi
+    expect 2 err "pnc-exi: no command given" --
+    expect 2 err "pnc-exi: unknown command \"--bogus\"" -- --bogus
+    expect 2 err "pnc-exi: unknown command \"encode\"" -- encode empty.exi
+    expect 2 err "pnc-exi: decode takes one FILE" -- decode
     expect 1 err "pnc-exi: folder: is a directory" -- decode folder
     expect 1 err "pnc-exi: missing.exi: No such file or directory" -- fragments missing.exi
     expect 1 err "pnc-exi: empty.exi: is empty" -- decode empty.exi

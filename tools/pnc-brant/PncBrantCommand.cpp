@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/settings/UsageHint.h"
 #include "tools/pnc-brant/ContainerReport.h"
 #include "tools/pnc-brant/RootCaContainer.h"
 #include "tools/pnc-provision/TestPki.h"
@@ -26,7 +27,7 @@ const char* const kUsage =
     "Exit status: 0 done, 1 failed (also: show of a container whose signature does not verify),\n"
     "2 usage error.\n";
 
-// Errors of the command line itself, answered with the usage.
+// Errors of the command line itself, answered with where the usage is.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -81,8 +82,8 @@ int PncBrantCommand::Run(const std::vector<std::string>& arguments, std::ostream
         }
         throw UsageError("unknown command \"" + arguments.front() + "\"");
     } catch (const UsageError& e) {
-        err << "pnc-brant: " << e.what() << '\n' << kUsage;
-        return 2;
+        platform::UsageHint::Write(err, "pnc-brant", e.what());
+        return platform::UsageHint::kStatus;
     } catch (const std::exception& e) {
         err << "pnc-brant: " << e.what() << '\n';
     }

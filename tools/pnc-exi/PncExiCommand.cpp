@@ -21,6 +21,7 @@
 #include "exi/ExiDecoder.h"
 #include "exi/SharedGrammars.h"
 #include "exi/SignedParts.h"
+#include "platform/settings/UsageHint.h"
 #include "tools/pnc-exi/ContractBackend.h"
 #include "tools/pnc-provision/Provisioner.h"
 #include "tools/pnc-provision/TestPki.h"
@@ -116,9 +117,17 @@ int PncExiCommand::run(const std::vector<std::string>& arguments, std::ostream& 
     if (!arguments.empty() && arguments[0] == "response") {
         return respond(std::vector<std::string>(arguments.begin() + 1, arguments.end()), out, err);
     }
-    if (arguments.size() != 2 || (arguments[0] != "decode" && arguments[0] != "fragments")) {
-        err << kUsage;
-        return 2;
+    if (arguments.empty()) {
+        platform::UsageHint::Write(err, "pnc-exi", "no command given");
+        return platform::UsageHint::kStatus;
+    }
+    if (arguments[0] != "decode" && arguments[0] != "fragments") {
+        platform::UsageHint::Write(err, "pnc-exi", "unknown command \"" + printable(arguments[0]) + "\"");
+        return platform::UsageHint::kStatus;
+    }
+    if (arguments.size() != 2) {
+        platform::UsageHint::Write(err, "pnc-exi", arguments[0] + " takes one FILE");
+        return platform::UsageHint::kStatus;
     }
     const std::string& file = arguments[1];
     try {
@@ -140,10 +149,10 @@ int PncExiCommand::respond(const std::vector<std::string>& arguments, std::ostre
         const bool known = option == "--pki" || option == "--token" || option == "--vehicle-cert" ||
                            option == "--emaid" || option == "--break";
         if (!known || i + 1 == arguments.size() || options.count(option) != 0) {
-            err << "pnc-exi: response: " << (known ? "give " + option + " one value" : "unexpected argument \"" +
-                                                                                      printable(option) + "\"")
-                << "\n" << kUsage;
-            return 2;
+            platform::UsageHint::Write(err, "pnc-exi",
+                                       "response: " + (known ? "give " + option + " one value"
+                                                             : "unexpected argument \"" + printable(option) + "\""));
+            return platform::UsageHint::kStatus;
         }
         options[option] = arguments[i + 1];
     }
@@ -163,8 +172,8 @@ int PncExiCommand::respond(const std::vector<std::string>& arguments, std::ostre
             fault = ContractBackend::ParseFault(options["--break"]);
         }
     } catch (const std::invalid_argument& error) {
-        err << "pnc-exi: response: " << printable(error.what()) << "\n" << kUsage;
-        return 2;
+        platform::UsageHint::Write(err, "pnc-exi", "response: " + printable(error.what()));
+        return platform::UsageHint::kStatus;
     }
     try {
         const provisioning::TestPki pki = provisioning::TestPki::Load(options["--pki"]);

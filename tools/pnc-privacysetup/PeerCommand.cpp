@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 
+#include "platform/settings/UsageHint.h"
 #include "tools/pnc-privacysetup/PrivacysetupPeer.h"
 
 namespace pnc::privacysetup_peer {
@@ -32,8 +33,7 @@ int PeerCommand::Run(const std::vector<std::string>& arguments, std::istream& in
     }
     const auto locationData = ParseLocationData(arguments, err);
     if (!locationData) {
-        err << kUsage;
-        return 2;
+        return platform::UsageHint::kStatus;
     }
     PrivacysetupPeer peer(*locationData);
     try {
@@ -56,7 +56,7 @@ std::optional<std::optional<bool>> PeerCommand::ParseLocationData(const std::vec
         return std::optional<bool>(false);
     }
     if (arguments.size() != 2 || arguments[0] != "--location-data") {
-        err << "pnc-privacysetup: unknown option " << arguments[0] << '\n';
+        platform::UsageHint::Write(err, "pnc-privacysetup", "unknown option " + arguments[0]);
         return std::nullopt;
     }
     if (arguments[1] == "true" || arguments[1] == "false") {
@@ -67,7 +67,8 @@ std::optional<std::optional<bool>> PeerCommand::ParseLocationData(const std::vec
         // copy its unset value, which an optimised build warns of.
         return std::optional<std::optional<bool>>(std::in_place);
     }
-    err << "pnc-privacysetup: --location-data takes true, false or absent, not " << arguments[1] << '\n';
+    platform::UsageHint::Write(err, "pnc-privacysetup",
+                               "--location-data takes true, false or absent, not " + arguments[1]);
     return std::nullopt;
 }
 

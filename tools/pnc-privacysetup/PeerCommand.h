@@ -28,7 +28,7 @@ public:
     int Run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) const;
 
 private:
-    // Nothing (and the error on `err`) for a bad command line.
+    // Nothing (and the reason with where the usage is on `err`) for a bad command line.
     static std::optional<std::optional<bool>> ParseLocationData(const std::vector<std::string>& arguments,
                                                                 std::ostream& err);
     static void Execute(PrivacysetupPeer& peer, const std::string& line, std::ostream& out, std::ostream& err);

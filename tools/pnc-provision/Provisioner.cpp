@@ -52,9 +52,12 @@ Provisioner::Provisioner(const std::string& directory) : m_folder(directory) {}
 void Provisioner::Run(std::ostream& report) {
     m_folder.RefuseDataFolder();
     const bool created = m_folder.EnsureDirectory();
-    // Said once held: a folder refused (a copy, or one whose token is in use) was kept by no one.
     const auto hold = Hold(report);
+    // Named only once held and no copy: a refused folder gets no "kept" line before its refusal.
     report << Verb(created) << m_folder.Directory() << '\n';
+    for (const auto& removed : m_folder.RemoveUnfinishedWrites()) {
+        report << "mended " << removed << " (removed: the unfinished write of a run that was cut short)\n";
+    }
     Report(m_folder.EnsureConfig(), m_folder.ConfigPath(), "", report);
     Report(m_folder.EnsurePin(), m_folder.PinPath(), " (mode 0600)", report);
     Report(m_folder.EnsureRestSecret(), m_folder.RestSecretPath(), " (mode 0600)", report);
@@ -149,6 +152,7 @@ Provisioner::Holds Provisioner::Hold(std::ostream& report) const {
 }
 
 void Provisioner::ReadCopy(const std::function<void(Botan::PKCS11::Session&)>& read) const {
+    m_folder.RefuseDataFolder();
     struct stat info {};
     if (::stat(m_folder.ConfigPath().c_str(), &info) != 0) {
         throw std::runtime_error(m_folder.Directory() + " is no token folder: it has no softhsm2.conf");
@@ -179,7 +183,9 @@ std::unique_ptr<TokenSession> Provisioner::OpenSession(const Botan::secure_vecto
         const CK_RV refused = error.get_return_value();
         if (refused == CKR_PIN_INCORRECT || refused == CKR_PIN_INVALID || refused == CKR_PIN_LEN_RANGE) {
             throw std::runtime_error("the PIN in " + m_folder.PinPath() + " does not open the token in " +
-                                     m_folder.TokenDirectory());
+                                     m_folder.TokenDirectory() + ": put the token's PIN back into " +
+                                     m_folder.PinPath() + ", or remove " + m_folder.TokenDirectory() +
+                                     " to make a new token with this PIN (the credentials of the old one are lost)");
         }
         throw;
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/pkcs11/SoftHsmConfiguration.h"
+#include "platform/settings/DurableFile.h"
 #include "platform/settings/RegularFile.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
 
@@ -129,7 +130,12 @@ bool SameFolder(const std::string& one, const std::string& other) {
 
 }  // namespace
 
-ProvisioningFolder::ProvisioningFolder(std::string directory) : m_directory(std::move(directory)) {}
+ProvisioningFolder::ProvisioningFolder(std::string directory) : m_directory(std::move(directory)) {
+    // "var/" names the folder "var": its files are var/pin, never var//pin.
+    while (m_directory.size() > 1 && m_directory.back() == '/') {
+        m_directory.pop_back();
+    }
+}
 
 bool ProvisioningFolder::EnsureDirectory() const {
     std::error_code error;
@@ -144,6 +150,25 @@ bool ProvisioningFolder::EnsureDirectory() const {
         ProvisionedFile::SyncFolder(std::filesystem::absolute(m_directory).lexically_normal().parent_path().string());
     }
     return created;
+}
+
+std::vector<std::string> ProvisioningFolder::RemoveUnfinishedWrites() const {
+    const std::string suffix = platform::DurableFile::kTemporarySuffix;
+    std::vector<std::string> unfinished;
+    for (const std::string& folder : {m_directory, PkiDirectory()}) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                unfinished.push_back(entry->path().string());
+            }
+        }
+    }
+    for (const auto& path : unfinished) {
+        ProvisionedFile::Remove(path);
+    }
+    return unfinished;
 }
 
 void ProvisioningFolder::RefuseDataFolder() const {
@@ -179,7 +204,10 @@ void ProvisioningFolder::RefuseCopy() const {
     throw std::runtime_error(m_directory + " is a copy of another token folder: its softhsm2.conf names the token "
                              "folder " + named.value_or("(none)") + ", not its own " + TokenDirectory() +
                              "; to give it a token of its own, remove " + ConfigPath() +
-                             " and run pnc-provision again (the new one names " + TokenDirectory() + ")");
+                             " and run pnc-provision again (the new one names " + TokenDirectory() +
+                             "): that token is a copy, with the same keys and credentials, and " + RestSecretPath() +
+                             " the same secret; a pnc-app on it beside the original's also needs a PNC_ETC_DIR of its "
+                             "own whose pnc_zorn_conf.json and cdn_conf.json name other ports");
 }
 
 std::string ProvisioningFolder::ConfigText(const std::string& token_directory) {

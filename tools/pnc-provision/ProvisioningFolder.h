@@ -3,6 +3,7 @@
 #include <botan/secmem.h>
 
 #include <string>
+#include <vector>
 
 namespace pnc::provisioning {
 
@@ -28,6 +29,9 @@ public:
     // other's. Says how to give it a token of its own.
     void RefuseCopy() const;
     bool EnsureDirectory() const;
+    // Removes the temporary files of writes that a run ended before they were
+    // renamed into place (DurableFile), in the folder and its pki/; returns them.
+    std::vector<std::string> RemoveUnfinishedWrites() const;
     // Each creates its file where absent and writes it anew where it is empty
     // or cut short (an earlier run ended between creating and writing it). A
     // missing or empty PIN file is refused while a token is kept (its PIN would be lost).

@@ -3,6 +3,10 @@
 // credentials seeded for demos; run again, it makes whole what an earlier run
 // cut short and changes nothing else but the vehicle key it is given.
 // pnc-provision --list DIR shows the token's objects.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "platform/faults/WriteFaultPoint.h"
+#include "platform/settings/UsageHint.h"
 #include "tools/pnc-provision/Provisioner.h"
 #include "tools/pnc-provision/SeedItem.h"
 #include "tools/pnc-provision/VehicleKeyFile.h"
@@ -24,8 +29,10 @@ const char* const kUsage =
     "  a token labelled \"pnc\" with that PIN, the test PKI in DIR/pki and the initial trust\n"
     "  anchor objects 1_10 to 1_15 in the token, and DIR/rest-secret (mode 0600), the secret\n"
     "  that clients of the process's REST servers present (PNC_REST_SECRET_FILE); run again, it\n"
-    "  makes whole what an earlier run cut short (an empty or cut file, a PKI missing roles, a\n"
-    "  token without its user PIN, a half-made token folder), one \"mended\" line each\n"
+    "  makes whole what an earlier run cut short (an empty or cut file, the *.tmp file of an\n"
+    "  unfinished write, a PKI missing roles, a token without its user PIN, a half-made token\n"
+    "  folder), one \"mended\" line each; a PIN that does not open the token is refused, naming\n"
+    "  the ways out\n"
     "  --seed ITEM (repeatable) adds test credentials of the test PKI where absent:\n"
     "    vehicle       the vehicle certificate and key (5_70, 5_80)\n"
     "    contract:N    the contract chain and key in contract slot N, 0 to 9 (5_3N .. 5_6N)\n"
@@ -44,6 +51,32 @@ const char* const kUsage =
     "  PNC_TEST_EXIT_AFTER_WRITE=N  test setting: end with status 86 right after the Nth file or\n"
     "    token write, as a kill there would end it\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
+
+// The line a stop by signal writes; made before the handler can run, which
+// may only make async-signal-safe calls.
+std::string g_interrupted;
+
+extern "C" void SayInterruptedAndStop(int signal) {
+    const ssize_t written = ::write(STDERR_FILENO, g_interrupted.data(), g_interrupted.size());
+    static_cast<void>(written);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// A run stopped by Ctrl-C, a closed terminal or SIGTERM says that the folder
+// may be unfinished and how to finish it, instead of ending in silence.
+void SayWhenInterrupted(const std::string& directory) {
+    g_interrupted = "pnc-provision: stopped before " + directory + " was whole: run pnc-provision " + directory +
+                    " again (scripts/run does) to finish it, which also removes the *.tmp files of unfinished "
+                    "writes\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // One that whoever started the tool ignores, as a shell does SIGINT for a job in the background, stays so.
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            ::signal(signal, SayInterruptedAndStop);
+        }
+    }
+}
 
 }  // namespace
 
@@ -78,8 +111,8 @@ int main(int argc, char** argv) {
             throw std::invalid_argument("--list changes nothing: it takes no --seed or --vehicle-key");
         }
     } catch (const std::invalid_argument& e) {
-        std::cerr << "pnc-provision: " << e.what() << '\n' << kUsage;
-        return 2;
+        pnc::platform::UsageHint::Write(std::cerr, "pnc-provision", e.what());
+        return pnc::platform::UsageHint::kStatus;
     }
     try {
         if (list) {
@@ -91,6 +124,7 @@ int main(int argc, char** argv) {
             vehicle_key_file.empty() ? nullptr : pnc::provisioning::VehicleKeyFile::Load(vehicle_key_file);
         const pnc::platform::WriteFaultPoint::Change writes;
         pnc::provisioning::Provisioner provisioner(directory);
+        SayWhenInterrupted(provisioner.Folder().Directory());
         provisioner.Run(std::cout);
         provisioner.Seed(items, vehicle_key.get(), std::cout);
         std::cout << "use it with: SOFTHSM2_CONF=" << provisioner.Folder().ConfigPath()

@@ -16,6 +16,7 @@
 
 #include "platform/com/proxy/Service_handle.h"
 #include "platform/com/transport/Deployment.h"
+#include "platform/settings/UsageHint.h"
 #include "tools/pnc-someip/Answer_mode.h"
 #include "tools/pnc-someip/Builtin_schema.h"
 #include "tools/pnc-someip/Command_line.h"
@@ -253,8 +254,8 @@ int main(int argc, char** argv) {
         }
         return Run(line);
     } catch (const Usage_error& error) {
-        std::cerr << "pnc-someip: " << error.what() << '\n' << kUsage << std::endl;
-        return 2;
+        pnc::platform::UsageHint::Write(std::cerr, "pnc-someip", error.what());
+        return pnc::platform::UsageHint::kStatus;
     } catch (const std::exception& error) {
         std::cerr << "pnc-someip: " << error.what() << std::endl;
         return 1;

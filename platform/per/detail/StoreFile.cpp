@@ -14,9 +14,13 @@
 #include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
 #include "platform/settings/DurableFile.h"
+#include "platform/settings/HolderPid.h"
 #include "platform/settings/RegularFile.h"
 
 namespace ara::per::detail {
+
+using pnc::platform::HolderPid;
+
 namespace {
 
 std::string Reason(const std::string& what, const std::string& path) {
@@ -40,13 +44,18 @@ StoreFile::StoreFile(const std::string& folder, const std::string& name) : m_pat
         const std::string reason = Reason("cannot lock", lockPath);
         ::close(m_lock_fd);
         if (inUse) {
-            throw ExceptionStorageInUse("the storage " + m_path + " is in use by another process");
+            throw ExceptionStorageInUse("the storage " + m_path + " is in use by " +
+                                        HolderPid::Name(HolderPid::Living(lockPath)));
         }
         throw ExceptionPhysicalStorageError(reason);
     }
+    HolderPid::Claim(m_lock_fd);
 }
 
-StoreFile::~StoreFile() { ::close(m_lock_fd); }
+StoreFile::~StoreFile() {
+    HolderPid::Release(m_lock_fd);
+    ::close(m_lock_fd);
+}
 
 std::optional<std::string> StoreFile::Read(std::size_t maxBytes) const {
     const pnc::platform::RegularFile file = pnc::platform::RegularFile::Read(m_path, maxBytes);

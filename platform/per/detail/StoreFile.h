@@ -7,14 +7,17 @@
 namespace ara::per::detail {
 
 // The file that holds one storage, `<folder>/<name>`, and the lock that keeps
-// a second process away from it (`<folder>/<name>.lock`, flock). The content is
+// a second process away from it (`<folder>/<name>.lock`, flock), which holds
+// the holder's pid while it is held (HolderPid), so that a second process
+// can name the first and a script can ask whether it lives. The content is
 // only ever replaced whole and atomically, so after a crash or power loss the
 // file holds either the old or the new content, never a mix.
 class StoreFile {
 public:
     // Takes the lock. Throws ExceptionStorageLocationNotFound when the folder
-    // does not exist, ExceptionPhysicalStorageError when the lock cannot be
-    // taken (another process holds it) or its file not made.
+    // does not exist, ExceptionStorageInUse naming the holder when another
+    // process holds the lock, ExceptionPhysicalStorageError when the lock
+    // cannot be taken otherwise or its file not made.
     StoreFile(const std::string& folder, const std::string& name);
     ~StoreFile();
     StoreFile(const StoreFile&) = delete;

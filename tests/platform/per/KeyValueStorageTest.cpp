@@ -19,6 +19,7 @@
 #include "platform/log/CaptureSink.h"
 #include "platform/per/ExceptionLogicError.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
+#include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
 #include "platform/per/KeyValueStorage.h"
 #include "tests/common/TemporaryDataDir.h"
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using ara::per::ExceptionLogicError;
 using ara::per::ExceptionPhysicalStorageError;
+using ara::per::ExceptionStorageInUse;
 using ara::per::ExceptionStorageLocationNotFound;
 using ara::per::KeyValueStorage;
 using ara::per::KvsType;
@@ -240,10 +242,20 @@ TEST_F(KeyValueStorageTest, AFailedFolderSyncAfterTheReplacementStoresTheChangeW
     EXPECT_EQ(reopened.GetAllKeys(), std::vector<std::string>{"added"});
 }
 
+// The refused one names the holder, whose pid the lock file holds while it is held, and no one after.
 TEST_F(KeyValueStorageTest, OneOpenerAtATime) {
+    const fs::path lock = m_folder / (kInstance + ".json.lock");
     auto first = std::make_unique<KeyValueStorage>(kInstance);
-    EXPECT_THROW(KeyValueStorage second(kInstance), ExceptionPhysicalStorageError);
+    EXPECT_EQ(ReadFile(lock), std::to_string(::getpid()) + "\n");
+    try {
+        KeyValueStorage second(kInstance);
+        ADD_FAILURE() << "a second opener was let in";
+    } catch (const ExceptionStorageInUse& refused) {
+        EXPECT_EQ(std::string(refused.what()), "the storage " + StoreFile().string() +
+                                                   " is in use by process " + std::to_string(::getpid()));
+    }
     first.reset();
+    EXPECT_EQ(ReadFile(lock), "");
     EXPECT_NO_THROW(KeyValueStorage again(kInstance));
 }
 

@@ -157,23 +157,24 @@ TEST_F(PncBrantTest, ShowPrintsTheSubjectAndKeyOfAVehicleCsrContainer) {
     EXPECT_EQ(Brant({"show", Write("other.txt", otherSigner)}).status, 1);
 }
 
-// A usage error (the usage follows the message) exits 2, any other error 1.
+// A usage error (one line saying where the usage is follows the message) exits 2, any other error 1.
 TEST_F(PncBrantTest, BadInputGetsAClearMessageAndItsExitStatus) {
+    const std::string hint = "Try 'pnc-brant --help' for the usage.\n";
     const std::string signature = EncodePart("sig");
     const struct {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{}, "pnc-brant: no command given\nusage: pnc-brant rootca --pki DIR"},
-        {{"sign"}, "pnc-brant: unknown command \"sign\"\nusage:"},
-        {{"rootca"}, "pnc-brant: rootca needs --pki DIR\nusage:"},
-        {{"rootca", "--pki"}, "pnc-brant: \"--pki\" needs a value\nusage:"},
-        {{"rootca", "--pki", Pki(), "--seed", "x"}, "pnc-brant: unexpected argument \"--seed\"\nusage:"},
+        {{}, "pnc-brant: no command given\n" + hint},
+        {{"sign"}, "pnc-brant: unknown command \"sign\"\n" + hint},
+        {{"rootca"}, "pnc-brant: rootca needs --pki DIR\n" + hint},
+        {{"rootca", "--pki"}, "pnc-brant: \"--pki\" needs a value\n" + hint},
+        {{"rootca", "--pki", Pki(), "--seed", "x"}, "pnc-brant: unexpected argument \"--seed\"\n" + hint},
         {{"rootca", "--pki", Pki(), "--v2g", Pki() + "/absent.der"}, "pnc-brant: cannot read " + Pki() + "/absent.der"},
         {{"rootca", "--pki", Pki(), "--pe", Pki() + "/mo-root-ca.key.pem"},
          "pnc-brant: " + Pki() + "/mo-root-ca.key.pem is not a DER certificate"},
         {{"rootca", "--pki", m_openssl.Path("")}, "pnc-brant: cannot read the test PKI role"},
-        {{"show"}, "pnc-brant: show needs exactly one FILE\nusage:"},
+        {{"show"}, "pnc-brant: show needs exactly one FILE\n" + hint},
         {{"show", Pki() + "/absent.txt"}, "pnc-brant: cannot read " + Pki() + "/absent.txt"},
         {{"show", Write("two.txt", "a.b")},
          "pnc-brant: a container has three parts separated by \".\", this text has 2"},
@@ -192,9 +193,14 @@ TEST_F(PncBrantTest, BadInputGetsAClearMessageAndItsExitStatus) {
     for (const auto& item : cases) {
         SCOPED_TRACE(item.message);
         const Result result = Brant(item.arguments);
-        EXPECT_EQ(result.status, item.message.find("\nusage:") != std::string::npos ? 2 : 1);
+        const bool usage = item.message.find(hint) != std::string::npos;
+        EXPECT_EQ(result.status, usage ? 2 : 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind(item.message, 0), 0u) << result.err;
+        if (usage) {
+            EXPECT_EQ(result.err, item.message);
+        } else {
+            EXPECT_EQ(result.err.rfind(item.message, 0), 0u) << result.err;
+        }
     }
 }
 

@@ -122,13 +122,24 @@ TEST(PncExi, ErrorsAreOneLineNamingTheFile) {
                               "read unprintable\n");
 }
 
-TEST(PncExi, WrongArgumentsShowTheUsageAndHelpPrintsIt) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"decode"}, {"encode", kCapture}, {"decode", kCapture, "x"}, {"--bogus"}}) {
-        const Result result = run(arguments);
+// The reason stays in sight: one line of it, one line naming --help.
+TEST(PncExi, WrongArgumentsSayWhyAndWhereTheUsageIsAndHelpPrintsIt) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string reason;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"decode"}, "decode takes one FILE"},
+        {{"encode", kCapture}, "unknown command \"encode\""},
+        {{"fragments", kCapture, "x"}, "fragments takes one FILE"},
+        {{"--bogus"}, "unknown command \"--bogus\""},
+        {{"response", "--pki"}, "response: give --pki one value"},
+    };
+    for (const auto& item : cases) {
+        const Result result = run(item.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_EQ(result.err.rfind("usage: pnc-exi decode FILE | pnc-exi fragments FILE\n", 0), 0u) << result.err;
+        EXPECT_EQ(result.err, "pnc-exi: " + item.reason + "\nTry 'pnc-exi --help' for the usage.\n");
     }
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);

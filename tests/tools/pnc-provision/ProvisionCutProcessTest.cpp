@@ -250,6 +250,33 @@ TEST_F(ProvisionCutProcessTest, CutAtEveryWriteThenRunAgainTheFolderIsWholeAndSe
     EXPECT_GT(userPinPendingCuts, 0) << "a cut between the token's initialisation and its user PIN";
 }
 
+// Ctrl-C, a closed terminal or SIGTERM before the folder is whole (here while
+// the run waits for another run on the folder, which the test holds): the run
+// says that the folder is unfinished and how to finish it, and ends by that
+// signal; the next run finishes it.
+TEST_F(ProvisionCutProcessTest, AStopBySignalSaysHowToFinishTheFolder) {
+    const std::string dir = root + "/stopped";
+    const std::pair<std::string, int> signals[] = {{"INT", SIGINT}, {"HUP", SIGHUP}, {"TERM", SIGTERM}};
+    for (const auto& [signal, number] : signals) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        // bash with job control: a job in the background gets SIGINT as one in the foreground would.
+        std::ofstream(root + "/stop.sh")
+            << "set -m; exec 9< '" + dir + "'; flock 9; '" + kProvisionTool + "' '" + dir + "' > '" + root +
+                   "/out' 2> '" + root + "/err' 9<&- &\n"
+                   "until grep -q '^waiting for another pnc-provision run' '" + root + "/out' || ! kill -0 $!; do "
+                   "sleep 0.01; done\nkill -" + signal + " $!; wait $!; echo $? > '" + root + "/status'\n";
+        RunCommand("bash '" + root + "/stop.sh'");
+        EXPECT_EQ(ReadFile(root + "/status"), std::to_string(128 + number) + "\n") << "ended by the signal";
+        EXPECT_EQ(ReadFile(root + "/err"), "pnc-provision: stopped before " + dir + " was whole: run pnc-provision " +
+                                               dir + " again (scripts/run does) to finish it, which also removes the "
+                                               "*.tmp files of unfinished writes\n");
+        ASSERT_EQ(Provision(dir).exit_code, 0);
+        ExpectWhole(dir);
+    }
+}
+
 // Two runs started at once on a fresh folder, as two scripts/run would: one
 // makes the folder while the other waits for it and then finds it whole.
 TEST_F(ProvisionCutProcessTest, TwoRunsAtOnceOnAFreshFolderLeaveItWholeEveryTime) {
@@ -267,8 +294,9 @@ TEST_F(ProvisionCutProcessTest, TwoRunsAtOnceOnAFreshFolderLeaveItWholeEveryTime
     }
 }
 
-// What a kill left when the tool created a file and then wrote it, or wrote
-// the PKI into its folder role by role, or was in the token's initialisation.
+// What a kill left when the tool created a file and then wrote it, or had a
+// file's new content written but not yet renamed into place, or wrote the PKI
+// into its folder role by role, or was in the token's initialisation.
 TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
     struct Case {
         const char* name;
@@ -308,6 +336,17 @@ TEST_F(ProvisionCutProcessTest, WhatAKillLeftIsMadeWholeWithOneLineEach) {
              truncate(dir + "/pki/cps-sub-ca-2.key.pem");
          },
          [](const std::string& dir) { return "mended " + dir + "/pki/cps-sub-ca-2.der and .key.pem (made anew"; }},
+        {"a file written but not yet renamed into place",
+         [&](const std::string& dir) { std::ofstream(dir + "/rest-secret.tmp") << "0123"; },
+         [](const std::string& dir) {
+             return "mended " + dir + "/rest-secret.tmp (removed: the unfinished write of a run that was cut short)";
+         }},
+        {"a role of the test PKI written but not yet renamed into place",
+         [&](const std::string& dir) { truncate(dir + "/pki/cps-leaf.key.pem.tmp"); },
+         [](const std::string& dir) {
+             return "mended " + dir + "/pki/cps-leaf.key.pem.tmp (removed: the unfinished write of a run that was "
+                    "cut short)";
+         }},
         {"an object whose creation was cut",
          [&](const std::string& dir) {
              // SoftHSM2 makes an object's file with the generation number alone before it writes the object.

@@ -315,7 +315,7 @@ TEST_F(ProvisionToolTest, AVehicleKeyFileThatIsNoPlainP256KeyIsRefusedBeforeAnyt
 TEST_F(ProvisionToolTest, ClearErrors) {
     const RunResult usage = RunCommand(kProvisionTool);
     EXPECT_EQ(usage.exit_code, 2);
-    EXPECT_NE(usage.output.find("usage: pnc-provision DIR"), std::string::npos);
+    EXPECT_EQ(usage.output, "pnc-provision: no token folder given\nTry 'pnc-provision --help' for the usage.\n");
 
     const RunResult unwritable = Provision("/proc/pnc-provision-test");
     EXPECT_EQ(unwritable.exit_code, 1);
@@ -340,7 +340,8 @@ TEST_F(ProvisionToolTest, ClearErrors) {
 }
 
 // `pnc-provision D` on a data folder of pnc-app would make a second token
-// inside it; the folder it meant is D/token, as scripts/run names it.
+// inside it; the folder it meant is D/token, as scripts/run names it, also
+// when D ends with a slash or is to be listed.
 TEST_F(ProvisionToolTest, ADataFolderOfPncAppIsRefusedNamingItsTokenFolder) {
     const std::string data = root + "/var";
     const struct {
@@ -356,12 +357,15 @@ TEST_F(ProvisionToolTest, ADataFolderOfPncAppIsRefusedNamingItsTokenFolder) {
         std::filesystem::create_directories(data);
         layout.make();
         const std::set<std::string> before = Entries(data);
-        const RunResult refused = Provision(data);
-        EXPECT_EQ(refused.exit_code, 1) << refused.output;
-        EXPECT_EQ(refused.output, "pnc-provision: " + data + " is a pnc-app data folder (it holds Key_Value_Port.json "
-                                  "or token/softhsm2.conf), not a token folder: its token folder is " + data +
-                                  "/token\n");
-        EXPECT_EQ(Entries(data), before) << "nothing is made in it";
+        for (const std::string& arguments : {"'" + data + "'", "'" + data + "/'", "--list '" + data + "'"}) {
+            SCOPED_TRACE(arguments);
+            const RunResult refused = RunCommand(kProvisionTool + " " + arguments);
+            EXPECT_EQ(refused.exit_code, 1) << refused.output;
+            EXPECT_EQ(refused.output, "pnc-provision: " + data + " is a pnc-app data folder (it holds "
+                                      "Key_Value_Port.json or token/softhsm2.conf), not a token folder: its token "
+                                      "folder is " + data + "/token\n");
+            EXPECT_EQ(Entries(data), before) << "nothing is made in it";
+        }
     }
 }
 
@@ -375,7 +379,10 @@ TEST_F(ProvisionToolTest, ACopyOfAFolderIsToldHowToGiveItATokenOfItsOwn) {
     const std::string told = "pnc-provision: " + copy + " is a copy of another token folder: its softhsm2.conf names "
                              "the token folder " + dir + "/tokens, not its own " + copy + "/tokens; to give it a "
                              "token of its own, remove " + copy + "/softhsm2.conf and run pnc-provision again (the "
-                             "new one names " + copy + "/tokens)\n";
+                             "new one names " + copy + "/tokens): that token is a copy, with the same keys and "
+                             "credentials, and " + copy + "/rest-secret the same secret; a pnc-app on it beside the "
+                             "original's also needs a PNC_ETC_DIR of its own whose pnc_zorn_conf.json and "
+                             "cdn_conf.json name other ports\n";
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "the original's token held" : "no one holds the original's token");
         std::optional<pnc::platform::SoftHsmTokenLock> hold;
@@ -384,7 +391,7 @@ TEST_F(ProvisionToolTest, ACopyOfAFolderIsToldHowToGiveItATokenOfItsOwn) {
         }
         const RunResult refused = Provision(copy);
         EXPECT_EQ(refused.exit_code, 1) << refused.output;
-        EXPECT_EQ(refused.output, told) << "refused without a word of keeping it";
+        EXPECT_EQ(refused.output, told) << "the refusal comes first, with no line that the folder is kept";
     }
 
     std::filesystem::remove(copy + "/softhsm2.conf");
@@ -411,25 +418,46 @@ TEST_F(ProvisionToolTest, ListShowsTheObjectsInTheSystemsLabelForm) {
     EXPECT_EQ(CountOccurrences(independent.output, "Certificate Object"), 6u) << independent.output;
     EXPECT_EQ(CountOccurrences(independent.output, "Private Key Object"), 2u) << independent.output;
 
-    const RunResult notAFolder = RunCommand(kProvisionTool + " --list '" + root + "'");
+    const std::string empty = root + "/empty";
+    std::filesystem::create_directory(empty);
+    const RunResult notAFolder = RunCommand(kProvisionTool + " --list '" + empty + "'");
     EXPECT_EQ(notAFolder.exit_code, 1);
-    EXPECT_NE(notAFolder.output.find("pnc-provision: " + root + " is no token folder: it has no softhsm2.conf"),
+    EXPECT_NE(notAFolder.output.find("pnc-provision: " + empty + " is no token folder: it has no softhsm2.conf"),
               std::string::npos)
         << notAFolder.output;
 }
 
+// A wrong PIN names both ways out, and each works: the PIN put back opens the
+// token as it was; the token folder removed gives a new token for the PIN,
+// without the old one's credentials.
 TEST_F(ProvisionToolTest, APinThatDoesNotOpenTheKeptTokenIsNamedAndALostPinIsNotReplaced) {
-    ASSERT_EQ(Provision(dir).exit_code, 0);
+    ASSERT_EQ(RunCommand(kProvisionTool + " '" + dir + "' --seed vehicle").exit_code, 0);
     const std::string pin = ReadFile(dir + "/pin");
     std::string wrong = pin;
     wrong[0] = wrong[0] == '1' ? '2' : '1';
-    std::ofstream(dir + "/pin", std::ios::trunc) << wrong;
-    const RunResult mismatch = Provision(dir);
-    EXPECT_EQ(mismatch.exit_code, 1);
-    EXPECT_NE(mismatch.output.find("pnc-provision: the PIN in " + dir + "/pin does not open the token in " + dir +
-                                   "/tokens"),
-              std::string::npos)
-        << mismatch.output;
+    const auto mismatch = [&] {
+        std::ofstream(dir + "/pin", std::ios::trunc) << wrong;
+        const RunResult refused = Provision(dir);
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_NE(refused.output.find("pnc-provision: the PIN in " + dir + "/pin does not open the token in " + dir +
+                                      "/tokens: put the token's PIN back into " + dir + "/pin, or remove " + dir +
+                                      "/tokens to make a new token with this PIN (the credentials of the old one "
+                                      "are lost)\n"),
+                  std::string::npos)
+            << refused.output;
+    };
+    const auto vehicle = [&] { return RunCommand(kProvisionTool + " --list '" + dir + "'").output.find("5_70 "); };
+    mismatch();
+    std::ofstream(dir + "/pin", std::ios::trunc) << pin;
+    ASSERT_EQ(Provision(dir).exit_code, 0);
+    EXPECT_NE(vehicle(), std::string::npos) << "the PIN put back opens the token as it was";
+    mismatch();
+    std::filesystem::remove_all(dir + "/tokens");
+    const RunResult renewed = Provision(dir);
+    ASSERT_EQ(renewed.exit_code, 0) << renewed.output;
+    EXPECT_NE(renewed.output.find("created token \"pnc\""), std::string::npos) << renewed.output;
+    EXPECT_EQ(ReadFile(dir + "/pin"), wrong);
+    EXPECT_EQ(vehicle(), std::string::npos) << "the new token holds none of the old one's credentials";
 
     std::filesystem::remove(dir + "/pin");
     const RunResult lost = Provision(dir);
