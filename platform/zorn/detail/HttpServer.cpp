@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -193,7 +194,7 @@ bool HttpServer::WriteRefusal(AnswerWriter& writer, int status, bool headOnly, c
     HttpAnswer answer;
     answer.status = status;
     answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
-    answer.body = ErrorBody(status, detail);
+    answer.body = std::make_shared<const std::string>(ErrorBody(status, detail));
     return writer.Write(answer, true, true, 0);
 }
 

@@ -46,7 +46,7 @@ Reading Read(const RequestReader::Caps& caps, const std::string& bytes, std::siz
         if (progress == RequestReader::Progress::kComplete) {
             // Each field of the head but Host, Content-Type and
             // Transfer-Encoding is a trailer.
-            HttpRequest request = reader.Head();
+            zorn::detail::HttpRequest request = reader.Head();
             reader.TakeBody(request);
             return {200, request.fields.size() - 3};
         }
