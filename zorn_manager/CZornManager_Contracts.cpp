@@ -42,7 +42,7 @@ constexpr std::array<std::uint8_t, 34> kInstallationErrorOutcome = {
     4,           // 19: internal
     3,           // 20: chain missing
     2, 2,        // 21, 22: encrypted key or DH key missing
-    3, 3, 3,     // 23 to 25: certificates not stored
+    4, 4, 4,     // 23 to 25: certificates not stored: the installation failed, not the chain
     4,           // 26: EMAID missing
     3, 3, 3, 3,  // 27 to 30: chain elements
     4, 4,        // 31, 32: memory index, V2G root
