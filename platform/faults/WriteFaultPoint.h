@@ -56,20 +56,16 @@ public:
     // the power having been cut since the last PowerBack.
     static bool Refuses();
 #else
-    class Change {
+    // A bracket that counts nothing.
+    class Bracket {
     public:
-        Change() {}
-        ~Change() {}
-        Change(const Change&) = delete;
-        Change& operator=(const Change&) = delete;
+        Bracket() {}
+        ~Bracket() {}
+        Bracket(const Bracket&) = delete;
+        Bracket& operator=(const Bracket&) = delete;
     };
-    class Recovery {
-    public:
-        Recovery() {}
-        ~Recovery() {}
-        Recovery(const Recovery&) = delete;
-        Recovery& operator=(const Recovery&) = delete;
-    };
+    using Change = Bracket;
+    using Recovery = Bracket;
     static void WriteDone() {}
     static constexpr bool Refuses() { return false; }
 #endif
