@@ -33,8 +33,8 @@ bool TokenChangeBacklog::AnyStanding(const std::shared_ptr<TokenChangeRecords>& 
         return false;
     }
     const auto stored = records->TokenChanges();
-    return !stored || std::any_of(stored->begin(), stored->end(),
-                                  [](const auto& record) { return !TokenChangeInProgress::Holds(record.first); });
+    return stored && std::any_of(stored->begin(), stored->end(),
+                                 [](const auto& record) { return !TokenChangeInProgress::Holds(record.first); });
 }
 
 bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,

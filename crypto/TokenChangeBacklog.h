@@ -31,7 +31,8 @@ public:
     };
 
     // Whether a record stands whose change is not in progress in this
-    // process; also when the records cannot be read. Needs no token.
+    // process; false when the records cannot be read (none could be carried
+    // out). Needs no token.
     static bool AnyStanding(const std::shared_ptr<TokenChangeRecords>& records);
     // Needs the token connection. True when the change may begin. False,
     // with an error line, when the token refuses a step of a record, the
