@@ -67,6 +67,16 @@ public:
     // records) and the state machine recomputed its state.
     virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) = 0;
 
+    // Carries out, as the next start would, every token change that stands
+    // under its record while no change of it runs (one the token stopped,
+    // one whose record the store kept), so that what it installed is usable
+    // and what it removed is gone before the restart; the store's view of
+    // what it changed is refreshed, and the groups are noted for
+    // TakeLeftoverChanges. Waits for any running action; does nothing, at
+    // the cost of reading the records, while none stands. True when one was
+    // carried out and none stands any more.
+    virtual bool FinishStandingChanges() const = 0;
+
     // The credential groups (E_PADBT_Contracts, E_PADBT_VehicleData) whose
     // token objects a leftover change record changed when a change carried
     // it out since the last call; each is answered once.

@@ -5,11 +5,13 @@
 #include "certificate_handler/CCHActBuilder_RevocationData.h"
 #include "certificate_handler/CCHAct_RevocationData.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
+#include "certificate_handler/CCH_DAV_TokenWork.h"
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CredentialObjects.h"
 #include "common/CommonRoutineActionType.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
+#include "crypto/TokenChangeBacklog.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
@@ -22,6 +24,7 @@ using pnc::pnc_utilities::ECertificateEnvironmetType;
 using pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID;
 using pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
 using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
+using pnc::pnc_common::TokenChangeBacklog;
 using RefreshGroup = pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType;
 
 const char* const kFactoryReset = "factory reset";
@@ -153,6 +156,8 @@ bool CContractsCertificatesHandler::VCrt_GetVehicleKey(std::vector<std::uint8_t>
 
 bool CContractsCertificatesHandler::SignChlg_SignTheCertificate(bool with_contract_key,
                                                                 std::vector<std::uint8_t>& data) const {
+    // A change left standing may be the one that gives the key its label.
+    FinishStandingChanges();
     return with_contract_key ? m_impl->SignChlg_SignTheCertificate_pub_signt(data)
                              : m_impl->SignChlg_SignTheCertificate_priv_signt(data);
 }
@@ -323,6 +328,24 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     }
     m_logger.LogInfo() << "CContractsCertificatesHandler::FactoryResetData - FAILED";
     return false;
+}
+
+bool CContractsCertificatesHandler::FinishStandingChanges() const {
+    if (!m_crypto || !TokenChangeBacklog::AnyStanding(m_records)) {
+        return false;
+    }
+    const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
+    const TeeConnectionScope connection(m_crypto);
+    CredentialObjects::Objects objects = CredentialObjects::RootCaSlots(*m_impl);
+    for (const auto& group : {CredentialObjects::AllContracts(*m_impl), CredentialObjects::VehicleData(*m_impl)}) {
+        objects.insert(objects.end(), group.begin(), group.end());
+    }
+    const bool finished = connection.Connected() &&
+                          pnc_contr_certif_vis::ClearBacklog(*m_crypto, *m_impl, m_records, objects) &&
+                          !TokenChangeBacklog::AnyStanding(m_records);
+    m_logger.LogInfo() << "CContractsCertificatesHandler::FinishStandingChanges - "
+                       << (finished ? "SUCCESSFULLY" : "FAILED");
+    return finished;
 }
 
 bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts,

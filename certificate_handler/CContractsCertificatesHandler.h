@@ -118,6 +118,7 @@ public:
     bool TEEExist_ValidVehicleData() const override;
     bool TEEExist_InstalledVehicleData() const override;
     bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override;
+    bool FinishStandingChanges() const override;
     std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType> TakeLeftoverChanges()
         override;
     bool GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const override;

@@ -120,6 +120,31 @@ void CCryptoLibraryWrapperBotan_new_NUVA::Disconnect_tee() {
     Destroy_tee_connection();
 }
 
+bool CCryptoLibraryWrapperBotan_new_NUVA::ReadTokenAgain() {
+    std::lock_guard<std::mutex> operation(m_mutex_operation);
+    return RebuildConnection();
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::RebuildConnection() const {
+    std::lock_guard<std::mutex> connection(m_mutex_connection);
+    if (!m_tee_connected || m_pin_refused) {
+        return false;
+    }
+    // The old connection goes first, so that the library is finalised and
+    // reads the token's files when it is initialised again.
+    m_token_objects.Clear();
+    m_tee_connection.reset();
+    m_tee_connection = std::make_unique<TEEConnection>(true);
+    m_tee_connected = m_tee_connection->m_ok;
+    ReportConnectionOutcome(*m_tee_connection);
+    if (m_tee_connected && !m_tee_connection->m_module->initialised_here()) {
+        m_logger.LogWarn() << "Build_tee_connection: the PKCS#11 module stays loaded by another user; the token's "
+                              "objects are not read again";
+        return false;
+    }
+    return m_tee_connected;
+}
+
 void CCryptoLibraryWrapperBotan_new_NUVA::Destroy_tee_connection() {
     std::lock_guard<std::mutex> connection(m_mutex_connection);
     if (m_refused_connects > 0) {

@@ -66,6 +66,7 @@ public:
 
     bool Connect_tee() const override;
     void Disconnect_tee() override;
+    bool ReadTokenAgain() override;
 
     bool CheckIfCertificatePresentInStore_ByLabel(const std::string& label) const override;
     bool CheckIfPrivateKeyPresentInStore_ByLabel(const std::string& label) const override;
@@ -159,6 +160,10 @@ private:
     // connection lock).
     bool Build_tee_connection() const;
     void Destroy_tee_connection();
+    // The work of ReadTokenAgain, for operations that hold the operation lock
+    // and met a write the token reported failed; every handle of the old
+    // connection is gone after it.
+    bool RebuildConnection() const;
     // A failure that a setting mends is one error line naming the setting,
     // logged again only when its cause changes; a refused PIN also stops
     // every further login. Called under the connection lock.
@@ -222,6 +227,13 @@ private:
                                                         bool& key_usage_set, Botan::Key_Constraints& constraints);
 
     // Inventory and removal.
+    // Destroys the objects in turn, counting them; false at the first the
+    // token reports failed.
+    bool DestroyEach(const std::vector<unsigned long>& handles, std::size_t& destroyed) const;
+    // After a removal the token reported failed, which it may have made, or
+    // whose object it hides until it reads its files again: true when the
+    // token, read again, yields nothing to the search.
+    bool NoneLeftOnceReadAgain(const std::function<std::vector<unsigned long>()>& search) const;
     bool TEE_RemoveObject_ByLabel(ObjectClass object_class, const std::string& label);
     bool RemoveObjectByLabel(const std::string& operation, ObjectClass object_class, const std::string& label);
     bool RemoveListByLabel(const std::string& operation, const std::string& list_text, ObjectClass object_class,

@@ -37,6 +37,15 @@ public:
     // Token connection: true when the connection is usable.
     virtual bool Connect_tee() const { return false; }
     virtual void Disconnect_tee() {}
+    // Builds the connection anew, its uses kept, so that the token's objects
+    // are read again from the files that outlast the process: the token
+    // library keeps its own view of them, which a write it fails may leave
+    // different from its files (SoftHSM2 hides an object before it removes
+    // the object's file). The removals, relabellings and creations below do
+    // this themselves after a failure. False when the connection fails or
+    // the token could not be read again (another user kept the library
+    // loaded): what the token shows then proves nothing about its files.
+    virtual bool ReadTokenAgain() { return false; }
 
     // Presence of an object of the class by its label.
     virtual bool CheckIfCertificatePresentInStore_ByLabel(const std::string& /*label*/) const { return false; }
@@ -69,7 +78,8 @@ public:
     }
 
     // Removal of every object of the class with the label; nothing found is
-    // a success.
+    // a success, and so is a removal the token reports failed after it was
+    // made: the token read again (ReadTokenAgain) decides.
     virtual bool RemovePrivateKeyFromStore(const std::string& /*label*/) { return false; }
     virtual bool RemovePublicKeyFromStore(const std::string& /*label*/) { return false; }
     virtual bool RemoveCrtX509FromStore(const std::string& /*label*/) { return false; }
@@ -83,9 +93,10 @@ public:
         return false;
     }
     // The object of the class with the label takes the new label: a copy is
-    // made under the new label, then every object with the old label goes,
-    // so that an interruption leaves the original whole. False when there is
-    // none or the token refuses.
+    // made under the new label, then, once the copy is whole on the disk,
+    // every object with the old label goes, so that an interruption leaves
+    // the original whole. False when there is none, the token refuses, or
+    // the token read again still holds the original.
     virtual bool RelabelPrivateKeyInStore(const std::string& /*label*/, const std::string& /*new_label*/) {
         return false;
     }

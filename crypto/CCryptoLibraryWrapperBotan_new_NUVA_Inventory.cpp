@@ -2,6 +2,7 @@
 // all but the initial trust anchor's (which a search by class alone never
 // yields).
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -17,10 +18,29 @@ const char* Outcome(bool ok) { return ok ? "SUCCESSFULLY" : "FAILED"; }
 
 }  // namespace
 
+bool CCryptoLibraryWrapperBotan_new_NUVA::DestroyEach(const std::vector<unsigned long>& handles,
+                                                      std::size_t& destroyed) const {
+    for (const auto handle : handles) {
+        try {
+            Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
+        } catch (const std::exception& e) {
+            m_logger.LogInfo() << "DestroyEach: the token reports a removal failed -> " << e.what();
+            return false;
+        }
+        ++destroyed;
+    }
+    return true;
+}
+
+bool CCryptoLibraryWrapperBotan_new_NUVA::NoneLeftOnceReadAgain(
+    const std::function<std::vector<unsigned long>()>& search) const {
+    return RebuildConnection() && search().empty();
+}
+
 bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByLabel(ObjectClass object_class,
                                                                    const std::string& label) {
     const std::string name = "TEE_RemoveObject_ByLabel";
-    std::uint8_t removed = 0;
+    std::size_t removed = 0;
     bool result = false;
     const bool ready = ConnectionReady(name);
     m_logger.LogInfo() << name << "  ---> for label =  " << label;
@@ -32,11 +52,11 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByLabel(ObjectClass o
                 m_logger.LogInfo() << name << " ret_parse ERROR for: " << " -> label = " << label;
             } else {
                 TokenObjectsChanging();
-                for (const auto handle : FindByLabel(object_class, label_value)) {
-                    Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
-                    ++removed;
-                }
-                result = true;
+                // A removal reported failed may have been made, and one that
+                // failed on the disk hides its object until the token is read
+                // again: the token read again decides.
+                result = DestroyEach(FindByLabel(object_class, label_value), removed) ||
+                         NoneLeftOnceReadAgain([&] { return FindByLabel(object_class, label_value); });
             }
         } catch (const std::exception& e) {
             m_logger.LogInfo() << name << " specific EXCEPTION for labels: " << label << " -> " << e.what();
@@ -119,17 +139,25 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RelabelObject(const std::string& opera
                 Botan::PKCS11::AttributeContainer changes;
                 changes.add_binary(CKA_LABEL, new_value);
                 const auto files = platform::SoftHsmTokenStore::ObjectFiles();
-                Botan::PKCS11::Object(*m_tee_connection->m_session, handles.front()).copy(changes);
-                // The copy must be on the disk before the original goes: a
-                // power loss may keep the removal and lose the copy's content.
+                try {
+                    Botan::PKCS11::Object(*m_tee_connection->m_session, handles.front()).copy(changes);
+                } catch (...) {
+                    // A copy reported failed may be on the disk in part.
+                    RebuildConnection();
+                    throw;
+                }
+                // The copy must be whole on the disk before the original goes:
+                // a power loss may keep the removal and lose the copy's
+                // content, and a full disk loses it unseen by the token.
                 if (!platform::SoftHsmTokenStore::SyncMadeSince(files)) {
-                    throw std::runtime_error("the copy cannot be synced; the original stays");
+                    RebuildConnection();
+                    throw std::runtime_error("the copy is not whole on the disk; the original stays");
                 }
-                for (const auto handle : handles) {
-                    Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
-                }
+                std::size_t removed = 0;
+                result = DestroyEach(handles, removed) ||
+                         (NoneLeftOnceReadAgain([&] { return FindByLabelText(object_class, label); }) &&
+                          !FindByLabelText(object_class, new_label).empty());
             }
-            result = !handles.empty();
         } catch (const std::exception& e) {
             m_logger.LogInfo() << operation << " specific EXCEPTION for label: " << label << " -> " << e.what();
         } catch (...) {
@@ -154,22 +182,27 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveObject_ByObjType(ObjectClass
                                                                      const std::forward_list<std::string>& labels,
                                                                      const std::string& type_name) {
     const std::string name = "TEE_RemoveObject_ByObjType";
-    std::uint8_t removed = 0;
+    std::size_t removed = 0;
     bool result = ConnectionReady(name);
+    // The objects of the class that carry one of the labels.
+    const auto listed = [&] {
+        std::vector<unsigned long> handles;
+        for (const auto handle : FindByClass(object_class)) {
+            std::string text;
+            const Botan::PKCS11::Object object(*m_tee_connection->m_session, handle);
+            if (!ParseLabelAttributeFromSVtoString(object.get_attribute_value(CKA_LABEL), text)) {
+                m_logger.LogInfo() << name << " WARNING - founded obj type " << type_name
+                                   << " with unexpected label format!";
+            } else if (std::find(labels.begin(), labels.end(), text) != labels.end()) {
+                handles.push_back(handle);
+            }
+        }
+        return handles;
+    };
     if (result) {
         try {
             TokenObjectsChanging();
-            for (const auto handle : FindByClass(object_class)) {
-                std::string text;
-                const Botan::PKCS11::Object object(*m_tee_connection->m_session, handle);
-                if (!ParseLabelAttributeFromSVtoString(object.get_attribute_value(CKA_LABEL), text)) {
-                    m_logger.LogInfo() << name << " WARNING - founded obj type " << type_name
-                                       << " with unexpected label format!";
-                } else if (std::find(labels.begin(), labels.end(), text) != labels.end()) {
-                    object.destroy();
-                    ++removed;
-                }
-            }
+            result = DestroyEach(listed(), removed) || NoneLeftOnceReadAgain(listed);
         } catch (const std::exception& e) {
             m_logger.LogInfo() << name << " specific EXCEPTION for obj_type: " << type_name << " -> " << e.what();
             result = false;
@@ -226,17 +259,14 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RemoveAllInstalledObjectsExceptORTA(Ob
     if (!ConnectionReady(name)) {
         return false;
     }
-    std::uint64_t found = 0;
-    std::uint64_t removed = 0;
+    std::size_t found = 0;
+    std::size_t removed = 0;
     bool result = true;
     try {
         TokenObjectsChanging();
         const auto handles = FindByClass(object_class);
         found = handles.size();
-        for (const auto handle : handles) {
-            Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
-            ++removed;
-        }
+        result = DestroyEach(handles, removed) || NoneLeftOnceReadAgain([&] { return FindByClass(object_class); });
     } catch (...) {
         m_logger.LogInfo() << name << " EXCEPTION when remove obj type: " << type_name;
         result = false;
@@ -338,11 +368,11 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::TEE_RemoveReportInstalledObjectsType(b
         try {
             if (remove) {
                 TokenObjectsChanging();
-            }
-            for (const auto handle : FindByClass(object_class)) {
-                if (remove) {
-                    Botan::PKCS11::Object(*m_tee_connection->m_session, handle).destroy();
-                } else {
+                std::size_t removed = 0;
+                result = DestroyEach(FindByClass(object_class), removed) ||
+                         NoneLeftOnceReadAgain([&] { return FindByClass(object_class); });
+            } else {
+                for (const auto handle : FindByClass(object_class)) {
                     m_logger.LogInfo() << name << ": Handled obj type: " << type_name << " handle: " << handle
                                        << " label: " << LabelTextOf(handle);
                 }

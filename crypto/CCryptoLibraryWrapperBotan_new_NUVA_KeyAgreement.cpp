@@ -111,8 +111,10 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
         return true;
     } catch (...) {
         m_logger.LogInfo() << name << ": EXCEPTION";
-        return false;
     }
+    // What a failed creation left is seen by its label once the token has read its files again.
+    RebuildConnection();
+    return false;
 }
 
 }  // namespace pnc::pnc_common

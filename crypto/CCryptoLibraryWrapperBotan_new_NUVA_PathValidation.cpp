@@ -139,6 +139,10 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::AddNewCrtX509ToStore_int(const Botan::
     } catch (...) {
         m_logger.LogInfo() << name << " EXCEPTION on label = " << label;
     }
+    if (!result) {
+        // What a failed creation left is seen by its label once the token has read its files again.
+        RebuildConnection();
+    }
     m_logger.LogInfo() << name << " - " << Outcome(result) << " for label = " << label;
     return result;
 }

@@ -77,6 +77,10 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(const std::string& p
             m_logger.LogInfo() << name << " general EXCEPTION for labels: " << private_key_label << " / "
                                << public_key_label;
         }
+        if (!result) {
+            // What a failed creation left is seen by its labels once the token has read its files again.
+            RebuildConnection();
+        }
     }
     m_logger.LogInfo() << name << " END for labels: " << private_key_label << " / " << public_key_label;
     return result;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "platform/log/Logging.h"
@@ -140,8 +141,10 @@ TokenChange& TokenChange::SetValue(const std::string& key, const KvsType& value)
 }
 
 bool TokenChange::Record() {
-    // The staged objects must outlast a power loss before a record promises them.
-    return platform::SoftHsmTokenStore::Sync() && (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
+    // The staged objects must outlast a power loss before a record promises
+    // them, and a full disk may have lost one unseen by the token.
+    return platform::SoftHsmTokenStore::Sync() && StagedOnDisk() &&
+           (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
 }
 
 TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
@@ -167,7 +170,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     if (!m_values_stored) {
         StoreValues(nullptr);
     }
-    if (!Synced()) {
+    if (!Synced() || !OnDisk()) {
         // Done, but not on the disk: the record stays for the next start.
         failed_code = m_steps.empty() ? 0 : m_steps.back().code;
         return Outcome::Unfinished;
@@ -269,7 +272,58 @@ std::size_t TokenChange::LastPromotion() const {
     return m_steps.size();
 }
 
-bool TokenChange::Drop() { return Synced() && RemoveRecord(); }
+bool TokenChange::Drop() { return Synced() && OnDisk() && RemoveRecord(); }
+
+bool TokenChange::StagedOnDisk() const {
+    if (!HasPromotions()) {
+        return true;
+    }
+    if (!m_wrapper->ReadTokenAgain()) {
+        ChangeLogger().LogError() << "Token change of " << m_name
+                                  << ": the token cannot be read again to find its staged objects; the change does "
+                                     "not begin";
+        return false;
+    }
+    for (const auto& step : m_steps) {
+        if (step.promote && !Presence(step.kind, StagingLabel(step.label)).value_or(false)) {
+            ChangeLogger().LogError() << "Token change of " << m_name << ": the staged " << Operations(step.kind).name
+                                      << " " << StagingLabel(step.label)
+                                      << " is not on the disk; the change does not begin";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TokenChange::OnDisk() const {
+    if (m_steps.empty()) {
+        return true;
+    }
+    const std::string stays = "; the change stays recorded and is completed before its objects change next, or at "
+                              "the next start";
+    if (!m_wrapper->ReadTokenAgain()) {
+        ChangeLogger().LogError() << "Token change of " << m_name << ": the token cannot be read again" << stays;
+        return false;
+    }
+    // Each label with whether it must hold its object; one that cannot be
+    // searched is as it must not be.
+    std::vector<std::tuple<Kind, std::string, bool>> expected;
+    for (const auto& step : m_steps) {
+        expected.emplace_back(step.kind, step.label, step.promote);
+        if (step.promote) {
+            expected.emplace_back(step.kind, StagingLabel(step.label), false);
+        }
+    }
+    for (const auto& [kind, label, held] : expected) {
+        if (Presence(kind, label).value_or(!held) != held) {
+            ChangeLogger().LogError() << "Token change of " << m_name << ": the token's files "
+                                      << (held ? "do not hold the " : "still hold the ") << Operations(kind).name
+                                      << " " << label << stays;
+            return false;
+        }
+    }
+    return true;
+}
 
 bool TokenChange::Synced() const {
     // What the change did to the token must outlast a power loss before its record goes.
@@ -424,6 +478,9 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     // What the recovery did must outlast a power loss before the record goes.
     if (!platform::SoftHsmTokenStore::Sync()) {
         logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+        return false;
+    }
+    if (!OnDisk()) {
         return false;
     }
     const bool dropped = RemoveRecord();

@@ -72,7 +72,8 @@ public:
     TokenChange& SetValue(const std::string& key, const ara::per::KvsType& value);
 
     // Syncs the token and stores the record; false when either fails, the
-    // store's folder sync included: nothing of the change may then be
+    // store's folder sync included, or when the token read again from its
+    // files lacks a staged object: nothing of the change may then be
     // carried out.
     bool Record();
     // Carries the steps out, syncs the token and removes the record. A step
@@ -85,8 +86,9 @@ public:
     Outcome Complete(std::uint8_t& failed_code);
     // Syncs the token and removes the record of a change whose steps its
     // caller carried out, once what they did is on the disk; false, with an
-    // error line, when the sync fails (the record stays to be carried out
-    // again) or the store keeps the record.
+    // error line, when the sync fails or the token read again from its files
+    // is not as the steps say (the record stays to be carried out again), or
+    // the store keeps the record.
     bool Drop();
     // Ends a change whose steps its caller carried out and the token
     // stopped: with nothing of it `begun` the token is as it was and the
@@ -107,8 +109,9 @@ public:
     // record goes without any step once the token is synced. Each step that
     // changes the token is logged at warn level with the change's name.
     // False, with the record kept for the next start, when the token cannot
-    // be searched or synced, refuses a step, a promotion is lost, or the
-    // store keeps the record.
+    // be searched or synced, refuses a step, a promotion is lost, the token
+    // read again is not as the steps say (OnDisk), or the store keeps the
+    // record.
     bool CompleteInterrupted(ara::log::Logger& logger);
     bool HasPromotions() const;
     const std::string& Name() const { return m_name; }
@@ -146,6 +149,16 @@ private:
     std::size_t LastPromotion() const;
     // Syncs the token; false, with an error line, when that fails.
     bool Synced() const;
+    // Whether the token read again from its files holds every staged
+    // object; false, with an error line, when it does not or cannot be read
+    // again.
+    bool StagedOnDisk() const;
+    // Whether the token read again from its files is as the steps say: each
+    // removed label empty, each promoted label holding its object and its
+    // staging label empty. SoftHSM2 reports a removal failed that it made
+    // and one made that failed on the disk, and does not see a lost write,
+    // so a record goes only on this. False, with an error line, otherwise.
+    bool OnDisk() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();
     // Nothing when the token cannot be searched.

@@ -28,6 +28,15 @@ void RefreshViews(Changes::const_iterator first, Changes::const_iterator last,
 
 }  // namespace
 
+bool TokenChangeBacklog::AnyStanding(const std::shared_ptr<TokenChangeRecords>& records) {
+    if (!records) {
+        return false;
+    }
+    const auto stored = records->TokenChanges();
+    return stored && std::any_of(stored->begin(), stored->end(),
+                                 [](const auto& record) { return !TokenChangeInProgress::Holds(record.first); });
+}
+
 bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                                const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
                                const std::vector<View>& views) {

@@ -30,6 +30,10 @@ public:
         std::function<void()> refresh;
     };
 
+    // Whether a record stands whose change is not in progress in this
+    // process; false when the records cannot be read (none could be carried
+    // out). Needs no token.
+    static bool AnyStanding(const std::shared_ptr<TokenChangeRecords>& records);
     // Needs the token connection. True when the change may begin. False,
     // with an error line, when the token refuses a step of a record, the
     // store keeps it, or the records cannot be read; the views of what was

@@ -1,5 +1,6 @@
 #include "zorn_manager/CZornManager.h"
 
+#include <memory>
 #include <boost/any.hpp>
 #include <functional>
 
@@ -67,7 +68,8 @@ CZornManager::CZornManager(Parts parts)
       m_general_handler(std::move(parts.generalHandler)),
       m_unknown_rootca_handler(std::move(parts.unknownRootcaHandler)),
       m_factory_reset_handler(std::move(parts.factoryResetHandler)),
-      m_status_handler(std::move(parts.statusHandler)) {}
+      m_status_handler(std::move(parts.statusHandler)),
+      m_standing_changes_retry(parts.standingChangesRetry) {}
 
 void CZornManager::SetElementRef(PNC_ELEMENT_TYPE& kind, std::shared_ptr<CPnCFacadeElement> element) {
     if (kind != PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler) {
@@ -270,6 +272,12 @@ void CZornManager::Run() {
     } else {
         m_logger.LogInfo() << "[Zorn_Mngr] ZornMng Run FAILED.";
     }
+    m_standing_changes = std::make_unique<StandingChangesFollower>(
+        m_standing_changes_retry, [manager = weak_from_this()] {
+            if (const auto self = manager.lock()) {
+                self->FollowStandingChanges();
+            }
+        });
     m_running = true;
 }
 
@@ -277,6 +285,7 @@ void CZornManager::Stop() {
     if (!m_running) {
         return;
     }
+    m_standing_changes.reset();
     m_cdn->StopServer();
     m_merged_server->StopServer();
     m_vehcerts_handler->Stop();
@@ -396,21 +405,36 @@ void CZornManager::PrivacyModeUpdate(bool pr_mode) {
 
 bool CZornManager::VerifyFactoryResetConditions() const { return InFactoryState(*m_cch_mng); }
 
-void CZornManager::FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract,
+bool CZornManager::FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract,
                                          bool byVehicleRoad) {
     using Store = pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ImplementationInterface;
     if (!m_cch_mng) {
-        return;
+        return false;
     }
     const auto changed = m_cch_mng->TakeLeftoverChanges();
     if (changed.empty()) {
-        return;
+        return false;
     }
     m_logger.LogWarn() << "[Zorn_Mngr] Leftover token changes carried out before this change altered credentials: "
                           "their elements follow the token";
     m_factory_reset_handler->FollowLeftoverRemovals(
         {changed.count(Store::E_PADBT_Contracts) != 0, changed.count(Store::E_PADBT_VehicleData) != 0,
          changingContract, byVehicleRoad});
+    return true;
+}
+
+void CZornManager::FollowStandingChanges() {
+    if (!m_cch_mng) {
+        return;
+    }
+    const bool finished = m_cch_mng->FinishStandingChanges();
+    if (!FollowLeftoverChanges(nullptr, false) && !finished) {
+        return;
+    }
+    m_logger.LogWarn() << "[Zorn_Mngr] Token changes that stood under their records are carried out: the elements "
+                          "follow the token";
+    ShowUsableContracts();
+    FactoryResetCheck();
 }
 
 void CZornManager::FactoryResetCheck() {

@@ -25,6 +25,7 @@
 #include "zorn_manager/FactoryResetHandlerInterface.h"
 #include "zorn_manager/GeneralHandlerInterface.h"
 #include "zorn_manager/RootCaHandlerInterface.h"
+#include "zorn_manager/StandingChangesFollower.h"
 #include "zorn_manager/StatusHandlerInterface.h"
 #include "zorn_manager/UnknownRootcaHandlerInterface.h"
 #include "zorn_manager/VehCertsHandlerInterface.h"
@@ -88,6 +89,8 @@ public:
         std::shared_ptr<pnc::pnc_zorn::resource_handlers::UnknownRootcaHandlerInterface> unknownRootcaHandler;
         std::shared_ptr<pnc::pnc_zorn::resource_handlers::FactoryResetHandlerInterface> factoryResetHandler;
         std::shared_ptr<pnc::pnc_zorn::resource_handlers::StatusHandlerInterface> statusHandler;
+        // The period of the retry of token changes left standing.
+        std::chrono::milliseconds standingChangesRetry = StandingChangesFollower::kPeriod;
     };
     explicit CZornManager(Parts parts);
 
@@ -205,7 +208,21 @@ private:
     // that it carried out first removed (TokenChangeBacklog), except what the
     // change shows itself: its contract element, or with `byVehicleRoad` the
     // vehicle road's state.
-    void FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract, bool byVehicleRoad);
+    // Whether there were any.
+    bool FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract, bool byVehicleRoad);
+    // The retry of StandingChangesFollower: token changes left standing are
+    // carried out, and the elements follow what they and any carried out
+    // before a signing changed.
+    void FollowStandingChanges();
+    // The contract elements that show an installed contract give its
+    // validity and name exactly while the token can use it: a contract whose
+    // installation stands under its record shows them once it is carried
+    // out. Each element is published.
+    void ShowUsableContracts();
+    // The element's validity and name are those of the token's contract in
+    // the slot while it is the element's own (its contractId); absent
+    // otherwise.
+    void ShowUsableContract(const std::shared_ptr<PncContractObject>& contract, std::uint8_t slot);
     // A shared pointer to one of the manager's interfaces that shares its
     // ownership.
     template <class Interface>
@@ -237,6 +254,9 @@ private:
     std::shared_ptr<pnc::pnc_service::pnc_service_persistence::Persistence_ZornMngr_Interface> m_persistence;
     std::shared_ptr<pnc::pnc_service::pnc_service_persistence::Persistence_Privacy_Interface> m_privacy_persistence;
     std::shared_ptr<CCH_ManagerInterface> m_cch_mng;
+    const std::chrono::milliseconds m_standing_changes_retry;
+    // While the manager runs.
+    std::unique_ptr<StandingChangesFollower> m_standing_changes;
     std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> m_state_machine;
     PNC_VEHICLE_CERTIFICATE_STATUS m_vehicle_certificate_status = PNC_VEHICLE_CERTIFICATE_STATUS::INVALID;
     std::shared_ptr<pnc::pnc_service::pnc_validity_check_timer::ValidityCheckTimerSubjectInterface> m_validity_timer;

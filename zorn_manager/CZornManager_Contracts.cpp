@@ -42,7 +42,7 @@ constexpr std::array<std::uint8_t, 34> kInstallationErrorOutcome = {
     4,           // 19: internal
     3,           // 20: chain missing
     2, 2,        // 21, 22: encrypted key or DH key missing
-    3, 3, 3,     // 23 to 25: certificates not stored
+    4, 4, 4,     // 23 to 25: certificates not stored: the installation failed, not the chain
     4,           // 26: EMAID missing
     3, 3, 3, 3,  // 27 to 30: chain elements
     4, 4,        // 31, 32: memory index, V2G root
@@ -163,7 +163,10 @@ bool CZornManager::ProcessContract(std::shared_ptr<zorn::BaseXObject> element, c
             m_logger.LogInfo() << "Install_Contract action execution: " << (installed ? "SUCCESSFULLY" : "FAILED");
             result = Contract_SuccessfulInstallationCheck(outcome, contract);
             if (result) {
-                updateZornContractsFields(record->contract_emaid, memoryIndex, contract);
+                // An installation that stands under its record shows its
+                // contract's validity once the token can use it.
+                contract->SetContractId(record->contract_emaid);
+                ShowUsableContract(contract, memoryIndex);
                 if (validBefore) {
                     m_logger.LogInfo() << "[Zorn_Mngr] A valid contract is already present inside TEE, no change on "
                                           "activation state necessary";
@@ -265,6 +268,31 @@ void CZornManager::updateZornContractsFields(const std::string& emaid, const std
     if (!commonName.empty()) {
         contract->SetContractName(commonName);
     }
+}
+
+void CZornManager::ShowUsableContracts() {
+    const auto server = GetZornServer();
+    if (!server) {
+        return;
+    }
+    for (const auto& element : server->GetPlugAndChargeCertificateAdministrationPncContracts()->GetElements()) {
+        const auto contract = std::dynamic_pointer_cast<PncContractObject>(element);
+        if (contract && contract->GetName().size() == 1 && contract->GetContractCertificateState() == "present") {
+            ShowUsableContract(contract, static_cast<std::uint8_t>(contract->GetName()[0] - '0'));
+            server->Notify(contract);
+        }
+    }
+}
+
+void CZornManager::ShowUsableContract(const std::shared_ptr<PncContractObject>& contract, std::uint8_t slot) {
+    std::string emaid;
+    if (m_cch_mng && m_cch_mng->GetContract_Emaid(slot, emaid) && emaid == contract->GetContractId()) {
+        updateZornContractsFields(emaid, slot, contract);
+        return;
+    }
+    contract->RemoveStartDate();
+    contract->RemoveExpirationDate();
+    contract->RemoveContractName();
 }
 
 std::string CZornManager::DeleteContract(std::string name) {

@@ -50,6 +50,7 @@ const char* const kUsage =
     "  PNC_ECU_ID_FILE       the ECU identifier (/data/tamsk_ids/morva_string.bin)\n"
     "  PNC_FAILED_ELEMENTS_KEPT  elements of failed creations kept per resource, 0 to 1000 (5)\n"
     "  PNC_LOG_LEVEL         error, warn, info or debug (info)\n"
+#ifdef PNC_FAULT_POINTS
     "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
     "  PNC_TEST_EXIT_AFTER_RECOVERY_WRITE  test setting: the same for the writes of the recovery at start\n"
     "  PNC_TEST_FAIL_FOLDER_SYNC  test setting: 1 counts each sync of the data folder as failed\n"
@@ -60,6 +61,7 @@ const char* const kUsage =
     "                        object files made since the last sync of the token\n"
     "  PNC_TEST_FAIL_ACCEPT  test setting: error names (ENOBUFS,EMFILE,...) the first accepts of the\n"
     "                        REST servers fail with, one each in turn\n"
+#endif
     "Exit status: 0 stopped in order, 1 the start failed or another process runs on the data\n"
     "folder or the token folder, 2 usage error.\n";
 

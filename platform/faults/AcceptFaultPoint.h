@@ -11,8 +11,11 @@ namespace pnc::platform {
 // descriptors, or a listening socket gone bad, makes them fail. The setting
 // is read once, on the thread that starts the server, so that a test may
 // change it between servers without racing their accepting threads.
+// Only the builds that run the tests have it (PNC_FAULT_POINTS); in any
+// other its calls do nothing.
 class AcceptFaultPoint {
 public:
+#ifdef PNC_FAULT_POINTS
     AcceptFaultPoint();
 
     // The error the accept about to run is to fail with; 0 for none.
@@ -21,6 +24,9 @@ public:
 private:
     const std::string m_plan;
     std::size_t m_next = 0;
+#else
+    static constexpr int NextError() { return 0; }
+#endif
 };
 
 }  // namespace pnc::platform

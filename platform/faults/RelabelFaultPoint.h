@@ -6,8 +6,11 @@ namespace pnc::platform {
 // fails there does; the original stays. Tests that run the components in
 // their own process choose the relabelling (RefuseRelabel); nothing is
 // refused otherwise, at the cost of an atomic counter.
+// Only the builds that run the tests have it (PNC_FAULT_POINTS); in any
+// other its calls do nothing.
 class RelabelFaultPoint {
 public:
+#ifdef PNC_FAULT_POINTS
     // Called right before each copy of a token object under a new label:
     // whether to refuse it.
     static bool RefusesRelabel();
@@ -17,6 +20,9 @@ public:
     static void RefuseRelabel(unsigned long relabel, bool later_ones);
     // The relabellings counted since RefuseRelabel.
     static unsigned long Relabels();
+#else
+    static constexpr bool RefusesRelabel() { return false; }
+#endif
 };
 
 }  // namespace pnc::platform

@@ -9,8 +9,11 @@ namespace pnc::platform {
 // real process; without the settings the calls cost a lookup of the
 // environment. Tests that run the components in their own process refuse a
 // chosen token object removal instead (RefuseTokenRemoval).
+// Only the builds that run the tests have it (PNC_FAULT_POINTS); in any
+// other its calls do nothing.
 class RemovalFaultPoint {
 public:
+#ifdef PNC_FAULT_POINTS
     // Called right before each token object removal: whether to refuse it.
     static bool RefusesTokenRemoval();
     // Called right before each key-value store removal: whether to fail it.
@@ -22,6 +25,10 @@ public:
     static void RefuseTokenRemoval(unsigned long removal, bool later_ones);
     // The token object removals counted since RefuseTokenRemoval.
     static unsigned long TokenRemovals();
+#else
+    static constexpr bool RefusesTokenRemoval() { return false; }
+    static constexpr bool FailsStoreRemoval() { return false; }
+#endif
 };
 
 }  // namespace pnc::platform

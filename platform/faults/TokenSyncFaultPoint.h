@@ -7,8 +7,11 @@ namespace pnc::platform {
 // what a credential change makes of it; without the setting the call costs a
 // lookup of the environment. Tests that run the components in their own
 // process fail a chosen sync instead (FailSync).
+// Only the builds that run the tests have it (PNC_FAULT_POINTS); in any
+// other its calls do nothing.
 class TokenSyncFaultPoint {
 public:
+#ifdef PNC_FAULT_POINTS
     // Whether the token sync that has just run is to count as failed.
     static bool Fails();
 
@@ -17,6 +20,9 @@ public:
     static void FailSync(unsigned long sync, bool later_ones);
     // The syncs counted since FailSync.
     static unsigned long Counted();
+#else
+    static constexpr bool Fails() { return false; }
+#endif
 };
 
 }  // namespace pnc::platform

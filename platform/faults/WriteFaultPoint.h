@@ -15,11 +15,14 @@ namespace pnc::platform {
 // no credential change and never count for the first setting. Tests that
 // start the components again over the same token and store, rather than the
 // process, cut the process's power in its place (CutNext).
+// Only the builds that run the tests have it (PNC_FAULT_POINTS); in any
+// other its calls do nothing.
 class WriteFaultPoint {
 public:
     static constexpr int kExitStatus = 86;
     enum class Scope : std::uint8_t { kChange, kRecovery };
 
+#ifdef PNC_FAULT_POINTS
     // Brackets one credential change; nested scopes (a factory reset's
     // revocations) count as the one change that encloses them.
     class Change {
@@ -52,6 +55,20 @@ public:
     // Called right before each token or store write: whether it is refused,
     // the power having been cut since the last PowerBack.
     static bool Refuses();
+#else
+    // A bracket that counts nothing.
+    class Bracket {
+    public:
+        Bracket() {}
+        ~Bracket() {}
+        Bracket(const Bracket&) = delete;
+        Bracket& operator=(const Bracket&) = delete;
+    };
+    using Change = Bracket;
+    using Recovery = Bracket;
+    static void WriteDone() {}
+    static constexpr bool Refuses() { return false; }
+#endif
 };
 
 }  // namespace pnc::platform

@@ -7,7 +7,7 @@ namespace Botan::PKCS11 {
 
 Module::Module(const std::string& file_path, CK_C_INITIALIZE_ARGS init_args)
     : m_path(file_path.empty() ? pnc::platform::Settings::Pkcs11Module() : file_path),
-      m_library(detail::LoadedLibrary::Acquire(m_path, init_args)) {}
+      m_library(detail::LoadedLibrary::Acquire(m_path, init_args, m_initialised_here)) {}
 
 Module::~Module() = default;
 

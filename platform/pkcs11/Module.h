@@ -26,9 +26,13 @@ public:
 
     CK_FUNCTION_LIST_PTR functions() const;
     const std::string& path() const { return m_path; }
+    // Whether this module initialised the library, no other user holding it
+    // initialised: what the library knows of its tokens it read then.
+    bool initialised_here() const { return m_initialised_here; }
 
 private:
     std::string m_path;
+    bool m_initialised_here = false;
     std::shared_ptr<detail::LoadedLibrary> m_library;
 };
 

@@ -14,13 +14,23 @@
 #include "platform/log/Logging.h"
 #include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenFolder.h"
+#include "platform/pkcs11/SoftHsmTokenRecord.h"
 #include "platform/settings/FilesUnder.h"
+#include "platform/settings/RegularFile.h"
 #include "platform/settings/Settings.h"
 
 namespace pnc::platform {
 namespace {
 
 ara::log::Logger& TokenFilesLogger() { return ara::log::CreateLogger("SHSM", "SoftHSM2 token files"); }
+
+// An object file's bytes; empty when it cannot be read. An object file is a
+// few kilobytes; anything this large is none.
+std::string ReadObjectFile(const std::string& path) {
+    constexpr std::size_t kMostObjectBytes = 1024 * 1024;
+    const RegularFile file = RegularFile::Read(path, kMostObjectBytes);
+    return file.GetOutcome() == RegularFile::Outcome::kRead ? file.Text() : std::string();
+}
 
 // 0 once the file or folder is on the disk, else why not.
 int SyncError(const std::string& path) {
@@ -113,6 +123,14 @@ bool SoftHsmTokenStore::SyncMadeSince(const ObjectFileSnapshot& before) {
     }
     if (error != 0) {
         return NotSynced(directory, error);
+    }
+    // SoftHSM2 does not see a write that the disk refused: what it made must
+    // be read back whole.
+    for (const auto& file : made) {
+        if (!SoftHsmTokenRecord(ReadObjectFile(file)).HoldsAttributes()) {
+            TokenFilesLogger().LogWarn() << "SoftHSM2 object file " << file << " is not whole on the disk";
+            return false;
+        }
     }
     for (const auto& file : made) {
         UnsyncedObjectsFaultPoint::FileSynced(file);

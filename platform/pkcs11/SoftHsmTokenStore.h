@@ -39,7 +39,8 @@ public:
     // Syncs each object file that is not in `before`, and its folder: what a
     // write made since (the copy of an object, before its original goes)
     // without the rest of the file system; the whole of it as Sync does when
-    // no such file is found. False, with a warning, as Sync.
+    // no such file is found. False, with a warning, as Sync, and when such a
+    // file does not read back as a whole object.
     static bool SyncMadeSince(const ObjectFileSnapshot& before);
 
 private:

@@ -12,6 +12,7 @@
 namespace pnc::platform {
 namespace {
 
+#ifdef PNC_FAULT_POINTS
 // A whole number from 1 to 999999999; nothing for any other text.
 std::optional<unsigned long> PositiveCount(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) {
@@ -20,6 +21,7 @@ std::optional<unsigned long> PositiveCount(const std::string& text) {
     const unsigned long count = std::stoul(text);
     return count == 0 ? std::nullopt : std::optional<unsigned long>(count);
 }
+#endif
 
 // A PIN or secret file is short; one far larger is no such file.
 constexpr std::size_t kMaxPrivateFileBytes = 64 * 1024;
@@ -112,6 +114,7 @@ std::size_t Settings::FailedElementsKept(std::string& error) {
     return kept;
 }
 
+#ifdef PNC_FAULT_POINTS
 std::optional<unsigned long> Settings::TestExitAfterWrite() { return PositiveCount(Get("PNC_TEST_EXIT_AFTER_WRITE", "")); }
 
 std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
@@ -131,6 +134,7 @@ std::optional<unsigned long> Settings::TestRefuseTokenRemoval() {
 bool Settings::TestFailStoreRemoval() { return Get("PNC_TEST_FAIL_STORE_REMOVAL", "") == "1"; }
 
 std::string Settings::TestFailAccept() { return Get("PNC_TEST_FAIL_ACCEPT", ""); }
+#endif
 
 std::optional<std::string> Settings::TokenPin(std::string& error) {
     const std::string file = Get("PNC_TOKEN_PIN_FILE", "");

@@ -25,26 +25,27 @@ public:
     // resource keeps, 5 unless set. A value that is no whole number from 0 to
     // 1000 gives 5 and a reason in `error`.
     static std::size_t FailedElementsKept(std::string& error);
-    // PNC_TEST_EXIT_AFTER_WRITE and PNC_TEST_EXIT_AFTER_RECOVERY_WRITE, test
-    // settings (platform/faults): nothing when unset or not a positive number.
+#ifdef PNC_FAULT_POINTS
+    // The test settings of the fault points (platform/faults), which only
+    // the builds that run the tests have.
+    // PNC_TEST_EXIT_AFTER_WRITE and PNC_TEST_EXIT_AFTER_RECOVERY_WRITE:
+    // nothing when unset or not a positive number.
     static std::optional<unsigned long> TestExitAfterWrite();
     static std::optional<unsigned long> TestExitAfterRecoveryWrite();
-    // PNC_TEST_FAIL_FOLDER_SYNC, a test setting (platform/faults): true when
-    // it is "1".
+    // PNC_TEST_FAIL_FOLDER_SYNC: true when it is "1".
     static bool TestFailFolderSync();
-    // PNC_TEST_FAIL_TOKEN_SYNC and PNC_TEST_LOSE_UNSYNCED_OBJECTS, test
-    // settings (platform/faults): true when they are "1".
+    // PNC_TEST_FAIL_TOKEN_SYNC and PNC_TEST_LOSE_UNSYNCED_OBJECTS: true when
+    // they are "1".
     static bool TestFailTokenSync();
     static bool TestLoseUnsyncedObjects();
     // PNC_TEST_REFUSE_TOKEN_REMOVAL (nothing when unset or not a positive
-    // number) and PNC_TEST_FAIL_STORE_REMOVAL (true when it is "1"), test
-    // settings (platform/faults).
+    // number) and PNC_TEST_FAIL_STORE_REMOVAL (true when it is "1").
     static std::optional<unsigned long> TestRefuseTokenRemoval();
     static bool TestFailStoreRemoval();
-    // PNC_TEST_FAIL_ACCEPT, a test setting (platform/faults): the errors,
-    // by name and separated by commas, that the REST servers' first accepts
-    // fail with; empty when unset.
+    // PNC_TEST_FAIL_ACCEPT: the errors, by name and separated by commas, that
+    // the REST servers' first accepts fail with; empty when unset.
     static std::string TestFailAccept();
+#endif
 
     // The user PIN from PNC_TOKEN_PIN_FILE (preferred) or PNC_TOKEN_PIN.
     // Gives nothing and a reason in `error` when neither is set, the file

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +25,7 @@
 #include "crypto/TokenChangeBacklog.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "crypto/TokenChangeRecovery.h"
+#include "platform/settings/Settings.h"
 #include "tests/certificate_handler/ContractResponse.h"
 #include "tests/certificate_handler/ContractsCertificatesHandlerTest.h"
 #include "tests/certificate_handler/FixedVin.h"
@@ -33,6 +34,7 @@
 #include "tests/certificate_handler/RootCaContainer.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/ReadFile.h"
+#include "tests/common/SystemCallFaults.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tools/pnc-provision/CertificateIssuer.h"
 #include "tools/pnc-provision/TokenLabels.h"
@@ -64,6 +66,11 @@ protected:
         records = std::make_shared<RefusingRecords>(persistence);
         Proxy::instance().ResetResources();
         Proxy::instance().SetResourcesRef(journaling_wrapper, credential_store, records);
+    }
+    // Every sync of a file or folder in `folder` fails from now on, as on a
+    // medium with an I/O error.
+    static void FailEverySync(const std::string& folder) {
+        test::SystemCallFaults::Fail(test::SystemCallFaults::Call::kSync, EIO, folder, 1, true);
     }
     // A start over what the process left.
     void Restart() {
@@ -664,12 +671,12 @@ TEST_F(RecordedChangesTest, AChangeWhoseEndTheTokenCannotSyncKeepsItsRecord) {
         StartUpStore();
         journaling_wrapper->on_change = [&](unsigned number) {
             if (number == c.from_change) {
-                ::setenv("PNC_TEST_FAIL_TOKEN_SYNC", "1", 1);
+                FailEverySync(token.Directory());
             }
         };
         journaling_wrapper->RefuseChange(0, false);
         c.change();
-        ::unsetenv("PNC_TEST_FAIL_TOKEN_SYNC");
+        test::SystemCallFaults::Stop();
         journaling_wrapper->on_change = nullptr;
         journaling_wrapper->refuse_relabellings = false;
         EXPECT_EQ(records->TokenChanges().value().count(c.record), 1u) << "the record stays";
@@ -705,35 +712,34 @@ TEST_F(RecordedChangesTest, ASearchTheTokenFailsIsNoAbsentObject) {
 TEST_F(RecordedChangesTest, AChangeWhoseWritesMayNotSurviveAPowerLossIsRefusedOrStaysRecorded) {
     const struct Case {
         const char* name;
-        const char* setting;
-        // The removal or relabelling from which it fails (the first is the
+        bool in_data_folder;  // the store's syncs fail, else the token's
+        // The removal or relabelling from which they fail (the first is the
         // staging key's, the second the first old object's); 0: from the start.
         unsigned from_change;
         int error;  // what the installation reports: none once the replacement stands
         const char* left;  // what the slot holds after the installation
     } cases[] = {
-        {"the token's sync fails", "PNC_TEST_FAIL_TOKEN_SYNC", 0, CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL,
-         "test PKI"},
-        {"the store's folder sync fails", "PNC_TEST_FAIL_FOLDER_SYNC", 0,
-         CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL, "test PKI"},
-        {"the token's sync fails once the old objects go", "PNC_TEST_FAIL_TOKEN_SYNC", 2, 0, "broken"},
+        {"the token's sync fails", false, 0, CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL, "test PKI"},
+        {"the store's sync fails", true, 0, CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL, "test PKI"},
+        {"the token's sync fails once the old objects go", false, 2, 0, "broken"},
     };
     token.SeedVehicle(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SeedOnlyContract(3);
         StartUpStore();
+        const std::string folder = c.in_data_folder ? platform::Settings::DataDir() : token.Directory();
         if (c.from_change == 0) {
-            ::setenv(c.setting, "1", 1);
+            FailEverySync(folder);
         }
         journaling_wrapper->on_change = [&](unsigned number) {
             if (number == c.from_change) {
-                ::setenv(c.setting, "1", 1);
+                FailEverySync(folder);
             }
         };
         journaling_wrapper->RefuseChange(0, false);
         EXPECT_EQ(OtherContract().Install(3)->GetErrorType(), c.error);
-        ::unsetenv(c.setting);
+        test::SystemCallFaults::Stop();
         journaling_wrapper->on_change = nullptr;
         EXPECT_EQ(SlotHolds(3), c.left);
         EXPECT_EQ(records->TokenChanges().value().size(), c.from_change == 0 ? 0u : 1u);

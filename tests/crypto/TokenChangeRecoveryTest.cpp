@@ -59,6 +59,17 @@ protected:
         change.Promote(Kind::Certificate, kCertificate).Promote(Kind::PrivateKey, kKey);
         return change;
     }
+    // The new contract's certificate and key under their staging labels.
+    void StageNewContract() {
+        token.AddCertificate(kStagedCertificate, new_contract.certificate);
+        token.AddPrivateKey(kStagedKey, *new_contract.key);
+    }
+    // Stores the replacement's record as the installation does, holding the
+    // token connection: the token read again must show the staged objects.
+    bool RecordReplacement() {
+        const TeeConnectionScope connection(wrapper);
+        return Replacement().Record();
+    }
 
     Bytes CertificateUnder(const std::string& label) {
         const TeeConnectionScope connection(wrapper);
@@ -127,13 +138,21 @@ TEST_F(TokenChangeRecoveryTest, AReplacementIsCompletedFromEveryWriteItCanBeInte
         {"the key's copy", false, false, false, true, true, true},
         {"the staged key's removal", false, false, false, true, false, true},
     };
-    for (const auto& at : interruptions) {
+    const auto clear_slot = [&] {
         for (const auto& [label, object_class] :
              {std::pair{kCertificate, ObjectClass::Certificate}, std::pair{kKey, ObjectClass::PrivateKey},
               std::pair{kStagedCertificate, ObjectClass::Certificate},
               std::pair{kStagedKey, ObjectClass::PrivateKey}}) {
             token.Remove(label, object_class);
         }
+    };
+    for (const auto& at : interruptions) {
+        // The record is stored over both staged objects, before any write
+        // that a kill can follow.
+        clear_slot();
+        StageNewContract();
+        ASSERT_TRUE(RecordReplacement());
+        clear_slot();
         if (at.old_certificate) {
             token.AddCertificate(kCertificate, old_contract.certificate);
         }
@@ -152,7 +171,6 @@ TEST_F(TokenChangeRecoveryTest, AReplacementIsCompletedFromEveryWriteItCanBeInte
         if (at.new_key) {
             token.AddPrivateKey(kKey, *new_contract.key);
         }
-        ASSERT_TRUE(Replacement().Record());
 
         TokenChangeRecovery::Run(wrapper, records);
         ExpectSlotHolds(new_contract, at.after);
@@ -168,8 +186,9 @@ TEST_F(TokenChangeRecoveryTest, APromotionCountsAsMadeOnlyWithItsFinalObjectTher
     // The certificate's promotion lost to a power loss that kept the staged
     // object's removal and not its copy: the old objects gone, the key still
     // staged.
-    token.AddPrivateKey(kStagedKey, *new_contract.key);
-    ASSERT_TRUE(Replacement().Record());
+    StageNewContract();
+    ASSERT_TRUE(RecordReplacement());
+    token.Remove(kStagedCertificate, ObjectClass::Certificate);
 
     TokenChangeRecovery::Run(wrapper, records);
     EXPECT_EQ(records->TokenChanges().value().count("contract slot 3"), 1u) << "the change is not complete";
@@ -183,8 +202,7 @@ TEST_F(TokenChangeRecoveryTest, APromotionCountsAsMadeOnlyWithItsFinalObjectTher
 TEST_F(TokenChangeRecoveryTest, WithoutARecordTheStagedObjectsGoAndTheOldOnesStay) {
     token.AddCertificate(kCertificate, old_contract.certificate);
     token.AddPrivateKey(kKey, *old_contract.key);
-    token.AddCertificate(kStagedCertificate, new_contract.certificate);
-    token.AddPrivateKey(kStagedKey, *new_contract.key);
+    StageNewContract();
 
     TokenChangeRecovery::Run(wrapper, records);
     ExpectSlotHolds(old_contract, "no record");
@@ -235,9 +253,8 @@ TEST_F(TokenChangeRecoveryTest, RemnantsOfInterruptedCreationsGoAndTheTrustAncho
 
 TEST_F(TokenChangeRecoveryTest, ARecordTheTokenCannotCompleteStaysAndKeepsItsStagedObjects) {
     token.AddUndeletableCertificate(kCertificate, old_contract.certificate);
-    token.AddCertificate(kStagedCertificate, new_contract.certificate);
-    token.AddPrivateKey(kStagedKey, *new_contract.key);
-    ASSERT_TRUE(Replacement().Record());
+    StageNewContract();
+    ASSERT_TRUE(RecordReplacement());
     ASSERT_TRUE(records->StoreTokenChange("root CA container", "not a record"));
 
     TokenChangeRecovery::Run(wrapper, records);
@@ -278,9 +295,8 @@ TEST_F(TokenChangeRecoveryTest, RecordsThatCannotBeReadKeepTheStagedObjectsForTh
     // The replacement cut after the old certificate's removal: the staged
     // objects are the only whole copy of the slot's contract.
     token.AddPrivateKey(kKey, *old_contract.key);
-    token.AddCertificate(kStagedCertificate, new_contract.certificate);
-    token.AddPrivateKey(kStagedKey, *new_contract.key);
-    ASSERT_TRUE(Replacement().Record());
+    StageNewContract();
+    ASSERT_TRUE(RecordReplacement());
     const std::string missing = (data.Path() / "not mounted").string();
     const struct {
         const char* why;

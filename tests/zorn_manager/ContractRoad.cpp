@@ -60,6 +60,7 @@ void ContractRoad::Start() {
                                               std::make_shared<handlers::FactoryResetsHandler>(),
                                               std::make_shared<handlers::StatusHandler>(
                                                   std::make_shared<handlers::StatusHandlerWrapper>(merged))};
+    parts.standingChangesRetry = standingChangesRetry;
     manager = std::make_shared<pnc_zorn::mngr::CZornManager>(std::move(parts));
     PNC_ELEMENT_TYPE element = PNC_ELEMENT_TYPE::E_PNC_ET_ContractsCertificatesHandler;
     if (records) {

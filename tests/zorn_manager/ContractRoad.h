@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ protected:
     std::shared_ptr<pnc_zorn::resource_handlers::ContractsHandler> contractsHandler;
     // The periods of the vehicle certificate handler that Start makes.
     pnc_zorn::resource_handlers::VehCertsHandler::Periods vehiclePeriods;
+    // The manager's retry of token changes left standing.
+    std::chrono::milliseconds standingChangesRetry = pnc_zorn::mngr::StandingChangesFollower::kPeriod;
     std::shared_ptr<pnc_zorn::resource_handlers::VehCertsHandler> vehicleHandler;
     std::shared_ptr<pnc_zorn::mngr::CZornManager> manager;
     std::string base;  // of the main server, without a trailing "/"

@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/common/DataFile.h"
+#include "tests/common/SystemCallFaults.h"
 #include "tests/crypto/ContractKeyVectors.h"
 #include "tests/zorn_manager/ContractRoad.h"
 #include "tools/pnc-provision/TestPki.h"
@@ -124,6 +126,35 @@ TEST_F(ContractRoadTest, AnOldContractTheTokenWillNotRemoveFailsTheReplacementAn
     EXPECT_EQ(ContractElements().front()->GetContractCertificateState(), "present");
     EXPECT_EQ(SlotObjects(3), kSlot3);
 }
+
+// The token cannot create the file of the k-th object that the installation
+// stages (the key, then the contract, MO Sub-CA 2 and MO Sub-CA 1
+// certificates), as a full disk refuses it: the installation failed, not the
+// chain, and the earlier contract stays.
+class UnstorableCertificateTest : public ContractRoad, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(UnstorableCertificateTest, ACertificateTheTokenCannotStoreFailsTheInstallationNotTheChain) {
+    SeedCaptureCredentials();
+    token.SeedContract(3);
+    Start();
+    const std::string location = Upload(CaptureBytes());
+
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectCreation, ENOSPC, token.Directory(), GetParam(), false);
+    const Answer answer = PostContract("3", location);
+    const unsigned long created = SystemCallFaults::Counted();
+    SystemCallFaults::Stop();
+
+    ASSERT_GE(created, GetParam()) << "the installation creates fewer objects";
+    EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
+    EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
+                                      "diag InstallationGeneric 1"}));
+    EXPECT_EQ(SlotObjects(3), kSlot3);
+    std::string emaid;
+    EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
+    EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
+}
+
+INSTANTIATE_TEST_SUITE_P(StagedCertificates, UnstorableCertificateTest, ::testing::Values(2u, 3u, 4u));
 
 // How a failure row seeds the token besides the earlier contract in slot 3.
 enum class Seeding { kCapture, kCaptureWithoutV2gRoot, kTestPkiVehicleKey };

@@ -28,15 +28,6 @@ using platform::WriteFaultPoint;
 using provisioning::PkiRole;
 using Held = HeldCredentials::Held;
 
-const Fault kFaults[] = {
-    {"the power cut after write", FaultKind::kPowerCut, false},
-    {"the token refusing removal", FaultKind::kRemoval, false},
-    {"the token refusing every removal from", FaultKind::kRemoval, true},
-    {"the token refusing relabelling", FaultKind::kRelabel, false},
-    {"the token refusing every relabelling from", FaultKind::kRelabel, true},
-    {"the token failing sync", FaultKind::kSyncFailure, false},
-};
-
 char Letter(Stands stands) { return stands == Stands::kOld ? 'o' : stands == Stands::kNew ? 'n' : 'x'; }
 
 }  // namespace
@@ -48,6 +39,7 @@ void TokenChangeSweep::SetUp() {
 }
 
 void TokenChangeSweep::TearDown() {
+    m_process_connection.reset();
     WriteFaultPoint::PowerBack();
     Disarm();
 }
@@ -82,6 +74,13 @@ void TokenChangeSweep::Base() {
 void TokenChangeSweep::OwnVehicle() const {
     token.RemoveVehicle();
     token.SeedVehicle(0);
+}
+
+void TokenChangeSweep::BeginProcess() { m_process_connection.emplace(journaling_wrapper); }
+
+void TokenChangeSweep::EndProcess() {
+    Stop();
+    m_process_connection.reset();
 }
 
 void TokenChangeSweep::Recover() {
@@ -198,12 +197,16 @@ std::vector<std::string> TokenChangeSweep::RecordNames() const {
     return names;
 }
 
-void TokenChangeSweep::Arm(const Fault& fault, WriteFaultPoint::Scope scope, unsigned k) {
+void TokenChangeSweep::Arm(const Fault& fault, WriteFaultPoint::Scope scope, unsigned k) const {
     switch (fault.kind) {
         case FaultKind::kPowerCut: WriteFaultPoint::CutNext(scope, k); break;
         case FaultKind::kRemoval: RemovalFaultPoint::RefuseTokenRemoval(k, fault.later_ones); break;
         case FaultKind::kRelabel: RelabelFaultPoint::RefuseRelabel(k, fault.later_ones); break;
         case FaultKind::kSyncFailure: TokenSyncFaultPoint::FailSync(k, fault.later_ones); break;
+        case FaultKind::kSystemCall:
+            SystemCallFaults::Fail(fault.call, fault.error, fault.in_data_folder ? data.Path().string() : token.Directory(),
+                                   k, fault.later_ones);
+            break;
     }
 }
 
@@ -213,6 +216,7 @@ bool TokenChangeSweep::Came(const Fault& fault, unsigned k) {
         case FaultKind::kRemoval: return RemovalFaultPoint::TokenRemovals() >= k;
         case FaultKind::kRelabel: return RelabelFaultPoint::Relabels() >= k;
         case FaultKind::kSyncFailure: return TokenSyncFaultPoint::Counted() >= k;
+        case FaultKind::kSystemCall: return SystemCallFaults::Counted() >= k;
     }
     return false;
 }
@@ -221,12 +225,14 @@ void TokenChangeSweep::Disarm() {
     RemovalFaultPoint::RefuseTokenRemoval(0, false);
     RelabelFaultPoint::RefuseRelabel(0, false);
     TokenSyncFaultPoint::FailSync(0, false);
+    SystemCallFaults::Stop();
 }
 
 bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, unsigned k, unsigned record_write,
                                std::vector<Stands>& tally) {
     Base();
     road.prepare(*this);
+    BeginProcess();
     Start();
     road.begin(*this);
     if (path == Path::kUndo) {
@@ -242,18 +248,20 @@ bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, 
     const bool cut = WriteFaultPoint::Refuses();
     Disarm();
     // The end comes before the power does.
-    Stop();
+    EndProcess();
     WriteFaultPoint::PowerBack();
     OpenStore();
     if (path == Path::kRecovery) {
         Arm(fault, WriteFaultPoint::Scope::kRecovery, k);
+        BeginProcess();
         Recover();
         came = Came(fault, k);
         Disarm();
-        Stop();
+        EndProcess();
         WriteFaultPoint::PowerBack();
         OpenStore();
     }
+    BeginProcess();
     Recover();
     const Stands stands = road.held(*this);
     tally.push_back(stands);
@@ -268,7 +276,7 @@ bool TokenChangeSweep::RunOnce(const Road& road, Path path, const Fault& fault, 
     road.shown(*this, stands);
     road.later(*this, stands);
     EXPECT_EQ(RecordNames(), std::vector<std::string>{}) << "the later change left a record";
-    Stop();
+    EndProcess();
     OpenStore();
     return came;
 }
@@ -277,16 +285,19 @@ unsigned TokenChangeSweep::RecordWrite(const Road& road) {
     for (unsigned write = 1; write < 100; ++write) {
         Base();
         road.prepare(*this);
+        BeginProcess();
         Start();
         road.begin(*this);
         WriteFaultPoint::CutNext(WriteFaultPoint::Scope::kChange, write);
         road.change(*this);
         const bool cut = WriteFaultPoint::Refuses();
         const bool recorded = !RecordNames().empty();
-        Stop();
+        EndProcess();
         WriteFaultPoint::PowerBack();
         OpenStore();
+        BeginProcess();
         Recover();
+        m_process_connection.reset();
         if (recorded || !cut) {
             EXPECT_TRUE(recorded) << "the change stores no record";
             return write;
@@ -305,11 +316,11 @@ const char* PathName(Path path) {
     return "its recovery";
 }
 
-void TokenChangeSweep::Sweep(const Road& road, Path path) {
+void TokenChangeSweep::Sweep(const Road& road, Path path, const std::vector<Fault>& faults) {
     const unsigned record_write = path == Path::kRecovery ? RecordWrite(road) : 0;
     unsigned cases = 0;
     const auto started = std::chrono::steady_clock::now();
-    for (const auto& fault : kFaults) {
+    for (const auto& fault : faults) {
         // Every relabelling is refused already; a recovery ends at its first
         // refused step, so that refusing the later ones too adds nothing.
         if ((path == Path::kUndo && fault.kind == FaultKind::kRelabel) ||

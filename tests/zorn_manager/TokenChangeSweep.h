@@ -5,11 +5,14 @@
 #include <botan/x509cert.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "crypto/TeeConnectionScope.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
+#include "tests/common/SystemCallFaults.h"
 #include "tests/zorn_manager/ContractRoad.h"
 #include "tests/zorn_manager/HeldCredentials.h"
 #include "tools/pnc-provision/PkiRole.h"
@@ -23,12 +26,19 @@ enum class Told { kDone, kFailed, kNothing };
 // What stands after the next start.
 enum class Stands { kOld, kNew, kNeither };
 
-// The step at which a fault stops the change (or the recovery).
-enum class FaultKind { kPowerCut, kRemoval, kRelabel, kSyncFailure };
+// The step at which a fault stops the change (or the recovery): a fault
+// point of the process, or a system call that SoftHSM2 or the key-value
+// store makes (SystemCallFaults).
+enum class FaultKind { kPowerCut, kRemoval, kRelabel, kSyncFailure, kSystemCall };
 struct Fault {
     const char* name;
     FaultKind kind;
     bool later_ones;  // every later refusal too, until the restart
+    // For kSystemCall: the call, its error, and whether it is counted in the
+    // data folder (the key-value store's) rather than the token's folder.
+    SystemCallFaults::Call call = SystemCallFaults::Call::kObjectRemoval;
+    int error = 0;
+    bool in_data_folder = false;
 };
 
 // Where the fault stops the road: the change itself; the change with every
@@ -63,7 +73,10 @@ struct Road {
 
 // The contract road's component stack, its token changes recorded in the
 // real store, that runs a road with a fault at one step of one of its paths
-// and judges what a start over what it left holds.
+// and judges what a start over what it left (the recovery, then the stack)
+// holds: each credential whole, old or new, as the client was told, with
+// nothing staged, unlabelled or recorded left, REST showing what the token
+// holds, and a later change of the same credential carried out.
 class TokenChangeSweep : public ContractRoad {
 public:
     // What the roads use of the stack.
@@ -74,8 +87,8 @@ public:
     using ContractRoad::token;
     using ContractRoad::Upload;
 
-    // Runs the road at every step of the path with every fault.
-    void Sweep(const Road& road, Path path);
+    // Runs the road at every step of the path with each of the faults.
+    void Sweep(const Road& road, Path path, const std::vector<Fault>& faults);
 
     // The test PKI's own vehicle certificate and key in label set 0.
     void OwnVehicle() const;
@@ -122,14 +135,22 @@ private:
                  std::vector<Stands>& tally);
     // The first write of the road's change after which its record is stored.
     unsigned RecordWrite(const Road& road);
+    // A process begins: it holds a use of the token connection for its life,
+    // so that SoftHSM2 reads its files once, at the process's first use.
+    void BeginProcess();
+    // The stack stopped and the process's use of the connection ended.
+    void EndProcess();
     // The recovery at start, before anything reads the token.
     void Recover();
     // The names of the change records the store holds.
     std::vector<std::string> RecordNames() const;
-    static void Arm(const Fault& fault, platform::WriteFaultPoint::Scope scope, unsigned k);
+    void Arm(const Fault& fault, platform::WriteFaultPoint::Scope scope, unsigned k) const;
     static bool Came(const Fault& fault, unsigned k);
     // The token works again, as after a restart.
     static void Disarm();
+
+    std::optional<pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope>
+        m_process_connection;
 };
 
 }  // namespace pnc::test

@@ -14,8 +14,10 @@ std::map<std::string, std::weak_ptr<LoadedLibrary>> LoadedLibrary::s_loaded;
 LoadedLibrary::LoadedLibrary(void* handle, CK_FUNCTION_LIST_PTR functions, bool finalize)
     : m_handle(handle), m_functions(functions), m_finalize(finalize) {}
 
-std::shared_ptr<LoadedLibrary> LoadedLibrary::Acquire(const std::string& path, CK_C_INITIALIZE_ARGS init_args) {
+std::shared_ptr<LoadedLibrary> LoadedLibrary::Acquire(const std::string& path, CK_C_INITIALIZE_ARGS init_args,
+                                                      bool& initialised) {
     std::lock_guard<std::mutex> lock(s_mutex);
+    initialised = false;
     if (auto existing = s_loaded[path].lock()) {
         return existing;
     }
@@ -31,15 +33,16 @@ std::shared_ptr<LoadedLibrary> LoadedLibrary::Acquire(const std::string& path, C
         ::dlclose(handle);
         throw Botan::Invalid_Argument("PKCS#11 module " + path + " offers no function list");
     }
-    const CK_RV initialised = functions->C_Initialize(&init_args);
+    const CK_RV result = functions->C_Initialize(&init_args);
     // Someone outside this registry initialised it: use it, leave it to them.
-    const bool finalize = initialised != CKR_CRYPTOKI_ALREADY_INITIALIZED;
-    if (initialised != CKR_OK && finalize) {
+    const bool finalize = result != CKR_CRYPTOKI_ALREADY_INITIALIZED;
+    if (result != CKR_OK && finalize) {
         ::dlclose(handle);
-        PKCS11_ReturnError::check(initialised, "C_Initialize");
+        PKCS11_ReturnError::check(result, "C_Initialize");
     }
     std::shared_ptr<LoadedLibrary> library(new LoadedLibrary(handle, functions, finalize), &LoadedLibrary::Release);
     s_loaded[path] = library;
+    initialised = finalize;
     return library;
 }
 

@@ -14,8 +14,10 @@ namespace Botan::PKCS11::detail {
 // and finalising it under one user would pull it away from all others.
 class LoadedLibrary {
 public:
-    // Loads and initialises the library unless a live user already did.
-    static std::shared_ptr<LoadedLibrary> Acquire(const std::string& path, CK_C_INITIALIZE_ARGS init_args);
+    // Loads and initialises the library unless a live user already did;
+    // `initialised` tells which.
+    static std::shared_ptr<LoadedLibrary> Acquire(const std::string& path, CK_C_INITIALIZE_ARGS init_args,
+                                                  bool& initialised);
 
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
