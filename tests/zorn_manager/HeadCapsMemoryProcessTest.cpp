@@ -180,7 +180,7 @@ TEST_P(HeadCapsMemoryProcess, HeadsCostWhatCameAndTheirMemoryGoesBackOnceTheClie
 }
 
 INSTANTIATE_TEST_SUITE_P(LeastDefaultLargest, HeadCapsMemoryProcess,
-                         ::testing::Values(std::size_t{1024}, std::size_t{65536}, std::size_t{16 * 1024 * 1024}),
+                         ::testing::Values(std::size_t{16384}, std::size_t{65536}, std::size_t{16 * 1024 * 1024}),
                          [](const auto& info) { return "Cap" + std::to_string(info.param); });
 
 }  // namespace

@@ -72,7 +72,10 @@ void HeldBytes::Reserve(std::size_t needed) {
         throw std::bad_alloc();
     }
     if (!m_paged) {
-        std::memcpy(grown, m_data, m_size);
+        // Bytes that came as one piece beyond kPagedFrom find none held yet.
+        if (m_size > 0) {
+            std::memcpy(grown, m_data, m_size);
+        }
         std::free(m_data);
         m_paged = true;
     }

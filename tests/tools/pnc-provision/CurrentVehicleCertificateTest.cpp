@@ -93,7 +93,11 @@ TEST(CurrentVehicleCertificate, ATokenWithoutOneSaysSo) {
         Provisioner(token.Directory()).VehicleCertificate();
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(error.what(), token.Directory() + " is no token folder: it has no softhsm2.conf");
+        // The token's data folder, which holds its token folder.
+        EXPECT_EQ(error.what(), token.Directory() +
+                                    " is a pnc-app data folder (it holds Key_Value_Port.json or token/softhsm2.conf), "
+                                    "not a token folder: its token folder is " +
+                                    token.Directory() + "/token");
     }
 }
 
