@@ -40,6 +40,8 @@ bool CFieldBase::IsExecutable(ESMAuthenticationMessageType message) const {
     return executable;
 }
 
+const char* CFieldBase::OutcomeText(bool done) { return done ? "SUCCESSFULLY" : "FAILED"; }
+
 std::array<std::uint8_t, 16> CFieldBase::MessageId(std::uint8_t kind) {
     std::array<std::uint8_t, 16> id{};
     id[0] = kind;

@@ -88,6 +88,8 @@ protected:
 
     // The `id` the provider writes: `kind` in byte 0, the rest 0.
     static std::array<std::uint8_t, 16> MessageId(std::uint8_t kind);
+    // How a step ended, as the fields log it.
+    static const char* OutcomeText(bool done);
 
     // An event function sending `event` as `sender`. Without a state machine it answers
     // (false, "*** CFieldBase::ProcessEvent: SM ptr is NULL!", 1); otherwise the state machine's record,

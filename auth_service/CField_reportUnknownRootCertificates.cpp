@@ -11,13 +11,9 @@ namespace {
 
 using Message = CFieldBase::ESMAuthenticationMessageType;
 
-constexpr Message kMessage = Message::ESMAuthMsgType_reportUnknownRootCertificates;
+constexpr Message kReportMessage = Message::ESMAuthMsgType_reportUnknownRootCertificates;
 // The largest root CA certificate that is classified.
 constexpr std::size_t kMaxCertificateSize = 800;
-
-const char* OutcomeText(bool done) {
-    return done ? "SUCCESSFULLY" : "FAILED";
-}
 
 // The answer to a report whose record could not be stored: the sender reports it again.
 class NotStored : public std::runtime_error {
@@ -32,7 +28,7 @@ CField_reportUnknownRootCertificates::CField_reportUnknownRootCertificates(
     std::shared_ptr<CCH_AbstractInterface> certificateHandler)
     : CFieldBase(std::move(stateMachine), std::move(certificateHandler)),
       FProcessEvent_sequence_error(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kReportMessage)),
       m_skeleton_field(skeletonField),
       m_logger(ara::log::CreateLogger("FURC", "PnC Auth Field - reportUnknownRootCertificates")) {
     m_skeleton_field.RegisterGetHandler([this] { return FieldGetterHandle(); });
@@ -108,7 +104,7 @@ void CField_reportUnknownRootCertificates::ProcessUnknownRootCertificateReceived
     bool isV2G = true;
     bool ok = false;
     if (valid) {
-        if (IsExecutable(kMessage)) {
+        if (IsExecutable(kReportMessage)) {
             ok = m_contracts_certificates_handler &&
                  m_contracts_certificates_handler->RetrieveCertificateEnvironmentType(certificate, isV2G);
         } else {

@@ -9,13 +9,10 @@ namespace {
 
 using Message = CFieldBase::ESMAuthenticationMessageType;
 
-constexpr Message kMessage = Message::ESMAuthMsgType_signChallenges;
+constexpr Message kSignChallengesMessage = Message::ESMAuthMsgType_signChallenges;
 
 const char* ValidityText(bool valid) {
     return valid ? "VALID" : "NOT VALID";
-}
-const char* OutcomeText(bool done) {
-    return done ? "SUCCESSFULLY" : "FAILED";
 }
 
 }  // namespace
@@ -25,9 +22,9 @@ CField_signChallenges::CField_signChallenges(SkeletonField& skeletonField,
                                              std::shared_ptr<CCH_AbstractInterface> certificateHandler)
     : CFieldBase(std::move(stateMachine), std::move(certificateHandler)),
       FProcessEvent_sequence_error(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kSignChallengesMessage)),
       FProcessEvent_stop_auth_process(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_stop_authentication_process, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_stop_authentication_process, kSignChallengesMessage)),
       m_skeleton_field(skeletonField),
       m_logger(ara::log::CreateLogger("FSIG", "PnC Auth Field - signChallenges")) {
     m_skeleton_field.RegisterGetHandler([this] { return FieldGetterHandle(); });
@@ -90,7 +87,7 @@ void CField_signChallenges::PerformeSignChallengeProcess(DT_signatureType signat
                                                          bool valid) {
     SMAProcessResult result;
     bool signedData = false;
-    if (IsExecutable(kMessage)) {
+    if (IsExecutable(kSignChallengesMessage)) {
         if (valid && m_contracts_certificates_handler) {
             const bool withContractKey = signatureType != DT_signatureType::privateSignature;
             signedData = m_contracts_certificates_handler->SignChlg_SignTheCertificate(withContractKey, data);

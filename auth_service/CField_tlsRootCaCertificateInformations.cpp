@@ -13,29 +13,29 @@ using Message = CFieldBase::ESMAuthenticationMessageType;
 using pnc::pnc_utilities::ECertificateEnvironmetType;
 using pnc::pnc_utilities::ECertificateSlotIdx_PE;
 using pnc::pnc_utilities::ECertificateSlotIdx_V2G;
-using Record = orvel::services::plugandchargeauth::datatypes::DT_tlsRootCaCertificateInformations_struct;
+using InformationRecord = orvel::services::plugandchargeauth::datatypes::DT_tlsRootCaCertificateInformations_struct;
 using Hash = nuva::com::optional<std::vector<std::uint8_t>>;
 
-constexpr Message kMessage = Message::ESMAuthMsgType_tlsRootCaCertificateInformations;
+constexpr Message kInformationsMessage = Message::ESMAuthMsgType_tlsRootCaCertificateInformations;
 constexpr std::uint8_t kIdByte = 6;
 const std::string kDumpRule(85, '.');
 
 // The hash members of V2G slots 1 to 5, then of PE slots 1 to 5, with their names.
 struct Hash_member {
-    Hash Record::*member;
+    Hash InformationRecord::*member;
     const char* name;
 };
 const Hash_member kHashMembers[] = {
-    {&Record::tlsv2gRootCaCertificateHash01, "tlsv2gRootCaCertificateHash01"},
-    {&Record::tlsv2gRootCaCertificateHash02, "tlsv2gRootCaCertificateHash02"},
-    {&Record::tlsV2gRootCaCertificateHash03, "tlsV2gRootCaCertificateHash03"},
-    {&Record::tlsV2gRootCaCertificateHash04, "tlsV2gRootCaCertificateHash04"},
-    {&Record::tlsV2gRootCaCertificateHash05, "tlsV2gRootCaCertificateHash05"},
-    {&Record::tlsPeRootCaCertificateHash01, "tlsPeRootCaCertificateHash01"},
-    {&Record::tlsPeRootCaCertificateHash02, "tlsPeRootCaCertificateHash02"},
-    {&Record::tlsPeRootCaCertificateHash03, "tlsPeRootCaCertificateHash03"},
-    {&Record::tlsPeRootCaCertificateHash04, "tlsPeRootCaCertificateHash04"},
-    {&Record::tlsPeRootCaCertificateHash05, "tlsPeRootCaCertificateHash05"},
+    {&InformationRecord::tlsv2gRootCaCertificateHash01, "tlsv2gRootCaCertificateHash01"},
+    {&InformationRecord::tlsv2gRootCaCertificateHash02, "tlsv2gRootCaCertificateHash02"},
+    {&InformationRecord::tlsV2gRootCaCertificateHash03, "tlsV2gRootCaCertificateHash03"},
+    {&InformationRecord::tlsV2gRootCaCertificateHash04, "tlsV2gRootCaCertificateHash04"},
+    {&InformationRecord::tlsV2gRootCaCertificateHash05, "tlsV2gRootCaCertificateHash05"},
+    {&InformationRecord::tlsPeRootCaCertificateHash01, "tlsPeRootCaCertificateHash01"},
+    {&InformationRecord::tlsPeRootCaCertificateHash02, "tlsPeRootCaCertificateHash02"},
+    {&InformationRecord::tlsPeRootCaCertificateHash03, "tlsPeRootCaCertificateHash03"},
+    {&InformationRecord::tlsPeRootCaCertificateHash04, "tlsPeRootCaCertificateHash04"},
+    {&InformationRecord::tlsPeRootCaCertificateHash05, "tlsPeRootCaCertificateHash05"},
 };
 constexpr std::size_t kSlotsPerEnvironment = 5;
 
@@ -57,10 +57,10 @@ CField_tlsRootCaCertificateInformations::CField_tlsRootCaCertificateInformations
     std::shared_ptr<CCH_AbstractInterface> certificateHandler)
     : CFieldBase(std::move(stateMachine), std::move(certificateHandler)),
       FProcessEvent_sequence_error(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kInformationsMessage)),
       FProcessEvent_start_auth_process([this, start = MakeEventFunction(
                                                   ESMAuthenticationEventType::ESMAuthEvent_start_authentication_process,
-                                                  kMessage)](SMAProcessResult& result) {
+                                                  kInformationsMessage)](SMAProcessResult& result) {
           if (!start(result)) {
               return false;
           }
@@ -84,7 +84,7 @@ CField_tlsRootCaCertificateInformations::FieldGetterHandle() {
     return HandleRequest<FieldType>(m_logger, "CField_tlsRootCaCertificateInformations::FieldGetterHandle() call",
                                     [this] {
                                         SMAProcessResult result;
-                                        if (IsExecutable(kMessage)) {
+                                        if (IsExecutable(kInformationsMessage)) {
                                             // The reply shows the slots as they were when the Get arrived.
                                             Field_FillData(false);
                                             FProcessEvent_start_auth_process(result);
@@ -97,7 +97,7 @@ CField_tlsRootCaCertificateInformations::FieldGetterHandle() {
 }
 
 void CField_tlsRootCaCertificateInformations::Field_FillData(bool defaults) {
-    Record record;
+    InformationRecord record;
     record.id = MessageId(kIdByte);
     if (defaults || !m_contracts_certificates_handler) {
         record.bitIndexOfValidV2gRootCaCertificates = 0;

@@ -9,11 +9,11 @@ namespace pnc::pnc_service::pnc_auth {
 namespace {
 
 using Message = CFieldBase::ESMAuthenticationMessageType;
-using Record = orvel::services::plugandchargeauth::datatypes::DT_tlsRootCaCertificates_struct;
+using RootRecord = orvel::services::plugandchargeauth::datatypes::DT_tlsRootCaCertificates_struct;
 using SlotIndex =
     orvel::services::plugandchargeauth::datatypes::DT_PlugAndChargeAuth_tlsRootCaCertificates_indexOfRootCaSlot;
 
-constexpr Message kMessage = Message::ESMAuthMsgType_tlsRootCaCertificates;
+constexpr Message kRootsMessage = Message::ESMAuthMsgType_tlsRootCaCertificates;
 
 }  // namespace
 
@@ -22,11 +22,11 @@ CField_tlsRootCaCertificates::CField_tlsRootCaCertificates(SkeletonField& skelet
                                                            std::shared_ptr<CCH_AbstractInterface> certificateHandler)
     : CFieldBase(std::move(stateMachine), std::move(certificateHandler)),
       FProcessEvent_sequence_error(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kRootsMessage)),
       FProcessEvent_start_ProvideTlsRootCaCertificates(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_start_ProvideTlsRootCaCertificates, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_start_ProvideTlsRootCaCertificates, kRootsMessage)),
       FProcessEvent_set_expect_next_message(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_set_expect_next_message, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_set_expect_next_message, kRootsMessage)),
       m_skeleton_field(skeletonField),
       m_logger(ara::log::CreateLogger("FRCC", "PnC Auth Field - tlsRootCaCertificates")) {
     m_skeleton_field.RegisterGetHandler([this] { return FieldGetterHandle(); });
@@ -40,7 +40,7 @@ void CField_tlsRootCaCertificates::Update() {
 
 nuva::com::Future<CField_tlsRootCaCertificates::FieldType> CField_tlsRootCaCertificates::FieldGetterHandle() {
     return HandleRequest<FieldType>(m_logger, "CField_tlsRootCaCertificates::FieldGetterHandle() call", [this] {
-        const bool executable = IsExecutable(kMessage);
+        const bool executable = IsExecutable(kRootsMessage);
         SMAProcessResult result;
         if (!m_contracts_certificates_handler || !m_contracts_certificates_handler->ExistCertificateMarkedToSend()) {
             Field_FillData_Transfered(DT_transfered::allTransfered);
@@ -64,7 +64,7 @@ void CField_tlsRootCaCertificates::Field_FillData(const DT_transfered& transfere
         Field_FillData_Transfered(transfered);
         return;
     }
-    Record record;
+    RootRecord record;
     record.allTlsRootCaCertificatesTransfered = transfered;
     std::uint8_t position = 0;
     std::vector<std::uint8_t> certificate;
@@ -85,7 +85,7 @@ void CField_tlsRootCaCertificates::Field_FillData(const DT_transfered& transfere
 }
 
 void CField_tlsRootCaCertificates::Field_FillData_Transfered(DT_transfered transfered) {
-    Record record;
+    RootRecord record;
     record.indexOfRootCaSlot = SlotIndex{0};
     record.allTlsRootCaCertificatesTransfered = transfered;
     m_value.assign(1, record);

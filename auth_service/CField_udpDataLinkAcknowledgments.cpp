@@ -9,7 +9,7 @@ namespace {
 
 using Message = CFieldBase::ESMAuthenticationMessageType;
 
-constexpr Message kMessage = Message::ESMAuthMsgType_udpDataLinkAcknowledgments;
+constexpr Message kAcknowledgmentsMessage = Message::ESMAuthMsgType_udpDataLinkAcknowledgments;
 
 }  // namespace
 
@@ -18,10 +18,10 @@ CField_udpDataLinkAcknowledgments::CField_udpDataLinkAcknowledgments(
     std::shared_ptr<CCH_AbstractInterface> certificateHandler)
     : CFieldBase(std::move(stateMachine), std::move(certificateHandler)),
       FProcessEvent_sequence_error(
-          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kMessage)),
+          MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_sequence_error, kAcknowledgmentsMessage)),
       FProcessEvent_stop_ProvideTlsRootCaCertificates(
           [this, stop = MakeEventFunction(ESMAuthenticationEventType::ESMAuthEvent_stop_ProvideTlsRootCaCertificates,
-                                          kMessage)](SMAProcessResult& result) {
+                                          kAcknowledgmentsMessage)](SMAProcessResult& result) {
               return stop(result) && m_contracts_certificates_handler &&
                      m_contracts_certificates_handler->MarkNextCertificateToSend();
           }),
@@ -46,7 +46,7 @@ nuva::com::Future<CField_udpDataLinkAcknowledgments::FieldType> CField_udpDataLi
     const FieldType& request) {
     return HandleRequest<FieldType>(m_logger, nullptr, [&] {
         const bool accepted = NamesTheMarkedCertificate(request);
-        const bool executable = IsExecutable(kMessage);
+        const bool executable = IsExecutable(kAcknowledgmentsMessage);
         SMAProcessResult result;
         if (accepted && executable) {
             Field_FillData();

@@ -9,7 +9,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kContrValidateCrtProvServChainCodeTexts[] = {
     "ACT_ERROR_CONTR_VALIDATE_CRT_PROV_SERV_CHAIN::ACT_NO_ERROR",
     "ACT_ERROR_CONTR_VALIDATE_CRT_PROV_SERV_CHAIN::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_CONTR_VALIDATE_CRT_PROV_SERV_CHAIN::ACT_ERROR_LOGISTIC_TYPE",
@@ -31,7 +31,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_ContrValidateCrtProvServChain::CCHAct_ContrValidateCrtProvServChain()
-    : m_protocol(kCodeTexts, "CCH ACTION: CCHAct_ContrValidateCrtProvServChain error type:",
+    : m_protocol(kContrValidateCrtProvServChainCodeTexts, "CCH ACTION: CCHAct_ContrValidateCrtProvServChain error type:",
                  ara::log::CreateLogger("AV07", "CCH Action - Contr Validate Crt Prov Serv Chain")),
       m_contr_memory_idx(kContractIndexUnset) {}
 

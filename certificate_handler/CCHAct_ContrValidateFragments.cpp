@@ -9,7 +9,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kContrValidateFragmentsCodeTexts[] = {
     "ACT_ERROR_CONTR_VALIDATE_FRAGMENTS::ACT_NO_ERROR",
     "ACT_ERROR_CONTR_VALIDATE_FRAGMENTS::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_CONTR_VALIDATE_FRAGMENTS::ACT_ERROR_LOGISTIC_TYPE",
@@ -29,7 +29,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_ContrValidateFragments::CCHAct_ContrValidateFragments()
-    : m_protocol(kCodeTexts, "CCH ACTION: CCHAct_ContrValidateFragments error type:",
+    : m_protocol(kContrValidateFragmentsCodeTexts, "CCH ACTION: CCHAct_ContrValidateFragments error type:",
                  ara::log::CreateLogger("AZ01", "CCH Action - Contr Validate Fragments")),
       m_contr_memory_idx(kContractIndexUnset) {}
 

@@ -9,7 +9,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kContrValidateSignatureCodeTexts[] = {
     "ACT_ERROR_CONTR_VALIDATE_SIGNATURE::ACT_NO_ERROR",
     "ACT_ERROR_CONTR_VALIDATE_SIGNATURE::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_CONTR_VALIDATE_SIGNATURE::ACT_ERROR_LOGISTIC_TYPE",
@@ -29,7 +29,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_ContrValidateSignature::CCHAct_ContrValidateSignature()
-    : m_protocol(kCodeTexts, "CCH ACTION: CCHAct_ContrValidateSignature error type:",
+    : m_protocol(kContrValidateSignatureCodeTexts, "CCH ACTION: CCHAct_ContrValidateSignature error type:",
                  ara::log::CreateLogger("AZ01", "CCH Action - Contr Validate Signature")),
       m_contr_memory_idx(kContractIndexUnset) {}
 

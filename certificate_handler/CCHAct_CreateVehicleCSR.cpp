@@ -8,7 +8,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kCreateVehicleCSRCodeTexts[] = {
     "ACT_ERROR_CREATE_VEH_CSR::ACT_NO_ERROR",
     "ACT_ERROR_CREATE_VEH_CSR::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_CREATE_VEH_CSR::ACT_ERROR_LOGISTIC_TYPE",
@@ -39,7 +39,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_CreateVehicleCSR::CCHAct_CreateVehicleCSR()
-    : m_protocol(kCodeTexts, "CCH ACTION: CreateVehicleCSR error type:",
+    : m_protocol(kCreateVehicleCSRCodeTexts, "CCH ACTION: CreateVehicleCSR error type:",
                  ara::log::CreateLogger("AV02", "CCH Action - Create Vehicle CSR")) {}
 
 std::unique_ptr<CCHActBuilder_CreateVehicleCSR> CCHAct_CreateVehicleCSR::make() {

@@ -9,7 +9,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kInstallContractCodeTexts[] = {
     "ACT_ERROR_INSTALL_CONTRACT::ACT_NO_ERROR",
     "ACT_ERROR_INSTALL_CONTRACT::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_INSTALL_CONTRACT::ACT_ERROR_LOGISTIC_TYPE",
@@ -50,7 +50,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_InstallContract::CCHAct_InstallContract()
-    : m_protocol(kCodeTexts, "CCH ACTION: CCHAct_InstallContract error type:",
+    : m_protocol(kInstallContractCodeTexts, "CCH ACTION: CCHAct_InstallContract error type:",
                  ara::log::CreateLogger("AV06", "CCH Action - Install Contract")),
       m_contr_memory_idx(kContractIndexUnset) {}
 

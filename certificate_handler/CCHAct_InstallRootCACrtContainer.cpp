@@ -8,7 +8,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kInstallRootCACrtContainerCodeTexts[] = {
     "ACT_ERROR_INSTALL_CARCC::ACT_NO_ERROR",
     "ACT_ERROR_INSTALL_CARCC::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_INSTALL_CARCC::ACT_ERROR_LOGISTIC_TYPE",
@@ -48,7 +48,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_InstallRootCACrtContainer::CCHAct_InstallRootCACrtContainer()
-    : m_protocol(kCodeTexts, "CCH ACTION: InstallRootCACrtContainer error type:",
+    : m_protocol(kInstallRootCACrtContainerCodeTexts, "CCH ACTION: InstallRootCACrtContainer error type:",
                  ara::log::CreateLogger("AV01", "CCH Action - Install CARootCrt Container")) {}
 
 std::unique_ptr<CCHActBuilder_InstallRootCACrtContainer> CCHAct_InstallRootCACrtContainer::make() {

@@ -8,7 +8,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kInstallVehicleCertificateCodeTexts[] = {
     "ACT_ERROR_INSTALL_VEH_CRT::ACT_NO_ERROR",
     "ACT_ERROR_INSTALL_VEH_CRT::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_INSTALL_VEH_CRT::ACT_ERROR_LOGISTIC_TYPE",
@@ -43,7 +43,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_InstallVehicleCertificate::CCHAct_InstallVehicleCertificate()
-    : m_protocol(kCodeTexts, "CCH ACTION: InstallVehicleCertificate error type:",
+    : m_protocol(kInstallVehicleCertificateCodeTexts, "CCH ACTION: InstallVehicleCertificate error type:",
                  ara::log::CreateLogger("AV01", "CCH Action - Install Vehicle Certificate")) {}
 
 std::unique_ptr<CCHActBuilder_InstallVehicleCertificate> CCHAct_InstallVehicleCertificate::make() {

@@ -9,7 +9,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kRevocationDataCodeTexts[] = {
     "ACT_ERROR_REVOCATION_DATA::ACT_NO_ERROR",
     "ACT_ERROR_REVOCATION_DATA::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_REVOCATION_DATA::ACT_ERROR_LOGISTIC_TYPE",
@@ -62,7 +62,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_RevocationData::CCHAct_RevocationData()
-    : m_protocol(kCodeTexts, "CCH ACTION: Revocation Data error type:",
+    : m_protocol(kRevocationDataCodeTexts, "CCH ACTION: Revocation Data error type:",
                  ara::log::CreateLogger("AV08", "CCH Action - Revocation Data")),
       m_contr_memory_idx(kContractIndexUnset),
       m_revocation_type(static_cast<REVOCATION_DATA_TYPE>(0)) {}

@@ -8,7 +8,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act {
 
 namespace {
 
-const char* const kCodeTexts[] = {
+const char* const kSignMsgWithECUPKCodeTexts[] = {
     "ACT_ERROR_SIGN_MSG_ECU_PK::ACT_NO_ERROR",
     "ACT_ERROR_SIGN_MSG_ECU_PK::ACT_NOT_YET_EXECUTED",
     "ACT_ERROR_SIGN_MSG_ECU_PK::ACT_ERROR_LOGISTIC_TYPE",
@@ -24,7 +24,7 @@ const char* const kCodeTexts[] = {
 }  // namespace
 
 CCHAct_SignMsgWith_ECU_PK::CCHAct_SignMsgWith_ECU_PK()
-    : m_protocol(kCodeTexts, "CCH ACTION: CCHAct_SignMsgWith_ECU_PK error type:",
+    : m_protocol(kSignMsgWithECUPKCodeTexts, "CCH ACTION: CCHAct_SignMsgWith_ECU_PK error type:",
                  ara::log::CreateLogger("AV03", "CCH Action - Sign Msg With ECU PK")) {}
 
 std::unique_ptr<CCHActBuilder_SignMsgWith_ECU_PK> CCHAct_SignMsgWith_ECU_PK::make() {

@@ -10,12 +10,12 @@ namespace pnc::pnc_service::pnc_contr_certif {
 namespace {
 
 using pnc::pnc_common::TokenChange;
-using Kind = CredentialObjects::Kind;
+using ObjectKind = CredentialObjects::Kind;
 
 // Adds the object of the store's element and, for a kind an installation
 // stages, its staging object.
 void Add(CredentialObjects::Objects& objects, const pnc_contr_certif_intf::CCH_ImplementationInterface& store,
-         pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t key_id, std::uint8_t slot, Kind kind,
+         pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE category, std::uint8_t key_id, std::uint8_t slot, ObjectKind kind,
          bool staged) {
     std::string label;
     if (!store.TEE_GetElementLabelByKeyId(pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE(category), key_id, label,
@@ -35,10 +35,10 @@ CredentialObjects::Objects CredentialObjects::ContractSlot(
     Objects objects;
     for (const auto key_id : {pnc::pnc_utilities::E_CONTR_MoSubCa1Crt, pnc::pnc_utilities::E_CONTR_MoSubCa2Crt,
                               pnc::pnc_utilities::E_CONTR_ContractCrt}) {
-        Add(objects, store, pnc::pnc_utilities::E_ACET_Contract, key_id, slot, Kind::Certificate, true);
+        Add(objects, store, pnc::pnc_utilities::E_ACET_Contract, key_id, slot, ObjectKind::Certificate, true);
     }
     Add(objects, store, pnc::pnc_utilities::E_ACET_Contract, pnc::pnc_utilities::E_CONTR_PrivateKey, slot,
-        Kind::PrivateKey, true);
+        ObjectKind::PrivateKey, true);
     return objects;
 }
 
@@ -61,8 +61,8 @@ CredentialObjects::Objects CredentialObjects::RootCaSlots(
             return {};
         }
         for (const auto& label : labels) {
-            objects.emplace_back(Kind::Certificate, label);
-            objects.emplace_back(Kind::Certificate, TokenChange::StagingLabel(label));
+            objects.emplace_back(ObjectKind::Certificate, label);
+            objects.emplace_back(ObjectKind::Certificate, TokenChange::StagingLabel(label));
         }
     }
     return objects;
@@ -76,14 +76,14 @@ CredentialObjects::Objects CredentialObjects::VehicleData(
     // renewal left unfinished has removed the old set's objects, the labels
     // in use are decided anew and its staged certificate may be the one of
     // the certificate in use: both sets' staged certificates are named.
-    const std::pair<std::uint8_t, Kind> elements[] = {{1, Kind::Certificate},
-                                                      {2, Kind::PrivateKey},
-                                                      {3, Kind::Certificate},
-                                                      {4, Kind::PrivateKey},
-                                                      {5, Kind::PublicKey}};
+    const std::pair<std::uint8_t, ObjectKind> elements[] = {{1, ObjectKind::Certificate},
+                                                      {2, ObjectKind::PrivateKey},
+                                                      {3, ObjectKind::Certificate},
+                                                      {4, ObjectKind::PrivateKey},
+                                                      {5, ObjectKind::PublicKey}};
     Objects objects;
     for (const auto& [key_id, kind] : elements) {
-        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, kind == Kind::Certificate);
+        Add(objects, store, pnc::pnc_utilities::E_ACET_Vehicle, key_id, 0, kind, kind == ObjectKind::Certificate);
     }
     return objects;
 }

@@ -13,7 +13,7 @@ using orvel::services::plugandchargetreladapter::datatypes::DT_reportUnknownRoot
 
 namespace {
 // The first byte of the record id that marks a report result.
-constexpr std::uint8_t kRecordId = 0x0B;
+constexpr std::uint8_t kReportRecordId = 0x0B;
 }  // namespace
 
 CField_reportUnknownRootCertificates_k::CField_reportUnknownRootCertificates_k()
@@ -39,7 +39,7 @@ bool CField_reportUnknownRootCertificates_k::Handle_Setter(bool successfullyProc
         return false;
     }
     DT_reportUnknownRootCertificates_struct record;
-    record.id = std::array<std::uint8_t, 16>{kRecordId};
+    record.id = std::array<std::uint8_t, 16>{kReportRecordId};
     record.responseCode =
         DT_PlugAndChargeTrelAdapter_reportUnknownRootCertificates_responseCode{successfullyProcessed ? 0u : 1u};
     PlugAndChargeTrelAdapter::reportUnknownRootCertificates::FieldType value;

@@ -12,7 +12,7 @@ using orvel::services::plugandchargetreladapter::datatypes::DT_signChallenges_st
 
 namespace {
 // The first byte of the record id that marks a signature result.
-constexpr std::uint8_t kRecordId = 0x0C;
+constexpr std::uint8_t kSignatureRecordId = 0x0C;
 }  // namespace
 
 CField_signChallenges_k::CField_signChallenges_k()
@@ -36,7 +36,7 @@ bool CField_signChallenges_k::Handle_Setter(std::vector<unsigned char> const& si
         return false;
     }
     DT_signChallenges_struct record;
-    record.id = std::array<std::uint8_t, 16>{kRecordId};
+    record.id = std::array<std::uint8_t, 16>{kSignatureRecordId};
     if (ok) {
         record.data = signature;
     }

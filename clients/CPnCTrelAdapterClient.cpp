@@ -14,7 +14,7 @@ using pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE;
 using pnc::pnc_utilities::PNC_AUTH_FIELD_TYPE;
 using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 
-const char* const kName = "CPnCTrelAdapterClient";
+const char* const kClientName = "CPnCTrelAdapterClient";
 const std::string kFeedbackLine =
     "CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set - sending back the feedback to the adapter... ok=";
 const std::string kSentLine = "CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set - the feedback was sent to the adapter: ";
@@ -23,13 +23,13 @@ const std::string kSentLine = "CPnCTrelAdapterClient::Field_UnknownRootCertifica
 
 CPnCTrelAdapterClient::CPnCTrelAdapterClient()
     : CServiceClientLifecycle(
-          kName, std::string(kName) + "::StopService - Stop and Unsubscribe from server...",
+          kClientName, std::string(kClientName) + "::StopService - Stop and Unsubscribe from server...",
           ara::log::CreateLogger("CLNT", "Pnc Trel Adapter"),
           {{PNC_AUTH_FIELD_TYPE::E_PNC_AFT_signChallenges, [] { return std::make_shared<CField_signChallenges_k>(); }},
            {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_reportUnknownRootCertificates,
             [] { return std::make_shared<CField_reportUnknownRootCertificates_k>(); }},
            {PNC_AUTH_FIELD_TYPE::E_PNC_AFT_provideEvseids, [] { return std::make_shared<CField_provideEvseids_k>(); }}}),
-      m_search(kName, kName, m_logger) {}
+      m_search(kClientName, kClientName, m_logger) {}
 
 void CPnCTrelAdapterClient::HandleAndSubscribe() { m_search.Start([this] { HandleAndSubscribeFields(); }); }
 
@@ -58,14 +58,14 @@ bool CPnCTrelAdapterClient::Field_signChallenges_Set(std::vector<unsigned char> 
     if (field) {
         try {
             if (field->Handle_Setter(signature, ok)) {
-                m_logger.LogInfo() << kName << "::Field_signChallenges_Set SUCCESSFULLY";
+                m_logger.LogInfo() << kClientName << "::Field_signChallenges_Set SUCCESSFULLY";
                 return true;
             }
         } catch (...) {
-            m_logger.LogError() << kName << "::Field_signChallenges_Set::Handle_Setter EXCEPTION!";
+            m_logger.LogError() << kClientName << "::Field_signChallenges_Set::Handle_Setter EXCEPTION!";
         }
     }
-    m_logger.LogInfo() << kName << "::Field_signChallenges_Set FAILED";
+    m_logger.LogInfo() << kClientName << "::Field_signChallenges_Set FAILED";
     return false;
 }
 
@@ -82,12 +82,12 @@ bool CPnCTrelAdapterClient::Field_UnknownRootCertificate_Set(
     // The zorn side's reporting gets the certificate first; its result does not change what the adapter hears,
     // which is whether the provider processed the report.
     if (ok) {
-        m_logger.LogInfo() << kName
+        m_logger.LogInfo() << kClientName
                            << "::Field_UnknownRootCertificate_Set: Forwarding the UnknownRootCertificate info to ZornMng...";
         const auto outcome = ExecuteCallbackRoutine<UNKNOWN_ROOT_REPORT_OUTCOME>(
             COMMON_ROUTINE_ACTION_TYPE::E_CRAT_UnknownRootCertificateReport, std::string(evseId.begin(), evseId.end()),
             std::string(certificate.begin(), certificate.end()), isV2gRoot);
-        m_logger.LogInfo() << kName << "::Field_UnknownRootCertificate_Set: Forward the UnknownRootCertificate info to ZornMng - "
+        m_logger.LogInfo() << kClientName << "::Field_UnknownRootCertificate_Set: Forward the UnknownRootCertificate info to ZornMng - "
                            << (outcome == UNKNOWN_ROOT_REPORT_OUTCOME::E_URRO_Stored ? "SUCCESSFULLY" : "FAILED");
         if (forwarded) {
             forwarded(outcome);

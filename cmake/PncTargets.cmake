@@ -19,8 +19,11 @@ if(PNC_BUILD_FUZZ)
 endif()
 
 # Aggregates: the ThreadSanitizer pass builds only the concurrency tests, the
-# fuzz pass only the fuzz targets.
+# optimised pass only the sweeps and the benchmarks, the fuzz pass only the
+# fuzz targets.
 add_custom_target(concurrency_tests)
+add_custom_target(sweep_tests)
+add_custom_target(benchmarks)
 add_custom_target(fuzz_targets)
 
 # pnc_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
@@ -64,21 +67,40 @@ const char* @function@() {
   set(${source_variable} ${source} PARENT_SCOPE)
 endfunction()
 
-# pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
+# pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds] [COST seconds] [EACH_CASE])
+# A program runs its cases in one process, as one test of ctest: a sanitized
+# program takes a good part of a second to start and to look for leaks as it
+# ends, which its cases share. With EACH_CASE each case is a test of its own,
+# run in a process of its own, so that the long cases of a program spread
+# over the cores; TIMEOUT and COST are then each case's.
 # Tests labelled "concurrency" run a second time under ThreadSanitizer.
+# Tests labelled "sweep" are the exhaustive sweeps of credential changes,
+# which start the process or the token hundreds of times: a tree configured
+# with PNC_SWEEP_TESTS off (the sanitizer pass of scripts/test) neither builds
+# nor lists them, and the optimised pass builds them through sweep_tests.
+# COST, the seconds a test of the program takes, lets ctest start the
+# longest first.
 # Tests run with the repository's tests/data folder as PNC_TEST_DATA; the
 # product's configuration folder is PNC_ETC_SOURCE_DIR.
 function(pnc_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     PNC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     PNC_ETC_SOURCE_DIR="${PROJECT_SOURCE_DIR}/etc"
     PNC_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+    $<TARGET_NAME_IF_EXISTS:beast_request>)
   if("thread" IN_LIST PNC_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/TsanStartup.cpp)
+  endif()
+  if("sweep" IN_LIST ARG_LABELS)
+    if(NOT PNC_SWEEP_TESTS)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
+    add_dependencies(sweep_tests ${name})
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -90,7 +112,15 @@ function(pnc_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # pnc_benchmark(NAME SOURCES ... [DEPS ...])
@@ -103,6 +133,7 @@ function(pnc_benchmark name)
     PNC_ETC_SOURCE_DIR="${PROJECT_SOURCE_DIR}/etc"
     PNC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # pnc_fuzzer(NAME SOURCES ... [DEPS ...]): a libFuzzer target, built only when

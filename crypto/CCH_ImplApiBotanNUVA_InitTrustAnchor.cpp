@@ -11,8 +11,8 @@ using pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID;
 
 namespace {
 
-constexpr std::uint8_t kFirstKeyId = pnc::pnc_utilities::E_ITA_KEY_ID_ECU_PK;
-constexpr std::uint8_t kLastKeyId = pnc::pnc_utilities::E_ITA_KEY_ID_PKI_CUID_Crt;
+constexpr std::uint8_t kFirstAnchorKeyId = pnc::pnc_utilities::E_ITA_KEY_ID_ECU_PK;
+constexpr std::uint8_t kLastAnchorKeyId = pnc::pnc_utilities::E_ITA_KEY_ID_PKI_CUID_Crt;
 
 bool IsCertificate(const CCH_ImplApiBotanNUVA_Base::CInitTrustAnchorData& element) {
     return element.m_obj_kind == CCH_ImplApiBotanNUVA_Base::CInitTrustAnchorData::kObjKindCertificate;
@@ -30,7 +30,7 @@ void CCH_ImplApiBotanNUVA_InitTrustAnchor::BuildInitTrustAnchorIdx() {
     const std::lock_guard<std::mutex> data_lock(m_mutex_data);
     const std::lock_guard<std::mutex> view_lock(m_mutex_view);
     for (std::size_t p = 0; p < m_ita_data.size(); ++p) {
-        m_ita_data[p].m_key_id = static_cast<INIT_TRUST_ANCH_ELEMENT_KEY_ID>(kFirstKeyId + p);
+        m_ita_data[p].m_key_id = static_cast<INIT_TRUST_ANCH_ELEMENT_KEY_ID>(kFirstAnchorKeyId + p);
     }
     BuildCustomConditions();
 }
@@ -57,7 +57,7 @@ void CCH_ImplApiBotanNUVA_InitTrustAnchor::BuildAndCheckStoreInitTrustAnchorLabe
     const std::lock_guard<std::mutex> data_lock(m_mutex_data);
     const std::lock_guard<std::mutex> view_lock(m_mutex_view);
     for (std::size_t p = 0; p < m_ita_data.size(); ++p) {
-        m_ita_data[p].m_label = std::to_string(m_category) + m_kind + std::to_string(kFirstKeyId + p);
+        m_ita_data[p].m_label = std::to_string(m_category) + m_kind + std::to_string(kFirstAnchorKeyId + p);
     }
 }
 
@@ -213,7 +213,7 @@ bool CCH_ImplApiBotanNUVA_InitTrustAnchor::Get_ITAElement_Label_by_KeyId(const s
 
 bool CCH_ImplApiBotanNUVA_InitTrustAnchor::ExistElementByKeyId_ITAData(const std::uint8_t& key_id,
                                                                        bool& present) const {
-    const bool known_key_id = key_id >= kFirstKeyId && key_id <= kLastKeyId;
+    const bool known_key_id = key_id >= kFirstAnchorKeyId && key_id <= kLastAnchorKeyId;
     const std::lock_guard<std::mutex> view_lock(m_mutex_view);
     const CInitTrustAnchorData* element = known_key_id ? FindElement(key_id) : nullptr;
     present = element != nullptr && element->m_present;

@@ -9,8 +9,8 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva {
 
 namespace {
 
-constexpr std::uint8_t kFirstKeyId = 1;
-constexpr std::uint8_t kLastKeyId = 5;
+constexpr std::uint8_t kFirstVehicleKeyId = 1;
+constexpr std::uint8_t kLastVehicleKeyId = 5;
 
 const std::string* LabelOf(const CCH_ImplApiBotanNUVA_Base::CVehicleData& vehicle, std::uint8_t key_id) {
     switch (key_id) {
@@ -32,7 +32,7 @@ const std::string* LabelOf(const CCH_ImplApiBotanNUVA_Base::CVehicleData& vehicl
 bool PresenceOf(const CCH_ImplApiBotanNUVA_Base::CVehicleData& vehicle, std::uint8_t key_id) {
     const auto& [crt, priv_key, temp_crt, temp_priv_key, temp_pub_key] = vehicle.m_objects_present;
     const bool present[] = {crt, priv_key, temp_crt, temp_priv_key, temp_pub_key};
-    return present[key_id - kFirstKeyId];
+    return present[key_id - kFirstVehicleKeyId];
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ bool CCH_ImplApiBotanNUVA_VehicleCrt::Get_VehicleEelement_Labelby_KeyId(const st
 }
 
 bool CCH_ImplApiBotanNUVA_VehicleCrt::ExistElementByKeyId_VehicleData(const std::uint8_t& key_id, bool& present) const {
-    if (key_id < kFirstKeyId || key_id > kLastKeyId) {
+    if (key_id < kFirstVehicleKeyId || key_id > kLastVehicleKeyId) {
         present = false;
         return false;
     }

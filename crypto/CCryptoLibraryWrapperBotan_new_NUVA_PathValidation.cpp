@@ -15,7 +15,7 @@ namespace pnc::pnc_common {
 
 namespace {
 
-const char* Outcome(bool ok) { return ok ? "SUCCESSFULLY!" : "FAILLED!"; }
+const char* ValidationOutcome(bool ok) { return ok ? "SUCCESSFULLY!" : "FAILLED!"; }
 constexpr std::size_t kMinimumKeyStrength = 80;
 
 }  // namespace
@@ -75,7 +75,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CheckCrtX509PathValidation(
             success = false;
         }
     }
-    m_logger.LogInfo() << name << " - " << Outcome(success) << " - for Root label = " << root_label;
+    m_logger.LogInfo() << name << " - " << ValidationOutcome(success) << " - for Root label = " << root_label;
     return success;
 }
 
@@ -143,7 +143,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::AddNewCrtX509ToStore_int(const Botan::
         // What a failed creation left is seen by its label once the token has read its files again.
         RebuildConnection();
     }
-    m_logger.LogInfo() << name << " - " << Outcome(result) << " for label = " << label;
+    m_logger.LogInfo() << name << " - " << ValidationOutcome(result) << " for label = " << label;
     return result;
 }
 

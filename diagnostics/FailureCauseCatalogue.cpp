@@ -10,107 +10,107 @@ using pnc_diag_utilities::COUNTERINDEX;
 namespace {
 
 // The DTC events that the catalogue names.
-constexpr std::size_t kAdaptiveDatabusServiceImplausible = dtc::kDtcSlot<dtc::AdaptiveDatabusServiceImplausible>;
-constexpr std::size_t kAdaptiveDatabusServiceNotAvailable = dtc::kDtcSlot<dtc::AdaptiveDatabusServiceNotAvailable>;
-constexpr std::size_t kAdaptiveServRegNotReached = dtc::kDtcSlot<dtc::AdaptiveServRegNotReached>;
-constexpr std::size_t kCommErrInstallVehCertif = dtc::kDtcSlot<dtc::CommErrInstallVehCertif>;
-constexpr std::size_t kCommErrReportingUnvalidatableRootCertificate =
+constexpr std::size_t kAdaptiveDatabusServiceImplausibleSlot = dtc::kDtcSlot<dtc::AdaptiveDatabusServiceImplausible>;
+constexpr std::size_t kAdaptiveDatabusServiceNotAvailableSlot = dtc::kDtcSlot<dtc::AdaptiveDatabusServiceNotAvailable>;
+constexpr std::size_t kAdaptiveServRegNotReachedSlot = dtc::kDtcSlot<dtc::AdaptiveServRegNotReached>;
+constexpr std::size_t kCommErrInstallVehCertifSlot = dtc::kDtcSlot<dtc::CommErrInstallVehCertif>;
+constexpr std::size_t kCommErrReportingUnvalidatableRootCertificateSlot =
     dtc::kDtcSlot<dtc::CommErrReportingUnvalidatableRootCertificate>;
-constexpr std::size_t kDeletionOfRequestedContract = dtc::kDtcSlot<dtc::DeletionOfRequestedContract>;
-constexpr std::size_t kDeletionVehKeyPair = dtc::kDtcSlot<dtc::DeletionVehKeyPair>;
-constexpr std::size_t kErrorInstallVehCertif = dtc::kDtcSlot<dtc::ErrorInstallVehCertif>;
-constexpr std::size_t kGenericCommErrDiagPush = dtc::kDtcSlot<dtc::GenericCommErrDiagPush>;
-constexpr std::size_t kGenericCommErrRevokeContract = dtc::kDtcSlot<dtc::GenericCommErrRevokeContract>;
-constexpr std::size_t kGenricCommErrRevokeVehCertif = dtc::kDtcSlot<dtc::GenricCommErrRevokeVehCertif>;
-constexpr std::size_t kInstallContract = dtc::kDtcSlot<dtc::InstallContract>;
-constexpr std::size_t kInstallRootCertifContainer = dtc::kDtcSlot<dtc::InstallRootCertifContainer>;
-constexpr std::size_t kRootCertifContainerOutdatedTimeoutRCC =
+constexpr std::size_t kDeletionOfRequestedContractSlot = dtc::kDtcSlot<dtc::DeletionOfRequestedContract>;
+constexpr std::size_t kDeletionVehKeyPairSlot = dtc::kDtcSlot<dtc::DeletionVehKeyPair>;
+constexpr std::size_t kErrorInstallVehCertifSlot = dtc::kDtcSlot<dtc::ErrorInstallVehCertif>;
+constexpr std::size_t kGenericCommErrDiagPushSlot = dtc::kDtcSlot<dtc::GenericCommErrDiagPush>;
+constexpr std::size_t kGenericCommErrRevokeContractSlot = dtc::kDtcSlot<dtc::GenericCommErrRevokeContract>;
+constexpr std::size_t kGenricCommErrRevokeVehCertifSlot = dtc::kDtcSlot<dtc::GenricCommErrRevokeVehCertif>;
+constexpr std::size_t kInstallContractSlot = dtc::kDtcSlot<dtc::InstallContract>;
+constexpr std::size_t kInstallRootCertifContainerSlot = dtc::kDtcSlot<dtc::InstallRootCertifContainer>;
+constexpr std::size_t kRootCertifContainerOutdatedTimeoutRCCSlot =
     dtc::kDtcSlot<dtc::RootCertifContainerOutdatedTimeoutRCC>;
 
 }  // namespace
 
 const std::array<FailureCause, kFailureCauseCount> kFailureCauses{{
     {"SetFailureInstallationRootCertificateContainerFailedInstallationGeneric", true,
-     COUNTERINDEX::InstallationRootCertificateContainerFailedInstallationGeneric, kInstallRootCertifContainer},
+     COUNTERINDEX::InstallationRootCertificateContainerFailedInstallationGeneric, kInstallRootCertifContainerSlot},
     {"SetFailureInstallationRootCertificateContainerFailedInvalidSignature", true,
-     COUNTERINDEX::InstallationRootCertificateContainerFailedInvalidSignature, kInstallRootCertifContainer},
+     COUNTERINDEX::InstallationRootCertificateContainerFailedInvalidSignature, kInstallRootCertifContainerSlot},
     {"SetFailureInstallationRootCertificateContainerFailedDataMissing", true,
-     COUNTERINDEX::InstallationRootCertificateContainerFailedDataMissing, kInstallRootCertifContainer},
+     COUNTERINDEX::InstallationRootCertificateContainerFailedDataMissing, kInstallRootCertifContainerSlot},
     {"SetFailureInstallationRootCertificateContainerFailedInvalidCertificate", true,
-     COUNTERINDEX::InstallationRootCertificateContainerFailedInvalidCertificate, kInstallRootCertifContainer},
+     COUNTERINDEX::InstallationRootCertificateContainerFailedInvalidCertificate, kInstallRootCertifContainerSlot},
     {"SetFailureInstallationRootCertificateContainerFailedInvalidSignerCert", true,
-     COUNTERINDEX::InstallationRootCertificateContainerFailedInvalidSignerCert, kInstallRootCertifContainer},
+     COUNTERINDEX::InstallationRootCertificateContainerFailedInvalidSignerCert, kInstallRootCertifContainerSlot},
     {"SetFailureCommunicationErrorRevocationVechicleCertificateFailedInvalidAction", true,
-     COUNTERINDEX::CommunicationErrorRevocationVechicleCertificateFailedInvalidAction, kDeletionVehKeyPair},
+     COUNTERINDEX::CommunicationErrorRevocationVechicleCertificateFailedInvalidAction, kDeletionVehKeyPairSlot},
     {"SetFailureInstallationContractFailedInstallationGeneric", true,
-     COUNTERINDEX::InstallationContractFailedInstallationGeneric, kInstallContract},
+     COUNTERINDEX::InstallationContractFailedInstallationGeneric, kInstallContractSlot},
     {"SetFailureInstallationContractFailedInvalidSignature", true,
-     COUNTERINDEX::InstallationContractFailedInvalidSignature, kInstallContract},
+     COUNTERINDEX::InstallationContractFailedInvalidSignature, kInstallContractSlot},
     {"SetFailureInstallationContractFailedInvalidCPSChain", true,
-     COUNTERINDEX::InstallationContractFailedInvalidCPSChain, kInstallContract},
+     COUNTERINDEX::InstallationContractFailedInvalidCPSChain, kInstallContractSlot},
     {"SetFailureInstallationContractFailedDecryptPrivateKey", true,
-     COUNTERINDEX::InstallationContractFailedDecryptPrivateKey, kInstallContract},
+     COUNTERINDEX::InstallationContractFailedDecryptPrivateKey, kInstallContractSlot},
     {"SetFailureInstallationContractFailedInvalidContractMemoryIndex", true,
-     COUNTERINDEX::InstallationContractFailedInvalidContractMemoryIndex, kInstallContract},
+     COUNTERINDEX::InstallationContractFailedInvalidContractMemoryIndex, kInstallContractSlot},
     {"SetFailureInstallationContractFailedInvalidContractCertificateChain", true,
-     COUNTERINDEX::InstallationContractFailedInvalidContractCertificateChain, kInstallContract},
+     COUNTERINDEX::InstallationContractFailedInvalidContractCertificateChain, kInstallContractSlot},
     {"SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutPnCSCU", true,
      COUNTERINDEX::CommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutPnCSCU,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {"SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedCUBusy", true,
      COUNTERINDEX::CommunicationErrorReportingUnvalidatableRootCertificatesFailedCUBusy,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {"SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedInvalidDataSize", true,
      COUNTERINDEX::CommunicationErrorReportingUnvalidatableRootCertificatesFailedInvalidDataSize,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {"SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutCUZEP", true,
      COUNTERINDEX::CommunicationErrorReportingUnvalidatableRootCertificatesFailedTimeoutCUZEP,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {"SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedReachedMaxRetriesPnCSCU", true,
      COUNTERINDEX::CommunicationErrorReportingUnvalidatableRootCertificatesFailedReachedMaxRetriesPnCSCU,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {"SetFailureCommunicationErrorReportingUnvalidatableRootCertificatesFailedReachedMaxRetriesCUZEP", true,
      COUNTERINDEX::CommunicationErrorReportingUnvalidatableRootCertificatesFailedReachedMaxRetriesCUZEP,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {"SetFailureInstallationVehicleCertificateFailedInstallationGeneric", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInstallationGeneric, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInstallationGeneric, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedCreateVehicleCertCreationReq", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedCreateVehicleCertCreationReq, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedCreateVehicleCertCreationReq, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedCreateVehicleCertCreationReqReachedMaxRetriesPnCS", true,
      COUNTERINDEX::InstallationVehicleCertificateFailedCreateVehicleCertCreationReqReachedMaxRetriesPnCS,
-     kErrorInstallVehCertif},
+     kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedInvalidAuthCode", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidAuthCode, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidAuthCode, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedInvalidECUSerialNr", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidECUSerialNr, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidECUSerialNr, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedInvalidPcid", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidPcid, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidPcid, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedInvalidRootCertContId", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidRootCertContId, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidRootCertContId, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedInvalidVehCertSignReq", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidVehCertSignReq, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidVehCertSignReq, kErrorInstallVehCertifSlot},
     {"SetFailureInstallationVehicleCertificateFailedInvalidReq", true,
-     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidReq, kErrorInstallVehCertif},
+     COUNTERINDEX::InstallationVehicleCertificateFailedInvalidReq, kErrorInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedTimeoutPnCSCU", true,
-     COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedTimeoutPnCSCU, kCommErrInstallVehCertif},
+     COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedTimeoutPnCSCU, kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesPnCS", true,
      COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesPnCS,
-     kCommErrInstallVehCertif},
+     kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedCUBusy", true,
-     COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedCUBusy, kCommErrInstallVehCertif},
+     COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedCUBusy, kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesCUZEPREQ", true,
      COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesCUZEPREQ,
-     kCommErrInstallVehCertif},
+     kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesCUZEPRES", true,
      COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedReachedMaxRetriesCUZEPRES,
-     kCommErrInstallVehCertif},
+     kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedSessionCounterParity", true,
      COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedSessionCounterParity,
-     kCommErrInstallVehCertif},
+     kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorInstallationVehicleCertificateFailedTimeoutZEPOEMCA", false,
-     COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedTimeoutZEPOEMCA, kCommErrInstallVehCertif},
+     COUNTERINDEX::CommunicationErrorInstallationVehicleCertificateFailedTimeoutZEPOEMCA, kCommErrInstallVehCertifSlot},
     {"SetFailureCommunicationErrorRevocationContractInvalidContractMemoryIndex", true,
-     COUNTERINDEX::CommunicationErrorRevocationContractInvalidContractMemoryIndex, kDeletionOfRequestedContract},
+     COUNTERINDEX::CommunicationErrorRevocationContractInvalidContractMemoryIndex, kDeletionOfRequestedContractSlot},
     {"SetFailureCommunicationErrorDiagnosticPushFailedTimeoutPnCSCU", true,
      COUNTERINDEX::CommunicationErrorDiagnosticPushFailedTimeoutPnCSCU, kNoDtcEvent},
     {"SetFailureCommunicationErrorDiagnosticPushFailedReachedMaxRetriesPnCS", true,
@@ -123,36 +123,36 @@ const std::array<FailureCause, kFailureCauseCount> kFailureCauses{{
 
 const std::array<GroupResetter, 15> kGroupResetters{{
     {COMMAND_IDS::ResetPncCauseFailureInstallationRootCertificateContainerErrors,
-     "ResetPncCauseFailureInstallationRootCertificateContainerErrors", 0, 5, kInstallRootCertifContainer},
+     "ResetPncCauseFailureInstallationRootCertificateContainerErrors", 0, 5, kInstallRootCertifContainerSlot},
     {COMMAND_IDS::ResetPncCauseFailureInstallationVehicleCertificateErrors,
-     "ResetPncCauseFailureInstallationVehicleCertificateErrors", 18, 9, kErrorInstallVehCertif},
+     "ResetPncCauseFailureInstallationVehicleCertificateErrors", 18, 9, kErrorInstallVehCertifSlot},
     {COMMAND_IDS::ResetPncCauseFailureCommunicationErrorInstallationVehicleCertificateErrors,
-     "ResetPncCauseFailureCommunicationErrorInstallationVehicleCertificateErrors", 27, 7, kCommErrInstallVehCertif},
+     "ResetPncCauseFailureCommunicationErrorInstallationVehicleCertificateErrors", 27, 7, kCommErrInstallVehCertifSlot},
     {COMMAND_IDS::ResetPncCauseFailureCommunicationErrorRevocationVehicleCertificate,
      "ResetPncCauseFailureCommunicationErrorRevocationVehicleCertificate", 5, 1, kNoDtcEvent},
     {COMMAND_IDS::ResetPncCauseFailureInstallationContract, "ResetPncCauseFailureInstallationContract", 6, 6,
-     kInstallContract},
+     kInstallContractSlot},
     {COMMAND_IDS::ResetPncCauseFailureCommunicationErrorReportingUnvalidatableRootCertificates,
      "ResetPncCauseFailureCommunicationErrorReportingUnvalidatableRootCertificates", 12, 6,
-     kCommErrReportingUnvalidatableRootCertificate},
+     kCommErrReportingUnvalidatableRootCertificateSlot},
     {COMMAND_IDS::ResetPncCauseFailureAdaptiveDatabusServiceImplausible,
-     "ResetPncCauseFailureAdaptiveDatabusServiceImplausible", 0, 0, kAdaptiveDatabusServiceImplausible},
+     "ResetPncCauseFailureAdaptiveDatabusServiceImplausible", 0, 0, kAdaptiveDatabusServiceImplausibleSlot},
     {COMMAND_IDS::ResetPncCauseFailureAdaptiveDatabusServiceNotAvailable,
-     "ResetPncCauseFailureAdaptiveDatabusServiceNotAvailable", 0, 0, kAdaptiveDatabusServiceNotAvailable},
+     "ResetPncCauseFailureAdaptiveDatabusServiceNotAvailable", 0, 0, kAdaptiveDatabusServiceNotAvailableSlot},
     {COMMAND_IDS::ResetPncCauseFailureAdaptiveServiceRegistryNotReached,
-     "ResetPncCauseFailureAdaptiveServiceRegistryNotReached", 0, 0, kAdaptiveServRegNotReached},
+     "ResetPncCauseFailureAdaptiveServiceRegistryNotReached", 0, 0, kAdaptiveServRegNotReachedSlot},
     {COMMAND_IDS::ResetPncCauseFailureGenericCommunicationErrorDiagnosticPush,
-     "ResetPncCauseFailureGenericCommunicationErrorDiagnosticPush", 35, 4, kGenericCommErrDiagPush},
+     "ResetPncCauseFailureGenericCommunicationErrorDiagnosticPush", 35, 4, kGenericCommErrDiagPushSlot},
     {COMMAND_IDS::ResetPncCauseFailureGenericCommunicationErrorRevokeContract,
-     "ResetPncCauseFailureGenericCommunicationErrorRevokeContract", 0, 0, kGenericCommErrRevokeContract},
+     "ResetPncCauseFailureGenericCommunicationErrorRevokeContract", 0, 0, kGenericCommErrRevokeContractSlot},
     {COMMAND_IDS::ResetPncCauseFailureGenericCommunicationErrorRevokeVehicleCertificate,
-     "ResetPncCauseFailureGenericCommunicationErrorRevokeVehicleCertificate", 0, 0, kGenricCommErrRevokeVehCertif},
+     "ResetPncCauseFailureGenericCommunicationErrorRevokeVehicleCertificate", 0, 0, kGenricCommErrRevokeVehCertifSlot},
     {COMMAND_IDS::ResetPncCauseFailureDeletionOfRequestedContract, "ResetPncCauseFailureDeletionOfRequestedContract",
-     34, 1, kDeletionOfRequestedContract},
+     34, 1, kDeletionOfRequestedContractSlot},
     {COMMAND_IDS::ResetPncCauseFailureRootCertifContaineOutdated, "ResetterPncCauseFailureRootCertifContaineOutdated",
-     0, 0, kRootCertifContainerOutdatedTimeoutRCC},
+     0, 0, kRootCertifContainerOutdatedTimeoutRCCSlot},
     {COMMAND_IDS::ResetPncCauseFailureDeletionVehicleKeyPair, "ResetPncCauseFailureDeletionVehicleKeyPair", 0, 0,
-     kDeletionVehKeyPair},
+     kDeletionVehKeyPairSlot},
 }};
 
 }  // namespace pnc::diag

@@ -3,13 +3,12 @@
 #include "exi/CodeWidth.h"
 #include "exi/ElementType.h"
 #include "exi/ExiDecoderException.h"
+#include "exi/ExiHeader.h"
 #include "exi/V2GGrammar.h"
 
 namespace pnc::pnc_common {
 namespace {
 
-// Distinguishing bits 10, no options, format version 1.
-constexpr std::uint32_t kExiHeader = 0x80;
 // Deeper than any message of the grammar: the open elements never move.
 constexpr std::size_t kExpectedDepth = 16;
 

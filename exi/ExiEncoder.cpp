@@ -4,6 +4,7 @@
 
 #include "exi/CodeWidth.h"
 #include "exi/ExiEncoderException.h"
+#include "exi/ExiHeader.h"
 #include "exi/TreeEntryTable.h"
 #include "exi/V2GGrammar.h"
 #include "exi/ValueWriter.h"
@@ -11,7 +12,6 @@
 namespace pnc::pnc_common {
 namespace {
 
-constexpr std::uint8_t kExiHeader = 0x80;
 const char* const kAttributes = "<xmlattr>";
 
 bool is_namespace_declaration(const std::string& key) { return key.rfind("xmlns:", 0) == 0; }

@@ -17,7 +17,7 @@ constexpr std::size_t kTypeCount = 71;
 const char* const kCallerToken = "V2GGrammar::generate_types";
 // An element table entry that stays a placeholder; child lists point at it
 // where the schema has an element this grammar leaves out.
-constexpr std::size_t kPlaceholder = 14;
+constexpr std::size_t kPlaceholderEntry = 14;
 
 Restrictions::List max_length(std::uint32_t bytes) {
     Restrictions::List list;
@@ -125,7 +125,7 @@ bool V2GGrammar::generate_types_misra_split_part_1(const std::string& caller) {
         m_types[1] = make_type(scratch, record(NS7, "MessageHeaderType", ChType::CH_NONE, ElementType::kNoFlag,
                                                {element(3), element(4), element(5)}));
         // The message element is child 6 of 34, which fixes its 6-bit code.
-        std::vector<const Element*> messages(34, element(kPlaceholder));
+        std::vector<const Element*> messages(34, element(kPlaceholderEntry));
         messages[6] = element(35);
         m_types[2] =
             make_type(scratch, record(NS7, "BodyType", ChType::CH_NONE, ElementType::kAbstract, std::move(messages)));
@@ -144,7 +144,7 @@ bool V2GGrammar::generate_types_misra_split_part_2(const std::string& caller) {
         m_types[10] = make_type(scratch, record(NS4, "CanonicalizationMethodType", ChType::CH_NONE,
                                                 ElementType::kNoFlag, {element(13)}, {algorithm}));
         m_types[11] = make_type(scratch, record(NS4, "SignatureMethodType", ChType::CH_NONE, ElementType::kMixed,
-                                                {element(kPlaceholder), element(13)}, {algorithm}));
+                                                {element(kPlaceholderEntry), element(13)}, {algorithm}));
     });
 }
 
@@ -162,7 +162,7 @@ bool V2GGrammar::generate_types_misra_split_part_3(const std::string& caller) {
             scratch, record(NS4, "DigestMethodType", ChType::CH_NONE, ElementType::kMixed, {element(13)}, {algorithm}));
         m_types[17] = build_DigestValueType(scratch);
         m_types[18] = make_type(scratch, record(NS4, "TransformType", ChType::CH_NONE, ElementType::kMixed,
-                                                {element(13), element(kPlaceholder)}, {algorithm}));
+                                                {element(13), element(kPlaceholderEntry)}, {algorithm}));
         m_types[STRING_TYPE] = build_string(scratch);
         m_types[7] = make_type(
             scratch, record(NS4, "SignatureValueType", ChType::CH_BASE64_BINARY, ElementType::kSimple, {}, {id}));

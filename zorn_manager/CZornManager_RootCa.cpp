@@ -22,22 +22,22 @@ constexpr const char* kIdField = "rootCertificateContainerId";
 // The element status and the diagnosis cause (set active; none for success,
 // which clears the causes) of an action's error code; nothing for a code of no
 // row, which is a generic installation failure.
-struct Outcome {
+struct ContainerOutcome {
     const char* status;
     DiagSetter cause;
 };
 
-std::optional<Outcome> OutcomeOf(std::uint8_t code) {
+std::optional<ContainerOutcome> OutcomeOf(std::uint8_t code) {
     using Diag = pnc::diag::DiagInterface;
-    const Outcome dataMissing{"failedDataMissing",
+    const ContainerOutcome dataMissing{"failedDataMissing",
                               &Diag::SetFailureInstallationRootCertificateContainerFailedDataMissing};
-    const Outcome invalidCertificate{"failedInvalidCertificate",
+    const ContainerOutcome invalidCertificate{"failedInvalidCertificate",
                                      &Diag::SetFailureInstallationRootCertificateContainerFailedInvalidCertificate};
-    const Outcome installation{"failedInstallation",
+    const ContainerOutcome installation{"failedInstallation",
                                &Diag::SetFailureInstallationRootCertificateContainerFailedInstallationGeneric};
     switch (code) {
         case InstallAction::ACT_NO_ERROR:
-            return Outcome{"successful", nullptr};
+            return ContainerOutcome{"successful", nullptr};
         case InstallAction::ACT_ERROR_MISSING_INPUT_DATA:
         case InstallAction::ACT_ERROR_CAROOTCRT_MISSING:
         case InstallAction::ACT_ERROR_LEAF_CRT_MISSING:
@@ -51,7 +51,7 @@ std::optional<Outcome> OutcomeOf(std::uint8_t code) {
         case InstallAction::ACT_ERROR_SIGNATURE_MSG_MISSING:
             return dataMissing;
         case InstallAction::ACT_ERROR_LEAF_CRT_PATH_VALIDATION_FAILED:
-            return Outcome{"failedInvalidSignerCert",
+            return ContainerOutcome{"failedInvalidSignerCert",
                            &Diag::SetFailureInstallationRootCertificateContainerFailedInvalidSignerCert};
         case InstallAction::ACT_ERROR_V2G_CRT_ELEMENT_SIZE_EXCEED:
         case InstallAction::ACT_ERROR_PE_CRT_ELEMENT_SIZE_EXCEED:
@@ -61,7 +61,7 @@ std::optional<Outcome> OutcomeOf(std::uint8_t code) {
         case InstallAction::ACT_ERROR_LEAF_CRT_VALIDITY_CHECK_FAILED:
             return invalidCertificate;
         case InstallAction::ACT_ERROR_SIGNATURE_VALIDATION_FAILED:
-            return Outcome{"failedInvalidSignature",
+            return ContainerOutcome{"failedInvalidSignature",
                            &Diag::SetFailureInstallationRootCertificateContainerFailedInvalidSignature};
         case InstallAction::ACT_ERROR_V2G_INSTALLATION_FAILED:
         case InstallAction::ACT_ERROR_PE_INSTALLATION_FAILED:
@@ -167,11 +167,11 @@ void CZornManager::RootCa_ErrorInstallationCheck(
         m_logger.LogError() << "[Zorn_Mngr] RootCa_ErrorInstallationCheck error: some data not set!";
         return;
     }
-    std::optional<Outcome> outcome = OutcomeOf(error);
+    std::optional<ContainerOutcome> outcome = OutcomeOf(error);
     if (!outcome) {
         m_logger.LogInfo() << "[Zorn_Mngr] Error case doesn't match. Setting generic error status...";
         outcome =
-            Outcome{"failedInstallation",
+            ContainerOutcome{"failedInstallation",
                     &pnc::diag::DiagInterface::SetFailureInstallationRootCertificateContainerFailedInstallationGeneric};
     }
     if (!element->SetRootCertificateContainerStatus(outcome->status)) {

@@ -15,12 +15,12 @@ namespace {
 using ERROR_STATUS = pnc::diag::DiagInterface::ERROR_STATUS;
 using pnc::pnc_utilities::UNKNOWN_ROOT_REPORT_OUTCOME;
 
-constexpr std::size_t kSlots = 10;
+constexpr std::size_t kReportSlots = 10;
 constexpr std::uint8_t kMaxRetryCounter = 4;
 const char* const kSwitchControl = "rootCertificateReportUnknownState";
 const char* const kReferenceName = "unknownRootCaCertificates";
 
-std::string SlotKey(std::uint8_t slot) { return slot < kSlots ? "UCR_SLOT_" + std::to_string(slot) : ""; }
+std::string SlotKey(std::uint8_t slot) { return slot < kReportSlots ? "UCR_SLOT_" + std::to_string(slot) : ""; }
 
 const char* TypeText(CertificateType type) { return type == CertificateType::V2G_ROOT ? "v2gRoot" : "peRoot"; }
 
@@ -94,7 +94,7 @@ UNKNOWN_ROOT_REPORT_OUTCOME UnknownRootCaCertReporter::report(const CertificateD
         set_pending_reporting_state(**same);
     } else {
         CertificateInterface* added = nullptr;
-        if (certificates.size() >= kSlots) {
+        if (certificates.size() >= kReportSlots) {
             m_logger.LogInfo() << "[UCR]Find oldest cert\n";
             // The first of equals: min_element keeps the earliest smallest.
             auto oldest = std::min_element(certificates.begin(), certificates.end(),
@@ -153,10 +153,10 @@ std::uint8_t UnknownRootCaCertReporter::find_first_free_slot_id(const Certificat
     if (certificates.empty()) {
         return 0;
     }
-    std::array<bool, kSlots> taken{};
+    std::array<bool, kReportSlots> taken{};
     for (const auto& certificate : certificates) {
         const std::uint8_t slot = certificate->get_slot_id();
-        if (slot >= kSlots) {
+        if (slot >= kReportSlots) {
             m_logger.LogError() << "[UCR]No free slot id found";
             return CertificateInterface::kNoSlot;
         }
@@ -373,7 +373,7 @@ void UnknownRootCaCertReporter::set_all_errors_not_active() {
 
 void UnknownRootCaCertReporter::restore_certificates() {
     m_logger.LogInfo() << "[UCR]Restoring certificates from Persistency";
-    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+    for (std::uint8_t slot = 0; slot < kReportSlots; ++slot) {
         const std::string key = SlotKey(slot);
         PersistencyCertificate record;
         try {

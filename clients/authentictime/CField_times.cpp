@@ -11,7 +11,7 @@ using orvel::services::authentictime::datatypes::DT_times_struct;
 using pnc::pnc_utilities::PNC_AUTHENTICTIME_FIELD_TYPE;
 using rin::com::cpp_binding::Event_cache_update_policy;
 
-constexpr unsigned long kCacheSize = 2;
+constexpr unsigned long kTimesCacheSize = 2;
 constexpr std::uint32_t kFirstMarker = 1;
 constexpr std::uint32_t kLastMarker = 4;
 
@@ -46,8 +46,8 @@ void CField_times::SubscribeToNotifier() {
     constexpr auto field = PNC_AUTHENTICTIME_FIELD_TYPE::E_PNC_AUTHTIME_FT_Times;
     bool subscribed = false;
     try {
-        subscribed = m_wrapper && m_wrapper->Subscribe(Event_cache_update_policy::last_n, kCacheSize, field) &&
-                     m_wrapper->Subscribe(Event_cache_update_policy::newest_n, kCacheSize, field);
+        subscribed = m_wrapper && m_wrapper->Subscribe(Event_cache_update_policy::last_n, kTimesCacheSize, field) &&
+                     m_wrapper->Subscribe(Event_cache_update_policy::newest_n, kTimesCacheSize, field);
     } catch (...) {
         m_logger.LogInfo() << "Authentictime CField_times::SubscribeToNotifier FAILED unknown exceptions";
     }

@@ -7,12 +7,12 @@ namespace pnc::pnc_service::pnc_authentictime_clt {
 using pnc::pnc_utilities::PNC_AUTHENTICTIME_FIELD_TYPE;
 
 namespace {
-const char* const kName = "CServiceAuthentictimeProxyWrapper";
+const char* const kAuthentictimeWrapperName = "CServiceAuthentictimeProxyWrapper";
 }  // namespace
 
 CServiceAuthentictimeProxyWrapper::CServiceAuthentictimeProxyWrapper()
     : m_logger(ara::log::CreateLogger("E", "PnC Service Auth Proxy Wrapper")),
-      m_search(kName, std::string(kName) + "::StartFindService", m_logger) {}
+      m_search(kAuthentictimeWrapperName, std::string(kAuthentictimeWrapperName) + "::StartFindService", m_logger) {}
 
 bool CServiceAuthentictimeProxyWrapper::StartFindService(std::function<void()> serviceFound) {
     return m_search.Start(std::move(serviceFound));

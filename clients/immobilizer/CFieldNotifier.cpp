@@ -5,7 +5,7 @@ namespace {
 
 using rin::com::cpp_binding::Event_cache_update_policy;
 
-constexpr unsigned long kCacheSize = 2;
+constexpr unsigned long kNotificationsCacheSize = 2;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ void CFieldNotifier::Subscribe(std::function<void()> handler) const {
         // The cache gets its final policy before the handler may run: a later
         // policy change empties the cache, and with it the value sent as the
         // subscription begins, which a field that never changes sends once.
-        subscribed = m_wrapper && m_wrapper->Subscribe(Event_cache_update_policy::newest_n, kCacheSize, m_field) &&
+        subscribed = m_wrapper && m_wrapper->Subscribe(Event_cache_update_policy::newest_n, kNotificationsCacheSize, m_field) &&
                      m_wrapper->SetReceiveHandler(std::move(handler), m_field);
     } catch (...) {
         m_logger.LogInfo() << m_texts.subscribeException;

@@ -7,12 +7,12 @@ namespace pnc::pnc_service::pnc_immobilizer_clt {
 using pnc::pnc_utilities::PNC_IMMOBILIZER_FIELD_TYPE;
 
 namespace {
-const char* const kName = "CServiceImmobilizerProxyWrapper";
+const char* const kImmobilizerWrapperName = "CServiceImmobilizerProxyWrapper";
 }  // namespace
 
 CServiceImmobilizerProxyWrapper::CServiceImmobilizerProxyWrapper()
     : m_logger(ara::log::CreateLogger("E", "PnC Service Immobilizer Proxy Wrapper")),
-      m_search(kName, std::string(kName) + "::StartFindService", m_logger) {}
+      m_search(kImmobilizerWrapperName, std::string(kImmobilizerWrapperName) + "::StartFindService", m_logger) {}
 
 bool CServiceImmobilizerProxyWrapper::StartFindService(std::function<void()> serviceFound) {
     return m_search.Start(std::move(serviceFound));
@@ -66,7 +66,7 @@ bool CServiceImmobilizerProxyWrapper::GetCachedSamplesData_info(std::string& veh
     vehicleIdentificationNumber.clear();
     isLocked = false;
     const auto read = [&](ImmobilizerProxy& proxy) {
-        m_logger.LogInfo() << kName << " Received: [info] ";
+        m_logger.LogInfo() << kImmobilizerWrapperName << " Received: [info] ";
         for (const auto& sample : proxy.info.GetCachedSamples()) {
             for (const auto& element : *sample) {
                 if (element.vehicleIdentificationNumber) {

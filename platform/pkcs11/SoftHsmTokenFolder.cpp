@@ -11,8 +11,6 @@
 namespace pnc::platform {
 namespace {
 
-// A record is a few hundred bytes; anything this large is none.
-constexpr std::size_t kMostRecordBytes = 64 * 1024;
 constexpr const char* kObjectSuffix = ".object";
 
 }  // namespace
@@ -34,8 +32,8 @@ void SoftHsmTokenFolder::MendRecord(ara::log::Logger& logger) const {
     }
     ara::per::detail::StoreFile record_file(m_path, kRecord);
     ara::per::detail::StoreFile copy_file(m_path, kCopy);
-    const auto bytes = record_file.Read(kMostRecordBytes);
-    const auto copy_bytes = copy_file.Read(kMostRecordBytes);
+    const auto bytes = record_file.Read(SoftHsmTokenRecord::kMostBytes);
+    const auto copy_bytes = copy_file.Read(SoftHsmTokenRecord::kMostBytes);
     if (!bytes) {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,6 +21,9 @@ namespace pnc::platform {
 // attributes into it afterwards (MadeObject).
 class SoftHsmTokenRecord {
 public:
+    // A record is a few hundred bytes; a file this large holds none.
+    static constexpr std::size_t kMostBytes = 64 * 1024;
+
     explicit SoftHsmTokenRecord(const std::string& bytes);
 
     // Reads to its end and holds label, serial number, flags and SO PIN; the

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/detail/Values.h"
 #include "platform/zorn/rest/ogm/Array.h"
 
 namespace zorn {
@@ -12,7 +13,6 @@ namespace zorn {
 using ara::rest::ogm::Array;
 using ara::rest::ogm::Cast;
 using ara::rest::ogm::Object;
-using ara::rest::ogm::String;
 
 namespace {
 
@@ -23,13 +23,7 @@ struct Listed {
     const Object* state;
 };
 
-std::string TextField(const Object& object, const std::string& name) {
-    const auto* field = object.GetField(name);
-    const auto* text = field != nullptr ? Cast<String>(&field->GetValue()) : nullptr;
-    return text != nullptr ? text->GetValue() : std::string();
-}
-
-std::vector<Listed> ListElements(const Array& elements, const std::string& resource) {
+std::vector<Listed> ListedElements(const Array& elements, const std::string& resource) {
     std::vector<Listed> listed;
     for (std::size_t i = 0; i < elements.Size(); ++i) {
         const auto* element = Cast<Object>(&elements.At(i));
@@ -37,8 +31,8 @@ std::vector<Listed> ListElements(const Array& elements, const std::string& resou
             if (element == nullptr) {
                 throw std::invalid_argument("no object");
             }
-            listed.push_back({ara::rest::Uuid::FromString(TextField(*element, "id")),
-                              ara::rest::Uri::Builder(TextField(*element, "uri")).ToUri(), TextField(*element, "name"),
+            listed.push_back({ara::rest::Uuid::FromString(detail::StringFieldText(*element, "id")),
+                              ara::rest::Uri::Builder(detail::StringFieldText(*element, "uri")).ToUri(), detail::StringFieldText(*element, "name"),
                               element});
         } catch (const std::invalid_argument& error) {
             detail::LibraryLogger().LogWarn() << "An element of " << resource << " was ignored: " << error.what();
@@ -97,7 +91,7 @@ void Resource::OnStreamEvent(const std::string& type, const Object& data) {
         Synchronise(one, false, true);
     } else if (type == "delete") {
         try {
-            ForgetChild(ara::rest::Uuid::FromString(TextField(data, "id")));
+            ForgetChild(ara::rest::Uuid::FromString(detail::StringFieldText(data, "id")));
         } catch (const std::invalid_argument&) {
             detail::LibraryLogger().LogWarn() << "A removal in " << GetUri().ToString() << " names no element";
         }
@@ -105,7 +99,7 @@ void Resource::OnStreamEvent(const std::string& type, const Object& data) {
 }
 
 void Resource::Synchronise(const Array& elements, bool complete, bool announceAll) {
-    const auto listed = ListElements(elements, GetUri().ToString());
+    const auto listed = ListedElements(elements, GetUri().ToString());
     // The program's factory runs without any lock held.
     std::vector<std::shared_ptr<Element>> made(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {

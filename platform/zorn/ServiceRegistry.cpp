@@ -6,6 +6,7 @@
 
 #include "platform/zorn/Client.h"
 #include "platform/zorn/detail/LibraryLogger.h"
+#include "platform/zorn/detail/Values.h"
 #include "platform/zorn/rest/ogm/Array.h"
 
 namespace zorn {
@@ -13,15 +14,8 @@ namespace zorn {
 using ara::rest::ogm::Array;
 using ara::rest::ogm::Cast;
 using ara::rest::ogm::Object;
-using ara::rest::ogm::String;
 
 namespace {
-
-std::string TextField(const Object& object, const std::string& name) {
-    const auto* field = object.GetField(name);
-    const auto* text = field != nullptr ? Cast<String>(&field->GetValue()) : nullptr;
-    return text != nullptr ? text->GetValue() : std::string();
-}
 
 const Array* ServiceList(const Object& root) {
     const auto* field = root.GetField("services");
@@ -59,10 +53,10 @@ std::vector<std::shared_ptr<Service>> ServiceRegistry::GetServices(const Query& 
     const Array* list = ServiceList(*root);
     for (std::size_t i = 0; list != nullptr && i < list->Size(); ++i) {
         const auto* summary = Cast<Object>(&list->At(i));
-        if (summary == nullptr || !query.Matches(TextField(*summary, "name"))) {
+        if (summary == nullptr || !query.Matches(detail::StringFieldText(*summary, "name"))) {
             continue;
         }
-        auto held = std::dynamic_pointer_cast<Service>(FindByUriRecursive(TextField(*summary, "uri")));
+        auto held = std::dynamic_pointer_cast<Service>(FindByUriRecursive(detail::StringFieldText(*summary, "uri")));
         auto service = held ? held : MakeService(*summary);
         if (service) {
             services.push_back(std::move(service));
@@ -85,15 +79,15 @@ std::shared_ptr<Subscription> ServiceRegistry::Subscribe(const Query& query, boo
 
 std::shared_ptr<Service> ServiceRegistry::MakeService(const Object& summary) {
     try {
-        const auto uuidText = TextField(summary, "id");
+        const auto uuidText = detail::StringFieldText(summary, "id");
         const auto uuid = uuidText.empty() ? ara::rest::Uuid() : ara::rest::Uuid::FromString(uuidText);
-        const auto uri = ara::rest::Uri::Builder(TextField(summary, "uri")).ToUri();
+        const auto uri = ara::rest::Uri::Builder(detail::StringFieldText(summary, "uri")).ToUri();
         std::shared_ptr<Client> owner;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             owner = m_owner.lock();
         }
-        const std::string name = TextField(summary, "name");
+        const std::string name = detail::StringFieldText(summary, "name");
         return owner ? owner->MakeService(GetClient(), uuid, uri, name)
                      : std::make_shared<Service>(GetClient(), uuid, uri, name);
     } catch (const std::invalid_argument& error) {
@@ -116,7 +110,7 @@ void ServiceRegistry::OnStreamEvent(const std::string& type, const Object& data)
         one.Append(data);
         Synchronise(one, false);
     } else if (type == "delete") {
-        if (const auto service = FindByUriRecursive(TextField(data, "uri"))) {
+        if (const auto service = FindByUriRecursive(detail::StringFieldText(data, "uri"))) {
             ForgetService(service);
         }
     }
@@ -146,7 +140,7 @@ void ServiceRegistry::Synchronise(const Array& services, bool complete) {
     std::vector<const Object*> listed;
     for (std::size_t i = 0; i < services.Size(); ++i) {
         const auto* summary = Cast<Object>(&services.At(i));
-        if (summary != nullptr && query.Matches(TextField(*summary, "name"))) {
+        if (summary != nullptr && query.Matches(detail::StringFieldText(*summary, "name"))) {
             listed.push_back(summary);
         }
     }
@@ -157,7 +151,7 @@ void ServiceRegistry::Synchronise(const Array& services, bool complete) {
     std::vector<std::shared_ptr<Service>> made;
     std::size_t beyond = 0;
     for (const auto* summary : listed) {
-        if (FindByUriRecursive(TextField(*summary, "uri"))) {
+        if (FindByUriRecursive(detail::StringFieldText(*summary, "uri"))) {
             continue;
         }
         if (staying + made.size() >= most) {
@@ -174,7 +168,7 @@ void ServiceRegistry::Synchronise(const Array& services, bool complete) {
         if (complete) {
             for (const auto& child : GetChildren()) {
                 const bool stillListed = std::any_of(listed.begin(), listed.end(), [&](const Object* summary) {
-                    return TextField(*summary, "uri") == child->GetUri().ToString();
+                    return detail::StringFieldText(*summary, "uri") == child->GetUri().ToString();
                 });
                 if (!stillListed && DetachChild(child)) {
                     left.push_back(child);

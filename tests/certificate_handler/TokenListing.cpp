@@ -1,8 +1,12 @@
 #include "tests/certificate_handler/TokenListing.h"
 
 #include <botan/hex.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <tuple>
 
@@ -46,9 +50,7 @@ std::string AttributeValue(const std::string& block, const std::string& prefix) 
     return block.substr(from, end - from);
 }
 
-}  // namespace
-
-std::vector<ListedObject> Pkcs11ToolObjects(const provisioning::FreshToken& token) {
+std::vector<ListedObject> ListWithPkcs11Tool(const provisioning::FreshToken& token) {
     const auto result = test::RunShellCommand("SOFTHSM2_CONF='" + token.ConfigFile() +
                                               "' pkcs11-tool --module /usr/lib/softhsm/libsofthsm2.so "
                                               "--token-label pnc --list-objects --login --pin " +
@@ -82,6 +84,53 @@ std::vector<ListedObject> Pkcs11ToolObjects(const provisioning::FreshToken& toke
     std::sort(objects.begin(), objects.end(), [](const ListedObject& a, const ListedObject& b) {
         return std::tie(a.label, a.kind) < std::tie(b.label, b.kind);
     });
+    return objects;
+}
+
+}  // namespace
+
+std::string ObjectFilesState(const provisioning::FreshToken& token) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(token.ProvisioningDirectory() + "/tokens", error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().extension() != ".object" || it->path().filename() == "token.object") {
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) == 0) {
+            files.push_back(it->path().string() + ' ' + std::to_string(status.st_size) + ' ' +
+                            std::to_string(status.st_ino) + ' ' + std::to_string(status.st_mtim.tv_sec) + '.' +
+                            std::to_string(status.st_mtim.tv_nsec) + ' ' + std::to_string(status.st_ctim.tv_sec) +
+                            '.' + std::to_string(status.st_ctim.tv_nsec));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::string state;
+    for (const auto& file : files) {
+        state += file + '\n';
+    }
+    return state;
+}
+
+std::vector<ListedObject> Pkcs11ToolObjects(const provisioning::FreshToken& token) {
+    // The sweeps judge a token several times between two changes: a listing
+    // is made again only once the token's object files changed since the
+    // last one began.
+    static std::mutex mutex;
+    static std::map<std::string, std::pair<std::string, std::vector<ListedObject>>> last;
+    const std::string folder = token.ProvisioningDirectory();
+    const std::string state = ObjectFilesState(token);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto listed = last.find(folder);
+        if (listed != last.end() && listed->second.first == state) {
+            return listed->second.second;
+        }
+    }
+    auto objects = ListWithPkcs11Tool(token);
+    const std::lock_guard<std::mutex> lock(mutex);
+    last[folder] = {state, objects};
     return objects;
 }
 

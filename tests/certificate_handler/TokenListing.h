@@ -19,8 +19,15 @@ struct ListedObject {
     }
 };
 
-// Every object of the token, sorted by label and kind. Throws when
-// pkcs11-tool fails.
+// The state of the token's object files: path, size, inode and times of
+// each. SoftHSM2 writes every change of an object to its file, so that what
+// is read of the objects while the state stays the same holds as long. The
+// token's own record (token.object, the generation file) changes at every
+// login, and says nothing of the objects.
+std::string ObjectFilesState(const provisioning::FreshToken& token);
+// Every object of the token, sorted by label and kind; listed again only
+// once the object files' state changed since the last listing began. Throws
+// when pkcs11-tool fails.
 std::vector<ListedObject> Pkcs11ToolObjects(const provisioning::FreshToken& token);
 // The sorted labels of the objects of one kind whose label begins with
 // `prefix` ("5_" for all but the trust anchor).

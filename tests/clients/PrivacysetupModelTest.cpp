@@ -23,15 +23,15 @@ using zorn::client::privacysetup::PrivacyGroupObject;
 using zorn::client::privacysetup::PrivacyModeObject;
 using zorn::client::privacysetup::StoredUserPrivacyGroupObject;
 
-constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
+constexpr const char* kModelConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
 
 class PrivacysetupModelTest : public pnc::test::PrivacysetupPeerFixture {
 protected:
     std::shared_ptr<PrivacysetupClient> MakeClient() {
         auto client = ara::rest::MakeSharedPointer<PrivacysetupClient>(ara::rest::GetDefaultAllocator(), "privacysetup",
-                                                                       kConfigurationPath);
+                                                                       kModelConfigurationPath);
         client->Initialize();
-        client->InitServices("privacysetup", kConfigurationPath, true);
+        client->InitServices("privacysetup", kModelConfigurationPath, true);
         return client;
     }
 
@@ -183,8 +183,8 @@ TEST_F(PrivacysetupModelTest, TheStaticSetUpReachesTheServiceAtItsFixedPathThrou
     StartPeer(true);
     WriteClientConfiguration({PeerEndpoint()});
     const auto client = ara::rest::MakeSharedPointer<PrivacysetupClient>(ara::rest::GetDefaultAllocator(),
-                                                                         "privacysetup", kConfigurationPath);
-    client->InitServices("privacysetup", kConfigurationPath, false);
+                                                                         "privacysetup", kModelConfigurationPath);
+    client->InitServices("privacysetup", kModelConfigurationPath, false);
     ASSERT_EQ(client->GetServiceRegistries().size(), 1u);
     EXPECT_EQ(client->GetServiceRegistries().front()->GetUri().ToString(), "http://[::1]:9095/");
     ASSERT_TRUE(client->GetPrivacysetup());

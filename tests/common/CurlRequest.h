@@ -18,7 +18,7 @@
 
 namespace pnc::test {
 
-struct CurlAnswer {
+struct ClientAnswer {
     int status = 0;                              // 0 when no answer came
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
@@ -39,7 +39,7 @@ inline std::string Lower(std::string text) {
 // (ClientAuthorization) is presented unless `headers` hold an Authorization
 // header of their own ("Authorization:" sends none); it goes through a file
 // too, never the command line.
-inline CurlAnswer CurlRequest(const std::string& method, const std::string& uri,
+inline ClientAnswer CurlRequest(const std::string& method, const std::string& uri,
                               const std::vector<std::string>& headers = {},
                               const std::optional<std::string>& body = std::nullopt) {
     std::string pattern = (std::filesystem::temp_directory_path() / "pnc-curl-XXXXXX").string();
@@ -65,7 +65,7 @@ inline CurlAnswer CurlRequest(const std::string& method, const std::string& uri,
     command += " '" + uri + "'";
     const auto result = RunShellCommand(command);
 
-    CurlAnswer answer;
+    ClientAnswer answer;
     answer.status = result.output.empty() ? 0 : std::stoi(result.output);
     answer.body = ReadFile(folder / "body");
     std::ifstream lines(folder / "headers");

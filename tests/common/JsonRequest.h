@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/common/CurlRequest.h"
+#include "tests/common/BeastRequest.h"
 
 namespace pnc::test {
 
@@ -14,11 +14,12 @@ struct JsonAnswer {
     std::map<std::string, std::string> headers;  // names in lower case
 };
 
-// One request with curl to an absolute URI, with a JSON body when one is given.
+// One request to an absolute URI, made in this process (BeastRequest), with a
+// JSON body when one is given.
 inline JsonAnswer JsonRequest(const std::string& method, const std::string& uri, const std::string& jsonBody = "") {
-    const CurlAnswer answer = jsonBody.empty()
-                                  ? CurlRequest(method, uri)
-                                  : CurlRequest(method, uri, {"Content-Type: application/json"}, jsonBody);
+    const ClientAnswer answer = jsonBody.empty()
+                                    ? BeastRequest(method, uri)
+                                    : BeastRequest(method, uri, {"Content-Type: application/json"}, jsonBody);
     JsonAnswer json{answer.status, nlohmann::json::parse(answer.body, nullptr, false), answer.headers};
     if (json.body.is_discarded()) {
         json.body = nullptr;

@@ -19,7 +19,7 @@ using pnc::test::ScratchEtcDir;
     std::exit(0);
 }
 
-std::vector<std::string> Entries(const std::filesystem::path& folder) {
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
@@ -40,9 +40,9 @@ TEST(ScratchEtcDir, TheFolderOfAProcessThatExitsGoesWithIt) {
         GTEST_FLAG_SET(death_test_style, "fast");
         EXPECT_EXIT(ExitWhileAScratchFolderLives(), ::testing::ExitedWithCode(0), "");
         const std::string forkedFromFolder = std::filesystem::path(forkedFrom.Path()).filename().string();
-        EXPECT_EQ(Entries(temporary), std::vector<std::string>{forkedFromFolder});
+        EXPECT_EQ(FolderEntries(temporary), std::vector<std::string>{forkedFromFolder});
     }
-    EXPECT_TRUE(Entries(temporary).empty());
+    EXPECT_TRUE(FolderEntries(temporary).empty());
     std::filesystem::remove_all(temporary);
 }
 

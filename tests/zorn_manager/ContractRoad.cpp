@@ -3,7 +3,7 @@
 #include <botan/x509cert.h>
 
 #include "tests/certificate_handler/TokenListing.h"
-#include "tests/common/CurlRequest.h"
+#include "tests/common/BeastRequest.h"
 #include "tests/common/DataFile.h"
 #include "tests/crypto/ContractKeyVectors.h"
 #include "tests/zorn_manager/RealContainerHandler.h"
@@ -133,7 +133,7 @@ std::string ContractRoad::Upload(const std::string& bytes) const {
     std::string path;
     manager->GetCDNAbsolutePath(path);
     const auto headers =
-        CurlRequest("POST", path + "cdn/certificates", {"Content-Type: application/x-pnc"}, bytes).headers;
+        BeastRequest("POST", path + "cdn/certificates", {"Content-Type: application/x-pnc"}, bytes).headers;
     const auto location = headers.find("location");
     return location != headers.end() ? location->second : "";
 }

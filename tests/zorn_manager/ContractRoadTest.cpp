@@ -25,7 +25,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using EventType = pnc_service::authentictime_monitor::AuthentictimeMonitorObserverIntf::EAuthentictimeEventType;
 
-const Strings kSlot3 = {"5_33", "5_43", "5_53", "5_63"};
+const Strings kSlot3Labels = {"5_33", "5_43", "5_53", "5_63"};
 
 nlohmann::json CaptureValues() {
     const auto text = ReadDataFile("exi/everest-capture/expected.json");
@@ -65,7 +65,7 @@ TEST_F(ContractRoadTest, ThePostedCaptureIsInstalledAndTheFirstValidContractSwit
     EXPECT_EQ(answer.body["expirationDate"], "2223-08-09T07:38:34.000+00:00");
     EXPECT_EQ(answer.body["contractCertificateRef"]["uri"], location);
 
-    EXPECT_EQ(SlotObjects(3), kSlot3) << "pkcs11-tool lists the slot's four objects";
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels) << "pkcs11-tool lists the slot's four objects";
     EXPECT_TRUE(KeySignsFor("5_63", Botan::X509_Certificate(pnc_common::EverestFile("CONTRACT.der")).BER_encode()));
     EXPECT_EQ(StoredValue("activationState"), "activated");
     EXPECT_EQ(IsFactoryDefault(), false);
@@ -124,7 +124,7 @@ TEST_F(ContractRoadTest, AnOldContractTheTokenWillNotRemoveFailsTheReplacementAn
     EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation");
     EXPECT_EQ(ContractNames(), (Strings{"3", "3"})) << "both elements stay";
     EXPECT_EQ(ContractElements().front()->GetContractCertificateState(), "present");
-    EXPECT_EQ(SlotObjects(3), kSlot3);
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
 }
 
 // The token cannot create the file of the k-th object that the installation
@@ -148,7 +148,7 @@ TEST_P(UnstorableCertificateTest, ACertificateTheTokenCannotStoreFailsTheInstall
     EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
     EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
                                       "diag InstallationGeneric 1"}));
-    EXPECT_EQ(SlotObjects(3), kSlot3);
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
     std::string emaid;
     EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
     EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
@@ -187,7 +187,7 @@ TEST_P(ContractFailureTest, TheElementShowsTheFailureTheStoreObjectGoesAndTheEar
     EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
                                       std::string("diag ") + GetParam().cause + " 1"}));
     EXPECT_EQ(Request("GET", location).status, 404);
-    EXPECT_EQ(SlotObjects(3), kSlot3);
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
     std::string emaid;
     EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
     EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
@@ -262,7 +262,7 @@ TEST_F(ContractRoadTest, DeleteContractRevokesAPresentContractAndOnlyARevokedOne
     EXPECT_EQ(Request("DELETE", element).status, 409) << "an installed contract is revoked first";
     EXPECT_EQ(Request("POST", element, R"({"contractCertificateState":"successful"})").status, 409)
         << "an element added at start-up has the same transition check";
-    EXPECT_EQ(SlotObjects(3), kSlot3);
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
 
     const Answer deleted = Request("POST", element, R"({"contractCertificateState":"deleteContract"})");
     ASSERT_EQ(deleted.status, 200);
@@ -286,7 +286,7 @@ TEST_F(ContractRoadTest, AFailingRevocationShowsFailedDeletionAndMayBeTriedAgain
     EXPECT_EQ(failed.body["contractCertificateState"], "failedDeletionContr");
     EXPECT_EQ(Noted("diag RevocationContract"), Strings{"diag RevocationContract 1"});
     EXPECT_EQ(Noted("event"), Strings{"event 6"});
-    EXPECT_EQ(SlotObjects(3), kSlot3);
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
     EXPECT_EQ(Request("DELETE", element).status, 409);
     EXPECT_EQ(Request("POST", element, R"({"contractCertificateState":"deleteContract"})").status, 200)
         << "a failed deletion may be asked again";

@@ -30,19 +30,19 @@ namespace {
 using namespace std::chrono_literals;
 using zorn::test::RawHttpClient;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kHeadMiB = 1024 * 1024;
 // As many connections as the store keeps threads for.
 constexpr std::size_t kConnections = 16;
 // What the process may hold beyond what a step asks of it: its threads'
 // buffers, a sanitizer's caches of each thread.
-constexpr std::size_t kSlack = 12 * kMiB;
+constexpr std::size_t kHeadSlack = 12 * kHeadMiB;
 // Address space that the process may take meanwhile for other work: a
 // thread that starts and ends keeps its stack of 8 MiB and its allocator
 // arena of 64 MiB mapped.
-constexpr std::size_t kAddressSlack = 128 * kMiB;
+constexpr std::size_t kAddressSlack = 128 * kHeadMiB;
 // The heads that every connection sends at once are no larger, so that the
 // step stays short under a sanitizer.
-constexpr std::size_t kManyHeadsBytes = 4 * kMiB;
+constexpr std::size_t kManyHeadsBytes = 4 * kHeadMiB;
 
 constexpr char kRequestLine[] = "GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\n";
 
@@ -133,7 +133,7 @@ TEST_P(HeadCapsMemoryProcess, HeadsCostWhatCameAndTheirMemoryGoesBackOnceTheClie
         pnc::test::ResetPeakOf(pid);
         EXPECT_EQ(SendAtOnce({Head(cap - 64, true)}).front(), 401);
         const std::size_t peak = pnc::test::StatusBytesOf(pid, "VmHWM");
-        EXPECT_LT(peak, before + cap * 5 / 4 + kSlack / 2) << peak - before << " bytes more for a head of " << cap;
+        EXPECT_LT(peak, before + cap * 5 / 4 + kHeadSlack / 2) << peak - before << " bytes more for a head of " << cap;
     }
     {
         SCOPED_TRACE("heads in two reads on every connection: room for what came, not for the cap");
@@ -150,7 +150,7 @@ TEST_P(HeadCapsMemoryProcess, HeadsCostWhatCameAndTheirMemoryGoesBackOnceTheClie
         }
         std::this_thread::sleep_for(1s);
         const std::size_t after = pnc::test::StatusBytesOf(pid, "VmSize");
-        EXPECT_LT(after, before + kAddressSlack) << (after - before) / kMiB << " MiB more address space";
+        EXPECT_LT(after, before + kAddressSlack) << (after - before) / kHeadMiB << " MiB more address space";
     }
     {
         SCOPED_TRACE("heads of the cap on every connection at once, with the secret or without, ended or not");
@@ -167,10 +167,10 @@ TEST_P(HeadCapsMemoryProcess, HeadsCostWhatCameAndTheirMemoryGoesBackOnceTheClie
         EXPECT_TRUE(pnc::test::Eventually(
             [&] {
                 resident = pnc::test::ResidentBytesOf(pid);
-                return resident < settled + kSlack;
+                return resident < settled + kHeadSlack;
             },
             5s))
-            << (resident - settled) / kMiB << " MiB more than before, 5 s after the last client";
+            << (resident - settled) / kHeadMiB << " MiB more than before, 5 s after the last client";
     }
     // The process serves on.
     RawHttpClient probe(m_port);

@@ -87,7 +87,30 @@ std::vector<std::string> HeldCredentials::ObjectsOf(const std::vector<action_tes
     return objects;
 }
 
+HeldCredentials::Held HeldCredentials::Judged(const std::string& credential, const std::function<Held()>& judge) const {
+    const std::string state = action_test::ObjectFilesState(m_token);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto judged = m_judged.find(credential);
+        if (judged != m_judged.end() && judged->second.first == state) {
+            return judged->second.second;
+        }
+    }
+    const Held held = judge();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_judged[credential] = {state, held};
+    return held;
+}
+
 HeldCredentials::Held HeldCredentials::Contract(int slot) const {
+    return Judged("contract " + std::to_string(slot), [&] { return JudgeContract(slot); });
+}
+
+HeldCredentials::Held HeldCredentials::Vehicle() const {
+    return Judged("vehicle", [&] { return JudgeVehicle(); });
+}
+
+HeldCredentials::Held HeldCredentials::JudgeContract(int slot) const {
     const std::string digit = std::to_string(slot);
     const auto listed = Objects();
     std::vector<std::string> in_slot;
@@ -112,7 +135,7 @@ HeldCredentials::Held HeldCredentials::Contract(int slot) const {
     return {works ? Held::State::Whole : Held::State::Broken, emaid};
 }
 
-HeldCredentials::Held HeldCredentials::Vehicle() const {
+HeldCredentials::Held HeldCredentials::JudgeVehicle() const {
     std::vector<std::string> certificates;
     std::vector<std::string> keys;
     for (const auto& object : ObjectsOf(Objects(), {"5_7", "5_8", "5_9", "5_17"})) {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/certificate_handler/TokenListing.h"
@@ -12,7 +16,8 @@ namespace pnc::test {
 
 // What a token holds of each credential, as pkcs11-tool lists it and
 // OpenSSL checks it, read over connections of its own while nothing changes
-// the token.
+// the token. A credential is judged again only once the token's object
+// files changed (action_test::ObjectFilesState).
 class HeldCredentials {
 public:
     // What the token holds of one credential: nothing, all of it in working
@@ -59,9 +64,17 @@ private:
     // "kind label".
     static std::vector<std::string> ObjectsOf(const std::vector<action_test::ListedObject>& listed,
                                               const std::vector<std::string>& prefixes);
+    // What `judge` finds of the credential, or what it found while the
+    // object files were as they are.
+    Held Judged(const std::string& credential, const std::function<Held()>& judge) const;
+    Held JudgeContract(int slot) const;
+    Held JudgeVehicle() const;
 
     const provisioning::FreshToken& m_token;
     const pnc_common::OpensslCli& m_openssl;
+    mutable std::mutex m_mutex;
+    // By credential: the object files' state and what was found then.
+    mutable std::map<std::string, std::pair<std::string, Held>> m_judged;
 };
 
 }  // namespace pnc::test

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
-#include "tests/common/CurlRequest.h"
+#include "tests/common/BeastRequest.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/zorn_manager/PowerLossChanges.h"
 #include "tests/zorn_manager/PowerLossRig.h"
@@ -154,7 +154,7 @@ TEST_F(KillPointProcessTest, AFactoryReset) {
         });
         const std::string request =
             vehicle.contains("vehicleCertificateSigningRequestRef")
-                ? CurlRequest("GET", vehicle["vehicleCertificateSigningRequestRef"]["uri"], {"Accept: application/x-pnc"})
+                ? BeastRequest("GET", vehicle["vehicleCertificateSigningRequestRef"]["uri"], {"Accept: application/x-pnc"})
                       .body
                 : "";
         const auto resetElement = rig.Request(app, "GET", "/FactoryReset/resets").body["elements"][0];

@@ -15,7 +15,7 @@
 
 #include "tests/certificate_handler/VehicleCertificateBackend.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/CurlRequest.h"
+#include "tests/common/BeastRequest.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/crypto/CertificateFactory.h"
@@ -169,7 +169,7 @@ PowerLossChange VehicleCertificateRenewal(const PowerLossRig& rig) {
             element.value(nlohmann::json::json_pointer("/vehicleCertificateSigningRequestRef/uri"), std::string());
         ASSERT_FALSE(request.empty()) << "csrPending without the request's reference: " << element.dump();
         const auto chain =
-            backend->IssueChain(backend->RequestOf(CurlRequest("GET", request, {"Accept: application/x-pnc"}).body));
+            backend->IssueChain(backend->RequestOf(BeastRequest("GET", request, {"Accept: application/x-pnc"}).body));
         rig.Request(app, "POST", element["uri"],
                     {{"pncVehicleCertificateState", "available"}, {"vehicleCertificateRef", rig.Upload(app, chain)}});
     };

@@ -15,7 +15,7 @@
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/per/KeyValueStorage.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/CurlRequest.h"
+#include "tests/common/BeastRequest.h"
 #include "tests/common/DataFile.h"
 #include "tests/crypto/ContractKeyVectors.h"
 
@@ -157,7 +157,7 @@ void PowerLossRig::AwaitServing(AppProcess& app) const {
 
 std::string PowerLossRig::Upload(const AppProcess& app, const std::string& bytes) const {
     const auto answer =
-        CurlRequest("POST", app.ServedBase("cdn") + "/cdn/certificates", {"Content-Type: application/x-pnc"}, bytes);
+        BeastRequest("POST", app.ServedBase("cdn") + "/cdn/certificates", {"Content-Type: application/x-pnc"}, bytes);
     const auto location = answer.headers.find("location");
     return location != answer.headers.end() ? location->second : "";
 }

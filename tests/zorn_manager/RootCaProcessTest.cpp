@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::someip_tool_test::Tool_process;
 
-const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
+const std::string kBrantTool = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
 // Authentic time inside the test PKI's validity.
 const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
 
@@ -59,7 +59,7 @@ TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
 
     const std::string pki = (std::filesystem::path(token.ConfigFile()).parent_path() / "pki").string();
     const std::string container = folders.data.Path().string() + "/c.txt";
-    const auto written = pnc::test::RunShellCommand(kBrant + " rootca --pki '" + pki + "' --cid C1 --v2g '" + pki +
+    const auto written = pnc::test::RunShellCommand(kBrantTool + " rootca --pki '" + pki + "' --cid C1 --v2g '" + pki +
                                                     "/v2g-root-ca.der' > '" + container + "'");
     ASSERT_EQ(written.exit_code, 0);
     const auto uploaded = pnc::test::CurlRequest("POST", cdn + "/cdn/certificates",

@@ -25,9 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using zorn::test::RawHttpClient;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMebibyte = 1024 * 1024;
 // The largest upload the store takes (its maxBodyBytes).
-constexpr std::size_t kObjectBytes = 4 * kMiB;
+constexpr std::size_t kObjectBytes = 4 * kMebibyte;
 constexpr std::size_t kObjects = 5;
 // The store's cap of open connections.
 constexpr std::size_t kReaders = 64;
@@ -113,7 +113,7 @@ TEST_F(StoreSlowReadersProcess, ReadersThatNeverReadCostNoCopyOfTheObjects) {
     // No copy of the objects: for each reader a quarter of one at most, its
     // thread and its buffers.
     EXPECT_LT(growth, kReaders * kObjectBytes / 4)
-        << "peak resident bytes " << peak << ", " << before << " before (" << growth / kMiB << " MiB more)";
+        << "peak resident bytes " << peak << ", " << before << " before (" << growth / kMebibyte << " MiB more)";
 
     // The readers are gone: the store answers whole again, once their places
     // are free.

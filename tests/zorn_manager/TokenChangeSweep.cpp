@@ -15,7 +15,7 @@
 #include "platform/faults/RemovalFaultPoint.h"
 #include "platform/faults/TokenSyncFaultPoint.h"
 #include "tests/common/BoundedThread.h"
-#include "tests/common/CurlRequest.h"
+#include "tests/common/BeastRequest.h"
 
 namespace pnc::test {
 namespace {
@@ -112,7 +112,7 @@ nlohmann::json TokenChangeSweep::VehicleIn(const std::vector<std::string>& state
 Told TokenChangeSweep::AnswerRequest() {
     const auto element = VehicleIn({"csrPending"});
     const std::string container =
-        CurlRequest("GET", element["vehicleCertificateSigningRequestRef"]["uri"], {"Accept: application/x-pnc"}).body;
+        BeastRequest("GET", element["vehicleCertificateSigningRequestRef"]["uri"], {"Accept: application/x-pnc"}).body;
     const auto answer =
         Request("POST", VehiclePath(),
                 nlohmann::json{{"pncVehicleCertificateState", "available"},

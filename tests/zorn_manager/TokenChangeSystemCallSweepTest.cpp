@@ -20,7 +20,7 @@ namespace {
 
 using Call = SystemCallFaults::Call;
 
-const std::vector<Fault> kFaults = {
+const std::vector<Fault> kSystemCallFaults = {
     {"SoftHSM2 failing to remove an object file", FaultKind::kSystemCall, false, Call::kObjectRemoval, EIO},
     {"SoftHSM2 failing to remove every object file from", FaultKind::kSystemCall, true, Call::kObjectRemoval, EIO},
     {"SoftHSM2 removing an object file whose lock file is gone", FaultKind::kSystemCall, false, Call::kLockLoss,
@@ -34,7 +34,7 @@ const std::vector<Fault> kFaults = {
 class TokenChangeSystemCallSweepTest : public TokenChangeSweep, public ::testing::WithParamInterface<RoadPath> {};
 
 TEST_P(TokenChangeSystemCallSweepTest, EveryFailingCallEndsOldOrNewAsTheClientWasToldAndTheCredentialTakesALaterChange) {
-    Sweep(GetParam().road, GetParam().path, kFaults);
+    Sweep(GetParam().road, GetParam().path, kSystemCallFaults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, TokenChangeSystemCallSweepTest, ::testing::ValuesIn(RoadPaths({Path::kChange})),

@@ -12,7 +12,7 @@ namespace {
 
 using pnc::test::BoundedThread;
 
-constexpr const char* kBinary = "application/x-pnc";
+constexpr const char* kBinaryType = "application/x-pnc";
 constexpr int kClients = 6;
 constexpr int kRounds = 15;
 
@@ -40,17 +40,17 @@ TEST(CdnConcurrencyTest, EveryDownloadGivesTheBytesOfItsOwnUpload) {
                     failures += cdn.Service().GetCertificate(reference) != nullptr;
                     continue;
                 }
-                const auto upload = cdn.Upload(bytes, kBinary);
+                const auto upload = cdn.Upload(bytes, kBinaryType);
                 if (upload.status != 201) {
                     ++failures;
                     continue;
                 }
                 const std::string uri = upload.headers.at("location");
-                const auto download = cdn.Download(uri, kBinary);
+                const auto download = cdn.Download(uri, kBinaryType);
                 mismatches += download.status != 200 || download.body != bytes;
                 if (round % 3 == 0) {
                     failures += cdn.Delete(uri).status != 204;
-                    failures += cdn.Download(uri, kBinary).status != 404;
+                    failures += cdn.Download(uri, kBinaryType).status != 404;
                 }
             }
         }));

@@ -17,7 +17,7 @@ namespace {
 using pnc::pnc_zorn::cdn::CCDNService;
 using pnc::test::RunningCdnService;
 
-constexpr const char* kBinary = "application/x-pnc";
+constexpr const char* kBinaryType = "application/x-pnc";
 
 // "/cdn/certificates/" and a version-4 Uuid.
 const std::regex kReference("/cdn/certificates/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
@@ -53,7 +53,7 @@ TEST_F(CdnServiceTest, ABinaryUploadAnswersLocationAndEntityTag) {
     const std::string base = "http://127.0.0.1:" + std::to_string(m_cdn.Port());
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.bytes);
-        const auto answer = m_cdn.Upload(entry.bytes, kBinary);
+        const auto answer = m_cdn.Upload(entry.bytes, kBinaryType);
         EXPECT_EQ(answer.status, 201);
         EXPECT_EQ(answer.body, "{'status':'ok'}");
         EXPECT_EQ(answer.headers.at("etag"), entry.etag);
@@ -69,8 +69,8 @@ TEST_F(CdnServiceTest, ABinaryUploadAnswersLocationAndEntityTag) {
 }
 
 TEST_F(CdnServiceTest, TheSameBytesTwiceMakeTwoObjectsWithOneTag) {
-    const auto first = m_cdn.Upload("same bytes", kBinary);
-    const auto second = m_cdn.Upload("same bytes", kBinary);
+    const auto first = m_cdn.Upload("same bytes", kBinaryType);
+    const auto second = m_cdn.Upload("same bytes", kBinaryType);
     ASSERT_EQ(first.status, 201);
     ASSERT_EQ(second.status, 201);
     EXPECT_NE(first.headers.at("location"), second.headers.at("location"));
@@ -96,11 +96,11 @@ TEST_F(CdnServiceTest, OtherContentTypesAreTheLibrarysJsonCreation) {
 
 TEST_F(CdnServiceTest, ABinaryDownloadGivesTheBytesUnchangedAndAnyOtherTheJsonForm) {
     const std::string bytes = EveryByteValue(1024 * 1024);
-    const auto upload = m_cdn.Upload(bytes, kBinary);
+    const auto upload = m_cdn.Upload(bytes, kBinaryType);
     ASSERT_EQ(upload.status, 201);
     const std::string location = upload.headers.at("location");
 
-    const auto binary = m_cdn.Download(location, kBinary);
+    const auto binary = m_cdn.Download(location, kBinaryType);
     EXPECT_EQ(binary.status, 200);
     EXPECT_TRUE(binary.body == bytes) << "the download differs from the upload";
 
@@ -132,13 +132,13 @@ TEST_F(CdnServiceTest, StoredObjectsAreFoundByReferenceAndLocationUntilDeleted) 
     EXPECT_FALSE(m_cdn.Service().GetCertificate(reference));
     EXPECT_TRUE(log.Contains("[CDNService] Failed to find the given reference"));
     m_cdn.Service().DeleteCertificate(UuidOf(reference));
-    EXPECT_EQ(m_cdn.Download(m_cdn.UriOf(reference), kBinary).status, 404);
+    EXPECT_EQ(m_cdn.Download(m_cdn.UriOf(reference), kBinaryType).status, 404);
 }
 
 TEST_F(CdnServiceTest, AnHttpDeleteRemovesTheObject) {
-    const std::string location = m_cdn.Upload("to be deleted", kBinary).headers.at("location");
+    const std::string location = m_cdn.Upload("to be deleted", kBinaryType).headers.at("location");
     EXPECT_EQ(m_cdn.Delete(location).status, 204);
-    EXPECT_EQ(m_cdn.Download(location, kBinary).status, 404);
+    EXPECT_EQ(m_cdn.Download(location, kBinaryType).status, 404);
     EXPECT_FALSE(m_cdn.Service().GetCertificate(location));
 }
 
@@ -146,7 +146,7 @@ TEST_F(CdnServiceTest, TheAbsolutePathEndsInOneSlashAndUrisBuiltFromItReachTheSt
     const std::string& path = m_cdn.AbsolutePath();
     EXPECT_EQ(path, "http://127.0.0.1:" + std::to_string(m_cdn.Port()) + "/");
     const std::string reference = m_cdn.Service().StoreCertificate("fetched by its built URI");
-    const auto answer = m_cdn.Download(m_cdn.UriOf(reference), kBinary);
+    const auto answer = m_cdn.Download(m_cdn.UriOf(reference), kBinaryType);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "fetched by its built URI");
 }
@@ -234,7 +234,7 @@ TEST(CdnServiceStartTest, AFailedConstructionLeavesAServiceWithoutServerThatAnsw
 TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesClientsButNeverTheProcess) {
     RunningCdnService cdn(R"({"port":0,"maxStoredObjects":3,"maxStoredBytes":10})");
     const auto resource = cdn.Service().GetCertificatesResource();
-    const auto first = cdn.Upload("123456", kBinary);
+    const auto first = cdn.Upload("123456", kBinaryType);
     ASSERT_EQ(first.status, 201);
     struct Case {
         const char* name;
@@ -244,7 +244,7 @@ TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesClientsButNeverTheProce
     const auto store = [&](const std::string& bytes) {
         return [&cdn, bytes] { return cdn.Service().StoreCertificate(bytes).empty() ? 507 : 201; };
     };
-    const auto upload = [&](const std::string& bytes) { return [&cdn, bytes] { return cdn.Upload(bytes, kBinary).status; }; };
+    const auto upload = [&](const std::string& bytes) { return [&cdn, bytes] { return cdn.Upload(bytes, kBinaryType).status; }; };
     const Case cases[] = {
         {"an upload over the bytes", upload("12345"), 507},
         {"a store of the process's own over the bytes", store("12345"), 201},
@@ -264,13 +264,13 @@ TEST(CdnServiceLimitsTest, BeyondItsLimitsTheStoreRefusesClientsButNeverTheProce
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(resource->GetElements().size(), before + (status == 201 ? 1 : 0));
     }
-    const auto refused = cdn.Upload("", kBinary);
+    const auto refused = cdn.Upload("", kBinaryType);
     EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("message", ""),
               "Insufficient Storage: the store holds no more objects or bytes");
     EXPECT_EQ(refused.headers.count("location"), 0u);
 
     ASSERT_EQ(cdn.Delete(first.headers.at("location")).status, 204);
-    EXPECT_EQ(cdn.Upload("123456", kBinary).status, 201) << "the deletion made room";
+    EXPECT_EQ(cdn.Upload("123456", kBinaryType).status, 201) << "the deletion made room";
 }
 
 }  // namespace

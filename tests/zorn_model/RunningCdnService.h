@@ -15,7 +15,7 @@ namespace pnc::test {
 // byte value goes through unchanged).
 class RunningCdnService {
 public:
-    using Answer = CurlAnswer;
+    using Answer = ClientAnswer;
 
     // `configuration`: the text of cdn_conf.json.
     explicit RunningCdnService(const std::string& configuration = R"({"port":0})") {

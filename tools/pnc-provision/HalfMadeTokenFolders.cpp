@@ -16,13 +16,10 @@ namespace {
 using platform::SoftHsmTokenFolder;
 using platform::SoftHsmTokenRecord;
 
-// A record is a few hundred bytes; anything this large is none.
-constexpr std::size_t kMostRecordBytes = 64 * 1024;
-
 // Absent, or read and no complete record. One that cannot be read is taken
 // for a record: nothing is removed for its sake.
 bool NoCompleteRecord(const std::filesystem::path& file) {
-    const platform::RegularFile record = platform::RegularFile::Read(file.string(), kMostRecordBytes);
+    const platform::RegularFile record = platform::RegularFile::Read(file.string(), SoftHsmTokenRecord::kMostBytes);
     return record.GetOutcome() == platform::RegularFile::Outcome::kMissing ||
            (record.IsRead() && !SoftHsmTokenRecord(record.Text()).Complete());
 }

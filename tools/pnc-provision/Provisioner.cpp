@@ -13,6 +13,7 @@
 #include "platform/pkcs11/PKCS11_ReturnError.h"
 #include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
+#include "tools/pnc-provision/CreatedOrKept.h"
 #include "tools/pnc-provision/CurrentVehicleCertificate.h"
 #include "tools/pnc-provision/HalfMadeTokenFolders.h"
 #include "tools/pnc-provision/ProvisionedFile.h"
@@ -29,8 +30,6 @@
 namespace pnc::provisioning {
 
 namespace {
-
-const char* Verb(bool created) { return created ? "created " : "kept "; }
 
 // One line per file: a mended one was left empty or cut short by an earlier run.
 void Report(ProvisioningFolder::Outcome outcome, const std::string& path, const char* note, std::ostream& report) {
@@ -54,7 +53,7 @@ void Provisioner::Run(std::ostream& report) {
     const bool created = m_folder.EnsureDirectory();
     const auto hold = Hold(report);
     // Named only once held and no copy: a refused folder gets no "kept" line before its refusal.
-    report << Verb(created) << m_folder.Directory() << '\n';
+    report << CreatedOrKept(created) << m_folder.Directory() << '\n';
     for (const auto& removed : m_folder.RemoveUnfinishedWrites()) {
         report << "mended " << removed << " (removed: the unfinished write of a run that was cut short)\n";
     }

@@ -18,9 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::SoftHsmTokenFolder;
+using platform::SoftHsmTokenRecord;
 
-// The token's record and its verified copy hold a few hundred bytes.
-constexpr std::size_t kMostRecordBytes = 64 * 1024;
 // Between two readings of the token's files: far longer than SoftHSM2 takes
 // from one write of a change to the next.
 constexpr auto kBetweenReadings = std::chrono::milliseconds(25);
@@ -53,7 +52,7 @@ void Write(const fs::path& file, const std::string& bytes) {
 // The record is taken as it is: one that a login is rewriting is restored from its copy by the mending.
 void CopyRecord(const fs::path& from, const fs::path& to) {
     for (const char* name : {SoftHsmTokenFolder::kRecord, SoftHsmTokenFolder::kCopy}) {
-        if (const auto bytes = TokenFileReader::Read((from / name).string(), kMostRecordBytes)) {
+        if (const auto bytes = TokenFileReader::Read((from / name).string(), SoftHsmTokenRecord::kMostBytes)) {
             Write(to / name, *bytes);
         }
     }
@@ -65,7 +64,7 @@ void WriteTokenFolder(const TokenFilesSnapshot::TokenFolder& files, const fs::pa
         Write(to / "generation", *files.generation);
     }
     for (const auto& [name, bytes] : files.objects) {
-        if (platform::SoftHsmTokenRecord(bytes).MadeObject()) {
+        if (SoftHsmTokenRecord(bytes).MadeObject()) {
             Write(to / name, bytes);
         }
     }

@@ -2,19 +2,12 @@
 
 #include <botan/system_rng.h>
 
+#include "tools/pnc-provision/CreatedOrKept.h"
 #include "tools/pnc-provision/TokenLabels.h"
 
 namespace pnc::provisioning {
 
 using Botan::PKCS11::ObjectClass;
-
-namespace {
-
-const char* Verb(bool created) {
-    return created ? "created " : "kept ";
-}
-
-}  // namespace
 
 void TokenSeeder::Seed(const SeedItem& item, std::ostream& report) const {
     switch (item.kind) {
@@ -82,13 +75,13 @@ void TokenSeeder::Replace(const std::string& label, ObjectClass object_class,
 
 void TokenSeeder::EnsureCertificate(const std::string& label, const Botan::X509_Certificate& certificate,
                                     const std::string& emaid, const char* what, std::ostream& report) const {
-    report << Verb(m_writer.EnsureCertificate(label, certificate, emaid)) << "seed object " << label << " (" << what
+    report << CreatedOrKept(m_writer.EnsureCertificate(label, certificate, emaid)) << "seed object " << label << " (" << what
            << ")\n";
 }
 
 void TokenSeeder::EnsurePrivateKey(const std::string& label, const Botan::ECDSA_PrivateKey& key, const char* what,
                                    std::ostream& report) const {
-    report << Verb(m_writer.EnsurePrivateKey(label, key)) << "seed object " << label << " (" << what << ")\n";
+    report << CreatedOrKept(m_writer.EnsurePrivateKey(label, key)) << "seed object " << label << " (" << what << ")\n";
 }
 
 }  // namespace pnc::provisioning

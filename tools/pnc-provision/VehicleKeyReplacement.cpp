@@ -17,7 +17,7 @@ namespace pnc::provisioning {
 namespace {
 
 // A key and a certificate in PEM: a few KiB.
-constexpr std::size_t kMostFileBytes = 64 * 1024;
+constexpr std::size_t kMostPemBytes = 64 * 1024;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void VehicleKeyReplacement::CarryOut(const TokenSeeder& seeder, std::ostream& re
     std::unique_ptr<Botan::ECDSA_PrivateKey> key;
     std::unique_ptr<Botan::X509_Certificate> certificate;
     try {
-        platform::RegularFile file = platform::RegularFile::Read(Path(), kMostFileBytes);
+        platform::RegularFile file = platform::RegularFile::Read(Path(), kMostPemBytes);
         if (!file.IsRead()) {
             throw std::runtime_error(file.Problem());
         }

@@ -23,6 +23,12 @@ std::string TextOf(const ogm::Value& value) {
     }
 }
 
+std::string StringFieldText(const ogm::Object& object, const std::string& name) {
+    const auto* field = object.GetField(name);
+    const auto* text = field != nullptr ? ogm::Cast<ogm::String>(&field->GetValue()) : nullptr;
+    return text != nullptr ? text->GetValue() : std::string();
+}
+
 std::unique_ptr<ogm::Value> DefaultValueOf(ogm::Kind kind) {
     switch (kind) {
         case ogm::Kind::kString:

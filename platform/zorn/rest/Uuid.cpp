@@ -17,7 +17,7 @@ void StampVersion(std::array<std::uint8_t, 16>& bytes, std::uint8_t version) {
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
 }
 
-int HexDigit(char c) {
+int UuidHexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -65,8 +65,8 @@ Uuid Uuid::FromString(const std::string& text) {
             }
             continue;
         }
-        const int high = HexDigit(text[pos]);
-        const int low = HexDigit(text[pos + 1]);
+        const int high = UuidHexDigit(text[pos]);
+        const int low = UuidHexDigit(text[pos + 1]);
         if (high < 0 || low < 0 || IsDashPosition(pos + 1)) {
             throw std::invalid_argument("Uuid: bad text \"" + text + "\"");
         }

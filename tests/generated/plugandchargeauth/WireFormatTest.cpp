@@ -31,7 +31,7 @@ struct Wire_case {
 };
 
 template <typename FieldType>
-Wire_case Case(std::string name, FieldType value, std::string bytes) {
+Wire_case WireCase(std::string name, FieldType value, std::string bytes) {
     return {std::move(name), [value] { return Encode(value); },
             [value](const Bytes& encoded) { return Decode<FieldType>(encoded) == value; }, std::move(bytes)};
 }
@@ -72,22 +72,22 @@ std::vector<Wire_case> Vectors() {
     typeZero.signatureType = DT_PlugAndChargeAuth_signChallenges_signatureType::privateSignature;
 
     return {
-        Case("A availabilities", PlugAndChargeAuth::availabilities::FieldType{availabilities},
+        WireCase("A availabilities", PlugAndChargeAuth::availabilities::FieldType{availabilities},
              "00000010 0000000c 2000 00000002 2001 00000000"),
-        Case("B information", PlugAndChargeAuth::tlsRootCaCertificateInformations::FieldType{information},
+        WireCase("B information", PlugAndChargeAuth::tlsRootCaCertificateInformations::FieldType{information},
              "00000020 0000001c 7000 00000010 06 000000000000000000000000000000 0001 05 0002 02"),
-        Case("C no member", PlugAndChargeAuth::vehicleCertificates::FieldType{DT_vehicleCertificates_struct{}},
+        WireCase("C no member", PlugAndChargeAuth::vehicleCertificates::FieldType{DT_vehicleCertificates_struct{}},
              "00000004 00000000"),
-        Case("D empty acknowledgment", PlugAndChargeAuth::udpDataLinkAcknowledgments::FieldType{acknowledgment},
+        WireCase("D empty acknowledgment", PlugAndChargeAuth::udpDataLinkAcknowledgments::FieldType{acknowledgment},
              "0000000a 00000006 7001 00000000"),
-        Case("E root CA without certificate", PlugAndChargeAuth::tlsRootCaCertificates::FieldType{rootCa},
+        WireCase("E root CA without certificate", PlugAndChargeAuth::tlsRootCaCertificates::FieldType{rootCa},
              "00000010 0000000c 2000 00000000 2001 00000001"),
-        Case("F contract", PlugAndChargeAuth::contractCertificates::FieldType{contract},
+        WireCase("F contract", PlugAndChargeAuth::contractCertificates::FieldType{contract},
              "00000020 0000001c 7000 00000010 09 000000000000000000000000000000 2002 00000001"),
-        Case("G challenge", PlugAndChargeAuth::signChallenges::FieldType{challenge},
+        WireCase("G challenge", PlugAndChargeAuth::signChallenges::FieldType{challenge},
              "00000030 0000002c 2001 00000000 7002 00000020 "
              "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"),
-        Case("H two challenges", PlugAndChargeAuth::signChallenges::FieldType{typeFive, typeZero},
+        WireCase("H two challenges", PlugAndChargeAuth::signChallenges::FieldType{typeFive, typeZero},
              "0000001b 0000000d 2001 00000005 7002 00000001 01 00000006 2001 00000000"),
     };
 }

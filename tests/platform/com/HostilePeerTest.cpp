@@ -30,7 +30,7 @@ using rin::com::someip::Return_code;
 using rin::com::someip::Service_consumer;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kServiceId = 0x4005;
+constexpr std::uint16_t kHostileServiceId = 0x4005;
 constexpr int kMaxConnections = 16;
 constexpr auto kReadTimeout = 500ms;
 constexpr auto kFirstMessageTimeout = 1000ms;
@@ -48,7 +48,7 @@ Bytes ComputePayload(std::size_t bytes) {
 // A status get as a raw peer sends it.
 Bytes StatusRequest() {
     Message request;
-    request.serviceId = kServiceId;
+    request.serviceId = kHostileServiceId;
     request.methodId = TestService::status::Get::method_id;
     return request.Encode();
 }
@@ -60,7 +60,7 @@ protected:
 
     void SetUp() override {
         Test_deployment::Write(
-            {Test_deployment::Service(TestService::service_name, "1", kServiceId, "unix:hostile.sock", 20000)},
+            {Test_deployment::Service(TestService::service_name, "1", kHostileServiceId, "unix:hostile.sock", 20000)},
             "\"read_timeout_ms\": " + std::to_string(kReadTimeout.count()) +
                 ", \"first_message_timeout_ms\": " + std::to_string(m_firstMessageTimeout.count()) +
                 ", \"max_connections\": " + std::to_string(kMaxConnections) +
@@ -110,7 +110,7 @@ TEST_F(HostilePeers, SilentHalfMessagesAreClosedAfterTheReadTimeout) {
     ASSERT_EQ(Call(TestService::status::Get::method_id, {}), Return_code::E_OK);
     const std::size_t threadsBefore = pnc::test::ThreadsOfThisProcess();
     Message half;
-    half.serviceId = kServiceId;
+    half.serviceId = kHostileServiceId;
     half.methodId = TestService::Compute::method_id;
     half.payload = Bytes(100, 0);
     const Bytes encoded = half.Encode();

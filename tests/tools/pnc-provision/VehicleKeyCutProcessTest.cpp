@@ -35,7 +35,7 @@ using pnc::test::ShellResult;
 namespace fs = std::filesystem;
 
 // More writes than a replacement has: a run that gets this far was not cut.
-constexpr int kMostWrites = 30;
+constexpr int kMostKeyWrites = 30;
 const char* const kStaged = "/vehicle-key-replacement.pem";
 
 class VehicleKeyCutProcessTest : public ::testing::Test {
@@ -100,7 +100,7 @@ protected:
 
 TEST_F(VehicleKeyCutProcessTest, CutAtEachWriteThenRunAgainGivesTheOldPairOrTheNew) {
     int cuts = 0;
-    for (int write = 1; write < kMostWrites; ++write) {
+    for (int write = 1; write < kMostKeyWrites; ++write) {
         SCOPED_TRACE("cut after write " + std::to_string(write));
         bool whole = false;
         for (const bool sameCommand : {false, true}) {

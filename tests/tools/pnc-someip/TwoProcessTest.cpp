@@ -29,7 +29,7 @@ using rin::com::cpp_binding::Event_cache_update_policy;
 using rin::com::someip::Return_code;
 using Records = TestService::records::FieldType;
 
-const std::string kSchema = PNC_TEST_SCHEMA;
+const std::string kTestSchema = PNC_TEST_SCHEMA;
 
 template <typename T>
 T GetWithin(nuva::com::Future<T>&& future) {
@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(TwoProcesses, FieldGetSetAndNotificationWithTheToolServing) {
-    Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--value", "records",
+    Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "1", "--value", "records",
                        "count=1,name=first", "--value", "status", "7"});
     ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
 
@@ -117,14 +117,14 @@ TEST_F(TwoProcesses, FieldGetSetAndNotificationWithTheToolAsClient) {
     skeleton.OfferService();
 
     std::vector<std::string> lines;
-    EXPECT_EQ(Tool_process::Run({"--schema", kSchema, "get", "TestService", "records"}, lines), 0);
+    EXPECT_EQ(Tool_process::Run({"--schema", kTestSchema, "get", "TestService", "records"}, lines), 0);
     EXPECT_EQ(lines, std::vector<std::string>{"records[0] count=1,name=first"});
 
     lines.clear();
-    EXPECT_EQ(Tool_process::Run({"--schema", kSchema, "set", "TestService", "records", "count=9,data=0a0b"}, lines), 0);
+    EXPECT_EQ(Tool_process::Run({"--schema", kTestSchema, "set", "TestService", "records", "count=9,data=0a0b"}, lines), 0);
     EXPECT_EQ(lines, std::vector<std::string>{"records[0] count=9,data=0a0b,kind=1"});
 
-    Tool_process watcher({"--schema", kSchema, "subscribe", "TestService", "records", "--count", "2"});
+    Tool_process watcher({"--schema", kTestSchema, "subscribe", "TestService", "records", "--count", "2"});
     ASSERT_TRUE(watcher.WaitForLine("subscribed records"));
     EXPECT_EQ(watcher.ReadLine(), std::optional<std::string>("records[0] count=1,name=first"));
     skeleton.records.Update({});
@@ -132,10 +132,10 @@ TEST_F(TwoProcesses, FieldGetSetAndNotificationWithTheToolAsClient) {
     EXPECT_EQ(watcher.Wait(), 0);
 
     lines.clear();
-    EXPECT_EQ(Tool_process::Run({"--schema", kSchema, "call", "TestService", "Compute", "7", "a=1,b=2"}, lines), 0);
+    EXPECT_EQ(Tool_process::Run({"--schema", kTestSchema, "call", "TestService", "Compute", "7", "a=1,b=2"}, lines), 0);
     EXPECT_EQ(lines, std::vector<std::string>{"Compute first=7,second=2,third=1"});
     lines.clear();
-    EXPECT_EQ(Tool_process::Run({"--schema", kSchema, "call", "TestService", "Reset"}, lines), 0);
+    EXPECT_EQ(Tool_process::Run({"--schema", kTestSchema, "call", "TestService", "Reset"}, lines), 0);
     EXPECT_EQ(lines, std::vector<std::string>{"Reset done"});
     // Without the schema the values are shown in hex, fields and methods given by number.
     lines.clear();
@@ -144,7 +144,7 @@ TEST_F(TwoProcesses, FieldGetSetAndNotificationWithTheToolAsClient) {
 }
 
 TEST_F(TwoProcesses, PeerThatDiesMidCallFailsTheFutureAtOnce) {
-    Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--answer", "never"});
+    Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "1", "--answer", "never"});
     ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
     proxy::TestServiceProxy proxy(HandleOf("1"));
     auto call = proxy.records.Set({Record(1, "lost")});
@@ -156,20 +156,20 @@ TEST_F(TwoProcesses, PeerThatDiesMidCallFailsTheFutureAtOnce) {
 
 TEST_F(TwoProcesses, ToolAnswersLateOrWithAnError) {
     {
-        Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--answer", "error"});
+        Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "1", "--answer", "error"});
         ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
         proxy::TestServiceProxy proxy(HandleOf("1"));
         EXPECT_EQ(FailureOf(proxy.records.Set({})), Return_code::E_NOT_OK);
     }
     {
         // The answer comes after the deployment's 300 ms.
-        Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "2", "--delay-ms", "1500"});
+        Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "2", "--delay-ms", "1500"});
         ASSERT_TRUE(tool.WaitForLine("offered TestService 2"));
         proxy::TestServiceProxy proxy(HandleOf("2"));
         EXPECT_EQ(FailureOf(proxy.records.Set({})), Return_code::E_TIMEOUT);
     }
     {
-        Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--delay-ms", "100"});
+        Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "1", "--delay-ms", "100"});
         ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
         proxy::TestServiceProxy proxy(HandleOf("1"));
         EXPECT_EQ(GetWithin(proxy.records.Set({Record(4, "late")})), Records{Record(4, "late")});
@@ -179,19 +179,19 @@ TEST_F(TwoProcesses, ToolAnswersLateOrWithAnError) {
 // As a real field does: a set value is the answer to the next get, and
 // subscribers receive it.
 TEST_F(TwoProcesses, TheServingToolKeepsASetValueAndNotifiesSubscribers) {
-    Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--value", "records",
+    Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "1", "--value", "records",
                        "count=1,name=first"});
     ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
-    Tool_process watcher({"--schema", kSchema, "subscribe", "TestService", "records", "--count", "2"});
+    Tool_process watcher({"--schema", kTestSchema, "subscribe", "TestService", "records", "--count", "2"});
     ASSERT_TRUE(watcher.WaitForLine("subscribed records"));
     ASSERT_TRUE(watcher.WaitForLine("records[0] count=1,name=first"));
 
     std::vector<std::string> lines;
-    ASSERT_EQ(Tool_process::Run({"--schema", kSchema, "set", "TestService", "records", "count=9,name=kept"}, lines), 0);
+    ASSERT_EQ(Tool_process::Run({"--schema", kTestSchema, "set", "TestService", "records", "count=9,name=kept"}, lines), 0);
     EXPECT_TRUE(watcher.WaitForLine("records[0] count=9,name=kept"));
     EXPECT_EQ(watcher.Wait(), 0);
     lines.clear();
-    ASSERT_EQ(Tool_process::Run({"--schema", kSchema, "get", "TestService", "records"}, lines), 0);
+    ASSERT_EQ(Tool_process::Run({"--schema", kTestSchema, "get", "TestService", "records"}, lines), 0);
     EXPECT_EQ(lines, std::vector<std::string>{"records[0] count=9,name=kept"});
     tool.WriteLine("quit");
     EXPECT_EQ(tool.Wait(), 0);
@@ -199,11 +199,11 @@ TEST_F(TwoProcesses, TheServingToolKeepsASetValueAndNotifiesSubscribers) {
 
 // --timeout-ms bounds a get, set or call as it bounds a subscription.
 TEST_F(TwoProcesses, TheToolsTimeoutBoundsEveryWait) {
-    Tool_process tool({"--schema", kSchema, "serve", "TestService", "--instance", "1", "--answer", "never"});
+    Tool_process tool({"--schema", kTestSchema, "serve", "TestService", "--instance", "1", "--answer", "never"});
     ASSERT_TRUE(tool.WaitForLine("offered TestService 1"));
     std::vector<std::string> lines;
     // The deployment's own timeout of this instance is a minute, longer than the tool waits for its run.
-    EXPECT_EQ(Tool_process::Run({"--schema", kSchema, "--timeout-ms", "300", "set", "TestService", "records",
+    EXPECT_EQ(Tool_process::Run({"--schema", kTestSchema, "--timeout-ms", "300", "set", "TestService", "records",
                                  "count=1"},
                                 lines),
               3);
