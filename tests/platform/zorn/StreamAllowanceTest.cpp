@@ -33,7 +33,7 @@ constexpr std::size_t kOverdraft = 5000;
 // A share of 20,000 units that grows back at a unit a second: nothing grows
 // back while a case runs.
 StreamAllowance Allowance() {
-    return StreamAllowance(std::make_shared<ReadBudget>(64, 64 * 20000), kOverdraft);
+    return StreamAllowance(std::make_shared<ReadBudget>(1, 64 * 20000), kOverdraft);
 }
 
 TEST(StreamAllowance, AConnectionThatOpensReadsSmallPiecesAndOwesNoMoreThanItsOverdraft) {
