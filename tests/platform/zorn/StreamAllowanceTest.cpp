@@ -94,6 +94,23 @@ TEST(StreamAllowance, AnOpenStreamHandsOnNoEventItsShareDoesNotCover) {
     EXPECT_TRUE(allowance.IsOver());
 }
 
+// A plain read of the state is paid from what the share grew back since the
+// stream began to read the state so: it never deepens what the share owes.
+TEST(StreamAllowance, APlainReadOfTheStateIsPaidFromWhatTheShareGrewBack) {
+    // A lone share that grows back 100,000 units a second.
+    StreamAllowance allowance(std::make_shared<ReadBudget>(100000, 64 * 20000), kOverdraft);
+    allowance.Opening();
+    allowance.Took(20000);
+    allowance.ReadStateFromGrowth();
+    // It would take 87 ms to grow back.
+    EXPECT_FALSE(allowance.CoversAStateRead());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(allowance.CoversAStateRead());
+    // What grew back before does not count once the reads begin anew.
+    allowance.ReadStateFromGrowth();
+    EXPECT_FALSE(allowance.CoversAStateRead());
+}
+
 // Counts what a reader receives, and refuses beyond `most`; each receive
 // takes at most `piece`.
 class CountingAllowance : public ReadAllowance {
