@@ -300,6 +300,11 @@ void CServicePrivacysetupProxyWrapper::FSubscriptionStateCallback(std::shared_pt
             if (m_conn_status_cb) {
                 m_conn_status_cb(true);
             }
+            // The stream counts as subscribed once the group's state came:
+            // its mode is handed on after the connection, as an attempt that
+            // subscribes hands it on, also when the state was no news to the
+            // copy.
+            ForwardPrivacyMode();
             break;
         case SubscriptionState::kInvalid:
             m_logger.LogInfo() << kStateCallback << "connection/subscription is"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pnc::test {
@@ -23,9 +25,10 @@ namespace pnc::test {
 // A privacy-setup peer on a raw socket that lists its service as the real
 // one does (or as a third Answer writes the service list) and answers the
 // group list (GET /privacysetup/privacyGroups) as a test's Answer writes it,
-// with a second Answer the event streams of the groups and with a fourth the
-// service list's event stream; every other request is answered 404. Each
-// connection is served on a thread of its own, joined once it is done.
+// with a second Answer the event streams of the groups, with a fourth the
+// service list's event stream and with a fifth a plain GET of a group; every
+// other request is answered 404. Each connection is served on a thread of its
+// own, joined once it is done.
 class HostilePrivacysetupPeer {
 public:
     // Writes to the client; false once the client closed the connection or
@@ -58,11 +61,12 @@ public:
     using Answer = std::function<bool(Writer&)>;
 
     explicit HostilePrivacysetupPeer(Answer groupList, Answer groupStreams = nullptr, Answer serviceList = nullptr,
-                                     Answer serviceStream = nullptr)
+                                     Answer serviceStream = nullptr, Answer groupStates = nullptr)
         : m_groupList(std::move(groupList)),
           m_groupStreams(std::move(groupStreams)),
           m_serviceList(std::move(serviceList)),
-          m_serviceStream(std::move(serviceStream)) {
+          m_serviceStream(std::move(serviceStream)),
+          m_groupStates(std::move(groupStates)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -106,15 +110,16 @@ public:
     // The one group of a peer that lists no more, as its list and its
     // stream's snapshot give it.
     static std::string GroupId() { return "e62a50a3-37a0-5f9e-a537-65f30ba96741"; }
-    static std::string Group() {
+    static std::string Group(bool locationData = true) {
         return R"({"id": ")" + GroupId() + R"(", "uri": "/privacysetup/privacyGroups/)" + GroupId() +
-               R"(", "name": "privacyGroup1", "locationData": true})";
+               R"(", "name": "privacyGroup1", "locationData": )" + (locationData ? "true" : "false") + "}";
     }
     // Answers the group list with Group() alone.
-    static bool ListTheGroup(Writer& writer) {
-        const std::string list = R"({"elements": [)" + Group() + "]}";
+    static bool ListTheGroup(Writer& writer) { return Json(writer, R"({"elements": [)" + Group() + "]}"); }
+    // Answers a plain GET with `json`.
+    static bool Json(Writer& writer, const std::string& json) {
         return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(list.size()) + "\r\n\r\n" + list);
+                           std::to_string(json.size()) + "\r\n\r\n" + json);
     }
 
     // The head of an event stream and its first event, a snapshot of `data`.
@@ -153,6 +158,8 @@ public:
     std::size_t Written() const { return m_written; }
     // Connections accepted so far.
     std::size_t Accepted() const { return m_accepted; }
+    // Plain GETs of a group answered so far.
+    std::size_t StateReads() const { return m_stateReads; }
 
 private:
     void Accept() {
@@ -205,6 +212,9 @@ private:
             ++(m_groupList(writer) ? m_written : m_dropped);
         } else if (stream && m_groupStreams && head.rfind("GET /privacysetup/privacyGroups/", 0) == 0) {
             ++(m_groupStreams(writer) ? m_written : m_dropped);
+        } else if (!stream && m_groupStates && head.rfind("GET /privacysetup/privacyGroups/", 0) == 0) {
+            ++m_stateReads;
+            ++(m_groupStates(writer) ? m_written : m_dropped);
         } else if (stream && m_serviceStream && head.rfind("GET / ", 0) == 0) {
             ++(m_serviceStream(writer) ? m_written : m_dropped);
         } else if (!stream && m_serviceList && head.rfind("GET / ", 0) == 0) {
@@ -229,12 +239,14 @@ private:
     const Answer m_groupStreams;
     const Answer m_serviceList;
     const Answer m_serviceStream;
+    const Answer m_groupStates;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::size_t> m_dropped{0};
     std::atomic<std::size_t> m_written{0};
     std::atomic<std::size_t> m_accepted{0};
+    std::atomic<std::size_t> m_stateReads{0};
     std::mutex m_mutex;
     std::vector<int> m_sockets;
     struct Connection {
@@ -243,6 +255,81 @@ private:
     };
     std::list<Connection> m_connections;
     std::thread m_acceptor;
+};
+
+// The locationData of a peer's group, which a test changes, and the event
+// streams that tell of its changes.
+class ChangingGroup {
+public:
+    using Writer = HostilePrivacysetupPeer::Writer;
+    // Frames an event as the stream sends it.
+    using Frame = std::function<std::string(const std::string& event)>;
+
+    explicit ChangingGroup(bool locationData) : m_locationData(locationData) {}
+
+    // An update of the group to `locationData`, as an event stream sends it.
+    static std::string Update(bool locationData) {
+        return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") +
+               "}\n\n";
+    }
+
+    bool LocationData() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_locationData;
+    }
+    // Sets locationData as a flood leaves it, which tells of no change.
+    void Set(bool locationData) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_locationData = locationData;
+    }
+    // Changes locationData; when that was (before any stream could tell of
+    // it).
+    std::chrono::system_clock::time_point Change(bool locationData) {
+        const auto at = std::chrono::system_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_locationData = locationData;
+            ++m_changes;
+        }
+        m_changed.notify_all();
+        return at;
+    }
+    // Waits up to `pause` for a change after the `told`-th; the changes made
+    // so far, and locationData then.
+    std::pair<std::size_t, bool> Await(std::size_t told, std::chrono::milliseconds pause) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, pause, [&] { return m_changes != told; });
+        return {m_changes, m_locationData};
+    }
+
+    // An event stream that sends `opening` (its head, and what comes before
+    // the group's state), a snapshot of `state(locationData)`, and then an
+    // update at each change and `heartbeat` every 100 ms otherwise, each
+    // event framed by `frame`; false once the client went.
+    bool Stream(Writer& writer, const std::string& opening, const std::function<std::string(bool)>& state,
+                const Frame& frame, const std::string& heartbeat) {
+        auto [told, locationData] = Await(0, std::chrono::milliseconds(0));
+        if (!writer.Send(opening + frame("event: snapshot\ndata: " + state(locationData) + "\n\n"))) {
+            return false;
+        }
+        for (;;) {
+            const auto [changes, now] = Await(told, std::chrono::milliseconds(100));
+            std::string text = heartbeat;
+            if (changes != told) {
+                told = changes;
+                text = frame(Update(now));
+            }
+            if (!writer.Send(text)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_locationData;
+    std::size_t m_changes = 0;
 };
 
 // `text` `times` times over: what a hostile peer writes at once.

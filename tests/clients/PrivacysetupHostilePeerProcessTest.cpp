@@ -1,24 +1,26 @@
 // The real pnc-app beside a privacy-setup peer that floods its streams, fails
-// them as they open or goes silent: the peer's last change of the privacy
-// mode is handed on within a bound whatever it sent before, and what the peer
-// sends costs the process little CPU time, memory and log.
+// them as they open, makes each opening costly or goes silent, and beside the
+// project's own peer: each change of the privacy mode is handed on within a
+// bound whatever the peer sent before and for as long as it runs, and what
+// the peer sends costs the process little CPU time, memory and log.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,11 +32,13 @@
 #include "tests/common/ProcessUsage.h"
 #include "tests/common/ReadFile.h"
 #include "tests/common/ScopedEnvironment.h"
+#include "tests/tools/pnc-someip/Tool_process.h"
 #include "tools/pnc-provision/FreshToken.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using pnc::test::ChangingGroup;
 using pnc::test::HostilePrivacysetupPeer;
 using pnc::test::HttpChunk;
 using pnc::test::Repeated;
@@ -47,6 +51,12 @@ constexpr auto kSettle = 1s;
 // How long the peer's last value is watched.
 constexpr auto kAfterTheLastValue = 4s;
 constexpr const char* kHandedOn = "CServicePrivacysetupClient::Pr_mode_writter IN pr_mode =";
+constexpr const char* kSubscribed = "FSubscriptionStateCallback connection/subscription is SUCCESSFULLY!";
+// What the process writes for each mode it hands on, at info: the client,
+// the mediator, the state machine and its fields.
+constexpr std::size_t kLinesPerHandOn = 16;
+// What a costly opening sends before the group's state.
+constexpr std::size_t kOpeningBytes = 1000000;
 
 // What the peer's group streams send after their snapshot. A flood of
 // updates keeps the first group at the opposite of its last value, flipping
@@ -67,20 +77,40 @@ enum class Sending {
     kHeartbeats,
     // A chunk-size line without end instead of a snapshot.
     kFailsAtOnce,
+    // Nothing but the changes: the project's own peer, pnc-privacysetup.
+    kOrdinary,
+    // The group's state at each opening, and each update, in a chunk whose
+    // size line carries a 1,000,000-byte extension; a heartbeat now and then.
+    kExtendedOpenings,
+    // 1 MiB of comment lines before the group's state at each opening;
+    // updates, and a heartbeat now and then.
+    kCommentsBeforeTheState,
+    // A chunk-size line without end instead of a snapshot until the first
+    // change; from then on the group's state, updates and a heartbeat now and
+    // then.
+    kFailsUntilTheFirstChange,
 };
 
 struct Case {
     const char* name;
     std::size_t groups;
     Sending sending;
-    // How long the peer sends so before the first group's last change.
+    // How long the peer sends so before the first group's first change.
     std::chrono::seconds flood;
-    // The first group's locationData at the start, and at the end (none: it
-    // never changes).
+    // The first group's locationData at the start, and what its changes set
+    // it to, back and forth (none: it never changes).
     bool firstValue;
     std::optional<bool> lastValue;
-    // Within how long of the last change the process hands its mode on.
+    // Within how long of each change the process hands its mode on.
     std::chrono::milliseconds bound;
+    // How often the first group changes, each change `period` after the one
+    // before.
+    std::size_t changes = 1;
+    std::chrono::seconds period{0};
+    // Within how long of the first change the group's stream counts as
+    // subscribed again, and a change before then is handed on by then (zero:
+    // the stream is never lost).
+    std::chrono::milliseconds back{0};
 };
 
 void PrintTo(const Case& entry, std::ostream* out) { *out << entry.name; }
@@ -99,15 +129,13 @@ std::string Group(std::size_t group, bool locationData) {
            R"(", "locationData": )" + (locationData ? "true" : "false") + "}";
 }
 
-std::string Update(bool locationData) {
-    return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") + "}\n\n";
+// About 64 KiB of updates to `value`, but for a flip to its opposite and back.
+std::string Flips(bool value) {
+    return Repeated(ChangingGroup::Update(value), 1400) + ChangingGroup::Update(!value) + ChangingGroup::Update(value);
 }
 
-// About 64 KiB of updates to `value`, but for a flip to its opposite and back.
-std::string Flips(bool value) { return Repeated(Update(value), 1400) + Update(!value) + Update(value); }
-
 std::string ExtendedUpdate(bool locationData) {
-    const std::string update = Update(locationData);
+    const std::string update = ChangingGroup::Update(locationData);
     return HttpChunk(update + ":" + std::string(180 - update.size() - 2, '-') + "\n", "x=" + std::string(1000000, 'e'));
 }
 
@@ -122,6 +150,42 @@ std::string NewServices(std::size_t round) {
     return events;
 }
 
+// A privacy-setup peer whose first group a test changes.
+class Peer {
+public:
+    virtual ~Peer() = default;
+    // Whether the peer opened a stream of a group (or counts as having one).
+    virtual bool Opened() const = 0;
+    // Sets the first group's locationData; when that was.
+    virtual SystemTime Change(bool locationData) = 0;
+    // What the peer tells of the run, for its report.
+    virtual std::string Figures() const = 0;
+};
+
+// The project's own peer, pnc-privacysetup, on the port of the process's
+// configuration.
+class ToolPeer : public Peer {
+public:
+    explicit ToolPeer(bool locationData)
+        : m_tool(PNC_PRIVACYSETUP_TOOL, {"--location-data", locationData ? "true" : "false"}) {
+        if (!m_tool.WaitForLineStartingWith("offered privacysetup ")) {
+            throw std::runtime_error("pnc-privacysetup offers nothing");
+        }
+    }
+    bool Opened() const override { return true; }
+    SystemTime Change(bool locationData) override {
+        const auto at = std::chrono::system_clock::now();
+        m_tool.WriteLine(std::string("location-data ") + (locationData ? "true" : "false"));
+        // Its answer, so that the changes keep their pace.
+        m_tool.WaitForLineStartingWith("location-data ");
+        return at;
+    }
+    std::string Figures() const override { return "pnc-privacysetup"; }
+
+private:
+    pnc::someip_tool_test::Tool_process m_tool;
+};
+
 // When a line of the process was written, from its UTC time stamp
 // "2026-12-14T08:10:33.123Z".
 SystemTime LineTime(const std::string& line) {
@@ -135,62 +199,94 @@ SystemTime LineTime(const std::string& line) {
 }
 
 // The privacy-setup peer of a case: its groups' streams send as the case
-// says until Finish, and from then on the first group holds its last value,
-// which every stream opened later gives in its snapshot. What the first
-// group's stream sends after Finish: a flood keeps flooding with that value,
-// the rest sends the value once and heartbeats (the one change: nothing).
-class ScriptedPeer {
+// says until the first change, and from then on the first group holds the
+// value of its last change, which every stream opened later gives in its
+// snapshot, and a plain GET of the group too. What the first group's stream
+// sends after a change: a flood keeps flooding with that value, the rest
+// sends the value once and heartbeats (the one change: nothing).
+class ScriptedPeer : public Peer {
 public:
     explicit ScriptedPeer(const Case& entry)
         : m_case(entry),
           m_flood(!entry.lastValue.value_or(!entry.firstValue)),
-          m_locationData(entry.firstValue),
+          m_first(entry.firstValue),
           m_peer([this](Writer& writer) { return ListGroups(writer); },
                  [this](Writer& writer) { return GroupStream(writer); }, nullptr,
-                 [this](Writer& writer) { return ServiceStream(writer); }) {}
+                 [this](Writer& writer) { return ServiceStream(writer); },
+                 [this](Writer& writer) { return GroupState(writer); }) {}
 
     std::string Endpoint() const { return m_peer.Endpoint(); }
-    bool Opened() const { return m_opened; }
+    bool Opened() const override { return m_opened; }
     std::size_t Accepted() const { return m_peer.Accepted(); }
 
-    // Leaves the first group at `locationData`; when that was.
-    SystemTime Finish(bool locationData) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_locationData = locationData;
-            m_finished = true;
-        }
-        m_changed.notify_all();
-        return std::chrono::system_clock::now();
+    SystemTime Change(bool locationData) override {
+        m_finished = true;
+        return m_first.Change(locationData);
+    }
+
+    std::string Figures() const override {
+        return std::to_string(m_peer.Accepted()) + " connections, " + std::to_string(m_peer.StateReads()) +
+               " plain reads of a group";
     }
 
 private:
+    std::size_t GroupOf(const std::string& target) const {
+        std::size_t group = 0;
+        while (group < m_case.groups && target != "/privacysetup/privacyGroups/" + GroupId(group)) {
+            ++group;
+        }
+        return group;
+    }
+
+    bool GroupState(Writer& writer) {
+        const std::size_t group = GroupOf(writer.Target());
+        return HostilePrivacysetupPeer::Json(writer, Group(group, group == 0 ? m_first.LocationData() : true));
+    }
+
+    // The first group's stream opens as the case says (and tells of the
+    // changes once it was) and then behaves: an update at each change, a
+    // heartbeat every 100 ms otherwise.
+    bool OpenAndBehave(Writer& writer) {
+        const bool extended = m_case.sending == Sending::kExtendedOpenings;
+        std::string opening = std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n") +
+                              (extended ? "Transfer-Encoding: chunked\r\n" : "") + "\r\n";
+        if (m_case.sending == Sending::kCommentsBeforeTheState) {
+            opening += m_comments;
+        }
+        m_opened = true;
+        return m_first.Stream(
+            writer, opening, [](bool locationData) { return Group(0, locationData); },
+            [&](const std::string& event) { return extended ? HttpChunk(event, m_extension) : event; },
+            extended ? HttpChunk(":\n\n") : ":\n\n");
+    }
+
     bool ListGroups(Writer& writer) {
         std::string list;
         for (std::size_t group = 0; group < m_case.groups; ++group) {
-            list += (group == 0 ? "" : ", ") + Group(group, group == 0 ? m_locationData.load() : true);
+            list += (group == 0 ? "" : ", ") + Group(group, group == 0 ? m_first.LocationData() : true);
         }
-        list = R"({"elements": [)" + list + "]}";
-        return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(list.size()) + "\r\n\r\n" + list);
+        return HostilePrivacysetupPeer::Json(writer, R"({"elements": [)" + list + "]}");
     }
 
     bool GroupStream(Writer& writer) {
-        std::size_t group = 0;
-        while (group < m_case.groups && writer.Target() != "/privacysetup/privacyGroups/" + GroupId(group)) {
-            ++group;
-        }
+        const std::size_t group = GroupOf(writer.Target());
         const bool first = group == 0;
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
-        if (m_case.sending == Sending::kFailsAtOnce) {
+        if (m_case.sending == Sending::kFailsAtOnce ||
+            (m_case.sending == Sending::kFailsUntilTheFirstChange && !m_finished)) {
             m_opened = true;
             return writer.Send(head + "Transfer-Encoding: chunked\r\n\r\n") &&
                    Repeat(writer, [](std::size_t) { return std::string(64 * 1024, '0'); });
         }
+        if (first && (m_case.sending == Sending::kExtendedOpenings ||
+                      m_case.sending == Sending::kCommentsBeforeTheState ||
+                      m_case.sending == Sending::kFailsUntilTheFirstChange)) {
+            return OpenAndBehave(writer);
+        }
         const bool chunked = m_case.sending == Sending::kExtensions;
         const auto frame = [chunked](const std::string& text) { return chunked ? HttpChunk(text) : text; };
         const std::string snapshot =
-            "event: snapshot\ndata: " + Group(group, first ? m_locationData.load() : true) + "\n\n";
+            "event: snapshot\ndata: " + Group(group, first ? m_first.LocationData() : true) + "\n\n";
         if (!writer.Send(head + (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n") + frame(snapshot))) {
             return false;
         }
@@ -200,12 +296,12 @@ private:
             std::string text;
             bool value = m_flood;
             if (first && m_finished) {
-                value = m_locationData;
+                value = m_first.LocationData();
                 if (m_case.sending == Sending::kFlips && m_case.groups > 1) {
-                    text = Repeated(Update(value), 1400);
+                    text = Repeated(ChangingGroup::Update(value), 1400);
                 } else if (!told) {
                     told = true;
-                    text = frame(Update(value));
+                    text = frame(ChangingGroup::Update(value));
                 } else if (m_case.sending == Sending::kHeartbeats) {
                     std::this_thread::sleep_for(100ms);
                     if (!writer.Send("")) {
@@ -231,15 +327,18 @@ private:
                 return false;
             }
             if (first && !m_finished && (m_case.sending == Sending::kFlips || m_case.sending == Sending::kExtensions)) {
-                m_locationData = value;
+                m_first.Set(value);
             }
         }
     }
 
-    // A heartbeat's pause, which Finish ends when `untilFinished`.
+    // A heartbeat's pause, which the first change ends when `untilFinished`.
     void Quiet(bool untilFinished) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, 100ms, [&] { return untilFinished && m_finished; });
+        if (untilFinished) {
+            m_first.Await(0, 100ms);
+        } else {
+            std::this_thread::sleep_for(100ms);
+        }
     }
 
     bool ServiceStream(Writer& writer) {
@@ -268,10 +367,12 @@ private:
     // Updates to false and to true, each a 180-byte event in a chunk with a
     // 1,000,000-byte extension.
     const std::string m_extendedUpdates[2] = {ExtendedUpdate(false), ExtendedUpdate(true)};
-    std::atomic<bool> m_locationData;
+    // What a costly opening sends before the group's state.
+    const std::string m_extension = "x=" + std::string(kOpeningBytes, 'e');
+    const std::string m_comments = Repeated(":\n", kMiB / 2);
+    // The first group's locationData.
+    ChangingGroup m_first;
     std::atomic<bool> m_finished{false};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::atomic<bool> m_opened{false};
     HostilePrivacysetupPeer m_peer;
 };
@@ -293,6 +394,24 @@ std::vector<HandOn> HandOns(const pnc::test::AppProcess::Strings& lines) {
     return handOns;
 }
 
+// Whether a line written at `at` (to the millisecond) may come from `from` on.
+bool NotBefore(SystemTime at, SystemTime from) { return at >= std::chrono::floor<std::chrono::milliseconds>(from); }
+
+// When the first line with `fragment` at or after `from` was written.
+std::optional<SystemTime> FirstLineAfter(const pnc::test::AppProcess::Strings& lines, const std::string& fragment,
+                                         SystemTime from) {
+    for (const auto& line : lines) {
+        if (line.find(fragment) != std::string::npos && NotBefore(LineTime(line), from)) {
+            return LineTime(line);
+        }
+    }
+    return std::nullopt;
+}
+
+std::chrono::milliseconds Since(SystemTime from, SystemTime at) {
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(at - from));
+}
+
 // How long after `from` the process handed `prMode` on for good; nothing when
 // it did not, or handed on another mode after it.
 std::optional<std::chrono::milliseconds> SettledAfter(const std::vector<HandOn>& handOns, bool prMode,
@@ -304,19 +423,50 @@ std::optional<std::chrono::milliseconds> SettledAfter(const std::vector<HandOn>&
     while (settled > 0 && handOns[settled - 1].prMode == prMode) {
         --settled;
     }
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(handOns[settled].at - from));
+    return Since(from, handOns[settled].at);
+}
+
+// How long after `from` the process first handed `prMode` on; nothing when it
+// did not.
+std::optional<std::chrono::milliseconds> HandedOnAfter(const std::vector<HandOn>& handOns, bool prMode,
+                                                       SystemTime from) {
+    for (const auto& handOn : handOns) {
+        if (handOn.prMode == prMode && NotBefore(handOn.at, from)) {
+            return Since(from, handOn.at);
+        }
+    }
+    return std::nullopt;
+}
+
+// A change of the first group's locationData.
+struct Change {
+    SystemTime at;
+    bool locationData;
+};
+
+std::string Milliseconds(std::optional<std::chrono::milliseconds> time) {
+    return time ? std::to_string(time->count()) + " ms" : std::string("never");
+}
+
+std::unique_ptr<Peer> PeerOf(const Case& entry, pnc::test::AppFolders& folders) {
+    if (entry.sending == Sending::kOrdinary) {
+        // On the port the process's configuration names.
+        return std::make_unique<ToolPeer>(entry.firstValue);
+    }
+    auto peer = std::make_unique<ScriptedPeer>(entry);
+    folders.etc.Change("privacysetup_conf.json",
+                       [&](nlohmann::json& settings) { settings["registries"] = {peer->Endpoint()}; });
+    return peer;
 }
 
 class PrivacysetupHostilePeerProcess : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABoundedCost) {
     const Case& entry = GetParam();
+    const auto began = std::chrono::steady_clock::now();
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
-    ScriptedPeer peer(entry);
-    folders.etc.Change("privacysetup_conf.json",
-                       [&](nlohmann::json& settings) { settings["registries"] = {peer.Endpoint()}; });
+    const auto peer = PeerOf(entry, folders);
     std::unique_ptr<pnc::test::AppProcess> app;
     {
         // A process that parses without end fills a quarantine however
@@ -325,19 +475,26 @@ TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABounde
         app = std::make_unique<pnc::test::AppProcess>();
     }
     ASSERT_TRUE(app->WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
-    ASSERT_TRUE(pnc::test::Eventually([&] { return peer.Opened(); }, 30s));
-    if (entry.sending != Sending::kFailsAtOnce) {
+    ASSERT_TRUE(pnc::test::Eventually([&] { return peer->Opened(); }, 30s));
+    if (entry.sending != Sending::kFailsAtOnce && entry.sending != Sending::kFailsUntilTheFirstChange) {
         ASSERT_TRUE(app->WaitForLine("retrieved and forwarded the initial pr_mode = ", 1, 30s));
     }
     std::this_thread::sleep_for(kSettle);
 
     const auto start = std::chrono::steady_clock::now();
+    const auto startAt = std::chrono::system_clock::now();
     const auto cpu = pnc::test::CpuTimeOf(app->Pid());
     const std::size_t resident = pnc::test::ResidentBytesOf(app->Pid());
     const std::size_t lines = app->Lines().size();
-    const std::size_t accepted = peer.Accepted();
     std::this_thread::sleep_for(entry.flood);
-    const auto last = entry.lastValue ? std::optional<SystemTime>(peer.Finish(*entry.lastValue)) : std::nullopt;
+    std::vector<Change> changes;
+    for (std::size_t change = 0; entry.lastValue && change < entry.changes; ++change) {
+        if (change > 0) {
+            std::this_thread::sleep_until(start + entry.flood + change * entry.period);
+        }
+        const bool locationData = change % 2 == 0 ? *entry.lastValue : !*entry.lastValue;
+        changes.push_back({peer->Change(locationData), locationData});
+    }
     std::this_thread::sleep_for(kAfterTheLastValue);
     const auto run = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     const auto cpuUsed = pnc::test::CpuTimeOf(app->Pid()) - cpu;
@@ -345,30 +502,69 @@ TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABounde
     const auto all = app->Lines();
     const std::size_t linesAMinute = (all.size() - lines) * 60000 / static_cast<std::size_t>(run.count());
     const auto handOns = HandOns(all);
+    const auto handedOn = std::count_if(handOns.begin(), handOns.end(),
+                                        [&](const HandOn& handOn) { return NotBefore(handOn.at, startAt); });
+    const auto handOnsAMinute = static_cast<std::size_t>(handedOn * 60000 / run.count());
 
-    const auto settled = last ? SettledAfter(handOns, !*entry.lastValue, *last) : std::nullopt;
-    std::cout << entry.name << ": last mode handed on after "
-              << (settled ? std::to_string(settled->count()) + " ms" : std::string("never")) << ", CPU "
-              << cpuUsed.count() * 100 / run.count() << "% of a core, resident " << resident / 1024 << " -> "
-              << residentNow / 1024 << " KiB, " << linesAMinute << " lines a minute, " << handOns.size()
-              << " modes handed on, " << peer.Accepted() - accepted << " connections in " << run.count() << " ms"
-              << std::endl;
-    if (entry.lastValue) {
-        ASSERT_TRUE(settled) << "the last mode was not handed on";
-        EXPECT_LE(*settled, entry.bound);
-    } else {
+    // Each change's mode (locationData true is privacy off) is handed on
+    // within the bound, or by the time the stream is back; the last one for
+    // good.
+    std::vector<std::chrono::milliseconds> latencies;
+    std::size_t inTime = 0;
+    for (std::size_t change = 0; change < changes.size(); ++change) {
+        const bool prMode = !changes[change].locationData;
+        const auto latency = change + 1 == changes.size() ? SettledAfter(handOns, prMode, changes[change].at)
+                                                           : HandedOnAfter(handOns, prMode, changes[change].at);
+        const auto sinceFirst = Since(changes.front().at, changes[change].at);
+        const auto bound = std::max(entry.bound, entry.back - sinceFirst);
+        EXPECT_TRUE(latency && *latency <= bound)
+            << "change " << change + 1 << " of " << changes.size() << ", " << sinceFirst.count()
+            << " ms after the first: handed on after " << Milliseconds(latency) << ", bound " << bound.count()
+            << " ms";
+        if (latency) {
+            latencies.push_back(*latency);
+            inTime += *latency <= bound;
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto back = changes.empty() || entry.back == 0ms
+                          ? std::nullopt
+                          : FirstLineAfter(all, kSubscribed, changes.front().at);
+    std::cout << entry.name << ": " << inTime << " of " << changes.size() << " changes handed on in time, after "
+              << (latencies.empty() ? std::string("-")
+                                    : std::to_string(latencies[latencies.size() / 2].count()) + " ms (median), " +
+                                          std::to_string(latencies.back().count()) + " ms (most)")
+              << (entry.back > 0ms ? ", stream back after " +
+                                         Milliseconds(back ? std::optional(Since(changes.front().at, *back))
+                                                           : std::nullopt)
+                                   : std::string())
+              << ", CPU " << cpuUsed.count() * 100 / run.count() << "% of a core, resident " << resident / 1024
+              << " -> " << residentNow / 1024 << " KiB, " << linesAMinute << " lines a minute, " << handOns.size()
+              << " modes handed on, " << peer->Figures() << ", in " << run.count() << " ms of "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count()
+              << " s" << std::endl;
+    if (entry.back > 0ms) {
+        ASSERT_TRUE(back) << "the stream was not back";
+        EXPECT_LE(Since(changes.front().at, *back), entry.back);
+    }
+    if (!entry.lastValue) {
         // The group's state was never read: no mode was handed on.
         EXPECT_TRUE(handOns.empty());
     }
     EXPECT_LT(cpuUsed.count() * 10, run.count()) << "ms of CPU time in " << run.count() << " ms";
     EXPECT_LT(residentNow, resident + 8 * kMiB) << "bytes resident, from " << resident;
-    EXPECT_LT(linesAMinute, 600u);
+    // Beyond the lines of the modes it hands on.
+    EXPECT_LT(linesAMinute, 600u + kLinesPerHandOn * handOnsAMinute);
     EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0);
 }
 
 // Under a flood the client drops the stream and reads the group afresh after
 // its reconnect interval (1 s); without one it hands a change on as it reads
-// it, which a loaded machine running sanitizers may delay.
+// it, which a loaded machine running sanitizers may delay. The project's own
+// peer is followed at a change a second for two minutes; a peer whose every
+// opening costs 1 MB, for longer than such debts took to repay at a 64th of
+// the budget; a stream that failed as it opened for a minute is back within
+// the longest pause between its attempts (16 s).
 INSTANTIATE_TEST_SUITE_P(
     HostilePeer, PrivacysetupHostilePeerProcess,
     ::testing::Values(Case{"FlipsThenPrivacyOn", 1, Sending::kFlips, 4s, false, false, 3000ms},
@@ -378,7 +574,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"CommentLines", 1, Sending::kComments, 4s, true, false, 3000ms},
                       Case{"NewServicesOnTheServiceList", 1, Sending::kNewServices, 4s, true, false, 1000ms},
                       Case{"AStreamThatFailsAsItOpens", 1, Sending::kFailsAtOnce, 4s, true, std::nullopt, 0ms},
-                      Case{"NothingAfterOneChange", 1, Sending::kHeartbeats, 0s, true, false, 1000ms}),
+                      Case{"NothingAfterOneChange", 1, Sending::kHeartbeats, 0s, true, false, 1000ms},
+                      Case{"TheProjectsPeerChangingOnceASecond", 1, Sending::kOrdinary, 1s, true, false, 100ms, 120,
+                           1s},
+                      Case{"AMegabyteExtensionAtEveryOpening", 1, Sending::kExtendedOpenings, 15s, true, false,
+                           3000ms, 17, 15s},
+                      Case{"AMebibyteOfCommentsBeforeTheStateAtEveryOpening", 1, Sending::kCommentsBeforeTheState, 15s,
+                           true, false, 3000ms, 17, 15s},
+                      Case{"AStreamThatFailsAsItOpensForAMinuteThenBehaves", 1, Sending::kFailsUntilTheFirstChange, 60s,
+                           true, false, 3000ms, 15, 3s, 18000ms}),
     CaseName);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/clients/PrivacysetupPeerFixture.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/HeapPeak.h"
+#include "tests/common/HttpChunk.h"
 #include "tests/common/Journal.h"
 #include "tests/common/ProcessUsage.h"
 #include "tests/common/ThreadCount.h"
@@ -37,6 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupClient;
 using pnc::pnc_service::pnc_privacysetup_clt::CServicePrivacysetupProxyWrapper;
+using pnc::test::ChangingGroup;
 using pnc::test::Eventually;
 using pnc::test::HeapPeak;
 using pnc::test::HostilePrivacysetupPeer;
@@ -47,6 +49,15 @@ constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kHostileBytes = 64 * kMiB;
 constexpr const char* kStreamThread = "pnc-zorn-events";
 constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/privacysetup_conf.json";
+#if defined(__SANITIZE_THREAD__)
+// A lone stream may read the client's whole budget, and ThreadSanitizer
+// makes the parse of each of its lines cost some thirty times what it costs
+// under AddressSanitizer (a flood of 1-byte lines takes over a core): the
+// CPU time such a stream costs is bounded in the other builds.
+constexpr bool kBoundsCpu = false;
+#else
+constexpr bool kBoundsCpu = true;
+#endif
 
 // Writes `text` again and again until `total` bytes went out.
 bool Repeat(HostilePrivacysetupPeer::Writer& writer, const std::string& text, std::size_t total = kHostileBytes) {
@@ -332,7 +343,10 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
         SCOPED_TRACE(entry.name);
         std::atomic<bool> open{false};
         HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, EndlessGroupStream(entry.text, open));
-        WriteClientConfiguration({peer.Endpoint()});
+        // The process's reconnect interval: a lone stream may read the whole
+        // budget, and each time it opens again the peer fills the socket's
+        // buffers anew, which this process pays as the peer.
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 1000)");
         StartClient();
         const std::vector<std::string> connected{"(true, true)", "(false, true)"};
         ASSERT_TRUE(Eventually([&] { return open && m_deliveries->Entries() == connected; }));
@@ -344,17 +358,15 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
         std::this_thread::sleep_for(2s);
         // Before, the client and the peer kept two cores busy, and the first
         // case wrote 60,000 lines a second.
-        EXPECT_LT((pnc::test::CpuTimeOf(::getpid()) - cpu).count(), 400) << "ms of CPU time in 2 s";
+        if (kBoundsCpu) {
+            EXPECT_LT((pnc::test::CpuTimeOf(::getpid()) - cpu).count(), 400) << "ms of CPU time in 2 s";
+        }
         EXPECT_LE(m_log.Lines().size(), 1u);
         EXPECT_FALSE(m_log.ContainsFragment("retrieved and forward successfully"));
         EXPECT_EQ(m_deliveries->Entries(), connected);
         m_client->Stop();
         m_client.reset();
     }
-}
-
-std::string Update(bool locationData) {
-    return std::string("event: update\ndata: {\"locationData\": ") + (locationData ? "true" : "false") + "}\n\n";
 }
 
 // A group stream that floods: the client drops it and reads the group
@@ -375,8 +387,9 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFloodsIsReadAfreshAndItsLast
             }
             // Updates to the opposite of the last value, but for a flip now
             // and then, until the group is left at it; then more of it.
-            const std::string flood = pnc::test::Repeated(Update(!last), 1400) + Update(last) + Update(!last);
-            const std::string after = pnc::test::Repeated(Update(last), 1400);
+            const std::string flood = pnc::test::Repeated(ChangingGroup::Update(!last), 1400) +
+                                      ChangingGroup::Update(last) + ChangingGroup::Update(!last);
+            const std::string after = pnc::test::Repeated(ChangingGroup::Update(last), 1400);
             while (writer.Send(finished ? after : flood)) {
             }
             return false;
@@ -407,8 +420,8 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatFloodsIsReadAfreshAndItsLast
         }
         std::size_t overLines = 0;
         for (const auto& line : m_log.Lines()) {
-            overLines += line.text.find(": sent more than its share of 4096 bytes a second; dropped, its state read "
-                                        "afresh in ") != std::string::npos;
+            overLines += line.text.find(": sent more than its share of ") != std::string::npos &&
+                         line.text.find(" bytes a second; dropped, its state read afresh in ") != std::string::npos;
         }
         EXPECT_EQ(overLines, 1u);
         m_client->Stop();
@@ -429,7 +442,7 @@ TEST_F(PrivacysetupHostilePeerTest, AChangeRightAfterTheSubscriptionIsHandedOnAt
         while (!change) {
             std::this_thread::sleep_for(1ms);
         }
-        changed = writer.Send(Update(false));
+        changed = writer.Send(ChangingGroup::Update(false));
         while (writer.Send("")) {
             std::this_thread::sleep_for(10ms);
         }
@@ -449,7 +462,7 @@ TEST_F(PrivacysetupHostilePeerTest, AChangeRightAfterTheSubscriptionIsHandedOnAt
 
 // A group stream that fails each time it opens, before the group's state
 // came, hands no mode on and never counts as connected; it is opened again
-// less and less often, and its failure is logged once.
+// less and less often, whatever it read, and its failure is logged once.
 TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailsAsItOpensHandsNothingOnAndBacksOff) {
     struct Case {
         const char* name;
@@ -461,9 +474,8 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailsAsItOpensHandsNothingOnAndBa
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
     const std::vector<Case> cases{
         {"a bad chunk", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", "malformed answer: bad chunk", 12},
-        // What it read is paid for before it opens again.
         {"a chunk-size line over the cap", head + "Transfer-Encoding: chunked\r\n\r\n" + std::string(300000, '0'),
-         "line over 262144 bytes", 1},
+         "line over 262144 bytes", 12},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -490,6 +502,90 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailsAsItOpensHandsNothingOnAndBa
         m_client->Stop();
         m_client.reset();
     }
+}
+
+// A group stream whose every opening costs a megabyte, before the group's
+// state or around it, and leaves its share owing for seconds: while it
+// waits, the client reads the group afresh by plain requests, so that each
+// change is handed on within a few reconnect intervals however long that
+// lasts.
+TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsEachChangeOnWithinTheBound) {
+    struct Case {
+        const char* name;
+        std::string opening;
+        ChangingGroup::Frame frame;
+        std::string heartbeat;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+    const std::string extension = "x=" + std::string(1000000, 'e');
+    const auto plain = [](const std::string& event) { return event; };
+    const std::vector<Case> cases{
+        {"the state and each update in a chunk with a megabyte extension", head + "Transfer-Encoding: chunked\r\n\r\n",
+         [&](const std::string& event) { return pnc::test::HttpChunk(event, extension); },
+         pnc::test::HttpChunk(":\n\n")},
+        {"a mebibyte of comments before the state", head + "\r\n" + pnc::test::Repeated(":\n", kMiB / 2), plain,
+         ":\n\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ChangingGroup group(true);
+        const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+            return group.Stream(writer, entry.opening, HostilePrivacysetupPeer::Group, entry.frame, entry.heartbeat);
+        };
+        const auto state = [&](HostilePrivacysetupPeer::Writer& writer) {
+            return HostilePrivacysetupPeer::Json(writer, HostilePrivacysetupPeer::Group(group.LocationData()));
+        };
+        HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream, nullptr, nullptr, state);
+        WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 250)");
+        StartClient();
+        ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries().size() == 2; }));
+        for (const bool locationData : {false, true, false}) {
+            std::this_thread::sleep_for(2s);
+            group.Change(locationData);
+            // Before, the stream waited about four minutes for its share.
+            const std::string mode = std::string("(") + (locationData ? "false" : "true") + ", true)";
+            EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == mode; }, 1500ms)) << mode;
+        }
+        EXPECT_GT(peer.StateReads(), 0u);
+        m_client->Stop();
+        m_client.reset();
+    }
+}
+
+// A group stream that failed as it opened, reading what its share allowed
+// each time, is opened again after 1, 2, 4 ... 16 reconnect intervals
+// whatever its share owes: once the peer behaves, the stream is back within
+// the longest pause with the group's mode, and the peer's changes are handed
+// on.
+TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLongestPause) {
+    std::atomic<bool> behaves{false};
+    ChangingGroup group(true);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+    const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+        if (!behaves) {
+            return writer.Send(head + "Transfer-Encoding: chunked\r\n\r\n") &&
+                   Repeat(writer, std::string(64 * 1024, '0'));
+        }
+        return group.Stream(
+            writer, head + "\r\n", HostilePrivacysetupPeer::Group, [](const std::string& event) { return event; },
+            ":\n\n");
+    };
+    HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
+    constexpr auto kInterval = 250ms;
+    WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 250, "maxAnswerBytes": 262144)");
+    StartClient();
+    ASSERT_TRUE(Eventually([&] { return m_log.ContainsFragment("line over 262144 bytes"); }));
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(m_deliveries->Entries().empty());
+    behaves = true;
+    // Before, it waited for its share to repay what it had read, at a 64th
+    // of the budget: over a minute. The group's locationData true is privacy
+    // off.
+    const std::vector<std::string> back{"(true, true)", "(false, true)"};
+    EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries() == back; },
+                           kInterval * zorn::detail::EventStream::kBackoffFactor + 1s));
+    group.Change(false);
+    EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == "(true, true)"; }, 1500ms));
 }
 
 // An error that takes its time to say what it is, as a log line asks it to.

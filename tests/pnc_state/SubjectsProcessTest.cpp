@@ -28,16 +28,6 @@ constexpr auto kMonitorBound = 25s;
 // The privacy-setup client tries to subscribe every 5 s.
 constexpr auto kSubscriptionBound = 30s;
 
-// Waits for a line of the peer that begins with `prefix`.
-bool PeerSays(Tool_process& peer, const std::string& prefix) {
-    while (const auto line = peer.ReadLine()) {
-        if (line->rfind(prefix, 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
@@ -51,7 +41,7 @@ TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     EXPECT_TRUE(app.WaitForLine("AuthentictimeMonitor::TriggerCheckForCrtValidity sent ev ESMPncExtEvent_CrtAvailabilityCyclicCheck", 1, 5s));
 
     Tool_process privacy_peer(PNC_PRIVACYSETUP_TOOL, {"--location-data", "true"});
-    ASSERT_TRUE(PeerSays(privacy_peer, "offered privacysetup "));
+    ASSERT_TRUE(privacy_peer.WaitForLineStartingWith("offered privacysetup "));
     EXPECT_TRUE(app.WaitForLine(kPrivacy + "false", 1, kSubscriptionBound)) << "location data shared: privacy off";
     const auto privacy_on_lines = app.Count(kPrivacy + "true");
     privacy_peer.WriteLine("location-data false");

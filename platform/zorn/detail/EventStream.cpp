@@ -20,15 +20,15 @@ constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 }  // namespace
 
-// Makes an attempt's request the one that Stop ends, for as long as the
-// request lives: it is declared after the request, so that Stop never reaches
-// one that is gone, however the attempt ends.
+// Makes a request of the stream (an attempt, or a plain read of the state)
+// the one that Stop ends, for as long as the request lives: it is declared
+// after the request, so that Stop never reaches one that is gone, however the
+// request ends.
 class EventStream::ActiveRequest {
 public:
     ActiveRequest(EventStream& stream, HttpClient& http) : m_stream(stream) {
         std::lock_guard<std::mutex> lock(m_stream.m_mutex);
         if (!m_stream.m_stopping) {
-            ++m_stream.m_attempts;
             m_stream.m_active = &http;
         }
     }
@@ -130,25 +130,85 @@ void EventStream::Run() {
             SetState(SubscriptionState::kInvalid);
         }
         const auto pause = ends ? std::chrono::milliseconds::zero() : Pause(outcome);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_decided = m_attempts;
-        m_changed.notify_all();
-        if (ends) {
-            break;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_decided = m_attempts;
+            m_changed.notify_all();
         }
-        m_mayHurry = m_failures <= 1 && m_allowance.UntilRepaid() == ReadBudget::Clock::duration::zero();
-        m_changed.wait_for(lock, pause, [this] { return m_stopping || m_retryNow; });
-        m_retryNow = false;
-        m_mayHurry = false;
-        if (m_stopping) {
-            lock.unlock();
-            SetState(SubscriptionState::kCanceled);
+        if (ends || !AwaitReopening(outcome, pause)) {
             break;
         }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_running = false;
     m_changed.notify_all();
+}
+
+bool EventStream::AwaitReopening(Outcome outcome, std::chrono::milliseconds pause) {
+    const auto interval = m_client->GetConfiguration().reconnectInterval;
+    // Reading the state afresh never deepens what the share owes.
+    m_allowance.ReadStateFromGrowth();
+    for (;;) {
+        // What the stream hands on is never older than that, however long
+        // its share takes to owe nothing.
+        const bool readsAfresh = outcome == Outcome::kDropped && pause > interval * kFreshIntervals;
+        bool hurried = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_mayHurry = m_failures <= 1 && m_allowance.UntilRepaid() == ReadBudget::Clock::duration::zero();
+            m_changed.wait_for(lock, readsAfresh ? interval : pause, [this] { return m_stopping || m_retryNow; });
+            hurried = m_retryNow;
+            m_retryNow = false;
+            m_mayHurry = false;
+            if (m_stopping) {
+                lock.unlock();
+                SetState(SubscriptionState::kCanceled);
+                return false;
+            }
+        }
+        if (readsAfresh) {
+            ReadStateAfresh();
+        }
+        if (hurried || outcome != Outcome::kDropped) {
+            return true;
+        }
+        pause = std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid());
+        if (pause == std::chrono::milliseconds::zero()) {
+            return true;
+        }
+    }
+}
+
+void EventStream::ReadStateAfresh() {
+    if (!m_allowance.CoversAStateRead()) {
+        return;
+    }
+    m_allowance.Opening();
+    HttpClient http(*m_client, HttpClient::Kind::kAnswer, &m_allowance);
+    const ActiveRequest active(*this, http);
+    if (!active.Started()) {
+        return;
+    }
+    std::string state;
+    const auto status = http.Get(m_path, "application/json");
+    const bool whole = status == 200u && http.ReadBody([&](const char* data, std::size_t size) {
+        state.append(data, size);
+        return true;
+    });
+    if (!whole) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping) {
+                return;
+            }
+        }
+        LogFailure("state not read afresh: " +
+                   (status && *status != 200u ? "answered " + std::to_string(*status) : http.GetFailure()));
+        return;
+    }
+    // The state counts as the first event of a stream that opens.
+    m_allowance.TakeEvent();
+    Dispatch("snapshot", state);
 }
 
 std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
@@ -165,16 +225,27 @@ std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
             pause *= 2;
         }
     }
-    pause = std::max(pause, std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid()));
     if (outcome == Outcome::kDropped) {
+        pause = std::max(pause, std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid()));
         if (const auto heldBack = m_client->GetReadBudget()->OverShareLines().Admit()) {
             LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path
                                       << ": sent more than its share of " << m_allowance.UnitsPerSecond()
-                                      << " bytes a second; dropped, its state read afresh in " << pause.count()
-                                      << " ms" << ara::log::LogThrottle::HeldBackNote(*heldBack);
+                                      << " bytes a second; dropped, its state read afresh in "
+                                      << ReadAfreshIn(pause).count() << " ms"
+                                      << ara::log::LogThrottle::HeldBackNote(*heldBack);
         }
     }
     return pause;
+}
+
+std::chrono::milliseconds EventStream::ReadAfreshIn(std::chrono::milliseconds pause) const {
+    const auto interval = m_client->GetConfiguration().reconnectInterval;
+    if (pause <= interval * kFreshIntervals) {
+        return pause;
+    }
+    const auto grows = std::chrono::ceil<std::chrono::milliseconds>(m_allowance.GrowsAStateReadIn());
+    const auto intervals = std::max<std::int64_t>(1, (grows + interval - std::chrono::milliseconds(1)) / interval);
+    return std::min(pause, interval * intervals);
 }
 
 EventStream::Outcome EventStream::GuardedAttempt() {
@@ -194,6 +265,10 @@ EventStream::Outcome EventStream::Attempt() {
     const ActiveRequest active(*this, http);
     if (!active.Started()) {
         return Outcome::kStopped;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_attempts;
     }
     const auto status = http.Get(m_path, "text/event-stream");
     if (status == 200u) {

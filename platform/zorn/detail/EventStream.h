@@ -24,10 +24,10 @@ class HttpClient;
 // stream that fails as it opens is never taken for a followed one. A stream
 // that cannot be opened or is lost is kInvalid and opened again after the
 // reconnect interval; one that keeps failing as it opens waits twice as long
-// each time, up to kBackoffFactor intervals, until it stayed open that long.
-// When the server refuses it for good (4xx: the object is gone or may not be
-// read) or Stop is called it is kCanceled and the thread ends. The listener
-// hears of every event and state change.
+// each time, up to kBackoffFactor intervals, until it stayed open that long,
+// whatever its share owes. When the server refuses it for good (4xx: the
+// object is gone or may not be read) or Stop is called it is kCanceled and
+// the thread ends. The listener hears of every event and state change.
 //
 // However fast the server sends, a stream reads no more than its share of
 // the client's ReadBudget (see StreamAllowance): every byte read counts,
@@ -36,10 +36,17 @@ class HttpClient;
 // slowly with its backlog kept: the stream is dropped, with what the server
 // had sent, and opened again after the reconnect interval (and once its
 // share owes nothing), so that its first event brings the object's state as
-// it is then. The state stays kSubscribed meanwhile.
+// it is then. The state stays kSubscribed meanwhile. While a dropped stream
+// waits longer than kFreshIntervals reconnect intervals for its share, it
+// reads the object's state by a plain request every reconnect interval, paid
+// from its share as far as the share allows, and hands it on as a snapshot:
+// no debt, however an opening made it, keeps the latest state back longer.
 class EventStream : public std::enable_shared_from_this<EventStream> {
 public:
     static constexpr unsigned kBackoffFactor = 16;
+    // A dropped stream that would wait longer than this many reconnect
+    // intervals reads the object's state afresh meanwhile.
+    static constexpr unsigned kFreshIntervals = 2;
 
     EventStream(std::shared_ptr<ara::rest::Client> client, std::string path,
                 std::weak_ptr<EventStreamListener> listener);
@@ -72,6 +79,17 @@ private:
     void Opened();
     // How long the stream waits before it opens again after `outcome`.
     std::chrono::milliseconds Pause(Outcome outcome);
+    // When a dropped stream that waits `pause` reads the object's state
+    // afresh: as it opens again, or, while it waits long, at the first
+    // reconnect interval by which its share grew a plain read back.
+    std::chrono::milliseconds ReadAfreshIn(std::chrono::milliseconds pause) const;
+    // Waits `pause` after `outcome`, and a dropped stream on until its share
+    // owes nothing, reading the object's state afresh meanwhile when that
+    // takes long; false once the stream stops.
+    bool AwaitReopening(Outcome outcome, std::chrono::milliseconds pause);
+    // Reads the object's state by a plain request, when the share allows it,
+    // and hands it on as a snapshot.
+    void ReadStateAfresh();
     void SetState(ara::rest::SubscriptionState state);
     void Dispatch(const std::string& type, const std::string& data);
     void LogFailure(const std::string& what);

@@ -15,6 +15,17 @@ void StreamAllowance::Opening() {
     m_share.Spend(kConnectionUnits, Clock::now());
 }
 
+void StreamAllowance::ReadStateFromGrowth() { m_stateReadFloor = m_share.Held(Clock::now()); }
+
+bool StreamAllowance::CoversAStateRead() {
+    return m_share.Held(Clock::now()) - static_cast<std::int64_t>(kStateReadUnits) >= m_stateReadFloor;
+}
+
+Clock::duration StreamAllowance::GrowsAStateReadIn() const {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(kStateReadUnits) / static_cast<double>(m_share.UnitsPerSecond())));
+}
+
 std::int64_t StreamAllowance::Floor() const { return m_open ? 0 : -m_openingOverdraft; }
 
 std::size_t StreamAllowance::Room(std::size_t wanted) {

@@ -11,12 +11,14 @@ namespace zorn::detail {
 
 // What one event stream may read from its peer: its share of the client's
 // ReadBudget, each byte read counting one unit, each event handed on
-// kEventUnits more and each connection opened kConnectionUnits. While a connection opens (up to its first event, the
-// state of the object) the stream reads small pieces, whatever its share
-// holds, and may owe up to `openingOverdraft` units, so that a head and a
-// first event within the client's caps are read whole and little more; what
-// it owes is paid before it opens again. Once open it takes no more than its
-// share holds: a peer that sends more finds the stream over it.
+// kEventUnits more and each connection opened kConnectionUnits. While a
+// connection opens (up to its first event, the state of the object) the
+// stream reads small pieces, whatever its share holds, until the share owes
+// `openingOverdraft` units, so that a head and a first event within the
+// client's caps are read whole and little more, and the share never owes
+// more than that. Once open it takes no more than its share holds: a peer
+// that sends more finds the stream over it. A plain read of the object's
+// state is paid as an opening is, from what the share grew back.
 class StreamAllowance : public ReadAllowance {
 public:
     static constexpr std::size_t kEventUnits = 4096;
@@ -28,6 +30,15 @@ public:
 
     // A connection starts to open, and is paid for.
     void Opening();
+    // Plain reads of the object's state are paid from what the share grows
+    // back from now on: they never leave it owing more than it owes now.
+    void ReadStateFromGrowth();
+    // Whether the share grew back enough since ReadStateFromGrowth to pay a
+    // plain read of the state: a connection, a small answer and its event.
+    bool CoversAStateRead();
+    // How long the share takes to grow back a plain read of the state, at
+    // the rate it grows back now.
+    ReadBudget::Clock::duration GrowsAStateReadIn() const;
     // Whether the connection has handed its first event on.
     bool IsOpen() const { return m_open; }
     // Counts an event to hand on; false when the open stream's share does
@@ -49,8 +60,14 @@ private:
     // open.
     std::int64_t Floor() const;
 
+    // What a plain read of the state costs: its connection, a small answer
+    // and its event.
+    static constexpr std::size_t kStateReadUnits = kConnectionUnits + kEventUnits + kOpeningPiece;
+
     ReadBudget::Share m_share;
     const std::int64_t m_openingOverdraft;
+    // What plain reads of the state leave the share at least.
+    std::int64_t m_stateReadFloor = 0;
     bool m_open = false;
     bool m_over = false;
 };

@@ -33,7 +33,7 @@ constexpr std::size_t kOverdraft = 5000;
 // A share of 20,000 units that grows back at a unit a second: nothing grows
 // back while a case runs.
 StreamAllowance Allowance() {
-    return StreamAllowance(std::make_shared<ReadBudget>(64, 64 * 20000), kOverdraft);
+    return StreamAllowance(std::make_shared<ReadBudget>(1, 64 * 20000), kOverdraft);
 }
 
 TEST(StreamAllowance, AConnectionThatOpensReadsSmallPiecesAndOwesNoMoreThanItsOverdraft) {
@@ -92,6 +92,23 @@ TEST(StreamAllowance, AnOpenStreamHandsOnNoEventItsShareDoesNotCover) {
     EXPECT_FALSE(allowance.IsOver());
     EXPECT_FALSE(allowance.TakeEvent());
     EXPECT_TRUE(allowance.IsOver());
+}
+
+// A plain read of the state is paid from what the share grew back since the
+// stream began to read the state so: it never deepens what the share owes.
+TEST(StreamAllowance, APlainReadOfTheStateIsPaidFromWhatTheShareGrewBack) {
+    // A lone share that grows back 100,000 units a second.
+    StreamAllowance allowance(std::make_shared<ReadBudget>(100000, 64 * 20000), kOverdraft);
+    allowance.Opening();
+    allowance.Took(20000);
+    allowance.ReadStateFromGrowth();
+    // It would take 87 ms to grow back.
+    EXPECT_FALSE(allowance.CoversAStateRead());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(allowance.CoversAStateRead());
+    // What grew back before does not count once the reads begin anew.
+    allowance.ReadStateFromGrowth();
+    EXPECT_FALSE(allowance.CoversAStateRead());
 }
 
 // Counts what a reader receives, and refuses beyond `most`; each receive

@@ -100,6 +100,15 @@ bool Tool_process::WaitForLine(const std::string& line) {
     return false;
 }
 
+bool Tool_process::WaitForLineStartingWith(const std::string& prefix) {
+    while (const auto next = ReadLine()) {
+        if (next->rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Tool_process::WriteLine(const std::string& line) {
     const std::string text = line + "\n";
     [[maybe_unused]] const auto written = ::write(m_input, text.data(), text.size());

@@ -27,6 +27,8 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
     // Reads lines until one equals `line`; false when it did not come.
     bool WaitForLine(const std::string& line);
+    // Reads lines until one begins with `prefix`; false when it did not come.
+    bool WaitForLineStartingWith(const std::string& prefix);
     void WriteLine(const std::string& line);
     void CloseInput();
     void Kill(int signal);
