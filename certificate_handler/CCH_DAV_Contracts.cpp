@@ -141,8 +141,13 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_SlotLabels(CCHAct_InstallCont
 }
 
 bool CCH_DAV_Contracts::ExecuteContractsActionPart_ClearBacklog(CCHAct_InstallContract& action) {
-    if (!ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records,
-                      CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()))) {
+    // The vehicle key decrypts the contract key: a change standing on it (a
+    // factory reset's removal among them) goes first, so that no contract is
+    // installed that such a change would leave without its vehicle key.
+    auto objects = CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex());
+    const auto vehicle = CredentialObjects::VehicleData(*m_credential_store);
+    objects.insert(objects.end(), vehicle.begin(), vehicle.end());
+    if (!ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records, objects)) {
         action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "crypto/RepeatedTry.h"
 #include "platform/log/Logging.h"
 #include "platform/per/Exception.h"
 #include "platform/per/detail/StoreCodec.h"
@@ -92,7 +93,10 @@ std::string ValueOutcome(const KvsType& value) {
     }
 }
 
-ara::log::Logger& ChangeLogger() { return ara::log::CreateLogger("TCHG", "Token change recovery"); }
+// The lines of a change that fails.
+RepeatedTry::Lines ChangeLogger() {
+    return RepeatedTry::Lines(ara::log::CreateLogger("TCHG", "Token change recovery"));
+}
 
 }  // namespace
 
@@ -391,9 +395,10 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
 }
 
 bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
+    const RepeatedTry::Lines failed(logger);
     const std::string prefix = "Token change of " + m_name + " was interrupted: ";
     const auto unknown = [&](Kind kind, const std::string& label) {
-        logger.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
+        failed.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
                          << "; the change stays recorded";
         return false;
     };
@@ -414,7 +419,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         // earlier try did is on the disk before the record goes.
         logger.LogWarn() << prefix << "no staged object is left, so nothing remains to be done";
         if (!platform::SoftHsmTokenStore::Sync()) {
-            logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+            failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
             return false;
         }
         const bool dropped = RemoveRecord();
@@ -432,7 +437,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
             return unknown(step.kind, step.label);
         }
         if (!*final_there) {
-            logger.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
+            failed.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
                               << " is neither staged nor there; the change stays recorded";
             return false;
         }
@@ -449,7 +454,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
             continue;
         }
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
-            logger.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
+            failed.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
                              << "; the change stays recorded";
             return false;
         }
@@ -465,7 +470,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         }
         const std::string staged = StagingLabel(step.label);
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
-            logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
+            failed.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
                              << " cannot become " << step.label << "; the change stays recorded";
             return false;
         }
@@ -477,7 +482,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     }
     // What the recovery did must outlast a power loss before the record goes.
     if (!platform::SoftHsmTokenStore::Sync()) {
-        logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+        failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
         return false;
     }
     if (!OnDisk()) {
