@@ -122,8 +122,8 @@ public:
     bool DeriveSessionDiffieHellmanKey(const std::string& private_key_label,
                                        const std::vector<std::uint8_t>& peer_public_key,
                                        unsigned long& key_handle) override;
-    bool UnwrapAsymetricPrivateKey(const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label,
-                                   const unsigned long& key_handle) override;
+    Unwrapping UnwrapPrivateKey(const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label,
+                                const unsigned long& key_handle) override;
     bool ComparePublicKeys(const Botan::X509_Certificate& certificate, const std::string& private_key_label,
                            bool&& compare_fingerprints) override;
     bool VerifyPublicContractKey(const Botan::X509_Certificate& certificate,
