@@ -157,7 +157,9 @@ public:
                                                    std::string& /*temp_crt*/, std::string& /*temp_priv_key*/,
                                                    std::string& /*temp_pub_key*/) {}
 
-    // Generates a P-256 key pair in the token.
+    // Generates a P-256 key pair in the token. A new object counts, here and
+    // in the other creations below, only once its file reads back whole:
+    // SoftHSM2 does not see a write that a full disk lost.
     virtual bool CreateNewPKeyPair(const std::string& /*private_key_label*/,
                                    const std::string& /*public_key_label*/) {
         return false;

@@ -11,6 +11,7 @@
 #include "platform/pkcs11/PKCS11_ECDH_KeyAgreement.h"
 #include "platform/pkcs11/PKCS11_KeyWrapper.h"
 #include "platform/pkcs11/ScopedSessionObject.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace pnc::pnc_common {
 
@@ -107,8 +108,12 @@ CCryptoLibraryWrapperBotan_new_NUVA::Unwrapping CCryptoLibraryWrapperBotan_new_N
         const std::vector<std::uint8_t> ciphertext(encrypted_key.begin() + kIvLength, encrypted_key.end());
         // Only the unwrapped key is a new labelled object; a refused input leaves the kept objects.
         TokenObjectsChanging();
+        const auto files = platform::SoftHsmTokenStore::ObjectFiles();
         Botan::PKCS11::PKCS11_KeyWrapper(decryption).unwrapKey(ciphertext, properties);
-        return Unwrapping::Stored;
+        if (platform::SoftHsmTokenStore::MadeSinceWhole(files)) {
+            return Unwrapping::Stored;
+        }
+        outcome = Unwrapping::NotStored;
     } catch (const Botan::PKCS11::PKCS11_KeyWrapper::NotStored&) {
         m_logger.LogInfo() << name << ": EXCEPTION - the token cannot store the key";
         outcome = Unwrapping::NotStored;

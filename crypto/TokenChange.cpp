@@ -156,6 +156,9 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     // happens: the change can still go back when the token refuses a step.
     const bool replaces = HasOldObject();
     auto refused = CarryOut(0, false);
+    // The token's view is its files unless it refused a step: each step it
+    // made went to the disk (a copy read back whole from its file).
+    const bool read_again = refused.has_value();
     if (refused && refused->first == 0) {
         failed_code = refused->second;
         return Stopped(false);
@@ -174,7 +177,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     if (!m_values_stored) {
         StoreValues(nullptr);
     }
-    if (!Synced() || !OnDisk()) {
+    if (!Synced() || !OnDisk(read_again)) {
         // Done, but not on the disk: the record stays for the next start.
         failed_code = m_steps.empty() ? 0 : m_steps.back().code;
         return Outcome::Unfinished;
@@ -276,17 +279,11 @@ std::size_t TokenChange::LastPromotion() const {
     return m_steps.size();
 }
 
-bool TokenChange::Drop() { return Synced() && OnDisk() && RemoveRecord(); }
+bool TokenChange::Drop() { return Synced() && OnDisk(false) && RemoveRecord(); }
 
 bool TokenChange::StagedOnDisk() const {
     if (!HasPromotions()) {
         return true;
-    }
-    if (!m_wrapper->ReadTokenAgain()) {
-        ChangeLogger().LogError() << "Token change of " << m_name
-                                  << ": the token cannot be read again to find its staged objects; the change does "
-                                     "not begin";
-        return false;
     }
     for (const auto& step : m_steps) {
         if (step.promote && !Presence(step.kind, StagingLabel(step.label)).value_or(false)) {
@@ -299,13 +296,13 @@ bool TokenChange::StagedOnDisk() const {
     return true;
 }
 
-bool TokenChange::OnDisk() const {
+bool TokenChange::OnDisk(bool read_again) const {
     if (m_steps.empty()) {
         return true;
     }
     const std::string stays = "; the change stays recorded and is completed before its objects change next, or at "
                               "the next start";
-    if (!m_wrapper->ReadTokenAgain()) {
+    if (read_again && !m_wrapper->ReadTokenAgain()) {
         ChangeLogger().LogError() << "Token change of " << m_name << ": the token cannot be read again" << stays;
         return false;
     }
@@ -485,7 +482,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
         return false;
     }
-    if (!OnDisk()) {
+    if (!OnDisk(true)) {
         return false;
     }
     const bool dropped = RemoveRecord();

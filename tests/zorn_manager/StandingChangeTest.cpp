@@ -340,10 +340,10 @@ TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceO
     Start();
     EXPECT_EQ(ReplaceWhileRemovalsFail(2), "present");
     ASSERT_EQ(StandingRecords(), 1u);
-    SystemCallFaults::Stop();
     const std::string moved = tokens + ".moved";
     fs::rename(tokens, moved);
     fs::copy(moved, tokens, fs::copy_options::recursive);
+    SystemCallFaults::Stop();
     const auto copyBefore = SortedSlotObjects();
 
     std::this_thread::sleep_for(1s);
