@@ -243,18 +243,27 @@ INSTANTIATE_TEST_SUITE_P(RemovalsFailing, LastingResetFaultTest,
                          });
 
 // A replacement of slot 3 that stands while its removals keep failing, from
-// the `first`th on: among the old objects, or once staged objects take
-// their final labels. Its element stays with the new contractId through
-// every try in vain, and shows the contract's validity once it is carried
-// out, as a replacement completed at once does.
-class LastingReplacementFaultTest : public StandingChangeTest, public ::testing::WithParamInterface<unsigned long> {};
+// the `first`th on: among the old objects, the old contract's certificate
+// and key still held, or once staged objects take their final labels, the
+// old contract gone. Its element stays with the new contractId through every
+// try in vain, and shows the contract's validity once it is carried out, as
+// a replacement completed at once does.
+struct LastingReplacementFault {
+    unsigned long first;
+    std::string shown;  // the slot's contract meanwhile
+};
+
+void PrintTo(const LastingReplacementFault& fault, std::ostream* out) { *out << fault.first; }
+
+class LastingReplacementFaultTest : public StandingChangeTest,
+                                    public ::testing::WithParamInterface<LastingReplacementFault> {};
 
 TEST_P(LastingReplacementFaultTest, TheElementOfTheReplacementStaysUntilItIsCarriedOut) {
     token.SeedContract(4);
     standingChangesRetry = 100ms;
     Start();
     const std::string location = Upload(CaptureBytes());
-    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), GetParam(), true);
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), GetParam().first, true);
     const Answer answer = PostContract("3", location);
     ASSERT_EQ(answer.body.value("contractCertificateState", ""), "present");
     ASSERT_EQ(StandingRecords(), 1u);
@@ -268,6 +277,8 @@ TEST_P(LastingReplacementFaultTest, TheElementOfTheReplacementStaysUntilItIsCarr
     ASSERT_GE(Tries(), 2u) << "tried again in vain";
     EXPECT_EQ(StandingRecords(), 1u);
     EXPECT_TRUE(shown()) << "the element of the replacement is gone while it stands";
+    // contractCertificates and type 1 signing take what the slot's labels hold.
+    EXPECT_EQ(HeldEmaid(), GetParam().shown);
 
     SystemCallFaults::Stop();
     EXPECT_TRUE(Eventually([&] { return StandingRecords() == 0 && HeldEmaid() == kCaptureEmaid; }, 20s));
@@ -277,7 +288,9 @@ TEST_P(LastingReplacementFaultTest, TheElementOfTheReplacementStaysUntilItIsCarr
     EXPECT_EQ(SortedSlotObjects(), kSlot3);
 }
 
-INSTANTIATE_TEST_SUITE_P(RemovalsFailingFrom, LastingReplacementFaultTest, ::testing::Values(2ul, 5ul));
+INSTANTIATE_TEST_SUITE_P(RemovalsFailingFrom, LastingReplacementFaultTest,
+                         ::testing::Values(LastingReplacementFault{2, provisioning::TestPki::kContractEmaid},
+                                           LastingReplacementFault{5, ""}));
 
 // While the same records stand and the fault lasts, the tries come less and
 // less often, signings included; a try in vain says so once, never that
