@@ -156,8 +156,10 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     // happens: the change can still go back when the token refuses a step.
     const bool replaces = HasOldObject();
     auto refused = CarryOut(0, false);
-    // The token's view is its files unless it refused a step: each step it
-    // made went to the disk (a copy read back whole from its file).
+    // A change whose every step the token made is on the disk as the steps
+    // say: each removal it made is gone from its files, each copy read back
+    // whole from its file. After a refused step its view may not be its
+    // files, which OnDisk reads again.
     const bool read_again = refused.has_value();
     if (refused && refused->first == 0) {
         failed_code = refused->second;
@@ -177,7 +179,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     if (!m_values_stored) {
         StoreValues(nullptr);
     }
-    if (!Synced() || !OnDisk(read_again)) {
+    if (!Synced() || (read_again && !OnDisk())) {
         // Done, but not on the disk: the record stays for the next start.
         failed_code = m_steps.empty() ? 0 : m_steps.back().code;
         return Outcome::Unfinished;
@@ -279,7 +281,7 @@ std::size_t TokenChange::LastPromotion() const {
     return m_steps.size();
 }
 
-bool TokenChange::Drop() { return Synced() && OnDisk(false) && RemoveRecord(); }
+bool TokenChange::Drop() { return Synced() && RemoveRecord(); }
 
 bool TokenChange::StagedOnDisk() const {
     if (!HasPromotions()) {
@@ -296,13 +298,13 @@ bool TokenChange::StagedOnDisk() const {
     return true;
 }
 
-bool TokenChange::OnDisk(bool read_again) const {
+bool TokenChange::OnDisk() const {
     if (m_steps.empty()) {
         return true;
     }
     const std::string stays = "; the change stays recorded and is completed before its objects change next, or at "
                               "the next start";
-    if (read_again && !m_wrapper->ReadTokenAgain()) {
+    if (!m_wrapper->ReadTokenAgain()) {
         ChangeLogger().LogError() << "Token change of " << m_name << ": the token cannot be read again" << stays;
         return false;
     }
@@ -482,7 +484,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
         return false;
     }
-    if (!OnDisk(true)) {
+    if (!OnDisk()) {
         return false;
     }
     const bool dropped = RemoveRecord();

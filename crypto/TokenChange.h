@@ -84,11 +84,11 @@ public:
     // at the end leaves it Unfinished with the last step's code.
     Outcome Complete(std::uint8_t& failed_code);
     // Syncs the token and removes the record of a change whose steps its
-    // caller carried out, each made by the token (one it reported failed is
-    // judged by the token read again, which its removals do themselves),
-    // once what they did is on the disk; false, with an error line, when the
-    // sync fails or the token is not as the steps say (the record stays to
-    // be carried out again), or the store keeps the record.
+    // caller carried out, each made by the token (a removal it reported
+    // failed is judged by the token read again, as the wrapper's removals
+    // do), once what they did is on the disk; false, with an error line,
+    // when the sync fails (the record stays to be carried out again) or the
+    // store keeps the record.
     bool Drop();
     // Ends a change whose steps its caller carried out and the token
     // stopped: with nothing of it `begun` the token is as it was and the
@@ -154,16 +154,13 @@ private:
     // token's view of them is its files. False, with an error line, when it
     // does not.
     bool StagedOnDisk() const;
-    // Whether the token's files are as the steps say: each removed label
-    // empty, each promoted label holding its object and its staging label
-    // empty. SoftHSM2 reports a removal failed that it made, and hides an
-    // object whose removal failed on the disk, so a record goes only on
-    // this. With `read_again` the token is read again from its files first:
-    // after a step it refused, or in a recovery, its view may not be its
-    // files; the view of a change whose every step it made is (each removal
-    // it made is gone from the disk, each copy read back whole from its
-    // file), and is not read again. False, with an error line, otherwise.
-    bool OnDisk(bool read_again) const;
+    // Whether the token read again from its files is as the steps say: each
+    // removed label empty, each promoted label holding its object and its
+    // staging label empty. SoftHSM2 reports a removal failed that it made,
+    // and hides an object whose removal failed on the disk, so after a step
+    // it refused, and in a recovery, a record goes only on this. False, with
+    // an error line, otherwise.
+    bool OnDisk() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();
     // Nothing when the token cannot be searched.
