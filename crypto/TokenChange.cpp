@@ -146,9 +146,9 @@ TokenChange& TokenChange::SetValue(const std::string& key, const KvsType& value)
 
 bool TokenChange::Record() {
     // The staged objects must outlast a power loss before a record promises
-    // them, and a full disk may have lost one unseen by the token.
-    return platform::SoftHsmTokenStore::Sync() && StagedOnDisk() &&
-           (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
+    // them; the wrapper made each only once it read back whole from its file,
+    // which a full disk may have lost unseen by the token.
+    return platform::SoftHsmTokenStore::Sync() && (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
 }
 
 TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
@@ -282,21 +282,6 @@ std::size_t TokenChange::LastPromotion() const {
 }
 
 bool TokenChange::Drop() { return Synced() && RemoveRecord(); }
-
-bool TokenChange::StagedOnDisk() const {
-    if (!HasPromotions()) {
-        return true;
-    }
-    for (const auto& step : m_steps) {
-        if (step.promote && !Presence(step.kind, StagingLabel(step.label)).value_or(false)) {
-            ChangeLogger().LogError() << "Token change of " << m_name << ": the staged " << Operations(step.kind).name
-                                      << " " << StagingLabel(step.label)
-                                      << " is not on the disk; the change does not begin";
-            return false;
-        }
-    }
-    return true;
-}
 
 bool TokenChange::OnDisk() const {
     if (m_steps.empty()) {

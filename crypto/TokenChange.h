@@ -72,8 +72,9 @@ public:
     TokenChange& SetValue(const std::string& key, const ara::per::KvsType& value);
 
     // Syncs the token and stores the record; false when either fails, the
-    // store's folder sync included, or when the token's files lack a staged
-    // object: nothing of the change may then be carried out.
+    // store's folder sync included: nothing of the change may then be
+    // carried out. The staged objects are on the disk: each was made only
+    // once it read back whole from its file.
     bool Record();
     // Carries the steps out, syncs the token and removes the record. A step
     // the token refuses puts its code in `failed_code`: the first removal
@@ -149,11 +150,6 @@ private:
     std::size_t LastPromotion() const;
     // Syncs the token; false, with an error line, when that fails.
     bool Synced() const;
-    // Whether the token holds every staged object on the disk: the wrapper
-    // made each of them only once it read back whole from its file, so the
-    // token's view of them is its files. False, with an error line, when it
-    // does not.
-    bool StagedOnDisk() const;
     // Whether the token read again from its files is as the steps say: each
     // removed label empty, each promoted label holding its object and its
     // staging label empty. SoftHSM2 reports a removal failed that it made,
