@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "crypto/TokenChangeInProgress.h"
 #include "crypto/RepeatedTry.h"
+#include "crypto/TokenChangeInProgress.h"
 #include "platform/log/Logging.h"
 
 namespace pnc::pnc_common {
@@ -62,7 +62,7 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
     for (auto change = named.begin(); change != named.end(); ++change) {
         if (!change->CompleteInterrupted(logger)) {
             failed.LogError() << "Token change of " << change->Name()
-                                       << " stays recorded: no change of its objects may begin until it is complete";
+                              << " stays recorded: no change of its objects may begin until it is complete";
             // A refused step may follow others of the same record.
             FollowViews(named.begin(), std::next(change), views, &View::refresh);
             FollowViews(named.begin(), change, views, &View::carried_out);
