@@ -141,8 +141,13 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_SlotLabels(CCHAct_InstallCont
 }
 
 bool CCH_DAV_Contracts::ExecuteContractsActionPart_ClearBacklog(CCHAct_InstallContract& action) {
-    if (!ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records,
-                      CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex()))) {
+    // The vehicle key decrypts the contract key: a change standing on it (a
+    // factory reset's removal among them) goes first, so that no contract is
+    // installed that such a change would leave without its vehicle key.
+    auto objects = CredentialObjects::ContractSlot(*m_credential_store, action.GetContractIndex());
+    const auto vehicle = CredentialObjects::VehicleData(*m_credential_store);
+    objects.insert(objects.end(), vehicle.begin(), vehicle.end());
+    if (!ClearBacklog(*m_crypto_wrapper, *m_credential_store, m_records, objects)) {
         action.SetErrorType(CCHAct_InstallContract::ACT_ERROR_INTERNAL_IMPL_NULL);
         return false;
     }
@@ -183,8 +188,13 @@ bool CCH_DAV_Contracts::ExecuteContractsActionPart_StageContract(CCHAct_InstallC
     if (!m_crypto_wrapper->DeriveSessionDiffieHellmanKey(vehicle_key, action.GetDhPublicKey(), session_key)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_DEFFIE_HELLMAN_KEY_DERIVATION_FAILED);
     }
-    if (!m_crypto_wrapper->UnwrapAsymetricPrivateKey(action.GetEncryptedPrivateKey(), staging_key, session_key)) {
-        return fail(CCHAct_InstallContract::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED);
+    // A key that decrypted but that the token could not store (its object
+    // refused, or its file's write lost) is no key that did not decrypt.
+    using Unwrapping = pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf::Unwrapping;
+    switch (m_crypto_wrapper->UnwrapPrivateKey(action.GetEncryptedPrivateKey(), staging_key, session_key)) {
+        case Unwrapping::Refused: return fail(CCHAct_InstallContract::ACT_ERROR_UNWRAP_CONTRACT_PRIVATE_KEY_FAILED);
+        case Unwrapping::NotStored: return fail(CCHAct_InstallContract::ACT_ERROR_UNWRAPED_CONTR_PRIVATE_KEY_NOT_EXIST);
+        case Unwrapping::Stored: break;
     }
     if (!m_crypto_wrapper->CheckIfPrivateKeyPresentInStore_ByLabel(staging_key)) {
         return fail(CCHAct_InstallContract::ACT_ERROR_UNWRAPED_CONTR_PRIVATE_KEY_NOT_EXIST);

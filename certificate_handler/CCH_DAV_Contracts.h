@@ -47,8 +47,8 @@ private:
     };
     bool ExecuteContractsActionPart_SlotLabels(pnc_contr_certif_act::CCHAct_InstallContract& action,
                                                ContractSlotLabels& slot);
-    // Carries out the records left over by earlier changes of the slot
-    // (TokenChangeBacklog); false when one stays.
+    // Carries out the records left over by earlier changes of the slot or
+    // of the vehicle data (TokenChangeBacklog); false when one stays.
     bool ExecuteContractsActionPart_ClearBacklog(pnc_contr_certif_act::CCHAct_InstallContract& action);
     // The new key and the decoded chain that it matches under the staging
     // labels; on failure nothing staged is left.

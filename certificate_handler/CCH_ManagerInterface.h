@@ -63,9 +63,15 @@ public:
     // recompute its state; a reset that a power loss interrupted is carried
     // out at the next start, the values with it, and so is one that the
     // token stopped once it had begun. Waits for any running action. True
-    // only when both removals stand (carried out, or begun and left to their
-    // records) and the state machine recomputed its state.
+    // only when both removals stand (carried out, or begun and left to the
+    // reset's record) and the state machine recomputed its state.
     virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) = 0;
+    // Whether a factory reset that the token stopped once it had begun stands
+    // under its record: it is completed before its credentials change next
+    // (no contract and no vehicle data can be installed before), as soon as
+    // the token allows, or at the next start. Reading the records costs
+    // nothing else; false without records.
+    virtual bool FactoryResetStands() const = 0;
 
     // Carries out, as the next start would, every token change that stands
     // under its record while no change of it runs (one the token stopped,
@@ -73,8 +79,10 @@ public:
     // and what it removed is gone before the restart; the store's view of
     // what it changed is refreshed, and the groups are noted for
     // TakeLeftoverChanges. Waits for any running action; does nothing, at
-    // the cost of reading the records, while none stands. True when one was
-    // carried out and none stands any more.
+    // the cost of reading the records, while none stands, and while the
+    // same records wait after a failed try (StandingChangesRetry), or the
+    // token folder is no longer the one held. True when one was carried out
+    // and none stands any more.
     virtual bool FinishStandingChanges() const = 0;
 
     // The credential groups (E_PADBT_Contracts, E_PADBT_VehicleData) whose

@@ -9,9 +9,9 @@
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CredentialObjects.h"
 #include "common/CommonRoutineActionType.h"
+#include "crypto/RepeatedTry.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
-#include "crypto/TokenChangeBacklog.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
@@ -24,7 +24,6 @@ using pnc::pnc_utilities::ECertificateEnvironmetType;
 using pnc::pnc_utilities::INIT_TRUST_ANCH_ELEMENT_KEY_ID;
 using pnc::pnc_utilities::cryptolib_objects::REVOCATION_DATA_TYPE;
 using pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
-using pnc::pnc_common::TokenChangeBacklog;
 using RefreshGroup = pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType;
 
 const char* const kFactoryReset = "factory reset";
@@ -300,11 +299,11 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     // start.
     const pnc::platform::WriteFaultPoint::Change change;
     bool removed = false;
+    bool begun = false;
     {
         const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
         const pnc::pnc_common::TokenChangeInProgress in_progress(kFactoryReset);
-        const bool begun =
-            RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts);
+        begun = RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts);
         removed = begun && RecordFactoryReset(false, values) &&
                   RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
         if (m_crypto) {
@@ -322,7 +321,9 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     }
     const bool recomputed =
         ExecuteCallbackRoutine<bool>(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger);
-    if (removed && recomputed) {
+    // A reset the token stopped once it had begun is completed from its
+    // record, the vehicle data with it: it stands as a reset carried out.
+    if ((removed || (begun && FactoryResetStands())) && recomputed) {
         m_logger.LogInfo() << "CContractsCertificatesHandler::FactoryResetData - SUCCESSFULLY";
         return true;
     }
@@ -330,22 +331,53 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     return false;
 }
 
-bool CContractsCertificatesHandler::FinishStandingChanges() const {
-    if (!m_crypto || !TokenChangeBacklog::AnyStanding(m_records)) {
+bool CContractsCertificatesHandler::FactoryResetStands() const {
+    if (!m_records) {
         return false;
     }
-    const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
+    const auto stored = m_records->TokenChanges();
+    return stored && stored->count(kFactoryReset) != 0;
+}
+
+bool CContractsCertificatesHandler::FinishStandingChanges() const {
+    if (!m_crypto) {
+        return false;
+    }
+    if (const auto standing = m_retry.Standing(*m_crypto, m_records, m_logger);
+        standing.empty() || !m_retry.Due(standing)) {
+        return false;
+    }
+    auto& proxy = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance();
+    const auto exclusive = proxy.Exclusive();
+    // Another change may have carried them out meanwhile.
+    const auto standing = m_retry.Standing(*m_crypto, m_records, m_logger);
+    if (standing.empty()) {
+        return false;
+    }
+    const pnc::pnc_common::RepeatedTry repeated(m_retry.Repeats(standing));
     const TeeConnectionScope connection(m_crypto);
     CredentialObjects::Objects objects = CredentialObjects::RootCaSlots(*m_impl);
     for (const auto& group : {CredentialObjects::AllContracts(*m_impl), CredentialObjects::VehicleData(*m_impl)}) {
         objects.insert(objects.end(), group.begin(), group.end());
     }
-    const bool finished = connection.Connected() &&
-                          pnc_contr_certif_vis::ClearBacklog(*m_crypto, *m_impl, m_records, objects) &&
-                          !TokenChangeBacklog::AnyStanding(m_records);
+    const bool cleared = connection.Connected() && proxy.HoldsTokenFolder() &&
+                         pnc_contr_certif_vis::ClearBacklog(*m_crypto, *m_impl, m_records, objects);
+    const auto left = m_retry.Standing(*m_crypto, m_records, m_logger);
+    m_retry.Tried(left);
+    const bool finished = cleared && left.empty();
     m_logger.LogInfo() << "CContractsCertificatesHandler::FinishStandingChanges - "
                        << (finished ? "SUCCESSFULLY" : "FAILED");
+    if (!left.empty()) {
+        m_logger.LogInfo() << "CContractsCertificatesHandler::FinishStandingChanges: " << left.size()
+                           << " token changes stand after " << m_retry.FailedTries()
+                           << " tries in a row; the next try comes in " << m_retry.Wait().count() << " ms at the "
+                           << "earliest";
+    }
     return finished;
+}
+
+void CContractsCertificatesHandler::SetStandingChangesWait(std::chrono::milliseconds first_wait) {
+    m_retry.SetFirstWait(first_wait);
 }
 
 bool CContractsCertificatesHandler::RecordFactoryReset(bool with_contracts,

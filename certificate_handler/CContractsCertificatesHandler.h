@@ -17,6 +17,7 @@
 #include "certificate_handler/CCH_AbstractInterface.h"
 #include "certificate_handler/CCH_ManagerInterface.h"
 #include "certificate_handler/CCH_SM_PNC_AbstractInterface.h"
+#include "certificate_handler/StandingChangesRetry.h"
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/RevocationDataType.h"
@@ -53,6 +54,10 @@ public:
     // Observes the authentication timer's Timeout and Stop without owning
     // itself through the timer; logs a failure when there is no timer.
     void RegisterObserver();
+    // The wait after a failed try of the standing token changes
+    // (StandingChangesRetry); the zorn manager's retry period, 10 s unless a
+    // test shortens it.
+    void SetStandingChangesWait(std::chrono::milliseconds first_wait);
 
     // CCH_AbstractInterface
     void RefreshDataRef() override;
@@ -118,6 +123,7 @@ public:
     bool TEEExist_ValidVehicleData() const override;
     bool TEEExist_InstalledVehicleData() const override;
     bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override;
+    bool FactoryResetStands() const override;
     bool FinishStandingChanges() const override;
     std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType> TakeLeftoverChanges()
         override;
@@ -177,6 +183,8 @@ private:
     CryptoWrapper m_crypto;
     ChangeRecords m_records;
     ara::log::Logger& m_logger;
+    // When the standing token changes are tried again.
+    mutable StandingChangesRetry m_retry;
 };
 
 }  // namespace pnc::pnc_service::pnc_contr_certif

@@ -1,8 +1,6 @@
 // Construction, the token connection and the searches every operation uses.
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 
-#include <botan/mem_ops.h>
-
 #include <limits>
 #include <stdexcept>
 
@@ -19,18 +17,6 @@ constexpr std::size_t kMaxHandles = 100;
 
 ara::log::Logger& WrapperLogger() {
     return ara::log::CreateLogger("2RYP", "Crypto lib wrapper new- based on Botan NUVA library");
-}
-
-// The user PIN in secure memory; the settings' copy is wiped at once.
-Botan::secure_vector<uint8_t> UserPin() {
-    std::string error;
-    auto pin = platform::Settings::TokenPin(error);
-    if (!pin) {
-        throw std::runtime_error(error);
-    }
-    Botan::secure_vector<uint8_t> secure(pin->begin(), pin->end());
-    Botan::secure_scrub_memory(pin->data(), pin->size());
-    return secure;
 }
 
 std::vector<unsigned long> FindHandles(Botan::PKCS11::Session& session, Botan::PKCS11::AttributeContainer& search) {
@@ -51,7 +37,7 @@ CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots, const Botan::PKCS1
 
 }  // namespace
 
-CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(bool login) {
+CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(TokenPin* pin) {
     using Step = TokenConnectionFailure::Step;
     Step step = Step::Module;
     try {
@@ -61,9 +47,9 @@ CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(bool login) {
         m_slot = std::make_unique<Botan::PKCS11::Slot>(*m_module, FirstSlot(m_slots, *m_module));
         step = Step::Session;
         m_session = std::make_unique<Botan::PKCS11::Session>(*m_slot, false);
-        if (login) {
+        if (pin != nullptr) {
             step = Step::Login;
-            m_session->login(Botan::PKCS11::UserType::User, UserPin());
+            m_session->login(Botan::PKCS11::UserType::User, pin->Get());
         }
         step = Step::CertificateStore;
         m_certificate_store = std::make_unique<Botan::PKCS11::PKCS11_Certificate_Store>(*m_session, *m_module);
@@ -98,7 +84,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::Build_tee_connection() const {
         // A new connection's handles are its own.
         m_token_objects.Clear();
         m_tee_connection.reset();
-        m_tee_connection = std::make_unique<TEEConnection>(true);
+        m_tee_connection = std::make_unique<TEEConnection>(&m_pin);
         m_tee_connected = m_tee_connection->m_ok;
         ReportConnectionOutcome(*m_tee_connection);
     }
@@ -134,7 +120,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RebuildConnection() const {
     // reads the token's files when it is initialised again.
     m_token_objects.Clear();
     m_tee_connection.reset();
-    m_tee_connection = std::make_unique<TEEConnection>(true);
+    m_tee_connection = std::make_unique<TEEConnection>(&m_pin);
     m_tee_connected = m_tee_connection->m_ok;
     ReportConnectionOutcome(*m_tee_connection);
     if (m_tee_connected && !m_tee_connection->m_module->initialised_here()) {

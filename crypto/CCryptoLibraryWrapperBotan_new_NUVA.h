@@ -18,6 +18,7 @@
 #include "crypto/CheckedPublicKeys.h"
 #include "crypto/TokenConnectionFailure.h"
 #include "crypto/TokenObjectCache.h"
+#include "crypto/TokenPin.h"
 #include "platform/log/Logger.h"
 #include "platform/pkcs11/Module.h"
 #include "platform/pkcs11/PKCS11_ECDSA_PrivateKey.h"
@@ -43,9 +44,9 @@ public:
     // reverse order, so the session closes before the module is finalised.
     class TEEConnection {
     public:
-        // Any failure is caught and leaves m_ok false with what was built
-        // so far.
-        explicit TEEConnection(bool login);
+        // Logs in with `pin` unless it is null. Any failure is caught and
+        // leaves m_ok false with what was built so far.
+        explicit TEEConnection(TokenPin* pin);
         TEEConnection(const TEEConnection&) = delete;
         TEEConnection& operator=(const TEEConnection&) = delete;
 
@@ -122,8 +123,8 @@ public:
     bool DeriveSessionDiffieHellmanKey(const std::string& private_key_label,
                                        const std::vector<std::uint8_t>& peer_public_key,
                                        unsigned long& key_handle) override;
-    bool UnwrapAsymetricPrivateKey(const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label,
-                                   const unsigned long& key_handle) override;
+    Unwrapping UnwrapPrivateKey(const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label,
+                                const unsigned long& key_handle) override;
     bool ComparePublicKeys(const Botan::X509_Certificate& certificate, const std::string& private_key_label,
                            bool&& compare_fingerprints) override;
     bool VerifyPublicContractKey(const Botan::X509_Certificate& certificate,
@@ -263,6 +264,9 @@ private:
     mutable std::size_t m_refused_connects = 0;
     // The token refused the PIN: no connection is built again.
     mutable bool m_pin_refused = false;
+    // Read at the first login, kept for every later one. Guarded by the
+    // connection lock.
+    mutable TokenPin m_pin;
     // The error line last logged for a failed connection; empty after a connection was built.
     mutable std::string m_reported_failure;
     std::string m_oid_domain_component;

@@ -157,7 +157,9 @@ public:
                                                    std::string& /*temp_crt*/, std::string& /*temp_priv_key*/,
                                                    std::string& /*temp_pub_key*/) {}
 
-    // Generates a P-256 key pair in the token.
+    // Generates a P-256 key pair in the token. A new object counts, here and
+    // in the other creations below, only once its file reads back whole:
+    // SoftHSM2 does not see a write that a full disk lost.
     virtual bool CreateNewPKeyPair(const std::string& /*private_key_label*/,
                                    const std::string& /*public_key_label*/) {
         return false;
@@ -188,11 +190,19 @@ public:
                                                unsigned long& /*key_handle*/) {
         return false;
     }
+    // What an unwrapping came to: the key stored; refused (no label, an
+    // encrypted key or derived key the token refuses); or decrypted but not
+    // stored, since the token could not make its object (a full disk).
+    enum class Unwrapping : std::uint8_t { Stored, Refused, NotStored };
     // Decrypts IV || ciphertext with the derived key into a new token
     // private key stored under the label.
-    virtual bool UnwrapAsymetricPrivateKey(const std::vector<std::uint8_t>& /*encrypted_key*/,
-                                           const std::string& /*new_label*/, const unsigned long& /*key_handle*/) {
-        return false;
+    virtual Unwrapping UnwrapPrivateKey(const std::vector<std::uint8_t>& /*encrypted_key*/,
+                                        const std::string& /*new_label*/, const unsigned long& /*key_handle*/) {
+        return Unwrapping::Refused;
+    }
+    bool UnwrapAsymetricPrivateKey(const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label,
+                                   const unsigned long& key_handle) {
+        return UnwrapPrivateKey(encrypted_key, new_label, key_handle) == Unwrapping::Stored;
     }
 
     virtual bool ComparePublicKeys(const Botan::X509_Certificate& /*certificate*/,

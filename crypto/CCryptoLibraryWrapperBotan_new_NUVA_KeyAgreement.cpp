@@ -11,6 +11,7 @@
 #include "platform/pkcs11/PKCS11_ECDH_KeyAgreement.h"
 #include "platform/pkcs11/PKCS11_KeyWrapper.h"
 #include "platform/pkcs11/ScopedSessionObject.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace pnc::pnc_common {
 
@@ -72,14 +73,14 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::DeriveSessionDiffieHellmanKey(const st
     return false;
 }
 
-bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::vector<std::uint8_t>& encrypted_key,
-                                                                    const std::string& new_label,
-                                                                    const unsigned long& key_handle) {
+CCryptoLibraryWrapperBotan_new_NUVA::Unwrapping CCryptoLibraryWrapperBotan_new_NUVA::UnwrapPrivateKey(
+    const std::vector<std::uint8_t>& encrypted_key, const std::string& new_label, const unsigned long& key_handle) {
     std::lock_guard<std::mutex> lock(m_mutex_operation);
     const std::string name = "UnwrapAsymetricPrivateKey";
+    Unwrapping outcome = Unwrapping::Refused;
     m_logger.LogInfo() << name << " In";
     if (!ConnectionReady(name)) {
-        return false;
+        return Unwrapping::Refused;
     }
     try {
         Botan::PKCS11::Session& session = *m_tee_connection->m_session;
@@ -92,7 +93,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
         // reaches the decryption.
         if (new_label.empty() || encrypted_key.size() != kIvLength + kScalarLength) {
             m_logger.LogInfo() << name << " FAILED - no label, or the encrypted key is not an IV and a 32-octet key";
-            return false;
+            return Unwrapping::Refused;
         }
         Botan::PKCS11::PKCS11_CBC_Decryption decryption(aes_key, "ignored");
         decryption.set_iv(std::vector<std::uint8_t>(encrypted_key.begin(), encrypted_key.begin() + kIvLength));
@@ -107,14 +108,21 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::UnwrapAsymetricPrivateKey(const std::v
         const std::vector<std::uint8_t> ciphertext(encrypted_key.begin() + kIvLength, encrypted_key.end());
         // Only the unwrapped key is a new labelled object; a refused input leaves the kept objects.
         TokenObjectsChanging();
+        const auto files = platform::SoftHsmTokenStore::ObjectFiles();
         Botan::PKCS11::PKCS11_KeyWrapper(decryption).unwrapKey(ciphertext, properties);
-        return true;
+        if (platform::SoftHsmTokenStore::MadeSinceWhole(files)) {
+            return Unwrapping::Stored;
+        }
+        outcome = Unwrapping::NotStored;
+    } catch (const Botan::PKCS11::PKCS11_KeyWrapper::NotStored&) {
+        m_logger.LogInfo() << name << ": EXCEPTION - the token cannot store the key";
+        outcome = Unwrapping::NotStored;
     } catch (...) {
         m_logger.LogInfo() << name << ": EXCEPTION";
     }
     // What a failed creation left is seen by its label once the token has read its files again.
     RebuildConnection();
-    return false;
+    return outcome;
 }
 
 }  // namespace pnc::pnc_common

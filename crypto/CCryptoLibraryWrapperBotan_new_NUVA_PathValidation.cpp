@@ -9,6 +9,7 @@
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/pkcs11/Object.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 #include "platform/pkcs11/X509_CertificateProperties.h"
 
 namespace pnc::pnc_common {
@@ -124,6 +125,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::AddNewCrtX509ToStore_int(const Botan::
     bool result = false;
     try {
         TokenObjectsChanging();
+        const auto files = platform::SoftHsmTokenStore::ObjectFiles();
         Botan::PKCS11::X509_CertificateProperties properties(certificate);
         properties.add_label(label);  // a label that does not convert throws before any token call
         properties.add_bool(CKA_PRIVATE, false);
@@ -133,7 +135,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::AddNewCrtX509ToStore_int(const Botan::
             properties.add_string(CKA_ID, emaid);
         }
         Botan::PKCS11::Object::create(*m_tee_connection->m_session, properties);
-        result = true;
+        result = platform::SoftHsmTokenStore::MadeSinceWhole(files);
     } catch (const std::exception& e) {
         m_logger.LogInfo() << name << " specific EXCEPTION for labels: " << label << " -> " << e.what();
     } catch (...) {

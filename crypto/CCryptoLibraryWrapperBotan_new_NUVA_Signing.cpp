@@ -7,10 +7,12 @@
 #include <botan/x509cert.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA.h"
 #include "platform/pkcs11/EC_KeyPairGenerator.h"
 #include "platform/pkcs11/PKCS11_ReturnError.h"
+#include "platform/pkcs11/SoftHsmTokenStore.h"
 
 namespace pnc::pnc_common {
 
@@ -46,6 +48,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(const std::string& p
     if (ready) {
         try {
             TokenObjectsChanging();
+            const auto files = platform::SoftHsmTokenStore::ObjectFiles();
             const auto curve = Botan::EC_Group("secp256r1").DER_encode(Botan::EC_DOMPAR_ENC_OID);
             Botan::PKCS11::AttributeContainer public_template(ObjectClass::PublicKey);
             public_template.add_numeric(CKA_KEY_TYPE, CKK_EC);
@@ -67,6 +70,9 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CreateNewPKeyPair(const std::string& p
             private_template.add_bool(CKA_MODIFIABLE, false);
             Botan::PKCS11::EC_KeyPairGenerator::generate(*m_tee_connection->m_session, public_template,
                                                          private_template);
+            if (!platform::SoftHsmTokenStore::MadeSinceWhole(files)) {
+                throw std::runtime_error("the key pair is not whole on the disk");
+            }
             m_logger.LogInfo() << name << " SUCCESSFULLY create privlkey = " << private_key_label;
             m_logger.LogInfo() << name << " SUCCESSFULLY create publkey = " << public_key_label;
             result = true;

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "crypto/RepeatedTry.h"
 #include "platform/log/Logging.h"
 #include "platform/per/Exception.h"
 #include "platform/per/detail/StoreCodec.h"
@@ -92,7 +93,10 @@ std::string ValueOutcome(const KvsType& value) {
     }
 }
 
-ara::log::Logger& ChangeLogger() { return ara::log::CreateLogger("TCHG", "Token change recovery"); }
+// The lines of a change that fails.
+RepeatedTry::Lines ChangeLogger() {
+    return RepeatedTry::Lines(ara::log::CreateLogger("TCHG", "Token change recovery"));
+}
 
 }  // namespace
 
@@ -142,9 +146,9 @@ TokenChange& TokenChange::SetValue(const std::string& key, const KvsType& value)
 
 bool TokenChange::Record() {
     // The staged objects must outlast a power loss before a record promises
-    // them, and a full disk may have lost one unseen by the token.
-    return platform::SoftHsmTokenStore::Sync() && StagedOnDisk() &&
-           (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
+    // them; the wrapper made each only once it read back whole from its file,
+    // which a full disk may have lost unseen by the token.
+    return platform::SoftHsmTokenStore::Sync() && (!m_records || m_records->StoreTokenChange(m_name, Serialised()));
 }
 
 TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
@@ -152,6 +156,11 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     // happens: the change can still go back when the token refuses a step.
     const bool replaces = HasOldObject();
     auto refused = CarryOut(0, false);
+    // A change whose every step the token made is on the disk as the steps
+    // say: each removal it made is gone from its files, each copy read back
+    // whole from its file. After a refused step its view may not be its
+    // files, which OnDisk reads again.
+    const bool read_again = refused.has_value();
     if (refused && refused->first == 0) {
         failed_code = refused->second;
         return Stopped(false);
@@ -170,7 +179,7 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
     if (!m_values_stored) {
         StoreValues(nullptr);
     }
-    if (!Synced() || !OnDisk()) {
+    if (!Synced() || (read_again && !OnDisk())) {
         // Done, but not on the disk: the record stays for the next start.
         failed_code = m_steps.empty() ? 0 : m_steps.back().code;
         return Outcome::Unfinished;
@@ -272,28 +281,7 @@ std::size_t TokenChange::LastPromotion() const {
     return m_steps.size();
 }
 
-bool TokenChange::Drop() { return Synced() && OnDisk() && RemoveRecord(); }
-
-bool TokenChange::StagedOnDisk() const {
-    if (!HasPromotions()) {
-        return true;
-    }
-    if (!m_wrapper->ReadTokenAgain()) {
-        ChangeLogger().LogError() << "Token change of " << m_name
-                                  << ": the token cannot be read again to find its staged objects; the change does "
-                                     "not begin";
-        return false;
-    }
-    for (const auto& step : m_steps) {
-        if (step.promote && !Presence(step.kind, StagingLabel(step.label)).value_or(false)) {
-            ChangeLogger().LogError() << "Token change of " << m_name << ": the staged " << Operations(step.kind).name
-                                      << " " << StagingLabel(step.label)
-                                      << " is not on the disk; the change does not begin";
-            return false;
-        }
-    }
-    return true;
-}
+bool TokenChange::Drop() { return Synced() && RemoveRecord(); }
 
 bool TokenChange::OnDisk() const {
     if (m_steps.empty()) {
@@ -391,9 +379,10 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
 }
 
 bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
+    const RepeatedTry::Lines failed(logger);
     const std::string prefix = "Token change of " + m_name + " was interrupted: ";
     const auto unknown = [&](Kind kind, const std::string& label) {
-        logger.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
+        failed.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
                          << "; the change stays recorded";
         return false;
     };
@@ -414,7 +403,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         // earlier try did is on the disk before the record goes.
         logger.LogWarn() << prefix << "no staged object is left, so nothing remains to be done";
         if (!platform::SoftHsmTokenStore::Sync()) {
-            logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+            failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
             return false;
         }
         const bool dropped = RemoveRecord();
@@ -432,7 +421,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
             return unknown(step.kind, step.label);
         }
         if (!*final_there) {
-            logger.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
+            failed.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
                               << " is neither staged nor there; the change stays recorded";
             return false;
         }
@@ -449,7 +438,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
             continue;
         }
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
-            logger.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
+            failed.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
                              << "; the change stays recorded";
             return false;
         }
@@ -465,7 +454,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         }
         const std::string staged = StagingLabel(step.label);
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
-            logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
+            failed.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
                              << " cannot become " << step.label << "; the change stays recorded";
             return false;
         }
@@ -477,7 +466,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     }
     // What the recovery did must outlast a power loss before the record goes.
     if (!platform::SoftHsmTokenStore::Sync()) {
-        logger.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+        failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
         return false;
     }
     if (!OnDisk()) {

@@ -72,9 +72,9 @@ public:
     TokenChange& SetValue(const std::string& key, const ara::per::KvsType& value);
 
     // Syncs the token and stores the record; false when either fails, the
-    // store's folder sync included, or when the token read again from its
-    // files lacks a staged object: nothing of the change may then be
-    // carried out.
+    // store's folder sync included: nothing of the change may then be
+    // carried out. The staged objects are on the disk: each was made only
+    // once it read back whole from its file.
     bool Record();
     // Carries the steps out, syncs the token and removes the record. A step
     // the token refuses puts its code in `failed_code`: the first removal
@@ -85,10 +85,11 @@ public:
     // at the end leaves it Unfinished with the last step's code.
     Outcome Complete(std::uint8_t& failed_code);
     // Syncs the token and removes the record of a change whose steps its
-    // caller carried out, once what they did is on the disk; false, with an
-    // error line, when the sync fails or the token read again from its files
-    // is not as the steps say (the record stays to be carried out again), or
-    // the store keeps the record.
+    // caller carried out, each made by the token (a removal it reported
+    // failed is judged by the token read again, as the wrapper's removals
+    // do), once what they did is on the disk; false, with an error line,
+    // when the sync fails (the record stays to be carried out again) or the
+    // store keeps the record.
     bool Drop();
     // Ends a change whose steps its caller carried out and the token
     // stopped: with nothing of it `begun` the token is as it was and the
@@ -149,15 +150,12 @@ private:
     std::size_t LastPromotion() const;
     // Syncs the token; false, with an error line, when that fails.
     bool Synced() const;
-    // Whether the token read again from its files holds every staged
-    // object; false, with an error line, when it does not or cannot be read
-    // again.
-    bool StagedOnDisk() const;
     // Whether the token read again from its files is as the steps say: each
     // removed label empty, each promoted label holding its object and its
-    // staging label empty. SoftHSM2 reports a removal failed that it made
-    // and one made that failed on the disk, and does not see a lost write,
-    // so a record goes only on this. False, with an error line, otherwise.
+    // staging label empty. SoftHSM2 reports a removal failed that it made,
+    // and hides an object whose removal failed on the disk, so after a step
+    // it refused, and in a recovery, a record goes only on this. False, with
+    // an error line, otherwise.
     bool OnDisk() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "crypto/RepeatedTry.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "platform/log/Logging.h"
 
@@ -16,26 +17,19 @@ bool NamesAny(const TokenChange& change, const TokenChangeBacklog::Objects& obje
 
 using Changes = std::vector<TokenChange>;
 
-// Refreshes each view that one of the carried-out changes names.
-void RefreshViews(Changes::const_iterator first, Changes::const_iterator last,
-                  const std::vector<TokenChangeBacklog::View>& views) {
+// Runs the hook of each view that one of the changes names.
+void FollowViews(Changes::const_iterator first, Changes::const_iterator last,
+                 const std::vector<TokenChangeBacklog::View>& views,
+                 std::function<void()> TokenChangeBacklog::View::*hook) {
     for (const auto& view : views) {
-        if (std::any_of(first, last, [&](const TokenChange& change) { return NamesAny(change, view.objects); })) {
-            view.refresh();
+        if ((view.*hook) &&
+            std::any_of(first, last, [&](const TokenChange& change) { return NamesAny(change, view.objects); })) {
+            (view.*hook)();
         }
     }
 }
 
 }  // namespace
-
-bool TokenChangeBacklog::AnyStanding(const std::shared_ptr<TokenChangeRecords>& records) {
-    if (!records) {
-        return false;
-    }
-    const auto stored = records->TokenChanges();
-    return stored && std::any_of(stored->begin(), stored->end(),
-                                 [](const auto& record) { return !TokenChangeInProgress::Holds(record.first); });
-}
 
 bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                                const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
@@ -44,10 +38,11 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
         return true;
     }
     auto& logger = ara::log::CreateLogger("TCHG", "Token change recovery");
+    const RepeatedTry::Lines failed(logger);
     const auto stored = records->TokenChanges();
     if (!stored) {
         // A record that cannot be read may name any of the objects.
-        logger.LogError() << "The token change records cannot be read: no change of credentials may begin";
+        failed.LogError() << "The token change records cannot be read: no change of credentials may begin";
         return false;
     }
     Changes named;
@@ -66,14 +61,16 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
                           [](const TokenChange& change) { return change.HasPromotions(); });
     for (auto change = named.begin(); change != named.end(); ++change) {
         if (!change->CompleteInterrupted(logger)) {
-            logger.LogError() << "Token change of " << change->Name()
+            failed.LogError() << "Token change of " << change->Name()
                               << " stays recorded: no change of its objects may begin until it is complete";
             // A refused step may follow others of the same record.
-            RefreshViews(named.begin(), std::next(change), views);
+            FollowViews(named.begin(), std::next(change), views, &View::refresh);
+            FollowViews(named.begin(), change, views, &View::carried_out);
             return false;
         }
     }
-    RefreshViews(named.begin(), named.end(), views);
+    FollowViews(named.begin(), named.end(), views, &View::refresh);
+    FollowViews(named.begin(), named.end(), views, &View::carried_out);
     return true;
 }
 

@@ -23,21 +23,21 @@ namespace pnc::pnc_common {
 class TokenChangeBacklog {
 public:
     using Objects = std::vector<std::pair<TokenChange::Kind, std::string>>;
-    // A view of the token's objects that a carried-out record may leave
-    // stale: `refresh` runs when one names any of `objects`.
+    // A view of the token's objects that a record tried may leave stale:
+    // `refresh` runs when one that names any of `objects` was tried, whole or
+    // in part; `carried_out`, when there is one, when such a record was
+    // carried out whole and is gone, so that what follows its changes (REST
+    // elements) never follows one that still stands.
     struct View {
         Objects objects;
         std::function<void()> refresh;
+        std::function<void()> carried_out;
     };
 
-    // Whether a record stands whose change is not in progress in this
-    // process; false when the records cannot be read (none could be carried
-    // out). Needs no token.
-    static bool AnyStanding(const std::shared_ptr<TokenChangeRecords>& records);
     // Needs the token connection. True when the change may begin. False,
     // with an error line, when the token refuses a step of a record, the
     // store keeps it, or the records cannot be read; the views of what was
-    // carried out before are refreshed in every case.
+    // tried are refreshed in every case.
     static bool Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper,
                       const std::shared_ptr<TokenChangeRecords>& records, const Objects& objects,
                       const std::vector<View>& views);

@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 34> kInstallationErrorOutcome = {
     4, 4, 4, 4, 4,  // 1 to 5: not executed, logistic, input, vehicle key missing or unlabelled
     2, 2,        // 6, 7: key agreement, unwrap
     4, 4, 4, 4, 4, 4,  // 8 to 13: old contract not removed, labels
-    2,           // 14: unwrapped key missing
+    4,           // 14: unwrapped key not stored: the installation failed, not the decryption
     3, 3,        // 15, 16: chain not decoded, wrong count
     2,           // 17: key does not match the certificate
     3,           // 18: chain not valid

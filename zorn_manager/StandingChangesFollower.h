@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/CyclicTimer.h"
+#include "certificate_handler/StandingChangesRetry.h"
 
 namespace pnc::pnc_zorn::mngr {
 
@@ -16,7 +17,10 @@ namespace pnc::pnc_zorn::mngr {
 // throws is logged and goes no further.
 class StandingChangesFollower {
 public:
-    static constexpr std::chrono::milliseconds kPeriod{10000};
+    // The contract certificate handler waits as long after a failed try
+    // before it tries the same records again, and longer after each.
+    static constexpr std::chrono::milliseconds kPeriod =
+        pnc_service::pnc_contr_certif::StandingChangesRetry::kFirstWait;
 
     StandingChangesFollower(std::chrono::milliseconds period, std::function<void()> follow);
     // Waits for a `follow` in progress, then ends the thread.

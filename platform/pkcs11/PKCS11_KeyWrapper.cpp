@@ -13,7 +13,11 @@ CK_OBJECT_HANDLE PKCS11_KeyWrapper::unwrapKey(const std::vector<uint8_t>& cipher
     }
     const secure_vector<uint8_t> scalar = m_decryption.decrypt(ciphertext);
     properties.add_binary(CKA_VALUE, scalar);
-    return Object::create(m_decryption.key().session(), properties).handle();
+    try {
+        return Object::create(m_decryption.key().session(), properties).handle();
+    } catch (const PKCS11_ReturnError& error) {
+        throw NotStored("C_CreateObject", error.get_return_value());
+    }
 }
 
 }  // namespace Botan::PKCS11

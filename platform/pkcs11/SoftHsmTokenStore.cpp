@@ -103,12 +103,7 @@ bool SoftHsmTokenStore::SyncMadeSince(const ObjectFileSnapshot& before) {
         return true;
     }
     const std::string& directory = *before.directory;
-    std::vector<std::string> made;
-    for (const auto& file : FilesUnder(directory, ".object")) {
-        if (before.files.count(file) == 0) {
-            made.push_back(file);
-        }
-    }
+    const std::vector<std::string> made = MadeSince(before);
     if (made.empty()) {
         return Sync();
     }
@@ -126,14 +121,35 @@ bool SoftHsmTokenStore::SyncMadeSince(const ObjectFileSnapshot& before) {
     }
     // SoftHSM2 does not see a write that the disk refused: what it made must
     // be read back whole.
+    if (!Whole(made)) {
+        return false;
+    }
     for (const auto& file : made) {
+        UnsyncedObjectsFaultPoint::FileSynced(file);
+    }
+    return true;
+}
+
+bool SoftHsmTokenStore::MadeSinceWhole(const ObjectFileSnapshot& before) {
+    return !before.directory || Whole(MadeSince(before));
+}
+
+std::vector<std::string> SoftHsmTokenStore::MadeSince(const ObjectFileSnapshot& before) {
+    std::vector<std::string> made;
+    for (const auto& file : FilesUnder(*before.directory, ".object")) {
+        if (before.files.count(file) == 0) {
+            made.push_back(file);
+        }
+    }
+    return made;
+}
+
+bool SoftHsmTokenStore::Whole(const std::vector<std::string>& files) {
+    for (const auto& file : files) {
         if (!SoftHsmTokenRecord(ReadObjectFile(file)).HoldsAttributes()) {
             TokenFilesLogger().LogWarn() << "SoftHSM2 object file " << file << " is not whole on the disk";
             return false;
         }
-    }
-    for (const auto& file : made) {
-        UnsyncedObjectsFaultPoint::FileSynced(file);
     }
     return true;
 }

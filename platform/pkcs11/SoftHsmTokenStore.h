@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/pkcs11/SoftHsmTokenLock.h"
 
@@ -42,10 +43,20 @@ public:
     // no such file is found. False, with a warning, as Sync, and when such a
     // file does not read back as a whole object.
     static bool SyncMadeSince(const ObjectFileSnapshot& before);
+    // Whether each object file that is not in `before` reads back as a whole
+    // object: SoftHSM2 does not see a write of a new object that the disk
+    // lost (a full disk), and shows the object until it reads its files
+    // again. False, with a warning, when one does not.
+    static bool MadeSinceWhole(const ObjectFileSnapshot& before);
 
 private:
     // The warning of a failed sync; false.
     static bool NotSynced(const std::string& directory, int error);
+    // The object files under the snapshot's folder that it does not hold.
+    static std::vector<std::string> MadeSince(const ObjectFileSnapshot& before);
+    // Whether each file reads back as a whole object; a warning names the
+    // first that does not.
+    static bool Whole(const std::vector<std::string>& files);
 };
 
 }  // namespace pnc::platform

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <forward_list>
@@ -188,6 +189,34 @@ TEST(TokenConnectionFailureTest, ATokenNotFoundNamesWhereSoftHsmLookedAndWhichSe
         }
     }
     ::unsetenv("SOFTHSM2_CONF");
+}
+
+// A deployment may hand the PIN over once: the PIN read at the first login
+// serves every later one, the token read again and a connection built anew,
+// with its file gone. A connection that cannot be built again (SoftHSM2's
+// configuration gone for a moment) is built at the next use.
+TEST_F(TokenConnectionTest, ThePinReadAtTheFirstLoginServesEveryLaterOneWithItsFileGone) {
+    const std::string away = token.PinFile() + ".away";
+    ASSERT_TRUE(wrapper.Connect_tee());
+    ASSERT_EQ(std::rename(token.PinFile().c_str(), away.c_str()), 0);
+
+    EXPECT_TRUE(wrapper.ReadTokenAgain());
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+    wrapper.Disconnect_tee();
+    EXPECT_TRUE(wrapper.Connect_tee()) << "a connection built anew";
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+
+    const std::string configuration = std::getenv("SOFTHSM2_CONF");
+    ::setenv("SOFTHSM2_CONF", (token.Directory() + "/absent.conf").c_str(), 1);
+    EXPECT_FALSE(wrapper.ReadTokenAgain());
+    EXPECT_FALSE(TrustAnchorKeyVisible());
+    ::setenv("SOFTHSM2_CONF", configuration.c_str(), 1);
+    EXPECT_TRUE(wrapper.Connect_tee()) << "built again at the next use";
+    EXPECT_TRUE(TrustAnchorKeyVisible());
+    wrapper.Disconnect_tee();
+    wrapper.Disconnect_tee();
+    EXPECT_EQ(capture.Count("Build_tee_connection FAILED"), 0u);
+    ASSERT_EQ(std::rename(away.c_str(), token.PinFile().c_str()), 0);
 }
 
 TEST_F(TokenConnectionTest, AConnectAfterAFailedOneBuildsAFreshConnection) {

@@ -68,6 +68,7 @@ void ContractRoad::Start() {
         action_test::Proxy::instance().SetResourcesRef(journaling_wrapper, credential_store, records);
     }
     cch = MakeHandler(records);
+    cch->SetStandingChangesWait(standingChangesRetry);
     manager->SetElementRef(element, cch);
     const std::pair<PNC_COMPONENT_TYPE, std::shared_ptr<CPnCFacadeComponent>> components[] = {
         {PNC_COMPONENT_TYPE::E_PNC_CT_DiagInterface, diagnostics},

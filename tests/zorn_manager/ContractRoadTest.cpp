@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,46 @@ TEST_P(UnstorableCertificateTest, ACertificateTheTokenCannotStoreFailsTheInstall
 }
 
 INSTANTIATE_TEST_SUITE_P(StagedCertificates, UnstorableCertificateTest, ::testing::Values(2u, 3u, 4u));
+
+// The token cannot store the unwrapped contract key, the first object that
+// the installation stages: its file cannot be made, or the write of its file
+// is lost, as a full disk does. The installation failed, not the decryption
+// of the key, and the earlier contract stays.
+struct UnstorableKey {
+    const char* name;
+    SystemCallFaults::Call call;
+};
+
+void PrintTo(const UnstorableKey& fault, std::ostream* out) { *out << fault.name; }
+
+class UnstorableKeyTest : public ContractRoad, public ::testing::WithParamInterface<UnstorableKey> {};
+
+TEST_P(UnstorableKeyTest, AKeyTheTokenCannotStoreFailsTheInstallationNotTheDecryption) {
+    SeedCaptureCredentials();
+    token.SeedContract(3);
+    Start();
+    const std::string location = Upload(CaptureBytes());
+
+    SystemCallFaults::Fail(GetParam().call, ENOSPC, token.Directory(), 1, false);
+    const Answer answer = PostContract("3", location);
+    const unsigned long counted = SystemCallFaults::Counted();
+    SystemCallFaults::Stop();
+
+    ASSERT_GE(counted, 1u) << "the key's file was neither made nor written";
+    EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
+    EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
+                                      "diag InstallationGeneric 1"}));
+    EXPECT_EQ(SlotObjects(3), kSlot3);
+    std::string emaid;
+    EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
+    EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContractKey, UnstorableKeyTest,
+    ::testing::Values(UnstorableKey{"FileNotMade", SystemCallFaults::Call::kObjectCreation},
+                      UnstorableKey{"WriteLost", SystemCallFaults::Call::kObjectWrite}),
+    [](const ::testing::TestParamInfo<UnstorableKey>& info) { return std::string(info.param.name); });
 
 // How a failure row seeds the token besides the earlier contract in slot 3.
 enum class Seeding { kCapture, kCaptureWithoutV2gRoot, kTestPkiVehicleKey };

@@ -57,6 +57,7 @@ public:
         }
         return revocationSucceeds;
     }
+    bool FactoryResetStands() const override { return false; }
     bool FinishStandingChanges() const override { return false; }
     std::set<pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ImplementationInterface::
                  EPncAuthenticationDataBaseType>

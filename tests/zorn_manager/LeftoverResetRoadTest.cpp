@@ -88,10 +88,11 @@ void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 class LeftoverResetRoadTest : public LeftoverResetRoad, public ::testing::WithParamInterface<Change> {};
 
 // The reset removes nothing (the token refuses the removal of the contracts'
-// certificates) and its record stays; the change that carries it out removes
-// contract 4 and the vehicle data before its own work. Each element shows
-// what the token holds afterwards, the change's own element what the change
-// published, and the reset element the reset that is now complete.
+// certificates) and its record stays, so the reset stands and is answered as
+// carried out; the change that carries it out removes contract 4 and the
+// vehicle data before its own work. Each element shows what the token holds
+// afterwards, the change's own element what the change published, and the
+// reset element the reset that is now complete.
 TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
     ASSERT_EQ(ContractNames(), Strings{"4"});
     ASSERT_EQ(Vehicle()["pncVehicleCertificateState"], "successful") << Vehicle().dump();
@@ -102,7 +103,7 @@ TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
     const auto reset = Request("POST", ResetPath(), R"({"isFactoryDefault":true})");
     journaling_wrapper->refuse_certificate_lists = false;
     ASSERT_EQ(reset.status, 200);
-    ASSERT_EQ(reset.body["isFactoryDefault"], false);
+    ASSERT_EQ(reset.body["isFactoryDefault"], true) << "the reset stands under the record the store kept";
     ASSERT_EQ(ContractNames(), Strings{"4"}) << "the token refused the reset";
     ASSERT_EQ(persistence->TokenChanges()->count("factory reset"), 1u);
 

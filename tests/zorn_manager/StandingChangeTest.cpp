@@ -1,22 +1,29 @@
-// A contract replacement that the token stops while the process runs: the
-// removals that SoftHSM2 makes failing, as on a medium that fails there
-// (SystemCallFaults), in a process that holds its token connection for its
-// life as pnc-app does, so that SoftHSM2 never reads its files again on its
-// own. What the process shows meanwhile is what the token can do, and once
-// the medium works again the process carries the change out itself.
+// A contract replacement or a factory reset that the token stops while the
+// process runs: the removals that SoftHSM2 makes failing, as on a medium that
+// fails there (SystemCallFaults), in a process that holds its token
+// connection for its life as pnc-app does, so that SoftHSM2 never reads its
+// files again on its own. What the process answers is what the change will
+// do, what it shows meanwhile is what the token can do, and once the medium
+// works again the process carries the change out itself; while the fault
+// lasts it tries again less and less often, and says so once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeRecovery.h"
+#include "platform/pkcs11/SoftHsmConfiguration.h"
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/SystemCallFaults.h"
 #include "tests/zorn_manager/ContractRoad.h"
@@ -73,6 +80,34 @@ protected:
         return labels;
     }
     std::size_t StandingRecords() const { return persistence->TokenChanges().value_or(Records{}).size(); }
+    // The isFactoryDefault that a client's reset is answered with.
+    nlohmann::json Reset() const {
+        const auto path = merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
+        return Request("POST", path, R"({"isFactoryDefault":true})").body["isFactoryDefault"];
+    }
+    bool HoldsVehicleKey() const { return token.Contains("5_80", Botan::PKCS11::ObjectClass::PrivateKey); }
+    // The tries of the standing changes so far, and the lines at warn level
+    // or above since Start.
+    std::size_t Tries() const {
+        return capture.Count("CContractsCertificatesHandler::FinishStandingChanges - FAILED") +
+               capture.Count("CContractsCertificatesHandler::FinishStandingChanges - SUCCESSFULLY");
+    }
+    std::size_t WarnLines() const {
+        std::size_t lines = 0;
+        for (const auto& line : capture.Lines()) {
+            lines += line.level <= ara::log::LogLevel::kWarn ? 1 : 0;
+        }
+        return lines;
+    }
+    // Signs with the vehicle key every 50 ms for `time`, as a charging
+    // session that asks while the fault lasts.
+    void SignFor(std::chrono::milliseconds time) const {
+        for (const auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
+            std::vector<std::uint8_t> challenge(32, 0x5A);
+            cch->SignChlg_SignTheCertificate(false, challenge);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
 
 private:
     using Records = std::map<std::string, std::string>;
@@ -151,6 +186,190 @@ TEST_F(StandingChangeTest, ARemovalTheRecoveryCouldNotMakeIsMadeBeforeTheSlotsNe
     EXPECT_EQ(StandingRecords(), 0u);
     EXPECT_EQ(SortedSlotObjects(), kSlot3) << "one object each";
     EXPECT_EQ(HeldEmaid(), kCaptureEmaid);
+}
+
+// A factory reset whose removals fail from the `first`th on until the medium
+// recovers after the answer: a reset stopped once it had begun is answered
+// as carried out and is completed; one refused before anything went is
+// answered as refused and leaves every credential as it was.
+struct LastingResetFault {
+    const char* name;
+    unsigned long first;
+    bool answered;  // isFactoryDefault
+};
+
+void PrintTo(const LastingResetFault& fault, std::ostream* out) { *out << fault.name; }
+
+class LastingResetFaultTest : public StandingChangeTest, public ::testing::WithParamInterface<LastingResetFault> {};
+
+TEST_P(LastingResetFaultTest, TheAnswerSaysWhatTheResetWillDo) {
+    token.SeedContract(4);
+    standingChangesRetry = 100ms;
+    Start();
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), GetParam().first, true);
+
+    EXPECT_EQ(Reset(), GetParam().answered);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Request("GET", merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString())
+                  .body["isFactoryDefault"],
+              GetParam().answered)
+        << "tried again in vain meanwhile";
+    SystemCallFaults::Stop();
+
+    if (GetParam().answered) {
+        EXPECT_TRUE(Eventually([&] { return StandingRecords() == 0; }, 20s));
+        EXPECT_TRUE(SlotObjects(3).empty());
+        EXPECT_TRUE(SlotObjects(4).empty());
+        EXPECT_FALSE(HoldsVehicleKey());
+        EXPECT_TRUE(ContractNames().empty());
+    } else {
+        std::this_thread::sleep_for(1s);  // ten periods of the retry
+        EXPECT_EQ(StandingRecords(), 0u);
+        EXPECT_EQ(SortedSlotObjects(), kSlot3);
+        EXPECT_EQ(SlotObjects(4).size(), 4u);
+        EXPECT_TRUE(HoldsVehicleKey());
+        EXPECT_EQ(ContractNames(), (std::vector<std::string>{"3", "4"}));
+    }
+    EXPECT_EQ(Request("GET", merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString())
+                  .body["isFactoryDefault"],
+              GetParam().answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovalsFailing, LastingResetFaultTest,
+                         ::testing::Values(LastingResetFault{"FromTheFourthOn", 4, true},
+                                           LastingResetFault{"FromTheFirstOn", 1, false}),
+                         [](const ::testing::TestParamInfo<LastingResetFault>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A replacement of slot 3 that stands while its removals keep failing, from
+// the `first`th on: among the old objects, the old contract's certificate
+// and key still held, or once staged objects take their final labels, the
+// old contract gone. Its element stays with the new contractId through every
+// try in vain, and shows the contract's validity once it is carried out, as
+// a replacement completed at once does.
+struct LastingReplacementFault {
+    unsigned long first;
+    std::string shown;  // the slot's contract meanwhile
+};
+
+void PrintTo(const LastingReplacementFault& fault, std::ostream* out) { *out << fault.first; }
+
+class LastingReplacementFaultTest : public StandingChangeTest,
+                                    public ::testing::WithParamInterface<LastingReplacementFault> {};
+
+TEST_P(LastingReplacementFaultTest, TheElementOfTheReplacementStaysUntilItIsCarriedOut) {
+    token.SeedContract(4);
+    standingChangesRetry = 100ms;
+    Start();
+    const std::string location = Upload(CaptureBytes());
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), GetParam().first, true);
+    const Answer answer = PostContract("3", location);
+    ASSERT_EQ(answer.body.value("contractCertificateState", ""), "present");
+    ASSERT_EQ(StandingRecords(), 1u);
+    const std::string uri = answer.headers.count("location") != 0 ? answer.headers.at("location") : "";
+    const auto shown = [&] {
+        const auto element = ContractElement(uri);
+        return element && element->GetContractId() == kCaptureEmaid;
+    };
+
+    SignFor(1s);
+    ASSERT_GE(Tries(), 2u) << "tried again in vain";
+    EXPECT_EQ(StandingRecords(), 1u);
+    EXPECT_TRUE(shown()) << "the element of the replacement is gone while it stands";
+    // contractCertificates and type 1 signing take what the slot's labels hold.
+    EXPECT_EQ(HeldEmaid(), GetParam().shown);
+
+    SystemCallFaults::Stop();
+    EXPECT_TRUE(Eventually([&] { return StandingRecords() == 0 && HeldEmaid() == kCaptureEmaid; }, 20s));
+    EXPECT_TRUE(Eventually([&] { return shown() && !ContractElement(uri)->GetStartDate().empty(); }, 5s))
+        << "the element of the replacement is gone, or shows no validity";
+    EXPECT_EQ(ContractElements().size(), 2u) << "slot 4's element and the replacement's";
+    EXPECT_EQ(SortedSlotObjects(), kSlot3);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovalsFailingFrom, LastingReplacementFaultTest,
+                         ::testing::Values(LastingReplacementFault{2, provisioning::TestPki::kContractEmaid},
+                                           LastingReplacementFault{5, ""}));
+
+// While the same records stand and the fault lasts, the tries come less and
+// less often, signings included; a try in vain says so once, never that
+// something was carried out; once the medium recovers, one try carries the
+// change out and says so.
+TEST_F(StandingChangeTest, ALastingFaultIsTriedLessAndLessOftenAndSaysCarriedOutOnlyOnceItIs) {
+    standingChangesRetry = 100ms;
+    Start();
+    const std::string location = Upload(CaptureBytes());
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), 2, true);
+    ASSERT_EQ(PostContract("3", location).body.value("contractCertificateState", ""), "present");
+    const std::size_t linesOfTheChange = WarnLines();
+    capture.Clear();
+
+    SignFor(3s);
+    // 100 ms, then twice as long after each try in vain: 0.1 + 0.2 + 0.4 + 0.8 + 1.6 s.
+    EXPECT_GE(Tries(), 3u);
+    EXPECT_LE(Tries(), 7u) << "60 signings and 30 periods";
+    EXPECT_FALSE(capture.ContainsFragment("carried out")) << "nothing was";
+    EXPECT_LE(WarnLines(), linesOfTheChange) << "each try in vain says again what the first said";
+    EXPECT_EQ(StandingRecords(), 1u);
+
+    SystemCallFaults::Stop();
+    EXPECT_TRUE(Eventually([&] { return StandingRecords() == 0; }, 20s));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            return capture.Count("[Zorn_Mngr] Token changes that stood under their records are carried out: the "
+                                 "elements follow the token") == 1;
+        },
+        5s));
+    EXPECT_EQ(HeldEmaid(), kCaptureEmaid);
+}
+
+// A record that cannot be read stands for no change the process could carry
+// out: it is reported once and never tried; the next start removes it.
+TEST_F(StandingChangeTest, AnUnreadableRecordIsReportedOnceAndNeverTried) {
+    standingChangesRetry = 100ms;
+    Start();
+    ASSERT_TRUE(persistence->StoreTokenChange("contract slot 7", "{\"steps\": 7}"));
+
+    SignFor(1s);
+
+    EXPECT_EQ(capture.Count("Token change of contract slot 7 stands under a record that cannot be read: it is not "
+                            "carried out, and the next start removes the record"),
+              1u);
+    EXPECT_EQ(Tries(), 0u);
+    EXPECT_EQ(StandingRecords(), 1u);
+}
+
+// The token folder moved away and a copy put in its place while a
+// replacement stands: the process carries the change out into neither, as
+// no other change of the token, and says why.
+TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceOfTheHeldFolder) {
+    namespace fs = std::filesystem;
+    const std::string tokens = platform::SoftHsmConfiguration::TokenDirectoryIn(token.ConfigFile()).value_or("");
+    ASSERT_FALSE(tokens.empty());
+    const platform::SoftHsmTokenLock hold(tokens);
+    ASSERT_TRUE(hold.Held());
+    standingChangesRetry = 100ms;
+    Start();
+    EXPECT_EQ(ReplaceWhileRemovalsFail(2), "present");
+    ASSERT_EQ(StandingRecords(), 1u);
+    const std::string moved = tokens + ".moved";
+    fs::rename(tokens, moved);
+    fs::copy(moved, tokens, fs::copy_options::recursive);
+    SystemCallFaults::Stop();
+    const auto copyBefore = SortedSlotObjects();
+
+    std::this_thread::sleep_for(1s);
+    std::vector<std::uint8_t> challenge(32, 0x5A);
+    cch->SignChlg_SignTheCertificate(false, challenge);
+
+    EXPECT_EQ(StandingRecords(), 1u);
+    EXPECT_EQ(SortedSlotObjects(), copyBefore) << "the copy was changed";
+    EXPECT_TRUE(capture.Contains("CCHProxyActionsVisitor: the token folder " + tokens +
+                                 " no longer names the folder this process holds, which is now " + moved +
+                                 "; the token is not changed"));
+    fs::remove_all(tokens);
+    fs::rename(moved, tokens);
 }
 
 }  // namespace
