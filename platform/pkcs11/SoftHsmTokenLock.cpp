@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -33,12 +34,19 @@ std::optional<SoftHsmTokenHolder::Folder> FolderAt(const std::string& path) {
     return SoftHsmTokenHolder::Folder{info.st_dev, info.st_ino};
 }
 
+// The path of an open folder now, links resolved; empty when it cannot be told.
+std::string ResolvedPathOf(int fd) {
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink(descriptor.c_str(), path, sizeof path);
+    return size > 0 && static_cast<std::size_t>(size) < sizeof path ? std::string(path, static_cast<std::size_t>(size))
+                                                                     : "";
+}
+
 // The path of an open folder now; the descriptor's name when it cannot be told.
 std::string PathOf(int fd) {
-    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
-    char path[4096];
-    const ssize_t size = ::readlink(descriptor.c_str(), path, sizeof path);
-    return size > 0 ? std::string(path, static_cast<std::size_t>(size)) : descriptor;
+    const std::string path = ResolvedPathOf(fd);
+    return path.empty() ? "/proc/self/fd/" + std::to_string(fd) : path;
 }
 
 // The folders this process holds, by the descriptor that locks each.
@@ -93,8 +101,12 @@ SoftHsmTokenLock::SoftHsmTokenLock(std::string folder) : m_folder(std::move(fold
         return;
     }
     const auto folder_held = FolderOf(fd);
+    const std::string path_held = ResolvedPathOf(fd);
     const auto before = SoftHsmTokenHolder::Read(pid_path);
-    if (const auto original = folder_held ? before.HoldsOtherThan(*folder_held) : std::nullopt) {
+    // A copy elsewhere is a folder of its own; one in the place of the folder
+    // its holder locked is where the holder's SoftHSM2 writes.
+    if (const auto original =
+            folder_held && before.LockedAt(path_held) ? before.HoldsOtherThan(*folder_held) : std::nullopt) {
         m_holder = before.LivingPid();
         m_holder_folder = original;
         ::close(fd);
@@ -105,7 +117,7 @@ SoftHsmTokenLock::SoftHsmTokenLock(std::string folder) : m_folder(std::move(fold
     // The pid only helps whoever is refused: a file that cannot be written costs nothing else.
     m_pid_fd = ::open(pid_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_pid_fd >= 0) {
-        HolderPid::Write(m_pid_fd, SoftHsmTokenHolder(::getpid(), folder_held).Text());
+        HolderPid::Write(m_pid_fd, SoftHsmTokenHolder(::getpid(), folder_held, path_held).Text());
     }
 }
 

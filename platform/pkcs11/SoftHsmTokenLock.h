@@ -19,13 +19,15 @@ namespace pnc::platform {
 // The lock follows the folder, SoftHSM2 its path: once the held folder is
 // moved away and a copy put in its place, the holder's SoftHSM2 writes the
 // copy (Displaced), and the copy, which names the holder, is refused to
-// everyone else while the holder lives.
+// everyone else while the holder lives. A copy elsewhere (`cp -a var var2`)
+// is a folder of its own: the pid file names the path the holder locked.
 class SoftHsmTokenLock {
 public:
     static constexpr const char* kFile = "pnc.lock";
 
     // Tries once, never waits. A folder that is a copy of a folder that a
-    // living process holds (its pid file names them) is in use by that process.
+    // living process holds (its pid file names them), put at the path that
+    // process locked it at, is in use by that process.
     explicit SoftHsmTokenLock(std::string folder);
     ~SoftHsmTokenLock();
     // A copy would release the hold while the original still counts on it.

@@ -17,6 +17,7 @@
 #include "tests/common/AppProcess.h"
 #include "tests/common/FolderSnapshot.h"
 #include "tests/common/ReadFile.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/ShellCommand.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tools/pnc-provision/FreshToken.h"
@@ -99,6 +100,46 @@ TEST_F(TokenLockProcess, ACopiedDataFolderDoesNotStartOnTheOriginalsToken) {
     ::setenv("PNC_RUNTIME_DIR", folders.RuntimeDir().c_str(), 1);
     ::setenv("SOFTHSM2_CONF", token.ConfigFile().c_str(), 1);
     ::setenv("PNC_TOKEN_PIN_FILE", token.PinFile().c_str(), 1);
+    EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the original's credentials are untouched";
+    EXPECT_EQ(app->Count("Stopping"), 0u) << "the original runs on";
+}
+
+// The README's road to a copy beside the original, while the original runs:
+// `cp -a var var2`, `rm var2/token/softhsm2.conf`, `pnc-provision var2/token`,
+// then a pnc-app on var2. The copied pid file names the running holder and
+// the folder it holds, but the copy stands elsewhere: it gets a token of its
+// own, and the original's stays untouched.
+TEST_F(TokenLockProcess, ACopyElsewhereGetsATokenOfItsOwnAndRunsBesideTheOriginal) {
+    const auto before = TokenFiles(tokens);
+    pnc::test::TemporaryDataDir copy;
+    const std::string copiedToken = (copy.Path() / "token").string();
+    const auto copied = pnc::test::RunShellCommand(
+        "cp -a '" + folders.data.Path().string() + "/.' '" + copy.Path().string() + "' && cp -a '" +
+        token.ProvisioningDirectory() + "' '" + copiedToken + "' && rm '" + copiedToken + "/softhsm2.conf' 2>&1");
+    ASSERT_EQ(copied.exit_code, 0) << copied.output;
+
+    const auto provisioned = Provision("'" + copiedToken + "'");
+    ASSERT_EQ(provisioned.exit_code, 0) << provisioned.output;
+    EXPECT_NE(provisioned.output.find("created " + copiedToken + "/softhsm2.conf"), std::string::npos)
+        << provisioned.output;
+    EXPECT_NE(provisioned.output.find("kept token \"pnc\""), std::string::npos) << provisioned.output;
+    EXPECT_NE(pnc::test::ReadFile(copiedToken + "/softhsm2.conf")
+                  .find("directories.tokendir = " + copiedToken + "/tokens\n"),
+              std::string::npos);
+
+    {
+        const pnc::test::ScopedEnvironment runtime("PNC_RUNTIME_DIR", (copy.Path() / "run").string());
+        const pnc::test::ScopedEnvironment configuration("SOFTHSM2_CONF", copiedToken + "/softhsm2.conf");
+        const pnc::test::ScopedEnvironment pin("PNC_TOKEN_PIN_FILE", copiedToken + "/pin");
+        AppProcess second;
+        ASSERT_TRUE(second.WaitForLine(kStarted)) << "the copy's process starts on the copy's token";
+        EXPECT_EQ(second.Count(" MAIN error "), 0u);
+        EXPECT_EQ(second.Count(" 2RYP error "), 0u);
+        EXPECT_EQ(pnc::test::ReadFile(copiedToken + "/tokens/pnc.lock").rfind(std::to_string(second.Pid()) + "\n", 0),
+                  0u)
+            << "the copy's token folder is held by the copy's process";
+        EXPECT_EQ(second.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    }
     EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the original's credentials are untouched";
     EXPECT_EQ(app->Count("Stopping"), 0u) << "the original runs on";
 }

@@ -132,13 +132,22 @@ gave up waiting for: try
 gave up waiting for: try: no pnc-app runs on /var any more" ]] || fail "await said: $(cat "$work/await.err")"
 readme_says "It says every 10 s what it waits for. It gives up when a try fails after two minutes have passed, or at once when the process is gone"
 
-# paste NAME FOLDER STEP...: pastes the steps into one new interactive shell
-# in FOLDER, as a user pastes them into a terminal, with a new shell's
-# environment. A step is a block's number, or "do:" and a line of the test's
-# own. Around each block the shell notes its time and its state (variables,
-# functions, folder, child processes); the output of block k (the k-th step)
-# is in $work/NAME.k, its states in $work/NAME.k.before and .after.
+# paste [--terminal] NAME FOLDER STEP...: pastes the steps into one new
+# interactive shell in FOLDER, as a user pastes them into a terminal, with a
+# new shell's environment. A step is a block's number, or "do:" and a line of
+# the test's own. Around each block the shell notes its time, its status and
+# its state (variables, functions, folder, child processes); the output of
+# block k (the k-th step) is in $work/NAME.k, its states in
+# $work/NAME.k.before and .after. A shell that reads its steps from a file
+# says nothing of its jobs; with --terminal the shell has a terminal of its
+# own (script(1)), where one typed line sources the steps, and it says what a
+# user's shell says when jobs end.
 paste() {
+  local terminal=""
+  if [[ $1 == --terminal ]]; then
+    terminal=yes
+    shift
+  fi
   local name=$1 folder=$2 step k=0
   shift 2
   {
@@ -155,34 +164,45 @@ paste() {
       echo "state '$work/$name.$k.before'"
       echo "printf '@@begin %s %s\n' $k \"\$(date +%s%N)\""
       block "$step"
-      echo "printf '\n@@end %s %s\n' $k \"\$(date +%s%N)\""
+      echo "printf '\n@@end %s %s %s\n' $k \$? \"\$(date +%s%N)\""
       echo "state '$work/$name.$k.after'"
     done
   } > "$work/$name.sh"
+  local shell=(bash --norc --noprofile -i "$work/$name.sh") typed=/dev/null
+  if [[ -n $terminal ]]; then
+    shell=(script -qec "bash --norc --noprofile --noediting -i" /dev/null)
+    typed=$work/$name.typed
+    printf '. %q\nexit\n' "$work/$name.sh" > "$typed"
+  fi
   (cd "$folder" && exec setsid -w env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" PS1= PS2= \
-     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-     bash --norc --noprofile -i "$work/$name.sh") < /dev/null > "$work/$name.out" 2>&1 &
+     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "${shell[@]}") < "$typed" \
+    > "$work/$name.out" 2>&1 &
   shell_group=$!
   wait "$shell_group" || true
   shell_group=""
+  # A terminal ends its lines with a carriage return too.
+  sed -i 's/\r$//' "$work/$name.out"
   # The output of each block, without blank lines and the lines of await's wait.
   awk -v prefix="$work/$name." '/^@@begin / { k = $2; file = prefix k; printf "" > file; next }
     /@@end / { sub(/@@end .*/, ""); if ($0 != "") print > file; file = ""; next }
     file != "" && $0 != "" && $0 !~ /^waiting [0-9]+ s for: / { print > file }' "$work/$name.out"
 }
-# began NAME K, took NAME K: the block's start, and its time in ms.
+# began NAME K, ended NAME K FIELD: the block's start, and its end's status
+# (FIELD 3) or time (FIELD 4); took NAME K: its time in ms.
 began() { grep -m1 "^@@begin $2 " "$work/$1.out" | cut -d' ' -f3; }
-took() {
+ended() {
   local end
-  end=$(grep -m1 -o "@@end $2 [0-9]*" "$work/$1.out" | cut -d' ' -f3)
+  end=$(grep -m1 -o "@@end $2 [0-9]* [0-9]*" "$work/$1.out" | cut -d' ' -f"$3")
   [[ -n $end ]] || fail "$1: step $2 did not end; the shell printed: $(tail -20 "$work/$1.out")"
-  echo $(((end - $(began "$1" "$2")) / 1000000))
+  echo "$end"
 }
+took() { echo $((($(ended "$1" "$2" 4) - $(began "$1" "$2")) / 1000000)); }
 
 # matches NAME K N: the output of step K is what the README shows for block N,
-# where "..." stands for any text.
+# where "..." stands for any text, and it ended with status 0.
 matches() {
   local expected actual pattern line=0
+  [[ $(ended "$1" "$2" 3) == 0 ]] || fail "$1: block $3 ended with status $(ended "$1" "$2" 3)"
   expected=$(shown "$3")
   actual=$(cat "$work/$1.$2")
   [[ $(wc -l <<< "$expected") -eq $(wc -l <<< "$actual") ]] ||
@@ -201,14 +221,15 @@ $expected"
   done <<< "$expected"
 }
 
-# refused NAME K LINE: step K printed just that line, left the shell's
-# variables, functions, folder and child processes as they were, and took no
-# wait (its bound is far below the two minutes of a wait, and far above the
-# time its checks take on a loaded machine).
+# refused NAME K LINE: step K printed just that line, ended with status 1,
+# left the shell's variables, functions, folder and child processes as they
+# were, and took no wait (its bound is far below the two minutes of a wait,
+# and far above the time its checks take on a loaded machine).
 refused() {
   local said
   said=$(cat "$work/$1.$2")
   [[ $said == "$3" ]] || fail "$1: step $2 printed '$said', not '$3'"
+  [[ $(ended "$1" "$2" 3) == 1 ]] || fail "$1: step $2 ('$said') ended with status $(ended "$1" "$2" 3), not 1"
   diff "$work/$1.$2.before" "$work/$1.$2.after" > "$work/$1.$2.diff" ||
     fail "$1: step $2 changed the shell: $(cat "$work/$1.$2.diff")"
   [[ $(took "$1" "$2") -lt 5000 ]] || fail "$1: step $2 took $(took "$1" "$2") ms"
@@ -290,13 +311,17 @@ readme_says "With authentic time and the VIN it requests its vehicle certificate
 # block 2 asks for a new one, says why it waits, and gets it.
 paste certified "$clone" 1 2 4 9
 matches certified 3 4
-paste again "$clone" 1 2 9
+paste --terminal again "$clone" 1 2 9
 grep -qxF "The vehicle holds a certificate: it asks for a new one once the key pair installation delay ends (up to 70 s after a start)." \
   "$work/again.2" || fail "the vehicle that holds a certificate was not asked for a new one: $(cat "$work/again.2")"
 grep -qF '"pncVehicleCertificateState":"requestNew"' "$work/again.2" ||
   fail "block 2 posted no requestNew: $(cat "$work/again.2")"
 tail -1 "$work/again.2" | grep -qxF "The vehicle asks for its certificate: csrPending" ||
   fail "the vehicle did not ask for a new certificate: $(cat "$work/again.2")"
+# A shell in a terminal says of each stub that block 9 ended that it is done.
+[[ $(grep -cE '^\[[0-9]+\][-+ ] +Done +sleep infinity \| pnc-someip serve ' "$work/again.3") -eq 3 ]] ||
+  fail "the shell did not say Done of the three stubs at block 9: $(cat "$work/again.3")"
+readme_says 'and a `Done` line for each after block 9'
 
 # Block 1 run, then the process stops: every block but block 9 says so at
 # once and changes nothing; block 9 still cleans up. The stop is Ctrl-C's.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # A tool's command line as a user meets it: --help, usage errors and exit
 # statuses, one table per tool. Usage: command_line_test.sh TOOL PATH
+# [MAIN.o], where MAIN.o is the tool's main compiled as in a build without
+# fault points, whose usage names no test setting.
 set -uo pipefail
 name=$1
 tool=$2
+main_without_fault_points=${3:-}
 work=$(mktemp -d /tmp/pnc-command-line-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -37,10 +40,20 @@ case $name in
   pnc-provision)
     expect 0 out "usage: pnc-provision DIR" -- --help
     expect 0 out "pnc-provision --list DIR" -- -h
+    # The test setting is listed where it does something: in this build, with the fault points, and in no other.
+    expect 0 out "PNC_TEST_EXIT_AFTER_WRITE=N" -- --help
+    if ! grep -aqF "usage: pnc-provision DIR" "$main_without_fault_points" ||
+       grep -aqF "PNC_TEST_" "$main_without_fault_points"; then
+      echo "FAILED: the usage of a build without fault points names a test setting, or is not in $main_without_fault_points" >&2
+      failures=$((failures + 1))
+    fi
     expect 2 err "no token folder given" --
     expect 2 err "unexpected argument \"--bogus\"" -- --bogus
     expect 2 err "unexpected argument \"second\"" -- first second
     expect 2 err "no token folder given" -- --list
+    expect 2 err "--seed needs an item: vehicle, contract:N, v2g-root:N or pe-root:N" -- --seed
+    expect 2 err "--seed needs an item" -- folder --seed vehicle --seed
+    expect 2 err "--vehicle-key needs a key file (KEY.pem)" -- folder --vehicle-key
     expect 2 err "--list changes nothing" -- --list folder --seed vehicle
     expect 1 err "pnc-provision: folder is no token folder: it has no softhsm2.conf" -- --list folder
     [[ ! -e ./--help && ! -e ./-h ]] || { echo "FAILED: --help made a folder" >&2; failures=$((failures + 1)); }

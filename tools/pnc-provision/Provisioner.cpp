@@ -66,10 +66,14 @@ void Provisioner::Run(std::ostream& report) {
         report << "mended " << m_folder.TokenDirectory() << " (removed " << removed
                << ", a token folder whose initialisation was cut short)\n";
     }
-    TokenInitializer::EnsureToken(kTokenLabel, m_folder, report);
-    EnsurePki(report);
+    // Said once the PIN opened the token: a PIN that does not open it is
+    // refused before a word of keeping the token or its PKI.
+    std::ostringstream token_line;
+    TokenInitializer::EnsureToken(kTokenLabel, m_folder, token_line);
     {
         const auto session = OpenSession(pin);
+        report << token_line.str();
+        EnsurePki(report);
         const TokenWriter writer(session->Get());
         RemoveObjectsWithoutLabel(writer, report);
         TrustAnchorObjects(writer, m_pki, m_folder.PkiDirectory()).Ensure(report);

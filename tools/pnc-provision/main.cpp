@@ -48,8 +48,10 @@ const char* const kUsage =
     "  token folder is refused as a copy, and a pnc-app data folder is refused naming DIR/token;\n"
     "  the token is changed only while no pnc-app runs on it (else status 1: stop pnc-app first);\n"
     "  --list reads a private copy of the token folder and so works beside a running pnc-app\n"
+#ifdef PNC_FAULT_POINTS
     "  PNC_TEST_EXIT_AFTER_WRITE=N  test setting: end with status 86 right after the Nth file or\n"
     "    token write, as a kill there would end it\n"
+#endif
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 // The line a stop by signal writes; made before the handler can run, which
@@ -92,11 +94,16 @@ int main(int argc, char** argv) {
                 std::cout << kUsage;
                 return 0;
             }
+            const bool last = i + 1 == argc;
             if (argument == "--list" && !list) {
                 list = true;
-            } else if (argument == "--seed" && i + 1 < argc) {
+            } else if (argument == "--seed" && last) {
+                throw std::invalid_argument("--seed needs an item: vehicle, contract:N, v2g-root:N or pe-root:N");
+            } else if (argument == "--seed") {
                 items.push_back(pnc::provisioning::SeedItem::Parse(argv[++i]));
-            } else if (argument == "--vehicle-key" && i + 1 < argc && vehicle_key_file.empty()) {
+            } else if (argument == "--vehicle-key" && last) {
+                throw std::invalid_argument("--vehicle-key needs a key file (KEY.pem)");
+            } else if (argument == "--vehicle-key" && vehicle_key_file.empty()) {
                 vehicle_key_file = argv[++i];
             } else if (directory.empty() && !argument.empty() && argument[0] != '-') {
                 directory = argument;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/pkcs11/SoftHsmTokenLock.h"
+#include "tests/common/ReadFile.h"
 
 namespace pnc::platform {
 namespace {
@@ -122,6 +123,37 @@ TEST_F(SoftHsmTokenLockTest, ACopyPutInThePlaceOfTheHeldFolderIsNoneOfItsHolds) 
     EXPECT_EQ(SoftHsmTokenLock::Displaced(), "") << "put back";
     holder.reset();
     EXPECT_EQ(SoftHsmTokenLock::Displaced(), "") << "no hold, nothing displaced";
+}
+
+// `cp -a var var2`: a copy elsewhere of a held folder, whose pid file names
+// the holder and the folder it holds, is a folder of its own while the
+// holder runs on the original. A pid file that names no path (an older
+// holder's) counts every copy as standing in the place of its folder.
+TEST_F(SoftHsmTokenLockTest, ACopyElsewhereOfAHeldFolderIsHeldWhileTheOriginalIsHeld) {
+    namespace fs = std::filesystem;
+    const std::string tokens = folder + "/var/tokens";
+    const std::string copy = folder + "/var2/tokens";
+    fs::create_directories(tokens);
+    fs::create_directories(folder + "/var2");
+    const SoftHsmTokenLock holder(tokens);
+    ASSERT_TRUE(holder.Held());
+    fs::copy(tokens, copy);
+    {
+        const SoftHsmTokenLock other(copy);
+        EXPECT_TRUE(other.Held()) << other.InUseText();
+        EXPECT_FALSE(other.InUse());
+        EXPECT_EQ(SoftHsmTokenLock::Displaced(), "") << "the original still stands at its path";
+    }
+
+    // The pid file as a holder that names its folder but not its path writes it.
+    const std::string text = test::ReadFile(tokens + "/" + SoftHsmTokenLock::kFile);
+    const std::size_t pid_and_folder = text.find('\n', text.find('\n') + 1) + 1;
+    ASSERT_LT(pid_and_folder, text.size()) << text;
+    std::ofstream(copy + "/" + SoftHsmTokenLock::kFile, std::ios::trunc) << text.substr(0, pid_and_folder);
+    const SoftHsmTokenLock other(copy);
+    EXPECT_FALSE(other.Held());
+    EXPECT_EQ(other.InUseText(), "the token folder " + copy + " is a copy of the token folder " + tokens +
+                                     ", which process " + std::to_string(::getpid()) + " holds");
 }
 
 // A copy whose pid file names a holder that no longer holds the folder it

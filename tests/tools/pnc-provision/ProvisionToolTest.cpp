@@ -445,6 +445,10 @@ TEST_F(ProvisionToolTest, APinThatDoesNotOpenTheKeptTokenIsNamedAndALostPinIsNot
                                       "are lost)\n"),
                   std::string::npos)
             << refused.output;
+        for (const std::string& kept : {std::string("kept token \"pnc\""), "kept " + dir + "/pki"}) {
+            EXPECT_EQ(refused.output.find(kept), std::string::npos)
+                << "the token refuses the PIN before anything says the token or its PKI is kept: " << refused.output;
+        }
     };
     const auto vehicle = [&] { return RunCommand(kProvisionTool + " --list '" + dir + "'").output.find("5_70 "); };
     mismatch();
