@@ -49,11 +49,21 @@ std::vector<std::uint8_t> OpensslCli::Read(const std::string& name) const {
 bool OpensslCli::VerifiesMessage(const std::vector<std::uint8_t>& certificate_der,
                                  const std::vector<std::uint8_t>& message,
                                  const std::vector<std::uint8_t>& r_s) const {
-    Write("signer.der", certificate_der);
+    // A certificate's key is taken out once: the sweeps verify signatures of
+    // the same few certificates thousands of times.
+    auto known = m_public_keys.find(certificate_der);
+    if (known == m_public_keys.end()) {
+        Write("signer.der", certificate_der);
+        const auto extracted = Run("x509 -inform DER -in signer.der -pubkey -noout");
+        if (extracted.exit_code != 0) {
+            return false;
+        }
+        known = m_public_keys.emplace(certificate_der, extracted.output).first;
+    }
+    Write("signer.pem", known->second);
     Write("message.bin", message);
     Write("signature.der", DerSignature(r_s));
-    return Run("x509 -inform DER -in signer.der -pubkey -noout -out signer.pem").exit_code == 0 &&
-           Run("dgst -sha256 -verify signer.pem -signature signature.der message.bin").exit_code == 0;
+    return Run("dgst -sha256 -verify signer.pem -signature signature.der message.bin").exit_code == 0;
 }
 
 bool OpensslCli::VerifiesChallenge(const std::vector<std::uint8_t>& certificate_der,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
 
 private:
     std::string m_directory;
+    // The PEM public key of each certificate VerifiesMessage was given, by its DER.
+    mutable std::map<std::vector<std::uint8_t>, std::string> m_public_keys;
 };
 
 }  // namespace pnc::pnc_common

@@ -63,6 +63,14 @@ bool HeldCredentials::ChainVerifies(const std::string& label, const std::vector<
     if (leaf.empty() || issuers.empty()) {
         return false;
     }
+    std::vector<Bytes> chain{leaf};
+    chain.insert(chain.end(), issuers.begin(), issuers.end());
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto verdict = m_chain_verdicts.find(chain); verdict != m_chain_verdicts.end()) {
+            return verdict->second;
+        }
+    }
     std::string untrusted;
     for (std::size_t i = 0; i + 1 < issuers.size(); ++i) {
         untrusted += Pem(issuers[i]);
@@ -70,8 +78,12 @@ bool HeldCredentials::ChainVerifies(const std::string& label, const std::vector<
     m_openssl.Write("leaf.pem", Pem(leaf));
     m_openssl.Write("trusted.pem", Pem(issuers.back()));
     m_openssl.Write("untrusted.pem", untrusted.empty() ? Pem(issuers.back()) : untrusted);
-    return m_openssl.Run("verify -no_check_time -partial_chain -CAfile trusted.pem -untrusted untrusted.pem leaf.pem")
-               .exit_code == 0;
+    const bool verifies =
+        m_openssl.Run("verify -no_check_time -partial_chain -CAfile trusted.pem -untrusted untrusted.pem leaf.pem")
+            .exit_code == 0;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_chain_verdicts[chain] = verifies;
+    return verifies;
 }
 
 std::vector<std::string> HeldCredentials::ObjectsOf(const std::vector<action_test::ListedObject>& listed,

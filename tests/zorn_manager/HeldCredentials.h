@@ -75,6 +75,10 @@ private:
     mutable std::mutex m_mutex;
     // By credential: the object files' state and what was found then.
     mutable std::map<std::string, std::pair<std::string, Held>> m_judged;
+    // OpenSSL's verdict on each chain it was given (the leaf, then its
+    // issuers, as DER): the same certificates verify alike wherever they are
+    // read from.
+    mutable std::map<std::vector<std::vector<std::uint8_t>>, bool> m_chain_verdicts;
 };
 
 }  // namespace pnc::test
