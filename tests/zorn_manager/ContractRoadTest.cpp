@@ -185,7 +185,7 @@ TEST_P(UnstorableKeyTest, AKeyTheTokenCannotStoreFailsTheInstallationNotTheDecry
     EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
     EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
                                       "diag InstallationGeneric 1"}));
-    EXPECT_EQ(SlotObjects(3), kSlot3);
+    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
     std::string emaid;
     EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
     EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
