@@ -1,0 +1,143 @@
+#include "platform/zorn/detail/RoomReserve.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+
+#include "platform/exec/ThreadName.h"
+
+namespace zorn::detail {
+namespace {
+
+char* Map(std::size_t size) {
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return static_cast<char*>(pages);
+}
+
+}  // namespace
+
+RoomReserve& RoomReserve::Process() {
+    // Never destroyed: pages may be given back by objects that end with the
+    // process, and its thread may still wait then.
+    static RoomReserve* const reserve = new RoomReserve();
+    return *reserve;
+}
+
+std::size_t RoomReserve::Whole(std::size_t size) { return (size + kPage - 1) / kPage * kPage; }
+
+RoomReserve::Pages RoomReserve::TakeWaiting(std::size_t least, std::size_t most) {
+    auto best = m_waiting.end();
+    for (auto kept = m_waiting.begin(); kept != m_waiting.end(); ++kept) {
+        if (kept->pages.size >= least && kept->pages.size <= most &&
+            (best == m_waiting.end() || kept->pages.size > best->pages.size)) {
+            best = kept;
+        }
+    }
+    if (best == m_waiting.end()) {
+        return Pages();
+    }
+    const Pages pages = best->pages;
+    m_waiting.erase(best);
+    m_waitingBytes -= pages.size;
+    return pages;
+}
+
+RoomReserve::Pages RoomReserve::Take(std::size_t least, std::size_t want, std::size_t most) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const Pages waiting = TakeWaiting(least, most); waiting.data != nullptr) {
+            return waiting;
+        }
+    }
+    return Pages{Map(want), want};
+}
+
+RoomReserve::Pages RoomReserve::Grow(Pages pages, std::size_t used, std::size_t least, std::size_t want,
+                                     std::size_t most) {
+    Pages waiting;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        waiting = TakeWaiting(least, most);
+    }
+    if (waiting.data != nullptr) {
+        std::memcpy(waiting.data, pages.data, used);
+        GiveBack(pages);
+        return waiting;
+    }
+    void* grown = ::mremap(pages.data, pages.size, want, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return Pages{static_cast<char*>(grown), want};
+}
+
+RoomReserve::Pages RoomReserve::Shrink(Pages pages, std::size_t size) {
+    const std::size_t kept = Whole(size);
+    if (kept >= pages.size) {
+        return pages;
+    }
+    ::munmap(pages.data + kept, pages.size - kept);
+    return kept == 0 ? Pages() : Pages{pages.data, kept};
+}
+
+void RoomReserve::GiveBack(Pages pages) {
+    if (pages.data == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_waitingBytes + pages.size <= kMostKept) {
+            try {
+                m_waiting.push_back({pages, Clock::now()});
+                if (!m_givingBack) {
+                    std::thread([this] { GiveBackOld(); }).detach();
+                    m_givingBack = true;
+                }
+                m_waitingBytes += pages.size;
+                return;
+            } catch (const std::exception&) {
+                // No room to note them, or no thread to give them back
+                // later: they go back now.
+                if (!m_waiting.empty() && m_waiting.back().pages.data == pages.data) {
+                    m_waiting.pop_back();
+                }
+            }
+        }
+    }
+    ::munmap(pages.data, pages.size);
+}
+
+std::size_t RoomReserve::Waiting() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waitingBytes;
+}
+
+void RoomReserve::GiveBackOld() {
+    pnc::platform::NameThisThread("pnc-http-room");
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_waiting.empty()) {
+        const auto due = m_waiting.front().since + kKeptFor;
+        if (Clock::now() < due) {
+            lock.unlock();
+            std::this_thread::sleep_until(due);
+            lock.lock();
+            continue;
+        }
+        const Pages old = m_waiting.front().pages;
+        m_waiting.erase(m_waiting.begin());
+        m_waitingBytes -= old.size;
+        lock.unlock();
+        ::munmap(old.data, old.size);
+        lock.lock();
+    }
+    m_givingBack = false;
+}
+
+}  // namespace zorn::detail
