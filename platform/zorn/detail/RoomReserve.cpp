@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -33,18 +34,12 @@ RoomReserve& RoomReserve::Process() {
 std::size_t RoomReserve::Whole(std::size_t size) { return (size + kPage - 1) / kPage * kPage; }
 
 RoomReserve::Pages RoomReserve::TakeWaiting(std::size_t least, std::size_t most) {
-    auto best = m_waiting.end();
-    for (auto kept = m_waiting.begin(); kept != m_waiting.end(); ++kept) {
-        if (kept->pages.size >= least && kept->pages.size <= most &&
-            (best == m_waiting.end() || kept->pages.size > best->pages.size)) {
-            best = kept;
-        }
-    }
-    if (best == m_waiting.end()) {
+    auto largest = m_waiting.upper_bound(most);
+    if (largest == m_waiting.begin() || (--largest)->first < least) {
         return Pages();
     }
-    const Pages pages = best->pages;
-    m_waiting.erase(best);
+    const Pages pages{largest->second.data, largest->first};
+    m_waiting.erase(largest);
     m_waitingBytes -= pages.size;
     return pages;
 }
@@ -95,19 +90,16 @@ void RoomReserve::GiveBack(Pages pages) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_waitingBytes + pages.size <= kMostKept) {
             try {
-                m_waiting.push_back({pages, Clock::now()});
                 if (!m_givingBack) {
                     std::thread([this] { GiveBackOld(); }).detach();
                     m_givingBack = true;
                 }
+                m_waiting.emplace(pages.size, Kept{pages.data, Clock::now()});
                 m_waitingBytes += pages.size;
                 return;
             } catch (const std::exception&) {
                 // No room to note them, or no thread to give them back
                 // later: they go back now.
-                if (!m_waiting.empty() && m_waiting.back().pages.data == pages.data) {
-                    m_waiting.pop_back();
-                }
             }
         }
     }
@@ -123,18 +115,30 @@ void RoomReserve::GiveBackOld() {
     pnc::platform::NameThisThread("pnc-http-room");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_waiting.empty()) {
-        const auto due = m_waiting.front().since + kKeptFor;
-        if (Clock::now() < due) {
-            lock.unlock();
-            std::this_thread::sleep_until(due);
-            lock.lock();
-            continue;
+        // Unmapped without the lock, a batch at a time, so that requests
+        // never wait for it.
+        std::array<Pages, 64> old;
+        std::size_t count = 0;
+        const auto now = Clock::now();
+        auto next = Clock::time_point::max();
+        for (auto kept = m_waiting.begin(); kept != m_waiting.end() && count < old.size();) {
+            const auto due = kept->second.since + kKeptFor;
+            if (now < due) {
+                next = std::min(next, due);
+                ++kept;
+                continue;
+            }
+            old[count++] = Pages{kept->second.data, kept->first};
+            m_waitingBytes -= kept->first;
+            kept = m_waiting.erase(kept);
         }
-        const Pages old = m_waiting.front().pages;
-        m_waiting.erase(m_waiting.begin());
-        m_waitingBytes -= old.size;
         lock.unlock();
-        ::munmap(old.data, old.size);
+        for (std::size_t index = 0; index < count; ++index) {
+            ::munmap(old[index].data, old[index].size);
+        }
+        if (count == 0) {
+            std::this_thread::sleep_until(next);
+        }
         lock.lock();
     }
     m_givingBack = false;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <mutex>
-#include <vector>
 
 namespace zorn::detail {
 
@@ -53,7 +53,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct Kept {
-        Pages pages;
+        char* data;
         Clock::time_point since;
     };
 
@@ -65,8 +65,9 @@ private:
     void GiveBackOld();
 
     mutable std::mutex m_mutex;
-    // Oldest first.
-    std::vector<Kept> m_waiting;
+    // By their size, so that a room finds its pages at once however many
+    // wait.
+    std::multimap<std::size_t, Kept> m_waiting;
     std::size_t m_waitingBytes = 0;
     bool m_givingBack = false;
 };
