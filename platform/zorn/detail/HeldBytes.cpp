@@ -52,7 +52,7 @@ void HeldBytes::Reserve(std::size_t needed) {
         return;
     }
     if (OnHeap(needed)) {
-        const std::size_t capacity = std::min({kPagedFrom, m_most, std::max(needed, 2 * m_capacity)});
+        const std::size_t capacity = std::max(needed, std::min({kPagedFrom, m_most, 2 * m_capacity}));
         void* grown = std::realloc(m_data, capacity);
         if (grown == nullptr) {
             throw std::bad_alloc();
