@@ -61,21 +61,22 @@ void HeldBytes::Reserve(std::size_t needed) {
         m_capacity = capacity;
         return;
     }
-    // At least twice what the heap holds, so that a head just beyond it is
-    // not paged anew at once; room that waits may be up to twice what is
-    // wanted when the bytes have no known end.
+    // Fresh pages at least twice what the heap holds, so that a head just
+    // beyond it is not paged anew at once. Pages that wait are mapped
+    // already: bytes of a known length take those of their whole length, the
+    // others those closest to what they grow to.
     const std::size_t least = RoomReserve::Whole(needed);
     const std::size_t most = m_most == kNoLimit ? kNoLimit : std::max(least, RoomReserve::Whole(m_most));
-    const std::size_t want = std::min(most, RoomReserve::Whole(std::max({needed, 2 * m_capacity, 2 * kPagedFrom})));
-    const std::size_t taken = m_most == kNoLimit ? 2 * want : most;
+    const std::size_t map = std::min(most, RoomReserve::Whole(std::max({needed, 2 * m_capacity, 2 * kPagedFrom})));
+    const RoomReserve::Wish wish{least, m_most == kNoLimit ? map : most, most, map};
     RoomReserve& reserve = RoomReserve::Process();
     if (m_paged) {
-        const auto grown = reserve.Grow({m_data, m_capacity}, m_size, least, want, taken);
+        const auto grown = reserve.Grow({m_data, m_capacity}, m_size, wish);
         m_data = grown.data;
         m_capacity = grown.size;
         return;
     }
-    const auto pages = reserve.Take(least, want, taken);
+    const auto pages = reserve.Take(wish);
     if (m_size > 0) {
         std::memcpy(pages.data, m_data, m_size);
     }

@@ -33,44 +33,45 @@ RoomReserve& RoomReserve::Process() {
 
 std::size_t RoomReserve::Whole(std::size_t size) { return (size + kPage - 1) / kPage * kPage; }
 
-RoomReserve::Pages RoomReserve::TakeWaiting(std::size_t least, std::size_t most) {
-    auto largest = m_waiting.upper_bound(most);
-    if (largest == m_waiting.begin() || (--largest)->first < least) {
-        return Pages();
+RoomReserve::Pages RoomReserve::TakeWaiting(const Wish& wish) {
+    auto taken = m_waiting.lower_bound(wish.fit);
+    if (taken == m_waiting.end() || taken->first > wish.most) {
+        if (taken == m_waiting.begin() || (--taken)->first < wish.least) {
+            return Pages();
+        }
     }
-    const Pages pages{largest->second.data, largest->first};
-    m_waiting.erase(largest);
+    const Pages pages{taken->second.data, taken->first};
+    m_waiting.erase(taken);
     m_waitingBytes -= pages.size;
     return pages;
 }
 
-RoomReserve::Pages RoomReserve::Take(std::size_t least, std::size_t want, std::size_t most) {
+RoomReserve::Pages RoomReserve::Take(const Wish& wish) {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (const Pages waiting = TakeWaiting(least, most); waiting.data != nullptr) {
+        if (const Pages waiting = TakeWaiting(wish); waiting.data != nullptr) {
             return waiting;
         }
     }
-    return Pages{Map(want), want};
+    return Pages{Map(wish.map), wish.map};
 }
 
-RoomReserve::Pages RoomReserve::Grow(Pages pages, std::size_t used, std::size_t least, std::size_t want,
-                                     std::size_t most) {
+RoomReserve::Pages RoomReserve::Grow(Pages pages, std::size_t used, const Wish& wish) {
     Pages waiting;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        waiting = TakeWaiting(least, most);
+        waiting = TakeWaiting(wish);
     }
     if (waiting.data != nullptr) {
         std::memcpy(waiting.data, pages.data, used);
         GiveBack(pages);
         return waiting;
     }
-    void* grown = ::mremap(pages.data, pages.size, want, MREMAP_MAYMOVE);
+    void* grown = ::mremap(pages.data, pages.size, wish.map, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    return Pages{static_cast<char*>(grown), want};
+    return Pages{static_cast<char*>(grown), wish.map};
 }
 
 RoomReserve::Pages RoomReserve::Shrink(Pages pages, std::size_t size) {

@@ -34,15 +34,23 @@ public:
     // `size` rounded up to whole pages.
     static std::size_t Whole(std::size_t size);
 
-    // Pages of at least `least` bytes and at most `most`: the largest of the
-    // waiting ones, else `want` bytes (least <= want <= most) freshly
-    // mapped. Throws std::bad_alloc when none can be had.
-    Pages Take(std::size_t least, std::size_t want, std::size_t most);
-    // `pages` grown the same way, their first `used` bytes kept: waiting
+    // What a room asks for: pages of `least` to `most` bytes; of the waiting
+    // ones, the fewest of at least `fit` bytes, else the most there are; with
+    // none waiting, `map` bytes (least <= map <= most) freshly mapped.
+    struct Wish {
+        std::size_t least;
+        std::size_t fit;
+        std::size_t most;
+        std::size_t map;
+    };
+
+    // Pages as `wish` asks. Throws std::bad_alloc when none can be had.
+    Pages Take(const Wish& wish);
+    // `pages` grown as `wish` asks, their first `used` bytes kept: waiting
     // pages they are copied to (the old ones then wait), else the same pages
-    // grown to `want`, in place or moved without a copy. Throws
-    // std::bad_alloc, `pages` unchanged, when none can be had.
-    Pages Grow(Pages pages, std::size_t used, std::size_t least, std::size_t want, std::size_t most);
+    // grown, in place or moved without a copy. Throws std::bad_alloc, `pages`
+    // unchanged, when none can be had.
+    Pages Grow(Pages pages, std::size_t used, const Wish& wish);
     // `pages` without those beyond the first `size` bytes, which go back to
     // the system.
     static Pages Shrink(Pages pages, std::size_t size);
@@ -58,9 +66,9 @@ private:
     };
 
     RoomReserve() = default;
-    // The largest waiting pages of `least` to `most` bytes, taken; none when
-    // none wait. Called with the mutex held.
-    Pages TakeWaiting(std::size_t least, std::size_t most);
+    // The waiting pages `wish` asks for, taken; none when none wait. Called
+    // with the mutex held.
+    Pages TakeWaiting(const Wish& wish);
     // Gives back the pages that waited kKeptFor, as long as any wait.
     void GiveBackOld();
 

@@ -82,35 +82,45 @@ TEST(HeldBytes, TheRoomGrowsWithWhatCameAndIsFittedToTheBytesItShares) {
 TEST(RoomReserve, PagesGivenBackWaitForTheNextRequestAndThenGoBackToTheSystem) {
     ReserveEmpty();
     RoomReserve& reserve = RoomReserve::Process();
-    const auto pages = reserve.Take(RoomReserve::kPage, 4 * kMiB, 4 * kMiB);
+    const auto pages = reserve.Take({RoomReserve::kPage, 4 * kMiB, 4 * kMiB, 4 * kMiB});
     ASSERT_EQ(pages.size, 4 * kMiB);
     reserve.GiveBack(pages);
     EXPECT_EQ(reserve.Waiting(), 4 * kMiB);
     {
-        SCOPED_TRACE("pages too large for a room are left waiting");
-        const auto small = reserve.Take(RoomReserve::kPage, RoomReserve::kPage, kMiB);
+        SCOPED_TRACE("pages beyond what a room may take are left waiting");
+        const auto small = reserve.Take({RoomReserve::kPage, RoomReserve::kPage, kMiB, RoomReserve::kPage});
         EXPECT_NE(small.data, pages.data);
+        EXPECT_EQ(small.size, RoomReserve::kPage);
         reserve.GiveBack(small);
     }
     {
-        SCOPED_TRACE("the next room of their size takes them");
-        const auto again = reserve.Take(kMiB, kMiB, 4 * kMiB);
-        EXPECT_EQ(again.data, pages.data);
-        EXPECT_EQ(again.size, 4 * kMiB);
-        reserve.GiveBack(again);
+        SCOPED_TRACE("of those a room may take, the fewest that fit it");
+        const auto fitting = reserve.Take({RoomReserve::kPage, 64 * kKiB, 8 * kMiB, 64 * kKiB});
+        EXPECT_EQ(fitting.data, pages.data);
+        reserve.GiveBack(fitting);
+        const auto small = reserve.Take({RoomReserve::kPage, RoomReserve::kPage, 8 * kMiB, RoomReserve::kPage});
+        EXPECT_EQ(small.size, RoomReserve::kPage);
+        reserve.GiveBack(small);
+    }
+    {
+        SCOPED_TRACE("none fitting, the most there are");
+        const auto most = reserve.Take({RoomReserve::kPage, 8 * kMiB, 8 * kMiB, 8 * kMiB});
+        EXPECT_EQ(most.data, pages.data);
+        reserve.GiveBack(most);
     }
     {
         SCOPED_TRACE("a room that grows takes them with its bytes");
-        auto room = reserve.Take(RoomReserve::kPage, 64 * kKiB, 64 * kKiB);
+        auto room = reserve.Take({RoomReserve::kPage, RoomReserve::kPage, RoomReserve::kPage, RoomReserve::kPage});
         room.data[0] = 'r';
-        room = reserve.Grow(room, 1, 128 * kKiB, 128 * kKiB, 4 * kMiB);
+        room = reserve.Grow(room, 1, {128 * kKiB, 4 * kMiB, 4 * kMiB, 128 * kKiB});
         EXPECT_EQ(room.data, pages.data);
         EXPECT_EQ(room.data[0], 'r');
         reserve.GiveBack(room);
     }
     {
         SCOPED_TRACE("beyond the most that may wait, pages go back at once");
-        const auto most = reserve.Take(RoomReserve::kMostKept, RoomReserve::kMostKept, RoomReserve::kMostKept);
+        constexpr std::size_t kMost = RoomReserve::kMostKept;
+        const auto most = reserve.Take({kMost, kMost, kMost, kMost});
         const std::size_t waiting = reserve.Waiting();
         reserve.GiveBack(most);
         EXPECT_EQ(reserve.Waiting(), waiting);
