@@ -8,8 +8,8 @@
 // "Worked" once it has stored an object of each size, which it keeps, as a
 // process that has served for a while keeps objects for downloads. Either
 // has stored and removed objects after its first rows. "server_cpu_us" is
-// the store process's CPU time per upload. The requests are fixed bytes, so that the
-// rows of two builds of the server compare directly.
+// the store process's CPU time per upload. The requests are fixed bytes, so
+// that the rows of two builds of the server compare directly.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <exception>
+#include <optional>
 
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/LibraryLogger.h"
