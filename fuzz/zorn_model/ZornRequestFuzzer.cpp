@@ -118,7 +118,7 @@ int Send(const zorn::Server& server, const std::string& path, const zorn::Server
     }
     head += "Content-Length: " + std::to_string(request.GetBody().size()) + "\r\n\r\n";
     zorn::test::RawHttpClient client(server.GetAbsoluteUri().GetPort());
-    if (!client.Connected() || !client.Send(head + request.GetBody())) {
+    if (!client.Connected() || !client.Send(head + std::string(request.GetBody()))) {
         std::abort();
     }
     bool closed = false;
@@ -280,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Target& target = targets[data[1] % targets.size()];
     const auto authorization = static_cast<Authorization>(data[2] % static_cast<int>(Authorization::kCount));
-    const zorn::ServerRequest request("POST", "/", header, std::string(data + 3, data + size), {});
+    const zorn::ServerRequest request("POST", "/", header, zorn::SharedBytes(std::string(data + 3, data + size)), {});
     CheckMemberCount(request);
     zorn::ServerReply reply;
     target.direct(request, reply);

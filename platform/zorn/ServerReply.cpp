@@ -10,10 +10,10 @@
 namespace zorn {
 
 std::future<void> ServerReply::Send(std::string body) {
-    return Send(std::make_shared<const std::string>(std::move(body)));
+    return Send(SharedBytes(std::move(body)));
 }
 
-std::future<void> ServerReply::Send(std::shared_ptr<const std::string> body) {
+std::future<void> ServerReply::Send(SharedBytes body) {
     std::promise<void> sent;
     if (m_sent) {
         detail::LibraryLogger().LogWarn() << "A second answer to one request was dropped";
@@ -30,11 +30,6 @@ std::future<void> ServerReply::Send(std::shared_ptr<const std::string> body) {
     m_sent = true;
     sent.set_value();
     return sent.get_future();
-}
-
-const std::string& ServerReply::GetBody() const {
-    static const std::string kNoBody;
-    return m_body ? *m_body : kNoBody;
 }
 
 void ServerReply::SendError(const std::string& text, int status) {

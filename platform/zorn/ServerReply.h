@@ -3,8 +3,10 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/zorn/Header.h"
+#include "platform/zorn/SharedBytes.h"
 
 namespace zorn {
 
@@ -26,20 +28,20 @@ public:
     std::future<void> Send(std::string body);
     // The same with bytes that the answer shares rather than copies: bytes the
     // program keeps and never changes, such as a stored object's.
-    std::future<void> Send(std::shared_ptr<const std::string> body);
+    std::future<void> Send(SharedBytes body);
     // Answers with the status and a JSON body {"status":...,"message":text}.
     void SendError(const std::string& text, int status);
 
     bool IsSent() const { return m_sent; }
-    const std::string& GetBody() const;
+    std::string_view GetBody() const { return m_body.View(); }
     // The body, handed on to the connection that writes it: the reply keeps
     // none. Empty when the reply has no body.
-    std::shared_ptr<const std::string> TakeBody() { return std::move(m_body); }
+    SharedBytes TakeBody() { return std::move(m_body); }
 
 private:
     Header m_header;
     // Empty while no body was sent.
-    std::shared_ptr<const std::string> m_body;
+    SharedBytes m_body;
     bool m_sent = false;
 };
 

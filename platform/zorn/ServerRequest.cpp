@@ -2,17 +2,17 @@
 
 namespace zorn {
 
-ServerRequest::ServerRequest(std::string method, std::string path, Header header, std::string body,
+ServerRequest::ServerRequest(std::string method, std::string path, Header header, SharedBytes body,
                              std::multimap<std::string, std::string> query)
     : m_method(std::move(method)),
       m_path(std::move(path)),
       m_header(std::move(header)),
-      m_body(std::make_shared<const std::string>(std::move(body))),
+      m_body(std::move(body)),
       m_query(std::move(query)) {}
 
 std::future<std::string> ServerRequest::GetBinary() const {
     std::promise<std::string> body;
-    body.set_value(*m_body);
+    body.set_value(std::string(m_body.View()));
     return body.get_future();
 }
 

@@ -4,8 +4,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/zorn/Header.h"
+#include "platform/zorn/SharedBytes.h"
 
 namespace zorn {
 
@@ -13,7 +15,7 @@ namespace zorn {
 // server's size cap).
 class ServerRequest {
 public:
-    ServerRequest(std::string method, std::string path, Header header, std::string body,
+    ServerRequest(std::string method, std::string path, Header header, SharedBytes body,
                   std::multimap<std::string, std::string> query);
 
     // "GET", "POST", "DELETE", ...
@@ -23,10 +25,10 @@ public:
     const Header& GetHeader() const { return m_header; }
     // The body bytes; ready at once, since the binding has read the body.
     std::future<std::string> GetBinary() const;
-    const std::string& GetBody() const { return *m_body; }
+    std::string_view GetBody() const { return m_body.View(); }
     // The body bytes themselves, for a handler that keeps them: shared with
     // the request rather than copied.
-    std::shared_ptr<const std::string> ShareBody() const { return m_body; }
+    const SharedBytes& ShareBody() const { return m_body; }
     // The decoded query parameters.
     const std::multimap<std::string, std::string>& GetQuery() const { return m_query; }
 
@@ -34,7 +36,7 @@ private:
     std::string m_method;
     std::string m_path;
     Header m_header;
-    std::shared_ptr<const std::string> m_body;
+    SharedBytes m_body;
     std::multimap<std::string, std::string> m_query;
 };
 

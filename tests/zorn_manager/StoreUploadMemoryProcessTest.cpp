@@ -1,7 +1,8 @@
 // The real pnc-app on a fresh token: an upload that the store has no room for
-// is refused before its body comes, and an upload costs the process the one
-// copy of its body that the store keeps, also when many clients upload the
-// largest object at once.
+// is refused before its body comes, an upload costs the process the one copy
+// of its body that the store keeps, also when many clients upload the
+// largest object at once, and a body takes room, and address space, only as
+// its bytes come, in which it is stored fitted to its size.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,13 +10,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/zorn/detail/RoomReserve.h"
 #include "platform/zorn/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
+#include "tests/common/HttpChunk.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/common/ProcessUsage.h"
 #include "tests/common/ScopedEnvironment.h"
@@ -35,18 +39,23 @@ constexpr std::size_t kLargestDefaultUpload = 4 * kMiB;
 // What the process may hold beyond what a step asks of it: its threads'
 // buffers, the sanitizer's own.
 constexpr std::size_t kSlack = 4 * kMiB;
+// The threads the store keeps for its connections (its default).
+constexpr std::size_t kConnectionThreads = 16;
 constexpr char kFull[] = "Insufficient Storage: the store holds no more objects or bytes";
 
 class StoreUploadMemoryProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A body cap beyond the store's room: the store's own limit decides;
-        // room for the largest bodies to come whole on a loaded machine.
-        m_folders.etc.Change("cdn_conf.json", [](nlohmann::json& settings) {
-            settings.update({{"maxBodyBytes", 2 * kStoreRoom},
-                             {"headTimeoutMs", 60000},
-                             {"requestTimeoutMs", 60000},
-                             {"readTimeoutMs", 60000}});
+        // A body cap beyond the store's room: the store's own limit decides.
+        Start({{"maxBodyBytes", 2 * kStoreRoom}});
+    }
+
+    // The process, its store configured with `settings`, and room for the
+    // largest bodies to come whole on a loaded machine.
+    void Start(const nlohmann::json& settings) {
+        m_folders.etc.Change("cdn_conf.json", [&settings](nlohmann::json& file) {
+            file.update(settings);
+            file.update({{"headTimeoutMs", 60000}, {"requestTimeoutMs", 60000}, {"readTimeoutMs", 60000}});
         });
         m_app = std::make_unique<pnc::test::AppProcess>();
         ASSERT_TRUE(m_app->WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
@@ -56,9 +65,13 @@ protected:
     }
 
     static std::string UploadHead(std::size_t length, const std::string& fields = std::string()) {
+        return Head("Content-Length: " + std::to_string(length) + "\r\n" + fields);
+    }
+    static std::string ChunkedHead() { return Head("Transfer-Encoding: chunked\r\n"); }
+    static std::string Head(const std::string& fields) {
         return "POST /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
-               pnc::test::ClientAuthorization() + "\r\nContent-Type: application/x-pnc\r\nContent-Length: " +
-               std::to_string(length) + "\r\nConnection: close\r\n" + fields + "\r\n";
+               pnc::test::ClientAuthorization() + "\r\nContent-Type: application/x-pnc\r\nConnection: close\r\n" +
+               fields + "\r\n";
     }
 
     // Uploads an object of `size` bytes whole: its status.
@@ -76,6 +89,10 @@ protected:
             EXPECT_EQ(pnc::test::JsonRequest("DELETE", m_base + element["uri"].get<std::string>()).status, 204);
         }
     }
+
+    // The room of objects removed waits for the next uploads a while, then
+    // goes back to the system.
+    static void RoomGivenBack() { std::this_thread::sleep_for(2 * zorn::detail::RoomReserve::kKeptFor); }
 
     pnc::provisioning::FreshToken m_token;
     // What the process frees is given back at once, so that its resident
@@ -138,6 +155,7 @@ TEST_F(StoreUploadMemoryProcess, UploadsCostTheOneCopyOfTheirBodyThatTheStoreKee
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveEveryObject();
+        RoomGivenBack();
         const std::size_t before = pnc::test::ResidentBytesOf(pid);
         pnc::test::ResetPeakOf(pid);
         // Every body comes whole but for its last byte, so that all are
@@ -163,6 +181,107 @@ TEST_F(StoreUploadMemoryProcess, UploadsCostTheOneCopyOfTheirBodyThatTheStoreKee
         const std::size_t peak = pnc::test::StatusBytesOf(pid, "VmHWM");
         EXPECT_LT(peak, before + c.clients * c.objectBytes * 5 / 4 + kSlack)
             << (peak - before) / kMiB << " MiB more for " << c.clients * c.objectBytes / kMiB << " MiB of bodies";
+    }
+}
+
+// The process's address space, which grows with what clients sent: the
+// store is started by each test with settings of its own, and the threads
+// that serve it are there before anything is measured.
+class StoreAddressSpaceProcess : public StoreUploadMemoryProcess {
+protected:
+    void SetUp() override {}
+
+    std::size_t AddressSpace() const { return pnc::test::StatusBytesOf(m_app->Pid(), "VmSize"); }
+
+    // Serves requests on `connections` connections at once, and uploads and
+    // removes an object, so that the threads that serve them (their stacks,
+    // their allocator's arenas, the thread that gives room back) are there.
+    void StartThreads(std::size_t connections) const {
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
+        for (std::size_t index = 0; index < connections; ++index) {
+            clients.push_back(std::make_unique<RawHttpClient>(m_port));
+            clients.back()->Send("GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
+                                 pnc::test::ClientAuthorization() + "\r\n\r\n");
+        }
+        for (auto& client : clients) {
+            EXPECT_EQ(RawHttpClient::Status(client->ReadAnswer()), 200);
+        }
+        EXPECT_EQ(Upload(kMiB), 201);
+        RemoveEveryObject();
+        RoomGivenBack();
+    }
+};
+
+// A body without a length comes into room that doubles as it grows; it is
+// stored fitted to its size, so that the store's objects take no more than
+// its room, however their bytes came.
+TEST_F(StoreAddressSpaceProcess, UploadsWithoutALengthAreStoredFittedToTheirSize) {
+    constexpr std::size_t kRoom = 128 * kMiB;
+    ASSERT_NO_FATAL_FAILURE(Start({{"maxStoredBytes", kRoom}, {"maxBodyBytes", kRoom}}));
+    // Just beyond a power of two, so that room that doubled is nearly twice
+    // the body.
+    constexpr std::size_t kObject = 2 * kMiB + 1;
+    constexpr std::size_t kChunk = 64 * 1024;
+    const std::string body(kObject, 'c');
+    std::string request = ChunkedHead();
+    for (std::size_t at = 0; at < body.size(); at += kChunk) {
+        request += pnc::test::HttpChunk(body.substr(at, kChunk));
+    }
+    request += "0\r\n\r\n";
+    const auto upload = [&] {
+        RawHttpClient client(m_port);
+        client.Send(request);
+        bool closed = false;
+        return RawHttpClient::Status(client.ReadUntilClosed(closed, 60s));
+    };
+    StartThreads(kConnectionThreads);
+    const std::size_t before = AddressSpace();
+    std::size_t stored = 0;
+    while (stored <= kRoom / kObject && upload() == 201) {
+        ++stored;
+    }
+    EXPECT_EQ(stored, kRoom / kObject);
+    RoomGivenBack();
+    const std::size_t grown = AddressSpace() - before;
+    EXPECT_LT(grown, kRoom + 4 * kSlack) << grown / kMiB << " MiB more address space for " << stored
+                                         << " objects of " << kObject << " bytes";
+}
+
+// A body's room grows with what came, up to its announced length, never
+// taken for the length alone: slow clients that announce the largest bodies,
+// with the store's room beyond what they announce and a thread for each,
+// take address space for what they sent.
+TEST_F(StoreAddressSpaceProcess, ABodysRoomGrowsWithWhatCameNotWithTheAnnouncedLength) {
+    constexpr std::size_t kClients = 60;
+    constexpr std::size_t kLargestBody = 1024 * kMiB;
+    ASSERT_NO_FATAL_FAILURE(Start({{"maxBodyBytes", kLargestBody},
+                                   {"maxStoredBytes", 64 * kLargestBody},
+                                   {"threads", 64},
+                                   {"maxConnections", 64}}));
+    struct Case {
+        const char* name;
+        std::size_t sent;
+    };
+    const Case cases[] = {
+        {"a few bytes of the largest body", 64 * 1024},
+        {"a megabyte of the largest body", kMiB},
+    };
+    StartThreads(kClients);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomGivenBack();
+        const std::size_t before = AddressSpace();
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
+        for (std::size_t index = 0; index < kClients; ++index) {
+            clients.push_back(std::make_unique<RawHttpClient>(m_port));
+            ASSERT_TRUE(clients.back()->Send(UploadHead(kLargestBody) + std::string(c.sent, 's')));
+        }
+        // What came is read at once.
+        std::this_thread::sleep_for(2s);
+        const std::size_t grown = AddressSpace() - before;
+        EXPECT_LT(grown, kClients * 4 * c.sent + 16 * kSlack)
+            << grown / kMiB << " MiB more address space for " << kClients << " bodies of which "
+            << c.sent / 1024 << " KiB came";
     }
 }
 

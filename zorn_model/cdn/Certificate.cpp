@@ -17,10 +17,9 @@ ara::rest::Uri UriOf(const ara::rest::Uuid& uuid) {
 }  // namespace
 
 Certificate::Certificate(std::string binaryData, std::string name, const ara::rest::Uuid& uuid)
-    : Certificate(std::make_shared<const std::string>(std::move(binaryData)), std::move(name), uuid) {}
+    : Certificate(zorn::SharedBytes(std::move(binaryData)), std::move(name), uuid) {}
 
-Certificate::Certificate(std::shared_ptr<const std::string> binaryData, std::string name,
-                         const ara::rest::Uuid& uuid)
+Certificate::Certificate(zorn::SharedBytes binaryData, std::string name, const ara::rest::Uuid& uuid)
     : CertificateObject(uuid, UriOf(uuid), std::move(name)),
       m_logger(ara::log::CreateLogger("ZORN_CDN_CERT", "PnC zorn cdn certificate logger")),
       m_binaryData(std::move(binaryData)) {
@@ -33,10 +32,10 @@ std::shared_ptr<Certificate> Certificate::Make(std::string name, const ara::rest
 }
 
 void Certificate::SetBinaryData(std::string binaryData) {
-    m_binaryData = std::make_shared<const std::string>(std::move(binaryData));
+    m_binaryData = zorn::SharedBytes(std::move(binaryData));
 }
 
-std::string Certificate::GetBinaryData() const { return *m_binaryData; }
+std::string Certificate::GetBinaryData() const { return std::string(m_binaryData.View()); }
 
 zorn::RouteResult Certificate::OnGet(const zorn::ServerRequest& request, zorn::ServerReply& reply) {
     m_logger.LogInfo() << "Certificate Get overridden";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
+#include "platform/zorn/SharedBytes.h"
 #include "zorn_model/cdn/CertificateObject.h"
 
 namespace pnc::pnc_zorn::cdn::custom {
@@ -18,14 +19,16 @@ public:
 
     Certificate(std::string binaryData, std::string name, const ara::rest::Uuid& uuid);
     // With bytes that are kept as they are, not copied (an upload's body).
-    Certificate(std::shared_ptr<const std::string> binaryData, std::string name, const ara::rest::Uuid& uuid);
+    Certificate(zorn::SharedBytes binaryData, std::string name, const ara::rest::Uuid& uuid);
 
     // One without bytes, on the REST model's default allocator.
     static std::shared_ptr<Certificate> Make(std::string name, const ara::rest::Uuid& uuid);
 
     void SetBinaryData(std::string binaryData);
     std::string GetBinaryData() const;
-    std::size_t GetBinarySize() const { return m_binaryData->size(); }
+    std::size_t GetBinarySize() const { return m_binaryData.size(); }
+    // The memory the bytes take, which may be a little more than their size.
+    std::size_t GetHeldSize() const { return m_binaryData.Held(); }
     // An object the process stores for itself (Certificates::StoreOwn); set
     // before it is added, like the bytes.
     void MarkProcessOwned() { m_processOwned = true; }
@@ -38,8 +41,8 @@ public:
 
 private:
     ara::log::Logger& m_logger;
-    // Never empty; its bytes never change.
-    std::shared_ptr<const std::string> m_binaryData;
+    // Its bytes never change.
+    zorn::SharedBytes m_binaryData;
     bool m_processOwned = false;
 };
 

@@ -60,7 +60,7 @@ zorn::RouteResult Certificates::OnPost(const zorn::ServerRequest& request, zorn:
 
 zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply) {
     // The body's bytes become the object's as they are, uncopied.
-    const auto body = request.ShareBody();
+    const auto& body = request.ShareBody();
     const auto certificate = ara::rest::MakeSharedPointer<Certificate>(ara::rest::GetDefaultAllocator(), body,
                                                                        "CertificateObject", ara::rest::Uuid::MakeV4());
     if (!Store(certificate)) {
@@ -70,7 +70,7 @@ zorn::RouteResult Certificates::StoreUpload(const zorn::ServerRequest& request, 
     // A relative location, which the library answers with its own address in
     // front: the store's base URI is where its server serves.
     reply.GetHeader().SetField("location", certificate->GetUri().ToString(false));
-    reply.GetHeader().SetField("etag", pnc::pnc_zorn::cdn::EntityTag(*body));
+    reply.GetHeader().SetField("etag", pnc::pnc_zorn::cdn::EntityTag(body.View()));
     reply.GetHeader().SetStatus(201);
     reply.Send("{'status':'ok'}");
     return zorn::RouteResult::kHandled;
@@ -83,7 +83,7 @@ void Certificates::SetLimits(const Limits& limits) {
 
 bool Certificates::Store(const std::shared_ptr<Certificate>& certificate) {
     std::lock_guard<std::mutex> lock(m_storeMutex);
-    return Fits(certificate->GetBinarySize()) && Add(certificate);
+    return Fits(certificate->GetHeldSize()) && Add(certificate);
 }
 
 bool Certificates::StoreOwn(const std::shared_ptr<Certificate>& certificate) {
@@ -101,7 +101,7 @@ bool Certificates::Fits(std::size_t bytes) const {
             continue;
         }
         ++objects;
-        held += stored ? stored->GetBinarySize() : 0;
+        held += stored ? stored->GetHeldSize() : 0;
     }
     return objects < m_limits.maxObjects && bytes <= m_limits.maxBytes && held <= m_limits.maxBytes - bytes;
 }

@@ -19,8 +19,9 @@ namespace zorn::server::cdn {
 // Content-Type exactly "application/x-pnc" (answered 201 with "location" and
 // "etag"); any other POST is the library's JSON creation. Every creation and
 // read is let through while the clients' objects in the store are fewer and
-// smaller than its limits; beyond them a creation is answered 507, before
-// its body is read when the head announces the body's length. The
+// take less memory than its limits (an upload's body takes whole pages
+// beyond 16 KiB); beyond them a creation is answered 507, before its body is
+// read when the head announces a length beyond them. The
 // process's own objects (StoreOwn) are not counted, so that uploads no
 // element consumes can never keep the process from publishing its own.
 class Certificates : public zorn::ServerResource {
@@ -63,8 +64,8 @@ private:
     // A POST of the store's binary type, which stores its body as it is.
     static bool IsUpload(const zorn::ServerRequest& request);
     zorn::RouteResult StoreUpload(const zorn::ServerRequest& request, zorn::ServerReply& reply);
-    // Whether `bytes` more in one more client object fit the limits; under
-    // m_storeMutex.
+    // Whether one more client object that takes `bytes` of memory fits the
+    // limits; under m_storeMutex.
     bool Fits(std::size_t bytes) const;
     static void AnswerFull(zorn::ServerReply& reply);
 

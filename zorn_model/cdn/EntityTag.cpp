@@ -21,7 +21,7 @@ std::uint64_t ShiftMix(std::uint64_t value) { return value ^ (value >> kShift); 
 
 }  // namespace
 
-std::uint64_t MurmurHash64A(const std::string& bytes, std::uint64_t seed) {
+std::uint64_t MurmurHash64A(std::string_view bytes, std::uint64_t seed) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     const std::size_t whole = size & ~std::size_t{7};
@@ -37,7 +37,7 @@ std::uint64_t MurmurHash64A(const std::string& bytes, std::uint64_t seed) {
     return ShiftMix(ShiftMix(hash) * kMultiplier);
 }
 
-std::string EntityTag(const std::string& bytes) {
+std::string EntityTag(std::string_view bytes) {
     std::ostringstream tag;
     tag << '"' << std::hex << MurmurHash64A(bytes, kEntityTagSeed) << '"';
     return tag.str();

@@ -59,10 +59,10 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
         return WriteStream(answer, headOnly);
     }
     const bool content = !WithoutContent(answer.status);
-    const bool errorBody = answer.status >= 400 && (!answer.body || answer.body->empty());
+    const bool errorBody = answer.status >= 400 && answer.body.empty();
     // Empty unless the server sends its own error body.
     const std::string ownBody = errorBody ? ErrorBody(answer.status) : std::string();
-    const std::string& body = errorBody || !content || !answer.body ? ownBody : *answer.body;
+    const std::string_view body = errorBody || !content ? std::string_view(ownBody) : answer.body.View();
     // The message only points at the body: the head is serialised alone and
     // the body goes out from where the answer holds it, in the same send.
     http::response<http::span_body<const char>> message;
@@ -80,7 +80,7 @@ bool AnswerWriter::Write(const HttpAnswer& answer, bool headOnly, bool close, st
                                                  ", max=" + std::to_string(requestsLeft));
     }
     const std::string head = Serialized(message, true);
-    return m_stream.Write({head, headOnly ? std::string_view() : std::string_view(body)});
+    return m_stream.Write({head, headOnly ? std::string_view() : body});
 }
 
 bool AnswerWriter::WriteRefusal(int status, const std::string& detail) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "platform/zorn/ServerReply.h"
 #include "platform/zorn/ServerRequest.h"
@@ -49,7 +50,8 @@ std::shared_ptr<ara::rest::ogm::Object> Codec::ReadObject(const ServerRequest& r
     if (request.GetBody().empty() && serializer->GetMimeType() == JSONSerializer::kMimeType) {
         return std::make_shared<ara::rest::ogm::Object>();
     }
-    auto object = serializer->Deserialize(request.GetBody());
+    // Serializers read text of their own.
+    auto object = serializer->Deserialize(std::string(request.GetBody()));
     return object ? object : std::make_shared<ara::rest::ogm::Object>();
 }
 

@@ -19,13 +19,13 @@ ConnectionSlot::Scope::Scope(ConnectionSlot& slot) { t_current = &slot; }
 ConnectionSlot::Scope::~Scope() { t_current = nullptr; }
 
 ConnectionSlot::ClientWait::ClientWait(ConnectionSlot& slot) : m_slot(slot) {
-    bool pending = false;
+    bool yielding = false;
     {
         std::lock_guard<std::mutex> lock(m_slot.m_mutex);
         m_slot.m_awaitingClient = true;
-        pending = m_slot.m_state == State::kPending;
+        yielding = m_slot.Yielding();
     }
-    if (pending) {
+    if (yielding) {
         m_slot.m_onChange();
     }
 }
@@ -33,6 +33,22 @@ ConnectionSlot::ClientWait::ClientWait(ConnectionSlot& slot) : m_slot(slot) {
 ConnectionSlot::ClientWait::~ClientWait() {
     std::lock_guard<std::mutex> lock(m_slot.m_mutex);
     m_slot.m_awaitingClient = false;
+}
+
+ConnectionSlot::Idling::Idling(ConnectionSlot& slot) : m_slot(slot) {
+    {
+        std::lock_guard<std::mutex> lock(m_slot.m_mutex);
+        m_slot.m_idleSince = std::chrono::steady_clock::now();
+    }
+    m_slot.m_onChange();
+}
+
+ConnectionSlot::Idling::~Idling() {
+    {
+        std::lock_guard<std::mutex> lock(m_slot.m_mutex);
+        m_slot.m_idleSince.reset();
+    }
+    m_slot.m_onChange();
 }
 
 void ConnectionSlot::Attach(int socket) {
@@ -60,8 +76,9 @@ bool ConnectionSlot::Prove() {
 bool ConnectionSlot::GiveUp() {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Bytes that came before the newer connection are judged first: a head
-    // that came whole may prove the connection.
-    if (m_state != State::kPending || !m_awaitingClient || Unread()) {
+    // that came whole may prove the connection, and one of a next request
+    // ends its idling.
+    if (!Yielding() || !m_awaitingClient || Unread()) {
         return false;
     }
     m_state = State::kGivenUp;
@@ -75,9 +92,18 @@ bool ConnectionSlot::Pending() const {
     return m_state == State::kPending;
 }
 
+std::optional<std::chrono::steady_clock::time_point> ConnectionSlot::IdleSince() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state == State::kProven ? m_idleSince : std::nullopt;
+}
+
 bool ConnectionSlot::GivenUp() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_state == State::kGivenUp;
+}
+
+bool ConnectionSlot::Yielding() const {
+    return m_state == State::kPending || (m_state == State::kProven && m_idleSince);
 }
 
 bool ConnectionSlot::Unread() const {

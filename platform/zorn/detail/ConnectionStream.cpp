@@ -31,11 +31,19 @@ bool ConnectionStream::BeginRequest(std::chrono::milliseconds idle, bool bytesWa
             std::chrono::duration_cast<std::chrono::milliseconds>(m_opened + m_limits.headTimeout - Clock::now());
         idle = std::max(std::min(idle, left), std::chrono::milliseconds(0));
     }
-    // A client that closed its end while it waited starts no request.
-    char next = 0;
-    if (!bytesWaiting && (Await(POLLIN, idle, false) != Wait::kReady || m_slot.GivenUp() ||
-                          ::recv(m_socket, &next, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)) {
-        return false;
+    if (!bytesWaiting) {
+        // Between requests the connection idles: a newer one may take its
+        // place meanwhile.
+        std::optional<ConnectionSlot::Idling> idling;
+        if (!first) {
+            idling.emplace(m_slot);
+        }
+        // A client that closed its end while it waited starts no request.
+        char next = 0;
+        if (Await(POLLIN, idle, false) != Wait::kReady || m_slot.GivenUp() ||
+            ::recv(m_socket, &next, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+            return false;
+        }
     }
     const auto now = Clock::now();
     m_deadline = now + m_limits.requestTimeout;

@@ -39,8 +39,9 @@ public:
 
     // Waits at most `idle` for the first byte of the next request (the first
     // request no longer than its head's deadline), at once when bytes of it
-    // came already, and starts its deadlines; false when none came or the
-    // server stops.
+    // came already, and starts its deadlines; false when none came, the
+    // server stops, or the connection's place went to a newer one while it
+    // idled.
     bool BeginRequest(std::chrono::milliseconds idle, bool bytesWaiting);
     // The head is whole: from now on only the request's deadline bounds reads.
     void HeadDone() { m_inHead = false; }

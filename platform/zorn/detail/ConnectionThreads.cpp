@@ -1,7 +1,9 @@
 #include "platform/zorn/detail/ConnectionThreads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <optional>
 
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/detail/LibraryLogger.h"
@@ -28,13 +30,14 @@ bool ConnectionThreads::AwaitPlace(std::unique_lock<std::mutex>& lock) {
         // Raised before any place is looked at, so that a change this look
         // does not see is told (see PlacesChanged).
         m_awaitingPlace = true;
-        if (std::none_of(m_open.begin(), m_open.end(), [](const auto& slot) { return slot->Pending(); })) {
+        if (std::none_of(m_open.begin(), m_open.end(),
+                         [](const auto& slot) { return slot->Pending() || slot->IdleSince(); })) {
             placed = false;
             break;
         }
         // Connections given up end at once; the bound keeps their threads
         // from piling up should they not.
-        if (m_givenUp < m_most && GiveUpOldestPending()) {
+        if (m_givenUp < m_most && GiveUpOne()) {
             break;
         }
         m_placesChanged.wait(lock);
@@ -43,14 +46,29 @@ bool ConnectionThreads::AwaitPlace(std::unique_lock<std::mutex>& lock) {
     return placed && !m_stopping;
 }
 
-bool ConnectionThreads::GiveUpOldestPending() {
+bool ConnectionThreads::GiveUpOne() {
+    bool pending = false;
+    ConnectionSlot* idlest = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> idlestSince;
     for (const auto& slot : m_open) {
-        if (slot->GiveUp()) {
-            ++m_givenUp;
-            return true;
+        if (slot->Pending()) {
+            pending = true;
+            if (slot->GiveUp()) {
+                ++m_givenUp;
+                return true;
+            }
+        } else if (const auto since = slot->IdleSince(); since && (!idlestSince || *since < *idlestSince)) {
+            idlest = slot.get();
+            idlestSince = since;
         }
     }
-    return false;
+    // A connection that proved itself gives its place up only when none is
+    // left that has not: the longer it idled, the less its client needs it.
+    if (pending || idlest == nullptr || !idlest->GiveUp()) {
+        return false;
+    }
+    ++m_givenUp;
+    return true;
 }
 
 void ConnectionThreads::PlacesChanged() {

@@ -19,11 +19,12 @@ namespace zorn::detail {
 // `kept` threads stay for the next connections, more are started while
 // needed up to `most` open connections. Each connection holds a place
 // (ConnectionSlot, current on its thread); when every place is held, a new
-// connection takes the place of the oldest one that is still pending, and
-// waits while the pending ones have yet to read what came and while the
-// connections given up still end: waits for the server's own work only,
-// never for a client, so that how fast a loaded machine runs never decides
-// who is refused. A connection beyond, with none pending, runs at once on the
+// connection takes the place of the oldest one that is still pending, with
+// none such of the one that has idled longest between requests, and waits
+// while those have yet to read what came and while the connections given up
+// still end: waits for the server's own work only, never for a client, so
+// that how fast a loaded machine runs never decides who is refused. A
+// connection beyond, with none pending or idle, runs at once on the
 // accepting thread with Refusing() true, so that it is answered and closed
 // without holding anything.
 class ConnectionThreads {
@@ -51,13 +52,14 @@ private:
     };
 
     void Work(Connection connection, bool kept);
-    // Whether a new connection gets a place: a free one, or that of the
-    // oldest pending connection, once one can be given up. Waits with the
-    // mutex held by `lock`.
+    // Whether a new connection gets a place: a free one, or that of a
+    // pending or idle connection (GiveUpOne), once one can be given up.
+    // Waits with the mutex held by `lock`.
     bool AwaitPlace(std::unique_lock<std::mutex>& lock);
-    // Takes the place of the oldest pending connection that can give it up.
+    // Takes the place of the oldest pending connection that can give it up;
+    // with none pending, of the one that has idled longest between requests.
     // Called with the mutex held.
-    bool GiveUpOldestPending();
+    bool GiveUpOne();
     // Wakes the accepting thread to look for a place again, if it waits.
     void PlacesChanged();
     // The place of a connection that ended. Called with the mutex held.

@@ -1,19 +1,14 @@
 #include "platform/zorn/detail/HeldBytes.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "platform/zorn/detail/RoomReserve.h"
+
 namespace zorn::detail {
-namespace {
-
-// Paged room is a whole number of these steps.
-constexpr std::size_t kPageStep = 64 * 1024;
-
-}  // namespace
 
 HeldBytes::HeldBytes(const std::string& bytes) { Append(bytes.data(), bytes.size()); }
 
@@ -38,7 +33,7 @@ void HeldBytes::Erase(std::size_t from, std::size_t to) {
 
 void HeldBytes::Clear() {
     if (m_paged) {
-        ::munmap(m_data, m_capacity);
+        RoomReserve::Process().GiveBack({m_data, m_capacity});
     } else {
         std::free(m_data);
     }
@@ -48,12 +43,16 @@ void HeldBytes::Clear() {
     m_paged = false;
 }
 
+bool HeldBytes::OnHeap(std::size_t needed) const {
+    return !m_paged && needed <= kPagedFrom && (m_most == kNoLimit || m_most <= kPagedFrom);
+}
+
 void HeldBytes::Reserve(std::size_t needed) {
     if (needed <= m_capacity) {
         return;
     }
-    if (needed <= kPagedFrom) {
-        const std::size_t capacity = std::min(kPagedFrom, std::max(needed, 2 * m_capacity));
+    if (OnHeap(needed)) {
+        const std::size_t capacity = std::max(needed, std::min({kPagedFrom, m_most, 2 * m_capacity}));
         void* grown = std::realloc(m_data, capacity);
         if (grown == nullptr) {
             throw std::bad_alloc();
@@ -62,25 +61,57 @@ void HeldBytes::Reserve(std::size_t needed) {
         m_capacity = capacity;
         return;
     }
-    // Doubled at least, so that a head of many megabytes that comes in small
-    // reads costs a few remaps rather than one per step; pages never written
-    // take no memory.
-    const std::size_t capacity = (std::max(needed, 2 * m_capacity) + kPageStep - 1) / kPageStep * kPageStep;
-    void* grown = m_paged ? ::mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
-                          : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (grown == MAP_FAILED) {
-        throw std::bad_alloc();
+    // Fresh pages at least twice what the heap holds, so that a head just
+    // beyond it is not paged anew at once. Pages that wait are mapped
+    // already: bytes of a known length take those of their whole length, the
+    // others those closest to what they grow to.
+    const std::size_t least = RoomReserve::Whole(needed);
+    const std::size_t most = m_most == kNoLimit ? kNoLimit : std::max(least, RoomReserve::Whole(m_most));
+    const std::size_t map = std::min(most, RoomReserve::Whole(std::max({needed, 2 * m_capacity, 2 * kPagedFrom})));
+    const RoomReserve::Wish wish{least, m_most == kNoLimit ? map : most, most, map};
+    RoomReserve& reserve = RoomReserve::Process();
+    if (m_paged) {
+        const auto grown = reserve.Grow({m_data, m_capacity}, m_size, wish);
+        m_data = grown.data;
+        m_capacity = grown.size;
+        return;
     }
-    if (!m_paged) {
-        // Bytes that came as one piece beyond kPagedFrom find none held yet.
-        if (m_size > 0) {
-            std::memcpy(grown, m_data, m_size);
-        }
-        std::free(m_data);
-        m_paged = true;
+    const auto pages = reserve.Take(wish);
+    if (m_size > 0) {
+        std::memcpy(pages.data, m_data, m_size);
     }
-    m_data = static_cast<char*>(grown);
-    m_capacity = capacity;
+    std::free(m_data);
+    m_data = pages.data;
+    m_capacity = pages.size;
+    m_paged = true;
+}
+
+SharedBytes HeldBytes::Share() {
+    if (m_size == 0) {
+        Clear();
+        return SharedBytes();
+    }
+    const std::size_t size = m_size;
+    const bool paged = m_paged;
+    RoomReserve::Pages room{m_data, m_capacity};
+    // The room leaves: nothing is held here from now on.
+    m_data = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+    m_paged = false;
+    // Should the owner not be made, its deleter lets the room go.
+    if (paged) {
+        room = RoomReserve::Shrink(room, size);
+        return SharedBytes(
+            std::shared_ptr<const void>(room.data, [room](const void*) { RoomReserve::Process().GiveBack(room); }),
+            room.data, size, room.size);
+    }
+    if (void* fitted = std::realloc(room.data, size); fitted != nullptr) {
+        room = {static_cast<char*>(fitted), size};
+    }
+    return SharedBytes(
+        std::shared_ptr<const void>(room.data, [](const void* heap) { std::free(const_cast<void*>(heap)); }),
+        room.data, size, room.size);
 }
 
 }  // namespace zorn::detail

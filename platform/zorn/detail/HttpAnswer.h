@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/zorn/SharedBytes.h"
+
 namespace zorn::detail {
 
 // The answer to one request as a handler fills it in: a status, header
@@ -21,7 +23,7 @@ struct HttpAnswer {
     std::vector<std::pair<std::string, std::string>> fields;
     std::string contentType;
     // Shared with whoever keeps the bytes, never copied; empty for none.
-    std::shared_ptr<const std::string> body;
+    SharedBytes body;
     Stream stream;
     std::function<void()> streamEnded;
 };

@@ -42,13 +42,12 @@ bool HttpBinding::Refused(const RequestReader& reader, HttpAnswer& answer) const
         answer.status = 401;
         answer.fields.emplace_back("WWW-Authenticate", "Bearer");
         answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
-        answer.body = std::make_shared<const std::string>(
-            ErrorBody(401, "present Authorization: Bearer <the secret of PNC_REST_SECRET_FILE>"));
+        answer.body = SharedBytes(ErrorBody(401, "present Authorization: Bearer <the secret of PNC_REST_SECRET_FILE>"));
     } else if (ConnectionSlot* slot = ConnectionSlot::Current(); slot && !slot->Prove()) {
         // Its place went to a newer connection while its head came.
         answer.status = 503;
         answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
-        answer.body = std::make_shared<const std::string>(ErrorBody(503, kTooManyConnections));
+        answer.body = SharedBytes(ErrorBody(503, kTooManyConnections));
     } else if (!OneOf(method, kServedMethods)) {
         answer.status = 404;
     } else if (OneOf(method, kMethodsWithBody) && reader.Field("Content-Type").rfind("multipart/form-data", 0) == 0) {

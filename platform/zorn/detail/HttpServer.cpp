@@ -194,7 +194,7 @@ bool HttpServer::WriteRefusal(AnswerWriter& writer, int status, bool headOnly, c
     HttpAnswer answer;
     answer.status = status;
     answer.contentType = ara::rest::serialize::JSONSerializer::kMimeType;
-    answer.body = std::make_shared<const std::string>(ErrorBody(status, detail));
+    answer.body = SharedBytes(ErrorBody(status, detail));
     return writer.Write(answer, true, true, 0);
 }
 

@@ -24,7 +24,9 @@ class AnswerWriter;
 // the threads or the memory the others need. Each request's head meets the
 // bar, and a length it announces the body bar, before its body is read; a
 // connection beyond the cap, or one whose place a newer connection took
-// before it proved itself, is answered 503 and closed. After a refused request the connection ends, so that what is
+// before it proved itself, is answered 503 and closed, and one whose place a
+// newer connection took while it idled between requests is closed without a
+// word. After a refused request the connection ends, so that what is
 // left of it is never read as a further request: what still comes within
 // bounds is dropped first, so that a client that sends its whole request
 // before it reads can read the refusal. Nothing a client sends ends the

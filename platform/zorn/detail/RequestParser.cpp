@@ -87,17 +87,17 @@ void RequestParser::on_header_impl(error_code& error) {
 }
 
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& contentLength, error_code&) {
-    // The body comes into room of its announced length at once, never
-    // moved while it grows: the server judged that length (within its cap and
-    // what the request's resource takes) before it went on to the body. Room
-    // that the client never fills costs address space, not memory.
+    // The room grows with what came, up to the announced length, which the
+    // server judged (within its cap and what the request's resource takes)
+    // before it went on to the body: a length announced and never sent takes
+    // no room of its own.
     if (contentLength) {
-        m_body.reserve(static_cast<std::size_t>(*contentLength));
+        m_body.Limit(static_cast<std::size_t>(*contentLength));
     }
 }
 
 std::size_t RequestParser::on_body_impl(string_view body, error_code&) {
-    m_body.append(body.data(), body.size());
+    m_body.Append(body.data(), body.size());
     return body.size();
 }
 
@@ -107,7 +107,7 @@ void RequestParser::on_chunk_header_impl(std::uint64_t size, string_view, error_
 }
 
 std::size_t RequestParser::on_chunk_body_impl(std::uint64_t remain, string_view body, error_code&) {
-    m_body.append(body.data(), body.size());
+    m_body.Append(body.data(), body.size());
     m_chunkDataLeft = remain - body.size();
     return body.size();
 }

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/zorn/SharedBytes.h"
+#include "platform/zorn/detail/HeldBytes.h"
+
 namespace zorn::detail {
 
 // Boost.Beast's HTTP/1.1 request parser with what the server adds as each
@@ -16,8 +19,9 @@ namespace zorn::detail {
 // applies it: a Transfer-Encoding must end in chunked, applied once, and
 // come without a Content-Length (else 400), and any coding before chunked is
 // one the server does not apply (501); where a chunked body stands; the body
-// gathered into one string. The fields of the head are not kept here: their
-// bytes stay with the reader.
+// gathered in room that grows with what came (HeldBytes), never beyond its
+// announced length. The fields of the head are not kept here: their bytes
+// stay with the reader.
 class RequestParser : public boost::beast::http::basic_parser<true> {
 public:
     using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -33,7 +37,7 @@ public:
     // after it stands before the next size line.
     bool AfterChunkData() const { return m_afterChunkData; }
     // The body and the trailers, which leave the parser.
-    std::string TakeBody() { return std::move(m_body); }
+    SharedBytes TakeBody() { return m_body.Share(); }
     Fields TakeTrailers() { return std::move(m_trailers); }
 
 private:
@@ -63,7 +67,7 @@ private:
     std::string m_codings;
     std::uint64_t m_chunkDataLeft = 0;
     bool m_afterChunkData = false;
-    std::string m_body;
+    HeldBytes m_body;
     Fields m_trailers;
     int m_refusal = 0;
 };

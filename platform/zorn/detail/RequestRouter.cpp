@@ -79,7 +79,7 @@ std::string OriginForm(const std::string& target) {
 }
 
 // The request as the model sees it, with `body` in place of the request's.
-ServerRequest ToServerRequest(const HttpRequest& http, std::string body) {
+ServerRequest ToServerRequest(const HttpRequest& http, SharedBytes body) {
     const std::string target = OriginForm(http.target);
     std::string path = target.substr(0, target.find('?'));
     if (path.size() > 1 && path.back() == '/') {
@@ -135,7 +135,7 @@ bool RequestRouter::RefusesBody(const HttpRequest& head, std::uint64_t length, H
     if (head.method != "POST") {
         return false;
     }
-    const ServerRequest request = ToServerRequest(head, std::string());
+    const ServerRequest request = ToServerRequest(head, SharedBytes());
     ServerReply reply;
     bool takes = true;
     // Only a POST that reaches its object's handler is judged here: any other

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/zorn/rest/Allocator.h"
 #include "platform/zorn/rest/ogm/Array.h"
@@ -21,7 +22,7 @@ using Json = nlohmann::ordered_json;
 // Calls `visit` with every character of the text that stands outside a
 // string, without parsing it.
 template <class Visit>
-void ForEachOutsideStrings(const std::string& text, Visit visit) {
+void ForEachOutsideStrings(std::string_view text, Visit visit) {
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -125,7 +126,7 @@ Json ToJson(const ogm::Value& value) {
 
 }  // namespace
 
-std::size_t JSONSerializer::CountMembers(const std::string& text) {
+std::size_t JSONSerializer::CountMembers(std::string_view text) {
     std::size_t members = 0;
     ForEachOutsideStrings(text, [&members](char c) { members += c == ':' ? 1 : 0; });
     return members;

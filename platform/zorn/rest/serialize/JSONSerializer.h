@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/zorn/rest/ogm/Value.h"
 #include "platform/zorn/rest/serialize/Serializer.h"
@@ -29,7 +30,7 @@ public:
     // The members of every object in the text (the colons outside strings),
     // counted without parsing: the parse of an object costs time that grows
     // with the square of its members.
-    static std::size_t CountMembers(const std::string& text);
+    static std::size_t CountMembers(std::string_view text);
     std::string SerializeValue(const ogm::Value& value) const;
 };
 

@@ -1,0 +1,122 @@
+// The certificate store as pnc-app configures it (64 connections at most),
+// every place held by clients that keep their connections open between
+// requests: fresh clients are still served, since a connection that idles
+// between requests gives its place up to a new one, and the clients that
+// keep their connections are never refused either.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/ClientSecretFile.h"
+#include "tests/platform/zorn/support/RawHttpClient.h"
+#include "tests/zorn_model/RunningCdnService.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorn::test::RawHttpClient;
+using Clock = std::chrono::steady_clock;
+
+// As many as the store keeps connections open, each sending a request well
+// within the keep-alive wait (5 s).
+constexpr int kKeepAliveClients = 64;
+constexpr auto kKeepAliveInterval = 4s;
+constexpr auto kPollInterval = 50ms;
+constexpr auto kPolling = 8s;
+
+std::string Poll(bool close) {
+    return "GET /cdn/certificates HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + pnc::test::ClientAuthorization() +
+           (close ? "\r\nConnection: close\r\n\r\n" : "\r\n\r\n");
+}
+
+// A client that sends its requests on one connection it keeps open, and that
+// asks again on a new one when it finds that connection ended while it
+// idled, as HTTP clients do.
+class KeepAliveClient {
+public:
+    explicit KeepAliveClient(int port) : m_port(port) {}
+
+    // The status of the answer; 0 when none came.
+    int Request() {
+        if (m_connection && m_connection->Send(Poll(false))) {
+            if (const int status = Answer(); status != 0) {
+                return status;
+            }
+        }
+        m_connection = std::make_unique<RawHttpClient>(m_port);
+        m_connection->Send(Poll(false));
+        return Answer();
+    }
+
+private:
+    int Answer() {
+        const std::string answer = m_connection->ReadAnswer();
+        const int status = RawHttpClient::Status(answer);
+        if (status != 0 && RawHttpClient::Field(answer, "Connection") == std::string("close")) {
+            m_connection.reset();
+        }
+        return status;
+    }
+
+    const int m_port;
+    std::unique_ptr<RawHttpClient> m_connection;
+};
+
+TEST(CdnKeepAliveFloodTest, IdleConnectionsGiveTheirPlacesToNewOnesAndKeepAliveClientsAreServed) {
+    pnc::test::RunningCdnService cdn;
+    const int port = cdn.Port();
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    std::atomic<int> keepAliveServed{0};
+    std::atomic<int> keepAliveRefused{0};
+    std::vector<std::thread> keepAlive;
+    for (int index = 0; index < kKeepAliveClients; ++index) {
+        keepAlive.emplace_back([&, index] {
+            KeepAliveClient client(port);
+            // Spread over one interval, so that the requests come as a steady stream.
+            auto next = Clock::now() + kKeepAliveInterval * index / kKeepAliveClients;
+            while (true) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (stopped.wait_until(lock, next, [&] { return stop; })) {
+                        return;
+                    }
+                }
+                next += kKeepAliveInterval;
+                (client.Request() == 200 ? keepAliveServed : keepAliveRefused)++;
+            }
+        });
+    }
+    // Every keep-alive client holds its place before the polls come.
+    std::this_thread::sleep_for(kKeepAliveInterval + 500ms);
+    int polls = 0;
+    int refused = 0;
+    for (const auto until = Clock::now() + kPolling; Clock::now() < until; ++polls) {
+        RawHttpClient client(port);
+        client.Send(Poll(true));
+        bool closed = false;
+        refused += RawHttpClient::Status(client.ReadUntilClosed(closed)) == 200 ? 0 : 1;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    stopped.notify_all();
+    for (auto& client : keepAlive) {
+        client.join();
+    }
+    EXPECT_LE(refused * 20, polls) << refused << " of " << polls << " fresh polls refused";
+    EXPECT_EQ(keepAliveRefused.load(), 0) << "keep-alive requests refused, " << keepAliveServed << " served";
+    EXPECT_GE(keepAliveServed.load(), 2 * kKeepAliveClients);
+}
+
+}  // namespace
