@@ -26,14 +26,14 @@ using Event = IAuthenticationTimerObserver::EAuthTimerEventType;
 constexpr auto kStart = Event::E_AuthTimerEvent_Start;
 constexpr auto kStop = Event::E_AuthTimerEvent_Stop;
 constexpr auto kTimeout = Event::E_AuthTimerEvent_Timeout;
-constexpr auto kNever = std::chrono::hours(1);
+constexpr auto kNotWithinTheTest = std::chrono::hours(1);
 
 struct Received {
     Event event;
     std::thread::id thread;
 };
 
-class RecordingObserver : public IAuthenticationTimerObserver {
+class RecordingTimerObserver : public IAuthenticationTimerObserver {
 public:
     void Update(EAuthTimerEventType event) override {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,8 +57,8 @@ private:
     std::vector<Received> m_received;
 };
 
-std::shared_ptr<RecordingObserver> ObserveAll(CAuthenticationTimerSubject& subject) {
-    auto observer = std::make_shared<RecordingObserver>();
+std::shared_ptr<RecordingTimerObserver> ObserveAll(CAuthenticationTimerSubject& subject) {
+    auto observer = std::make_shared<RecordingTimerObserver>();
     for (auto event : {kStart, kStop, kTimeout}) {
         subject.RegisterObserver(event, observer);
     }
@@ -66,10 +66,10 @@ std::shared_ptr<RecordingObserver> ObserveAll(CAuthenticationTimerSubject& subje
 }
 
 TEST(AuthenticationTimerSubject, StopWithoutStartSendsOneStop) {
-    CAuthenticationTimerSubject subject(kNever);
-    auto stopOnly = std::make_shared<RecordingObserver>();
+    CAuthenticationTimerSubject subject(kNotWithinTheTest);
+    auto stopOnly = std::make_shared<RecordingTimerObserver>();
     subject.RegisterObserver(kStop, stopOnly);
-    auto others = std::make_shared<RecordingObserver>();
+    auto others = std::make_shared<RecordingTimerObserver>();
     subject.RegisterObserver(kStart, others);
     subject.RegisterObserver(kTimeout, others);
     subject.StopTimer();
@@ -80,7 +80,7 @@ TEST(AuthenticationTimerSubject, StopWithoutStartSendsOneStop) {
 TEST(AuthenticationTimerSubject, StartTwiceRestartsWithOneThread) {
     const std::size_t threadsBefore = ThreadsOfThisProcess();
     {
-        CAuthenticationTimerSubject subject(kNever);
+        CAuthenticationTimerSubject subject(kNotWithinTheTest);
         auto observer = ObserveAll(subject);
         subject.StartTimer();
         subject.StartTimer();
@@ -99,7 +99,7 @@ TEST(AuthenticationTimerSubject, StartTwiceRestartsWithOneThread) {
 
 TEST(AuthenticationTimerSubject, TimeoutArrivesOnTheTimerThreadThenRestartSendsStopAndStart) {
     CAuthenticationTimerSubject subject(5ms);
-    auto timeouts = std::make_shared<RecordingObserver>();
+    auto timeouts = std::make_shared<RecordingTimerObserver>();
     subject.RegisterObserver(kTimeout, timeouts);
     ara::log::CaptureSink capture;
     subject.StartTimer();
@@ -110,7 +110,7 @@ TEST(AuthenticationTimerSubject, TimeoutArrivesOnTheTimerThreadThenRestartSendsS
 
     // The expired timer is replaced: Stop first, then Start.
     subject.UnregisterObservers();
-    auto restarts = std::make_shared<RecordingObserver>();
+    auto restarts = std::make_shared<RecordingTimerObserver>();
     subject.RegisterObserver(kStart, restarts);
     subject.RegisterObserver(kStop, restarts);
     subject.StartTimer();
@@ -119,7 +119,7 @@ TEST(AuthenticationTimerSubject, TimeoutArrivesOnTheTimerThreadThenRestartSendsS
 }
 
 TEST(AuthenticationTimerSubject, LaterObserversHearFirstAndDuplicatesAreKeptOnce) {
-    CAuthenticationTimerSubject subject(kNever);
+    CAuthenticationTimerSubject subject(kNotWithinTheTest);
     std::vector<int> order;
     struct Named : IAuthenticationTimerObserver {
         Named(int id, std::vector<int>& order) : m_id(id), m_order(order) {}
@@ -163,7 +163,7 @@ private:
 };
 
 TEST(AuthenticationTimerSubject, NestedCallsFromObserversDoNotRecurse) {
-    CAuthenticationTimerSubject subject(kNever);
+    CAuthenticationTimerSubject subject(kNotWithinTheTest);
     auto observer = ObserveAll(subject);
     subject.RegisterObserver(kStop, std::make_shared<RestartingObserver>(subject));
     subject.StartTimer();
@@ -174,7 +174,7 @@ TEST(AuthenticationTimerSubject, NestedCallsFromObserversDoNotRecurse) {
 
 TEST(AuthenticationTimerSubject, EndingWithARunningTimerIsPromptAndSilent) {
     ara::log::CaptureSink capture;
-    CAuthenticationTimerSubject subject(kNever);
+    CAuthenticationTimerSubject subject(kNotWithinTheTest);
     auto observer = ObserveAll(subject);
     subject.StartTimer();
     BoundedThread ending([&] { subject.EndAllStuff(); });
@@ -186,7 +186,7 @@ TEST(AuthenticationTimerSubject, EndingWithARunningTimerIsPromptAndSilent) {
     subject.StopTimer();
     EXPECT_EQ(observer->Events(), std::vector<Event>{kStart});
 
-    auto destroyed = std::make_unique<CAuthenticationTimerSubject>(kNever);
+    auto destroyed = std::make_unique<CAuthenticationTimerSubject>(kNotWithinTheTest);
     auto watcher = ObserveAll(*destroyed);
     destroyed->StartTimer();
     BoundedThread destroyer([&] { destroyed.reset(); });
@@ -196,7 +196,7 @@ TEST(AuthenticationTimerSubject, EndingWithARunningTimerIsPromptAndSilent) {
 
 TEST(AuthenticationTimerSubject, ConcurrentStartsAndStops) {
     const std::size_t threadsBefore = ThreadsOfThisProcess();
-    CAuthenticationTimerSubject subject(kNever);
+    CAuthenticationTimerSubject subject(kNotWithinTheTest);
     auto observer = ObserveAll(subject);
     constexpr int kRounds = 50;
     {

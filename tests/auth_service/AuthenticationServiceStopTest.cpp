@@ -19,7 +19,7 @@ using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::pnc_utilities::PNC_ELEMENT_TYPE;
 using pnc::someip_tool_test::Tool_process;
 
-const std::string kStopped = "CPnCAuthenticationService - Working process STOPPED!";
+const std::string kStoppedLine = "CPnCAuthenticationService - Working process STOPPED!";
 const std::string kPushed = "CField_signChallenges::FieldSetterHandle() SingChallenge process report -> data sent: ";
 
 class AuthenticationServiceStop : public Adapter_fixture {
@@ -65,11 +65,11 @@ TEST_F(AuthenticationServiceStop, StopReturnsAfterThePushOfTheRunningWorker) {
     provider->Stop();
     std::vector<std::string> order;
     for (const auto& line : capture.Lines()) {
-        if (line.text == kPushed + "SUCCESSFULLY" || line.text == kStopped) {
+        if (line.text == kPushed + "SUCCESSFULLY" || line.text == kStoppedLine) {
             order.push_back(line.text);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{kPushed + "SUCCESSFULLY", kStopped}));
+    EXPECT_EQ(order, (std::vector<std::string>{kPushed + "SUCCESSFULLY", kStoppedLine}));
 }
 
 TEST_F(AuthenticationServiceStop, StopWithASilentAdapterIsBoundedByTheReplyTimeout) {
@@ -80,7 +80,7 @@ TEST_F(AuthenticationServiceStop, StopWithASilentAdapterIsBoundedByTheReplyTimeo
     provider->Stop();
     EXPECT_LE(std::chrono::steady_clock::now() - start, kReplyTimeout + 1s);
     EXPECT_TRUE(capture.Contains(kPushed + "FAILED"));
-    EXPECT_TRUE(capture.Contains(kStopped));
+    EXPECT_TRUE(capture.Contains(kStoppedLine));
 }
 
 }  // namespace

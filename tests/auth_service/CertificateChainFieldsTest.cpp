@@ -30,22 +30,22 @@ using pnc::test::Step;
 using Bytes = std::vector<std::uint8_t>;
 
 // What a Get answered: the error code and the certificate, when there is one.
-struct Answer {
+struct ChainAnswer {
     int errorCode = -1;
     std::optional<Bytes> certificate;
-    bool operator==(const Answer& other) const {
+    bool operator==(const ChainAnswer& other) const {
         return errorCode == other.errorCode && certificate == other.certificate;
     }
 };
 
-void PrintTo(const Answer& answer, std::ostream* out) {
+void PrintTo(const ChainAnswer& answer, std::ostream* out) {
     *out << "{errorCode " << answer.errorCode << ", "
          << (answer.certificate ? std::to_string(answer.certificate->size()) + " bytes" : "no certificate") << "}";
 }
 
 template <typename Value>
-Answer AnswerOf(const Value& value, int idByte) {
-    Answer answer;
+ChainAnswer AnswerOf(const Value& value, int idByte) {
+    ChainAnswer answer;
     std::array<std::uint8_t, 16> id{};
     id[0] = static_cast<std::uint8_t>(idByte);
     if (value.size() == 1 && value.front().id == id && value.front().errorCode) {
@@ -97,10 +97,10 @@ protected:
         service.Offer();
     }
 
-    Answer GetMoSub1() { return AnswerOf(GetWithin(service.Proxy().moSub1CaCertificates.Get()), 7); }
-    Answer GetMoSub2() { return AnswerOf(GetWithin(service.Proxy().moSub2CaCertificates.Get()), 8); }
-    Answer GetContract() { return AnswerOf(GetWithin(service.Proxy().contractCertificates.Get()), 9); }
-    Answer GetVehicle() { return AnswerOf(GetWithin(service.Proxy().vehicleCertificates.Get()), 10); }
+    ChainAnswer GetMoSub1() { return AnswerOf(GetWithin(service.Proxy().moSub1CaCertificates.Get()), 7); }
+    ChainAnswer GetMoSub2() { return AnswerOf(GetWithin(service.Proxy().moSub2CaCertificates.Get()), 8); }
+    ChainAnswer GetContract() { return AnswerOf(GetWithin(service.Proxy().contractCertificates.Get()), 9); }
+    ChainAnswer GetVehicle() { return AnswerOf(GetWithin(service.Proxy().vehicleCertificates.Get()), 10); }
 
     // The three certificates of a slot in chain order.
     struct Chain {
@@ -119,8 +119,8 @@ protected:
 struct Walk_row {
     const char* name;
     Step before;
-    std::function<Answer()> get;
-    Answer answer;
+    std::function<ChainAnswer()> get;
+    ChainAnswer answer;
     Step after;
 };
 
@@ -234,9 +234,9 @@ TEST_F(CertificateChainFields, FeatureOffAnswersNotAvailableInEveryStep) {
         machine->ResetAuthenticationStateMachine();
         EnterStep(*machine, step);
         capture.Clear();
-        EXPECT_EQ(GetMoSub1(), (Answer{kNotAvailable, {}}));
-        EXPECT_EQ(GetMoSub2(), (Answer{kNotAvailable, {}}));
-        EXPECT_EQ(GetContract(), (Answer{kNotAvailable, {}}));
+        EXPECT_EQ(GetMoSub1(), (ChainAnswer{kNotAvailable, {}}));
+        EXPECT_EQ(GetMoSub2(), (ChainAnswer{kNotAvailable, {}}));
+        EXPECT_EQ(GetContract(), (ChainAnswer{kNotAvailable, {}}));
         EXPECT_EQ(ReportBlocks(capture), 0u);
         EXPECT_EQ(StepNow(), step);
     }
@@ -246,20 +246,20 @@ TEST_F(CertificateChainFields, VehicleCertificateWhileNoSequenceRuns) {
     const Bytes vehicle = Der(PkiRole::Vehicle);
     for (const bool active : {true, false}) {
         pnc->SetActive(active);
-        EXPECT_EQ(GetVehicle(), (Answer{kOk, vehicle})) << "active " << active;
+        EXPECT_EQ(GetVehicle(), (ChainAnswer{kOk, vehicle})) << "active " << active;
         EXPECT_EQ(StepNow(), Step::ESMAuthStep_waiting_any_msg);
     }
     for (const Step step : {Step::ESMAuthStep_contract_chain_started, Step::ESMAuthStep_expect_moSub2CaCertificates,
                             Step::ESMAuthStep_expect_contractCertificates}) {
         machine->ResetAuthenticationStateMachine();
         EnterStep(*machine, step);
-        EXPECT_EQ(GetVehicle(), (Answer{kSequenceError, {}}));
+        EXPECT_EQ(GetVehicle(), (ChainAnswer{kSequenceError, {}}));
         EXPECT_EQ(StepNow(), Step::ESMAuthStep_contract_chain_started);
     }
     machine->ResetAuthenticationStateMachine();
     ASSERT_EQ(token.Remove("5_70", Botan::PKCS11::ObjectClass::Certificate), 1u);
     handler->RefreshDataRef();
-    EXPECT_EQ(GetVehicle(), (Answer{kNotAvailable, {}}));
+    EXPECT_EQ(GetVehicle(), (ChainAnswer{kNotAvailable, {}}));
 }
 
 TEST_F(CertificateChainFields, ATimeoutClearsTheSentMarks) {
@@ -274,7 +274,7 @@ TEST_F(CertificateChainFields, ATimeoutClearsTheSentMarks) {
             "type");
     }));
     EXPECT_EQ(StepNow(), Step::ESMAuthStep_waiting_any_msg);
-    EXPECT_EQ(GetMoSub1(), (Answer{kOk, slot2.moSub1})) << "the next chain starts again at slot 2";
+    EXPECT_EQ(GetMoSub1(), (ChainAnswer{kOk, slot2.moSub1})) << "the next chain starts again at slot 2";
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ Acknowledgments Acknowledge(std::optional<Bytes> bytes) {
 }
 
 // Notes the timer's events.
-class Timer_recorder : public IAuthenticationTimerObserver {
+class RootCaTimerRecorder : public IAuthenticationTimerObserver {
 public:
     void Update(EAuthTimerEventType event) override {
         journal.Add(event == EAuthTimerEventType::E_AuthTimerEvent_Start ? "start" : "stop or timeout");
@@ -122,7 +122,7 @@ protected:
         EXPECT_EQ(GetWithin(service.Proxy().udpDataLinkAcknowledgments.Set(request)), Acknowledgments(1));
     }
 
-    std::shared_ptr<Timer_recorder> recorder = std::make_shared<Timer_recorder>();
+    std::shared_ptr<RootCaTimerRecorder> recorder = std::make_shared<RootCaTimerRecorder>();
     std::unique_ptr<CField_tlsRootCaCertificateInformations> information;
     std::unique_ptr<CField_tlsRootCaCertificates> certificates;
     std::unique_ptr<CField_udpDataLinkAcknowledgments> acknowledgments;

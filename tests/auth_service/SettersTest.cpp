@@ -44,7 +44,7 @@ Bytes Counting(std::size_t size) {
 }
 
 // Notes the timer's events.
-class Timer_recorder : public IAuthenticationTimerObserver {
+class SetterTimerRecorder : public IAuthenticationTimerObserver {
 public:
     void Update(EAuthTimerEventType event) override {
         journal.Add(event == EAuthTimerEventType::E_AuthTimerEvent_Start ? "start" : "stop");
@@ -80,7 +80,7 @@ protected:
         EXPECT_TRUE(Eventually([&] { return reports() > reportsBefore; }));
     }
 
-    std::shared_ptr<Timer_recorder> recorder = std::make_shared<Timer_recorder>();
+    std::shared_ptr<SetterTimerRecorder> recorder = std::make_shared<SetterTimerRecorder>();
 };
 
 TEST_F(Setters, AVehicleSignatureEndsTheAuthentication) {

@@ -64,9 +64,9 @@ private:
 };
 
 // Notes "<name>:<type>".
-class RecordingObserver : public AuthentictimeMonitorObserverIntf {
+class RecordingMonitorObserver : public AuthentictimeMonitorObserverIntf {
 public:
-    RecordingObserver(std::string name, std::shared_ptr<Journal> journal)
+    RecordingMonitorObserver(std::string name, std::shared_ptr<Journal> journal)
         : m_name(std::move(name)), m_journal(std::move(journal)) {}
     void AuthentictimeMonitorUpdate(EAuthentictimeEventType type) override {
         m_journal->Add(m_name + ":" + std::to_string(static_cast<int>(type)));
@@ -78,7 +78,7 @@ private:
 };
 
 // An observer of the arrival whose update fails, as one that cannot take the date does.
-class ThrowingObserver : public AuthentictimeMonitorObserverIntf {
+class ThrowingMonitorObserver : public AuthentictimeMonitorObserverIntf {
 public:
     void AuthentictimeMonitorUpdate(EAuthentictimeEventType) override {
         throw std::invalid_argument("DateTime: microsecond out of range");
@@ -121,8 +121,8 @@ protected:
         return monitor;
     }
 
-    std::shared_ptr<RecordingObserver> Observer(const std::string& name) {
-        return std::make_shared<RecordingObserver>(name, m_journal);
+    std::shared_ptr<RecordingMonitorObserver> Observer(const std::string& name) {
+        return std::make_shared<RecordingMonitorObserver>(name, m_journal);
     }
 
     ara::log::CaptureSink m_log;
@@ -199,7 +199,7 @@ TEST_F(AuthentictimeMonitorTest, PollingFollowsTheTimeBothWays) {
 
 TEST_F(AuthentictimeMonitorTest, AnExceptionOfACheckIsLoggedAsAnErrorAndPollingGoesOn) {
     auto monitor = Monitor(false);
-    monitor->RegisterObserver(kAvailable, std::make_shared<ThrowingObserver>());
+    monitor->RegisterObserver(kAvailable, std::make_shared<ThrowingMonitorObserver>());
     monitor->RegisterObserver(kNotAvailable, Observer("A"));
     monitor->InitComponentsFactory();
     monitor->Run();

@@ -107,7 +107,7 @@ struct ServerAttack {
 };
 
 const std::string kGetHead = "GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-const std::string kChunkedPost =
+const std::string kChunkedCreation =
     "POST /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
     "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n";
 
@@ -129,12 +129,12 @@ const std::vector<ServerAttack>& ServerAttacks() {
         {"a long trailer",
          [](const ServerConfiguration& caps) {
              const std::size_t length = std::max(kLongField, caps.maxLineBytes + 1);
-             return Onslaught{kChunkedPost + "X-Trailer: " + std::string(length, 't') + "\r\n\r\n", ""};
+             return Onslaught{kChunkedCreation + "X-Trailer: " + std::string(length, 't') + "\r\n\r\n", ""};
          },
          true},
         {"trailer lines without end",
          [](const ServerConfiguration&) {
-             return Onslaught{kChunkedPost, Repeated("X-Trailer: " + std::string(100, 't') + "\r\n", 4096)};
+             return Onslaught{kChunkedCreation, Repeated("X-Trailer: " + std::string(100, 't') + "\r\n", 4096)};
          },
          true},
     };
@@ -220,7 +220,7 @@ TEST_F(ServerCapRangeTest, EachHeadCapHoldsAtEveryValueItAccepts) {
             // Past the head: the last chunk's size line and the trailer
             // section.
             const std::size_t waiting = attack.pastTheHead
-                                            ? kChunkedPost.size() + caps.maxLineBytes + 2 + caps.maxHeaderBytes
+                                            ? kChunkedCreation.size() + caps.maxLineBytes + 2 + caps.maxHeaderBytes
                                             : caps.maxHeaderBytes;
             EXPECT_LE(heap.Growth(), kConnections * (waiting + kOneRead + kConnectionItself)) << "heap growth in bytes";
             // Past the head, only the request's deadline bounds the time.
