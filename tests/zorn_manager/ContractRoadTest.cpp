@@ -128,39 +128,49 @@ TEST_F(ContractRoadTest, AnOldContractTheTokenWillNotRemoveFailsTheReplacementAn
     EXPECT_EQ(SlotObjects(3), kSlot3Labels);
 }
 
+// An installation into slot 3 whose k-th system call of a kind on the token's
+// files fails as a full disk refuses it: the installation failed, not the
+// chain or the decryption of the key, and the earlier contract stays.
+// Returns how many calls of the kind the installation made.
+class UnstorableObjectRoad : public ContractRoad {
+protected:
+    unsigned long InstallFailingAt(SystemCallFaults::Call call, unsigned long kth) {
+        SeedCaptureCredentials();
+        token.SeedContract(3);
+        Start();
+        const std::string location = Upload(CaptureBytes());
+
+        SystemCallFaults::Fail(call, ENOSPC, token.Directory(), kth, false);
+        const Answer answer = PostContract("3", location);
+        const unsigned long counted = SystemCallFaults::Counted();
+        SystemCallFaults::Stop();
+
+        EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
+        EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
+                                          "diag InstallationGeneric 1"}));
+        EXPECT_EQ(SlotObjects(3), kSlot3Labels);
+        std::string emaid;
+        EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
+        EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
+        return counted;
+    }
+};
+
 // The token cannot create the file of the k-th object that the installation
 // stages (the key, then the contract, MO Sub-CA 2 and MO Sub-CA 1
-// certificates), as a full disk refuses it: the installation failed, not the
-// chain, and the earlier contract stays.
-class UnstorableCertificateTest : public ContractRoad, public ::testing::WithParamInterface<unsigned> {};
+// certificates).
+class UnstorableCertificateTest : public UnstorableObjectRoad, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(UnstorableCertificateTest, ACertificateTheTokenCannotStoreFailsTheInstallationNotTheChain) {
-    SeedCaptureCredentials();
-    token.SeedContract(3);
-    Start();
-    const std::string location = Upload(CaptureBytes());
-
-    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectCreation, ENOSPC, token.Directory(), GetParam(), false);
-    const Answer answer = PostContract("3", location);
-    const unsigned long created = SystemCallFaults::Counted();
-    SystemCallFaults::Stop();
-
-    ASSERT_GE(created, GetParam()) << "the installation creates fewer objects";
-    EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
-    EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
-                                      "diag InstallationGeneric 1"}));
-    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
-    std::string emaid;
-    EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
-    EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
+    EXPECT_GE(InstallFailingAt(SystemCallFaults::Call::kObjectCreation, GetParam()), GetParam())
+        << "the installation creates fewer objects";
 }
 
 INSTANTIATE_TEST_SUITE_P(StagedCertificates, UnstorableCertificateTest, ::testing::Values(2u, 3u, 4u));
 
 // The token cannot store the unwrapped contract key, the first object that
 // the installation stages: its file cannot be made, or the write of its file
-// is lost, as a full disk does. The installation failed, not the decryption
-// of the key, and the earlier contract stays.
+// is lost.
 struct UnstorableKey {
     const char* name;
     SystemCallFaults::Call call;
@@ -168,27 +178,10 @@ struct UnstorableKey {
 
 void PrintTo(const UnstorableKey& fault, std::ostream* out) { *out << fault.name; }
 
-class UnstorableKeyTest : public ContractRoad, public ::testing::WithParamInterface<UnstorableKey> {};
+class UnstorableKeyTest : public UnstorableObjectRoad, public ::testing::WithParamInterface<UnstorableKey> {};
 
 TEST_P(UnstorableKeyTest, AKeyTheTokenCannotStoreFailsTheInstallationNotTheDecryption) {
-    SeedCaptureCredentials();
-    token.SeedContract(3);
-    Start();
-    const std::string location = Upload(CaptureBytes());
-
-    SystemCallFaults::Fail(GetParam().call, ENOSPC, token.Directory(), 1, false);
-    const Answer answer = PostContract("3", location);
-    const unsigned long counted = SystemCallFaults::Counted();
-    SystemCallFaults::Stop();
-
-    ASSERT_GE(counted, 1u) << "the key's file was neither made nor written";
-    EXPECT_EQ(answer.body["contractCertificateState"], "failedInvalidInstallation") << answer.body.dump();
-    EXPECT_EQ(Noted("diag"), (Strings{"diag ResetPncCauseFailureInstallationContract",
-                                      "diag InstallationGeneric 1"}));
-    EXPECT_EQ(SlotObjects(3), kSlot3Labels);
-    std::string emaid;
-    EXPECT_TRUE(cch->GetContract_Emaid(3, emaid));
-    EXPECT_EQ(emaid, provisioning::TestPki::kContractEmaid);
+    EXPECT_GE(InstallFailingAt(GetParam().call, 1), 1u) << "the key's file was neither made nor written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
