@@ -349,7 +349,9 @@ TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceO
     ASSERT_FALSE(tokens.empty());
     const platform::SoftHsmTokenLock hold(tokens);
     ASSERT_TRUE(hold.Held());
-    standingChangesRetry = 100ms;
+    // No timed retry comes before the folder is swapped: the signing below
+    // is the first try after it.
+    standingChangesRetry = 1h;
     Start();
     EXPECT_EQ(ReplaceWhileRemovalsFail(2), "present");
     ASSERT_EQ(StandingRecords(), 1u);
@@ -359,7 +361,6 @@ TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceO
     SystemCallFaults::Stop();
     const auto copyBefore = SortedSlotObjects();
 
-    std::this_thread::sleep_for(1s);
     std::vector<std::uint8_t> challenge(32, 0x5A);
     cch->SignChlg_SignTheCertificate(false, challenge);
 
