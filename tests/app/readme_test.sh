@@ -318,10 +318,14 @@ grep -qF '"pncVehicleCertificateState":"requestNew"' "$work/again.2" ||
   fail "block 2 posted no requestNew: $(cat "$work/again.2")"
 tail -1 "$work/again.2" | grep -qxF "The vehicle asks for its certificate: csrPending" ||
   fail "the vehicle did not ask for a new certificate: $(cat "$work/again.2")"
-# A shell in a terminal says of each stub that block 9 ended that it is done.
-[[ $(grep -cE '^\[[0-9]+\][-+ ] +Done +sleep infinity \| pnc-someip serve ' "$work/again.3") -eq 3 ]] ||
-  fail "the shell did not say Done of the three stubs at block 9: $(cat "$work/again.3")"
-readme_says 'and a `Done` line for each after block 9'
+# A shell in a terminal says Done, never Terminated, of each stub that block
+# 9 ended before its wait took it; of one that wait took, it says nothing.
+jobs_said=$(grep -E '^\[[0-9]+\][-+ ] ' "$work/again.3" || true)
+if [[ -n $jobs_said ]] && grep -vqE '^\[[0-9]+\][-+ ] +Done +sleep infinity \| pnc-someip serve ' <<< "$jobs_said"; then
+  fail "the shell said of the stubs at block 9: $jobs_said"
+fi
+readme_says 'and after block 9 a `Done` line for each that ended before `wait` took it'
+
 
 # Block 1 run, then the process stops: every block but block 9 says so at
 # once and changes nothing; block 9 still cleans up. The stop is Ctrl-C's.
