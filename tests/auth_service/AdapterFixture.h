@@ -16,17 +16,18 @@ using Adapter = orvel::services::plugandchargetreladapter::PlugAndChargeTrelAdap
 
 // The token fixture under a deployment that also holds PlugAndChargeTrelAdapter with a short reply
 // timeout, with the real PlugAndChargeTrelAdapter client and pnc-someip playing the adapter in a process
-// of its own. `topLevel` gives the deployment's own settings.
+// of its own. `topLevel` gives the deployment's own settings, `authReplyTimeout` how long a proxy of
+// PlugAndChargeAuth waits for its reply.
 class Adapter_fixture : public Token_fixture {
 protected:
     static constexpr std::chrono::milliseconds kReplyTimeout{1000};
 
-    explicit Adapter_fixture(const std::string& topLevel)
+    explicit Adapter_fixture(const std::string& topLevel, std::chrono::milliseconds authReplyTimeout = kAuthReplyTimeout)
         : Token_fixture(std::chrono::seconds(30),
                         {pnc::test_service::Test_deployment::Service(Adapter::service_name, "1", 25346,
                                                                      "unix:plugandchargetreladapter.sock",
                                                                      static_cast<int>(kReplyTimeout.count()))},
-                        topLevel) {}
+                        topLevel, authReplyTimeout) {}
 
     void TearDown() override { client->Stop(); }
 

@@ -26,11 +26,15 @@ using namespace orvel::services::plugandchargeauth::datatypes;
 
 inline constexpr const char* kInstance = "PlugAndChargeAuth_ProvidedSomeipServiceInstance";
 inline constexpr std::chrono::seconds kBound{10};
+// How long a proxy of the tests waits for a reply of PlugAndChargeAuth, unless a fixture says otherwise.
+inline constexpr std::chrono::milliseconds kAuthReplyTimeout{3000};
 
 // Writes a scratch deployment of PlugAndChargeAuth (and of further services given) for this process.
-inline void DeployAuthService(const std::vector<std::string>& others = {}, const std::string& topLevel = "") {
+inline void DeployAuthService(const std::vector<std::string>& others = {}, const std::string& topLevel = "",
+                              std::chrono::milliseconds replyTimeout = kAuthReplyTimeout) {
     std::vector<std::string> services{pnc::test_service::Test_deployment::Service(
-        PlugAndChargeAuth::service_name, kInstance, 0x6301, "unix:plugandchargeauth.sock")};
+        PlugAndChargeAuth::service_name, kInstance, 0x6301, "unix:plugandchargeauth.sock",
+        static_cast<int>(replyTimeout.count()))};
     services.insert(services.end(), others.begin(), others.end());
     pnc::test_service::Test_deployment::Write(services, topLevel);
 }
@@ -59,8 +63,9 @@ public:
         ~Skeleton() override { StopOfferService(); }
     };
 
-    explicit Auth_service(const std::vector<std::string>& otherServices = {}, const std::string& topLevel = "")
-        : m_deployed(otherServices, topLevel) {
+    explicit Auth_service(const std::vector<std::string>& otherServices = {}, const std::string& topLevel = "",
+                          std::chrono::milliseconds replyTimeout = kAuthReplyTimeout)
+        : m_deployed(otherServices, topLevel, replyTimeout) {
         pnc::test::GivePlaceholders(skeleton);
     }
 
@@ -73,8 +78,9 @@ public:
 
 private:
     struct Deployed {
-        Deployed(const std::vector<std::string>& others, const std::string& topLevel) {
-            DeployAuthService(others, topLevel);
+        Deployed(const std::vector<std::string>& others, const std::string& topLevel,
+                 std::chrono::milliseconds replyTimeout) {
+            DeployAuthService(others, topLevel, replyTimeout);
         }
     };
     Deployed m_deployed;

@@ -21,9 +21,14 @@ namespace pnc::auth_test {
 // the adapter in a process of its own, under a deployment whose reply timeout is short.
 class Setter_fixture : public Adapter_fixture {
 protected:
+    // Only the adapter's timeout is under test. A burst of sets starts a worker thread per set, which
+    // under ThreadSanitizer on a busy machine takes a tenth of a second, so the test's own proxy waits
+    // long enough for every answer.
+    static constexpr std::chrono::milliseconds kSetReplyTimeout{60000};
+
     Setter_fixture()
         // Calls are let through to the fields, whose own bounds are under test.
-        : Adapter_fixture("\"discovery_interval_ms\":20,\"max_queued_calls\":512") {}
+        : Adapter_fixture("\"discovery_interval_ms\":20,\"max_queued_calls\":512", kSetReplyTimeout) {}
 
     void SetUp() override {
         token.SeedVehicle(0);

@@ -72,7 +72,7 @@ TEST_F(SettersBounds, ABurstAgainstASlowAdapter) {
     int answered = 0;
     int failed = 0;
     for (auto& answer : answers) {
-        if (answer.wait_for(kBound) == std::future_status::ready) {
+        if (answer.wait_for(kSetReplyTimeout) == std::future_status::ready) {
             try {
                 answered += answer.get() == VehicleChallenge() ? 1 : 0;
             } catch (const std::exception&) {

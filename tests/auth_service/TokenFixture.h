@@ -18,17 +18,19 @@ namespace pnc::auth_test {
 // at a fixed authentic time inside the test PKI's validity, the real
 // authentication state machine and timer subject (its timeout shortened),
 // both observing the timer as the process wires them, a fake PnC state
-// machine, and a PlugAndChargeAuth skeleton with placeholder values. Seed the
+// machine, and a PlugAndChargeAuth skeleton with placeholder values (its
+// proxies wait `replyTimeout` for a reply). Seed the
 // token, then StartHandler(), then build the fields and Offer().
 class Token_fixture : public action_test::ActionTest {
 protected:
     using Handler = pnc_service::pnc_contr_certif::CContractsCertificatesHandler;
 
     explicit Token_fixture(std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                           const std::vector<std::string>& otherServices = {}, const std::string& topLevel = "")
+                           const std::vector<std::string>& otherServices = {}, const std::string& topLevel = "",
+                           std::chrono::milliseconds replyTimeout = kAuthReplyTimeout)
         : timer(std::make_shared<pnc_service::pnc_auth_timer::CAuthenticationTimerSubject>(timeout)),
           machine(std::make_shared<test::SMA>(timer)),
-          service(otherServices, topLevel) {}
+          service(otherServices, topLevel, replyTimeout) {}
     // The timer holds both observers without owning them.
     ~Token_fixture() override { timer->EndAllStuff(); }
 
