@@ -81,12 +81,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::Build_tee_connection() const {
     std::lock_guard<std::mutex> connection(m_mutex_connection);
     // After the token refused the PIN, every further login would count against its retry counter.
     if (!m_tee_connected && !m_pin_refused) {
-        // A new connection's handles are its own.
-        m_token_objects.Clear();
-        m_tee_connection.reset();
-        m_tee_connection = std::make_unique<TEEConnection>(&m_pin);
-        m_tee_connected = m_tee_connection->m_ok;
-        ReportConnectionOutcome(*m_tee_connection);
+        OpenNewConnection();
     }
     // The count is 16 bits wide: one more use than it can hold is refused.
     if (m_tee_connected && m_connection_users < std::numeric_limits<std::uint16_t>::max()) {
@@ -116,19 +111,24 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::RebuildConnection() const {
     if (!m_tee_connected || m_pin_refused) {
         return false;
     }
-    // The old connection goes first, so that the library is finalised and
-    // reads the token's files when it is initialised again.
-    m_token_objects.Clear();
-    m_tee_connection.reset();
-    m_tee_connection = std::make_unique<TEEConnection>(&m_pin);
-    m_tee_connected = m_tee_connection->m_ok;
-    ReportConnectionOutcome(*m_tee_connection);
+    OpenNewConnection();
     if (m_tee_connected && !m_tee_connection->m_module->initialised_here()) {
         m_logger.LogWarn() << "Build_tee_connection: the PKCS#11 module stays loaded by another user; the token's "
                               "objects are not read again";
         return false;
     }
     return m_tee_connected;
+}
+
+void CCryptoLibraryWrapperBotan_new_NUVA::OpenNewConnection() const {
+    // A new connection's handles are its own. The old connection goes first,
+    // so that the library is finalised and reads the token's files when it is
+    // initialised again.
+    m_token_objects.Clear();
+    m_tee_connection.reset();
+    m_tee_connection = std::make_unique<TEEConnection>(&m_pin);
+    m_tee_connected = m_tee_connection->m_ok;
+    ReportConnectionOutcome(*m_tee_connection);
 }
 
 void CCryptoLibraryWrapperBotan_new_NUVA::Destroy_tee_connection() {
@@ -213,6 +213,10 @@ std::string CCryptoLibraryWrapperBotan_new_NUVA::LabelTextOf(unsigned long handl
     ParseLabelAttributeFromSVtoString(
         Botan::PKCS11::Object(*m_tee_connection->m_session, handle).get_attribute_value(CKA_LABEL), text);
     return text;
+}
+
+const char* CCryptoLibraryWrapperBotan_new_NUVA::OutcomeText(bool ok) {
+    return ok ? "SUCCESSFULLY!" : "FAILLED!";
 }
 
 const char* CCryptoLibraryWrapperBotan_new_NUVA::ObjectClassName(ObjectClass object_class) {

@@ -165,6 +165,9 @@ private:
     // and met a write the token reported failed; every handle of the old
     // connection is gone after it.
     bool RebuildConnection() const;
+    // Replaces the connection with a new one and reports how it went. Called
+    // under the connection lock.
+    void OpenNewConnection() const;
     // A failure that a setting mends is one error line naming the setting,
     // logged again only when its cause changes; a refused PIN also stops
     // every further login. Called under the connection lock.
@@ -198,6 +201,8 @@ private:
     void TokenObjectsChanging() const;
     std::string LabelTextOf(unsigned long handle) const;
     static const char* ObjectClassName(ObjectClass object_class);
+    // How a check, validation or signing ended, as the log lines say it.
+    static const char* OutcomeText(bool ok);
 
     // Certificate data, time and validity.
     bool CheckX509CrtValidity_internal(const Botan::X509_Certificate& certificate) const;

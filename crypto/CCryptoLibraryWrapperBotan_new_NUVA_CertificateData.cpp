@@ -27,8 +27,6 @@ using AuthenticTime = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, st
 constexpr std::size_t kMaxEncodedCertificate = 800;
 constexpr std::size_t kMaxHash = 20;
 
-const char* CheckOutcome(bool ok) { return ok ? "SUCCESSFULLY!" : "FAILLED!"; }
-
 }  // namespace
 
 std::shared_ptr<const Botan::X509_Certificate> CCryptoLibraryWrapperBotan_new_NUVA::StoredCertificate(
@@ -200,7 +198,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::GetX509CrtDataAndHashValue(const std::
             result = false;
         }
     }
-    m_logger.LogInfo() << name << " - " << CheckOutcome(result) << " for label = " << label;
+    m_logger.LogInfo() << name << " - " << OutcomeText(result) << " for label = " << label;
     return result;
 }
 
@@ -263,7 +261,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::GetX509CrtData_byLabel(const std::stri
             result = false;
         }
     }
-    m_logger.LogInfo() << name << " - " << CheckOutcome(result) << " on label = " << label;
+    m_logger.LogInfo() << name << " - " << OutcomeText(result) << " on label = " << label;
     return result;
 }
 

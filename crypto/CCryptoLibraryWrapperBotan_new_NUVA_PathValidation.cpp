@@ -16,7 +16,6 @@ namespace pnc::pnc_common {
 
 namespace {
 
-const char* ValidationOutcome(bool ok) { return ok ? "SUCCESSFULLY!" : "FAILLED!"; }
 constexpr std::size_t kMinimumKeyStrength = 80;
 
 }  // namespace
@@ -76,7 +75,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::CheckCrtX509PathValidation(
             success = false;
         }
     }
-    m_logger.LogInfo() << name << " - " << ValidationOutcome(success) << " - for Root label = " << root_label;
+    m_logger.LogInfo() << name << " - " << OutcomeText(success) << " - for Root label = " << root_label;
     return success;
 }
 
@@ -145,7 +144,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::AddNewCrtX509ToStore_int(const Botan::
         // What a failed creation left is seen by its label once the token has read its files again.
         RebuildConnection();
     }
-    m_logger.LogInfo() << name << " - " << ValidationOutcome(result) << " for label = " << label;
+    m_logger.LogInfo() << name << " - " << OutcomeText(result) << " for label = " << label;
     return result;
 }
 

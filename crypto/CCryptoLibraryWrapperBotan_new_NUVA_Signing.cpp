@@ -18,7 +18,6 @@ namespace pnc::pnc_common {
 
 namespace {
 
-const char* SigningOutcome(bool ok) { return ok ? "SUCCESSFULLY!" : "FAILLED!"; }
 constexpr std::size_t kDigestLength = 32;
 
 }  // namespace
@@ -103,7 +102,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
                           Botan::IEEE_1363);
     }
     m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 0 - withHashing =  " << with_hashing
-                       << " res = " << SigningOutcome(result) << " pk label = " << private_key_label;
+                       << " res = " << OutcomeText(result) << " pk label = " << private_key_label;
     return result;
 }
 
@@ -135,7 +134,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
                 result = SignData(data, *key, std::move(padding), std::move(format));
             }
         }
-        m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 1 - " << SigningOutcome(result)
+        m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 1 - " << OutcomeText(result)
                            << " on label = " << private_key_label;
     } catch (...) {
         m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 1 EXCEPTION on label = "
@@ -163,7 +162,7 @@ bool CCryptoLibraryWrapperBotan_new_NUVA::SignData(std::vector<std::uint8_t>& da
         if (result) {
             data = std::move(signature);
         }
-        m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 2 - " << SigningOutcome(result);
+        m_logger.LogInfo() << "CCryptoLibraryWrapperBotan_new_NUVA::SignData 2 - " << OutcomeText(result);
         return result;
     } catch (const Botan::PKCS11::PKCS11_ReturnError& error) {
         const auto code = error.get_return_value();

@@ -17,8 +17,6 @@ using ExtractionStatus = pnc::pnc_utilities::ROOTCA_BRANT_CONTAINER_PROCESSING_S
 using pnc::pnc_diag_utilities::ERROR_STATUS;
 using DiagSetter = void (pnc::diag::DiagInterface::*)(ERROR_STATUS);
 
-constexpr const char* kIdField = "rootCertificateContainerId";
-
 // The element status and the diagnosis cause (set active; none for success,
 // which clears the causes) of an action's error code; nothing for a code of no
 // row, which is a generic installation failure.
@@ -114,8 +112,7 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> e
         m_logger.LogInfo() << "[Zorn_Mngr] Concatenated header + payload size: " << signingInput.size();
 
         container->SetName("pncRootCaCertificateContainer");
-        const bool added = container->AddField(kIdField, zorn::FieldType::kString);
-        container->SetFieldValue(kIdField, containerId, added);
+        container->SetRootCertificateContainerId(containerId);
 
         auto action = InstallAction::make()
                           ->crt_leaf_data(signers)

@@ -13,7 +13,6 @@ namespace {
 using pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf;
 
 constexpr const char* kReferenceField = "rootCertificateContainerRef";
-constexpr const char* kContainerIdField = "rootCertificateContainerId";
 
 }  // namespace
 
@@ -152,8 +151,7 @@ void RootCaHandler::AddInstalledContainer() {
     element->SetName("pncRootCaCertificateContainer");
     element->SetRootCertificateContainerStatus("successful");
     if (!containerId.empty()) {
-        const bool added = element->AddField(kContainerIdField, zorn::FieldType::kString);
-        element->SetFieldValue(kContainerIdField, containerId, added);
+        element->SetRootCertificateContainerId(containerId);
     } else {
         m_logger.LogInfo() << "[RootCaHandler] Value of rootCertificateContainerId was not saved to persistence";
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <future>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/zorn/Header.h"
 #include "platform/zorn/SharedBytes.h"
