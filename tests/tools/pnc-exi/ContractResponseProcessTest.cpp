@@ -217,8 +217,6 @@ TEST_F(ContractResponseProcess, EachBrokenFormGivesItsFailureAndLeavesTheSlotAsI
     EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0);
 }
 
-}  // namespace
-
 // The tools read the token beside the running process through a copy of its
 // folder: SoftHSM2 rewrites the files of any token it opens, the token's
 // record and generation at each login, and an object file it finds changing,
@@ -272,3 +270,5 @@ TEST_F(ContractResponseProcess, ListingsAndResponsesBesideInstallationsLeaveTheT
     ASSERT_EQ(slot.size(), 5u);
     EXPECT_EQ(Botan::hex_decode(slot.back()), ContractOf(last));
 }
+
+}  // namespace
