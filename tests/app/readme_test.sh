@@ -37,8 +37,10 @@ wait_for_line() {
 }
 
 # readme_says TEXT: README.md holds the text, its line breaks and runs of blanks read as one blank.
+# Checks at the end of a pipe read all of it: grep -q would leave at its first match, and the writer
+# still writing would die of SIGPIPE, which pipefail makes the check's failure.
 readme_says() {
-  tr '\n' ' ' < "$repository/README.md" | tr -s ' ' | grep -qF -- "$1" || fail "the README does not say: $1"
+  tr '\n' ' ' < "$repository/README.md" | tr -s ' ' | grep -F -- "$1" > /dev/null || fail "the README does not say: $1"
 }
 
 # scripts/run configures a build of the process and of every tool, and of no
@@ -103,8 +105,9 @@ for tool in "$repository"/tools/*/; do
   [[ $path_line == *"/$name:"* ]] || fail "$name is not on the examples' PATH: $path_line"
 done
 for port in 8300 8301; do
+  # Read to the end, as readme_says does.
   awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$repository/README.md" |
-    grep -q "127\.0\.0\.1:$port" || fail "the README's examples name no 127.0.0.1:$port"
+    grep "127\.0\.0\.1:$port" > /dev/null || fail "the README's examples name no 127.0.0.1:$port"
 done
 
 # await says every 10 s what it waits for and gives up at its first failed
