@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/common/AppProcess.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/common/JsonRequest.h"
 #include "tests/crypto/CertificateFactory.h"
 #include "tests/tools/pnc-someip/Tool_process.h"
@@ -95,8 +96,15 @@ void ServeCredentialsValidUntil2300(bool timeServedAtStart) {
 
     const auto contract = OnlyElement(base, "pncContracts");
     EXPECT_EQ(Text(contract, "contractCertificateState"), "present") << contract.dump();
-    const auto vehicle = OnlyElement(base, "pncVehicleCertificates");
-    EXPECT_EQ(Text(vehicle, "pncVehicleCertificateState"), "successful") << vehicle.dump();
+    // The vehicle certificate follows authentic time on its own, not before the contracts.
+    nlohmann::json vehicle;
+    EXPECT_TRUE(pnc::test::Eventually(
+        [&] {
+            vehicle = OnlyElement(base, "pncVehicleCertificates");
+            return Text(vehicle, "pncVehicleCertificateState") == "successful";
+        },
+        kMonitorBound))
+        << vehicle.dump();
     // A validity beyond the process's time points is shown without its dates.
     for (const auto& [name, element] : {std::pair{"contract", contract}, std::pair{"vehicle", vehicle}}) {
         for (const char* field : {"startDate", "expirationDate"}) {
