@@ -204,23 +204,21 @@ took() { echo $((($(ended "$1" "$2" 4) - $(began "$1" "$2")) / 1000000)); }
 # matches NAME K N: the output of step K is what the README shows for block N,
 # where "..." stands for any text, and it ended with status 0.
 matches() {
-  local expected actual pattern line=0
+  local expected actual differs pattern line=0
   [[ $(ended "$1" "$2" 3) == 0 ]] || fail "$1: block $3 ended with status $(ended "$1" "$2" 3)"
   expected=$(shown "$3")
   actual=$(cat "$work/$1.$2")
-  [[ $(wc -l <<< "$expected") -eq $(wc -l <<< "$actual") ]] ||
-    fail "$1: block $3 printed
+  differs="$1: block $3 printed
 $actual
 and the README shows
-$expected"
+$expected
+and the process's last log lines were
+$(tail -60 "$work/app.log")"
+  [[ $(wc -l <<< "$expected") -eq $(wc -l <<< "$actual") ]] || fail "$differs"
   while IFS= read -r pattern; do
     line=$((line + 1))
     pattern=$(sed -e 's/[][\.*^$+?(){}|/]/\\&/g' -e 's/\\\.\\\.\\\./.*/g' <<< "$pattern")
-    [[ $(sed -n "${line}p" <<< "$actual") =~ ^${pattern}$ ]] ||
-      fail "$1: block $3 printed
-$actual
-and the README shows
-$expected"
+    [[ $(sed -n "${line}p" <<< "$actual") =~ ^${pattern}$ ]] || fail "$differs"
   done <<< "$expected"
 }
 
