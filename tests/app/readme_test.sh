@@ -310,7 +310,14 @@ readme_says "With authentic time and the VIN it requests its vehicle certificate
 # Run again on the same process and data folder: once the vehicle holds a
 # certificate (the first blocks up to the vehicle certificate, then block 9),
 # block 2 asks for a new one, says why it waits, and gets it.
-paste certified "$clone" 1 2 4 9
+# The element shows csrPending from the factory reset, so block 2 ends at
+# once: block 4 comes once the process has found the new AuthenticTime stub.
+readme_says "a certificate that block 4 posts before that finds no authentic time and does not install"
+time_found="CServiceAuthentictimeProxyWrapper::HandleServiceCallback in : handles.size() = 1"
+found_before=$(grep -c -F -- "$time_found" "$work/app.log" || true)
+paste certified "$clone" 1 2 \
+  "do:for _ in \$(seq 600); do [ \$(grep -c -F -- '$time_found' '$work/app.log') -gt $found_before ] && break; sleep 0.1; done" \
+  4 9
 matches certified 3 4
 paste --terminal again "$clone" 1 2 9
 grep -qxF "The vehicle holds a certificate: it asks for a new one once the key pair installation delay ends (up to 70 s after a start)." \
