@@ -36,7 +36,7 @@ void ReadBudget::GrowTo(Clock::time_point now) {
         Share& share = *first->second;
         share.m_held = m_grown - first->first;
         share.m_growing = false;
-        m_growing.erase(first);
+        share.m_spare = m_growing.extract(first);
     }
     if (m_growing.empty()) {
         // Every share is full: what they grew back counts from here.
@@ -50,12 +50,13 @@ double ReadBudget::HeldBy(const Share& share) const {
 }
 
 void ReadBudget::Hold(Share& share, double held) {
-    // A share that grows on keeps its place's node, so that a reader's
+    // A share keeps its place's node, growing or full, so that a reader's
     // spending allocates nothing.
-    auto place = share.m_growing ? m_growing.extract(share.m_queued) : decltype(m_growing)::node_type();
+    auto place = share.m_growing ? m_growing.extract(share.m_queued) : std::move(share.m_spare);
     share.m_growing = held < Cap();
     if (!share.m_growing) {
         share.m_held = held;
+        share.m_spare = std::move(place);
         return;
     }
     share.m_held = m_grown - held;
@@ -89,10 +90,11 @@ std::int64_t ReadBudget::Share::Held(Clock::time_point now) {
     return std::llround(m_budget->HeldBy(*this));
 }
 
-void ReadBudget::Share::Spend(std::size_t units, Clock::time_point now) {
+std::int64_t ReadBudget::Share::Spend(std::size_t units, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_budget->m_mutex);
     m_budget->GrowTo(now);
     m_budget->Hold(*this, m_budget->HeldBy(*this) - static_cast<double>(units));
+    return std::llround(m_budget->HeldBy(*this));
 }
 
 ReadBudget::Clock::duration ReadBudget::Share::UntilRepaid(Clock::time_point now) {

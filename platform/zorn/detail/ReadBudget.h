@@ -47,7 +47,8 @@ public:
 
         // What the share holds at `now`: negative while it owes.
         std::int64_t Held(Clock::time_point now);
-        void Spend(std::size_t units, Clock::time_point now);
+        // Returns what the share holds afterwards.
+        std::int64_t Spend(std::size_t units, Clock::time_point now);
         // How long the share takes from `now` until it owes nothing, at the
         // rate it grows back now.
         Clock::duration UntilRepaid(Clock::time_point now);
@@ -64,6 +65,8 @@ public:
         double m_held = 0;
         bool m_growing = false;
         std::multimap<double, Share*>::iterator m_queued;
+        // The node of its place while the share is full, for when it grows back again.
+        std::multimap<double, Share*>::node_type m_spare;
     };
 
     std::size_t UnitsPerSecond() const { return m_unitsPerSecond; }

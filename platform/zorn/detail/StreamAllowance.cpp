@@ -36,9 +36,7 @@ std::size_t StreamAllowance::Room(std::size_t wanted) {
 }
 
 bool StreamAllowance::Took(std::size_t bytes) {
-    const auto now = Clock::now();
-    m_share.Spend(bytes, now);
-    m_over = m_over || m_share.Held(now) < Floor();
+    m_over = m_over || m_share.Spend(bytes, Clock::now()) < Floor();
     return !m_over;
 }
 
