@@ -37,7 +37,7 @@ CK_SLOT_ID FirstSlot(const std::vector<unsigned long>& slots, const Botan::PKCS1
 
 }  // namespace
 
-CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(TokenPin* pin) {
+CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(TokenPin& pin) {
     using Step = TokenConnectionFailure::Step;
     Step step = Step::Module;
     try {
@@ -47,10 +47,8 @@ CCryptoLibraryWrapperBotan_new_NUVA::TEEConnection::TEEConnection(TokenPin* pin)
         m_slot = std::make_unique<Botan::PKCS11::Slot>(*m_module, FirstSlot(m_slots, *m_module));
         step = Step::Session;
         m_session = std::make_unique<Botan::PKCS11::Session>(*m_slot, false);
-        if (pin != nullptr) {
-            step = Step::Login;
-            m_session->login(Botan::PKCS11::UserType::User, pin->Get());
-        }
+        step = Step::Login;
+        m_session->login(Botan::PKCS11::UserType::User, pin.Get());
         step = Step::CertificateStore;
         m_certificate_store = std::make_unique<Botan::PKCS11::PKCS11_Certificate_Store>(*m_session, *m_module);
     } catch (const std::exception& e) {
@@ -126,7 +124,7 @@ void CCryptoLibraryWrapperBotan_new_NUVA::OpenNewConnection() const {
     // initialised again.
     m_token_objects.Clear();
     m_tee_connection.reset();
-    m_tee_connection = std::make_unique<TEEConnection>(&m_pin);
+    m_tee_connection = std::make_unique<TEEConnection>(m_pin);
     m_tee_connected = m_tee_connection->m_ok;
     ReportConnectionOutcome(*m_tee_connection);
 }

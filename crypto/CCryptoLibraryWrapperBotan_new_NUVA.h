@@ -44,9 +44,9 @@ public:
     // reverse order, so the session closes before the module is finalised.
     class TEEConnection {
     public:
-        // Logs in with `pin` unless it is null. Any failure is caught and
-        // leaves m_ok false with what was built so far.
-        explicit TEEConnection(TokenPin* pin);
+        // Logs in with `pin`. Any failure is caught and leaves m_ok false
+        // with what was built so far.
+        explicit TEEConnection(TokenPin& pin);
         TEEConnection(const TEEConnection&) = delete;
         TEEConnection& operator=(const TEEConnection&) = delete;
 
