@@ -67,23 +67,21 @@ const char* @function@() {
   set(${source_variable} ${source} PARENT_SCOPE)
 endfunction()
 
-# pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds] [COST seconds] [EACH_CASE])
+# pnc_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds] [EACH_CASE])
 # A program runs its cases in one process, as one test of ctest: a sanitized
 # program takes a good part of a second to start and to look for leaks as it
 # ends, which its cases share. With EACH_CASE each case is a test of its own,
 # run in a process of its own, so that the long cases of a program spread
-# over the cores; TIMEOUT and COST are then each case's.
+# over the cores; TIMEOUT is then each case's.
 # Tests labelled "concurrency" run a second time under ThreadSanitizer.
 # Tests labelled "sweep" are the exhaustive sweeps of credential changes,
 # which start the process or the token hundreds of times: a tree configured
 # with PNC_SWEEP_TESTS off (the sanitizer pass of scripts/test) neither builds
 # nor lists them, and the optimised pass builds them through sweep_tests.
-# COST, the seconds a test of the program takes, lets ctest start the
-# longest first.
 # Tests run with the repository's tests/data folder as PNC_TEST_DATA; the
 # product's configuration folder is PNC_ETC_SOURCE_DIR.
 function(pnc_test name)
-  cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PNC_WARNINGS})
   target_compile_definitions(${name} PRIVATE
@@ -111,9 +109,6 @@ function(pnc_test name)
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_COST)
-    list(APPEND properties COST ${ARG_COST})
   endif()
   if(ARG_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
