@@ -22,6 +22,13 @@
 
 namespace pnc::test {
 
+// A chunk extension of a megabyte ("x=eee..."), what a costly peer sends
+// with a chunk or before a group's state.
+inline const std::string& MegabyteExtension() {
+    static const std::string extension = "x=" + std::string(1000000, 'e');
+    return extension;
+}
+
 // A privacy-setup peer on a raw socket that lists its service as the real
 // one does (or as a third Answer writes the service list) and answers the
 // group list (GET /privacysetup/privacyGroups) as a test's Answer writes it,

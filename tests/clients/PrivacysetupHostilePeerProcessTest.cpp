@@ -41,6 +41,7 @@ using namespace std::chrono_literals;
 using pnc::test::ChangingGroup;
 using pnc::test::HostilePrivacysetupPeer;
 using pnc::test::HttpChunk;
+using pnc::test::MegabyteExtension;
 using pnc::test::Repeated;
 using Writer = HostilePrivacysetupPeer::Writer;
 using SystemTime = std::chrono::system_clock::time_point;
@@ -55,8 +56,6 @@ constexpr const char* kSubscribed = "FSubscriptionStateCallback connection/subsc
 // What the process writes for each mode it hands on, at info: the client,
 // the mediator, the state machine and its fields.
 constexpr std::size_t kLinesPerHandOn = 16;
-// What a costly opening sends before the group's state.
-constexpr std::size_t kOpeningBytes = 1000000;
 
 // What the peer's group streams send after their snapshot. A flood of
 // updates keeps the first group at the opposite of its last value, flipping
@@ -136,7 +135,7 @@ std::string Flips(bool value) {
 
 std::string ExtendedUpdate(bool locationData) {
     const std::string update = ChangingGroup::Update(locationData);
-    return HttpChunk(update + ":" + std::string(180 - update.size() - 2, '-') + "\n", "x=" + std::string(1000000, 'e'));
+    return HttpChunk(update + ":" + std::string(180 - update.size() - 2, '-') + "\n", MegabyteExtension());
 }
 
 // Services of the peer's own name, each at a URI no other had.
@@ -256,7 +255,7 @@ private:
         m_opened = true;
         return m_first.Stream(
             writer, opening, [](bool locationData) { return Group(0, locationData); },
-            [&](const std::string& event) { return extended ? HttpChunk(event, m_extension) : event; },
+            [&](const std::string& event) { return extended ? HttpChunk(event, MegabyteExtension()) : event; },
             extended ? HttpChunk(":\n\n") : ":\n\n");
     }
 
@@ -367,8 +366,6 @@ private:
     // Updates to false and to true, each a 180-byte event in a chunk with a
     // 1,000,000-byte extension.
     const std::string m_extendedUpdates[2] = {ExtendedUpdate(false), ExtendedUpdate(true)};
-    // What a costly opening sends before the group's state.
-    const std::string m_extension = "x=" + std::string(kOpeningBytes, 'e');
     const std::string m_comments = Repeated(":\n", kMiB / 2);
     // The first group's locationData.
     ChangingGroup m_first;

@@ -42,6 +42,7 @@ using pnc::test::ChangingGroup;
 using pnc::test::Eventually;
 using pnc::test::HeapPeak;
 using pnc::test::HostilePrivacysetupPeer;
+using pnc::test::MegabyteExtension;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 // What a hostile answer writes at most: far more than any cap lets in, and
@@ -517,7 +518,7 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsE
         std::string heartbeat;
     };
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
-    const std::string extension = "x=" + std::string(1000000, 'e');
+    const std::string& extension = MegabyteExtension();
     const auto plain = [](const std::string& event) { return event; };
     const std::vector<Case> cases{
         {"the state and each update in a chunk with a megabyte extension", head + "Transfer-Encoding: chunked\r\n\r\n",

@@ -176,6 +176,10 @@ std::vector<std::string> ContractRoad::ContractNames() const {
     return names;
 }
 
+std::string ContractRoad::ResetPath() const {
+    return merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
+}
+
 std::vector<std::string> ContractRoad::SlotObjects(int slot) const {
     std::vector<std::string> labels;
     for (const auto& object : action_test::Pkcs11ToolObjects(token)) {

@@ -65,6 +65,10 @@ protected:
     std::vector<std::string> ContractNames() const;
     // Token labels of the objects of contract slot `slot` (5_3x .. 5_6x) that pkcs11-tool lists.
     std::vector<std::string> SlotObjects(int slot) const;
+    // The labels of contract slot 3's four objects.
+    static inline const std::vector<std::string> kSlot3Labels = {"5_33", "5_43", "5_53", "5_63"};
+    // The path of the factory reset's one element on the main server.
+    std::string ResetPath() const;
     // The journal's entries since Start that begin with the prefix, in order.
     std::vector<std::string> Noted(const std::string& prefix) const;
     std::string StoredValue(const std::string& key) const;

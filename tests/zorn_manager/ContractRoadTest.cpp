@@ -26,8 +26,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using EventType = pnc_service::authentictime_monitor::AuthentictimeMonitorObserverIntf::EAuthentictimeEventType;
 
-const Strings kSlot3Labels = {"5_33", "5_43", "5_53", "5_63"};
-
 nlohmann::json CaptureValues() {
     const auto text = ReadDataFile("exi/everest-capture/expected.json");
     return nlohmann::json::parse(text.begin(), text.end());

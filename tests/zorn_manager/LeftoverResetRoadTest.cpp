@@ -57,9 +57,6 @@ protected:
         Start();
     }
 
-    std::string ResetPath() const {
-        return merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
-    }
     std::string VehiclePath() const {
         return merged->GetVehicleCertsContainer()->GetPncVehicleCertificateObjects().front()->GetUri().ToString();
     }

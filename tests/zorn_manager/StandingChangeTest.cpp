@@ -36,7 +36,6 @@ using namespace std::chrono_literals;
 using pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
 
 const std::string kCaptureEmaid = "UKSWI123456789A";
-const std::vector<std::string> kSlot3 = {"5_33", "5_43", "5_53", "5_63"};
 
 class StandingChangeTest : public ContractRoad {
 protected:
@@ -82,8 +81,7 @@ protected:
     std::size_t StandingRecords() const { return persistence->TokenChanges().value_or(Records{}).size(); }
     // The isFactoryDefault that a client's reset is answered with.
     nlohmann::json Reset() const {
-        const auto path = merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
-        return Request("POST", path, R"({"isFactoryDefault":true})").body["isFactoryDefault"];
+        return Request("POST", ResetPath(), R"({"isFactoryDefault":true})").body["isFactoryDefault"];
     }
     bool HoldsVehicleKey() const { return token.Contains("5_80", Botan::PKCS11::ObjectClass::PrivateKey); }
     // The tries of the standing changes so far, and the lines at warn level
@@ -142,7 +140,7 @@ TEST_F(StandingChangeTest, AStoppedReplacementIsCarriedOutOnceTheTokenAllowsAndS
     EXPECT_EQ(PresentElement()->GetContractId(), kCaptureEmaid);
     EXPECT_EQ(StandingRecords(), 0u);
     EXPECT_TRUE(SignsWithTheContractKey());
-    EXPECT_EQ(SortedSlotObjects(), kSlot3);
+    EXPECT_EQ(SortedSlotObjects(), kSlot3Labels);
 }
 
 TEST_F(StandingChangeTest, ASigningCarriesOutAStoppedChangeFirst) {
@@ -184,7 +182,7 @@ TEST_F(StandingChangeTest, ARemovalTheRecoveryCouldNotMakeIsMadeBeforeTheSlotsNe
     EXPECT_EQ(PostContract("3", Upload(CaptureBytes())).body.value("contractCertificateState", ""), "present");
 
     EXPECT_EQ(StandingRecords(), 0u);
-    EXPECT_EQ(SortedSlotObjects(), kSlot3) << "one object each";
+    EXPECT_EQ(SortedSlotObjects(), kSlot3Labels) << "one object each";
     EXPECT_EQ(HeldEmaid(), kCaptureEmaid);
 }
 
@@ -210,9 +208,7 @@ TEST_P(LastingResetFaultTest, TheAnswerSaysWhatTheResetWillDo) {
 
     EXPECT_EQ(Reset(), GetParam().answered);
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Request("GET", merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString())
-                  .body["isFactoryDefault"],
-              GetParam().answered)
+    EXPECT_EQ(Request("GET", ResetPath()).body["isFactoryDefault"], GetParam().answered)
         << "tried again in vain meanwhile";
     SystemCallFaults::Stop();
 
@@ -225,14 +221,12 @@ TEST_P(LastingResetFaultTest, TheAnswerSaysWhatTheResetWillDo) {
     } else {
         std::this_thread::sleep_for(1s);  // ten periods of the retry
         EXPECT_EQ(StandingRecords(), 0u);
-        EXPECT_EQ(SortedSlotObjects(), kSlot3);
+        EXPECT_EQ(SortedSlotObjects(), kSlot3Labels);
         EXPECT_EQ(SlotObjects(4).size(), 4u);
         EXPECT_TRUE(HoldsVehicleKey());
         EXPECT_EQ(ContractNames(), (std::vector<std::string>{"3", "4"}));
     }
-    EXPECT_EQ(Request("GET", merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString())
-                  .body["isFactoryDefault"],
-              GetParam().answered);
+    EXPECT_EQ(Request("GET", ResetPath()).body["isFactoryDefault"], GetParam().answered);
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovalsFailing, LastingResetFaultTest,
@@ -285,7 +279,7 @@ TEST_P(LastingReplacementFaultTest, TheElementOfTheReplacementStaysUntilItIsCarr
     EXPECT_TRUE(Eventually([&] { return shown() && !ContractElement(uri)->GetStartDate().empty(); }, 5s))
         << "the element of the replacement is gone, or shows no validity";
     EXPECT_EQ(ContractElements().size(), 2u) << "slot 4's element and the replacement's";
-    EXPECT_EQ(SortedSlotObjects(), kSlot3);
+    EXPECT_EQ(SortedSlotObjects(), kSlot3Labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovalsFailingFrom, LastingReplacementFaultTest,
