@@ -38,20 +38,22 @@ std::string Poll(bool close) {
 
 // A client that sends its requests on one connection it keeps open, and that
 // asks again on a new one when it finds that connection ended while it
-// idled, as HTTP clients do.
+// idled, as HTTP clients do. Like them, it has its request ready before it
+// connects: a connection that sends nothing yet may lose its place to a
+// newer one.
 class KeepAliveClient {
 public:
-    explicit KeepAliveClient(int port) : m_port(port) {}
+    explicit KeepAliveClient(int port) : m_port(port), m_request(Poll(false)) {}
 
     // The status of the answer; 0 when none came.
     int Request() {
-        if (m_connection && m_connection->Send(Poll(false))) {
+        if (m_connection && m_connection->Send(m_request)) {
             if (const int status = Answer(); status != 0) {
                 return status;
             }
         }
         m_connection = std::make_unique<RawHttpClient>(m_port);
-        m_connection->Send(Poll(false));
+        m_connection->Send(m_request);
         return Answer();
     }
 
@@ -66,6 +68,7 @@ private:
     }
 
     const int m_port;
+    const std::string m_request;
     std::unique_ptr<RawHttpClient> m_connection;
 };
 
@@ -99,9 +102,10 @@ TEST(CdnKeepAliveFloodTest, IdleConnectionsGiveTheirPlacesToNewOnesAndKeepAliveC
     std::this_thread::sleep_for(kKeepAliveInterval + 500ms);
     int polls = 0;
     int refused = 0;
+    const std::string poll = Poll(true);
     for (const auto until = Clock::now() + kPolling; Clock::now() < until; ++polls) {
         RawHttpClient client(port);
-        client.Send(Poll(true));
+        client.Send(poll);
         bool closed = false;
         refused += RawHttpClient::Status(client.ReadUntilClosed(closed)) == 200 ? 0 : 1;
         std::this_thread::sleep_for(kPollInterval);
