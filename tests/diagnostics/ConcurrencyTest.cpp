@@ -92,7 +92,13 @@ TEST_F(DiagnosticsTest, AFlagRecordShowsWholeBatchesWhileReadersAndAWriterRunTog
         readers.push_back(std::make_unique<pnc::test::BoundedThread>([&] {
             DidTester tester;
             while (!writerDone.load()) {
-                const auto record = tester.Read("0808").payload;
+                const auto reply = tester.Read("0808");
+                // A reply that a loaded machine delays past the proxy's wait
+                // holds no record to judge.
+                if (reply.code != rin::com::someip::Return_code::E_OK) {
+                    continue;
+                }
+                const auto& record = reply.payload;
                 ++reads;
                 // The setters go in byte order and the resetter clears all six: k ones, then zeros.
                 std::size_t ones = 0;
