@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/pkcs11/ObjectClass.h"
@@ -284,8 +285,16 @@ TEST(ListingProcess, TheCopyOfAListingKilledMidCopyGoesAtTheNextListing) {
     ASSERT_TRUE(temporary.Copies().empty());
 
     Tool_process running(kProvisionTool, {"--list", dir}, true);
+    // Stopped once its copy is held: a listing locks its folder before it
+    // copies anything into it, and a folder not yet locked is a leftover to
+    // the next listing.
+    const auto held = [&] {
+        const auto copies = temporary.Copies();
+        std::error_code gone;
+        return !copies.empty() && !std::filesystem::is_empty(copies.front(), gone) && !gone;
+    };
     const auto deadline = std::chrono::steady_clock::now() + kRunBound;
-    while (temporary.Copies().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!held() && std::chrono::steady_clock::now() < deadline) {
     }
     ASSERT_TRUE(running.Suspend()) << "the running listing ended before it was stopped";
     const auto runningCopy = temporary.Copies();
