@@ -53,9 +53,6 @@ protected:
     std::string RequestReference() const {
         return Element().value("vehicleCertificateSigningRequestRef", nlohmann::json::object()).value("uri", "");
     }
-    std::string ResetPath() const {
-        return merged->GetFactoryResetsResource()->GetElements().front()->GetUri().ToString();
-    }
     // The locations of every object the store holds.
     std::vector<std::string> StoredLocations() const {
         const auto certificates = cdn->GetCertificatesResource();
