@@ -50,8 +50,16 @@ protected:
     }
     nlohmann::json Element() const { return Request("GET", ElementPath()).body; }
     // The location of the CSR container that the element names; empty without one.
-    std::string RequestReference() const {
-        return Element().value("vehicleCertificateSigningRequestRef", nlohmann::json::object()).value("uri", "");
+    std::string RequestReference() const { return ReferenceIn(Element()); }
+    // The location of the CSR container once the element shows "csrPending";
+    // empty before. A new request names its container a moment before it
+    // shows the state, so that a client that reads "csrPending" finds it.
+    std::string NewRequestReference() const {
+        const auto element = Element();
+        return element["pncVehicleCertificateState"] == "csrPending" ? ReferenceIn(element) : "";
+    }
+    static std::string ReferenceIn(const nlohmann::json& element) {
+        return element.value("vehicleCertificateSigningRequestRef", nlohmann::json::object()).value("uri", "");
     }
     // The locations of every object the store holds.
     std::vector<std::string> StoredLocations() const {
@@ -237,10 +245,9 @@ TEST_P(VehicleCertificateStoreTest, HoldsOnlyTheNewContainerAndLogsNoError) {
 
     std::string named;
     ASSERT_TRUE(Eventually([&] {
-        named = RequestReference();
+        named = NewRequestReference();
         return !named.empty() && named != first;
     }, 20s)) << Element().dump();
-    EXPECT_EQ(Element()["pncVehicleCertificateState"], "csrPending");
     EXPECT_EQ(StoredLocations(), std::vector<std::string>{named});
     for (const auto& line : log.Lines()) {
         // The fixture gives the info dispatcher no vehicle identification
@@ -285,10 +292,9 @@ TEST_F(VehicleCertificateFullStoreTest, ARequestNewIsPublishedOverAStoreFullOfCl
     ASSERT_EQ(Request("POST", ElementPath(), R"({"pncVehicleCertificateState":"requestNew"})").status, 200);
     std::string named;
     ASSERT_TRUE(Eventually([&] {
-        named = RequestReference();
+        named = NewRequestReference();
         return !named.empty();
     }, 20s)) << Element().dump();
-    EXPECT_EQ(Element()["pncVehicleCertificateState"], "csrPending");
     const std::string container = Download(named);
     EXPECT_EQ(container, StoredValue("csr")) << named;
     EXPECT_FALSE(backend.RequestOf(container).empty());
