@@ -423,16 +423,24 @@ std::optional<std::chrono::milliseconds> SettledAfter(const std::vector<HandOn>&
     return Since(from, handOns[settled].at);
 }
 
-// How long after `from` the process first handed `prMode` on; nothing when it
-// did not.
-std::optional<std::chrono::milliseconds> HandedOnAfter(const std::vector<HandOn>& handOns, bool prMode,
-                                                       SystemTime from) {
+// How long after `from` the process's mode was `prMode`: at once when the
+// last mode it handed on before was that one, else when it first handed
+// `prMode` on; nothing when it did not. A mode is handed on only when it
+// differs from the last, so a stream back after changes it missed may find
+// the mode the process already has.
+std::optional<std::chrono::milliseconds> ModeAfter(const std::vector<HandOn>& handOns, bool prMode,
+                                                   SystemTime from) {
+    std::optional<bool> shown;  // at `from`
     for (const auto& handOn : handOns) {
-        if (handOn.prMode == prMode && NotBefore(handOn.at, from)) {
+        if (!NotBefore(handOn.at, from)) {
+            shown = handOn.prMode;
+        } else if (shown == prMode) {
+            break;
+        } else if (handOn.prMode == prMode) {
             return Since(from, handOn.at);
         }
     }
-    return std::nullopt;
+    return shown == prMode ? std::optional(std::chrono::milliseconds(0)) : std::nullopt;
 }
 
 // A change of the first group's locationData.
@@ -503,15 +511,15 @@ TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABounde
                                         [&](const HandOn& handOn) { return NotBefore(handOn.at, startAt); });
     const auto handOnsAMinute = static_cast<std::size_t>(handedOn * 60000 / run.count());
 
-    // Each change's mode (locationData true is privacy off) is handed on
-    // within the bound, or by the time the stream is back; the last one for
-    // good.
+    // Each change's mode (locationData true is privacy off) is the
+    // process's within the bound, or by the time the stream is back; the
+    // last one is handed on for good.
     std::vector<std::chrono::milliseconds> latencies;
     std::size_t inTime = 0;
     for (std::size_t change = 0; change < changes.size(); ++change) {
         const bool prMode = !changes[change].locationData;
         const auto latency = change + 1 == changes.size() ? SettledAfter(handOns, prMode, changes[change].at)
-                                                           : HandedOnAfter(handOns, prMode, changes[change].at);
+                                                           : ModeAfter(handOns, prMode, changes[change].at);
         const auto sinceFirst = Since(changes.front().at, changes[change].at);
         const auto bound = std::max(entry.bound, entry.back - sinceFirst);
         EXPECT_TRUE(latency && *latency <= bound)
