@@ -64,6 +64,13 @@ CServicePrivacysetupProxyWrapper::~CServicePrivacysetupProxyWrapper() {
         objects.swap(m_pr_group_objects);
     }
     objects.clear();
+    ReleaseSetupClient();
+}
+
+void CServicePrivacysetupProxyWrapper::ReleaseSetupClient() {
+    if (m_pr_setup_client) {
+        m_pr_setup_client->StopFollowing();
+    }
     m_pr_setup_client.reset();
 }
 
@@ -174,7 +181,7 @@ void CServicePrivacysetupProxyWrapper::SubscribePrivacysetupPrivacyGroups() {
             // followed until it can, so that no thread or socket waits for it.
             Follow(PrivacyGroupObjects(ara::rest::GetDefaultAllocator()->GetResource()));
             m_pr_groups_resource.reset();
-            m_pr_setup_client.reset();
+            ReleaseSetupClient();
         }
         m_logger.LogInfo() << kAttempt << "founded: " << found << " priv group objects";
         m_logger.LogInfo() << kAttempt << "tried to subscribe to: " << subscribed << " priv group objects";

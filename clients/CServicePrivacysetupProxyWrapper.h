@@ -84,6 +84,9 @@ private:
     // first; false once it has.
     bool SleepWhileRunning(std::chrono::milliseconds period);
     void SubscribePrivacysetupPrivacyGroups();
+    // Lets the client go once its registry's stream has ended, so that the
+    // stream's thread is never the one left to destroy it.
+    void ReleaseSetupClient();
     // The listed elements that are followed.
     PrivacyGroupObjects FollowedObjects(const std::vector<std::shared_ptr<zorn::Element>>& elements);
     // Makes the objects the followed ones; those followed before and not now

@@ -23,6 +23,12 @@ PrivacysetupClient::PrivacysetupClient(std::string name, std::string configurati
 
 PrivacysetupClient::~PrivacysetupClient() = default;
 
+void PrivacysetupClient::StopFollowing() {
+    for (const auto& registry : GetServiceRegistries()) {
+        registry->Unsubscribe();
+    }
+}
+
 void PrivacysetupClient::InitServices(const std::string& name, const std::string& configurationPath,
                                       bool useRegistries) {
     if (useRegistries) {

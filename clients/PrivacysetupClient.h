@@ -56,6 +56,12 @@ public:
                                                const ara::rest::Uuid& uuid, const ara::rest::Uri& uri,
                                                std::string name) override;
 
+    // Stops following the registries and waits for their streams' threads,
+    // so that no callback runs past it. Call it before the last handle goes:
+    // a stream's thread holds the client while a callback runs, and the
+    // client it ends up destroying could not wait for that thread.
+    void StopFollowing();
+
     // Copies of the held pointers; empty before the service was found.
     std::shared_ptr<Privacysetup> GetPrivacysetup() const;
     std::shared_ptr<PrivacyGroups> GetPrivacysetupPrivacyGroups() const;

@@ -310,7 +310,10 @@ bool EventStream::Take(EventStreamParser& parser, const char* data, std::size_t 
             if (first) {
                 Opened();
             }
-            return true;
+            // A callback may have ended the stream from the stream's own
+            // thread, where its owner went: nothing is followed further.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return !m_stopping;
         });
     } catch (const std::length_error& error) {
         LogFailure(error.what());

@@ -9,6 +9,7 @@
 #include "platform/zorn/Client.h"
 #include "platform/zorn/Subscription.h"
 #include "tests/common/Journal.h"
+#include "tests/platform/zorn/support/EventStreamReader.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using ara::rest::SubscriptionState;
+using zorn::test::EventStreamReader;
 using zorn::test::GarageServer;
 using pnc::test::ReservedPort;
 using pnc::test::ScratchEtcDir;
@@ -88,9 +90,12 @@ protected:
     // between.
     void SetUp() override { StartServer(m_port.Number()); }
 
-    // `prepare` runs before the server takes connections.
-    void StartServer(int port, const std::function<void(GarageServer&)>& prepare = nullptr) {
-        m_etc.Write("garage_conf.json", R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100})");
+    // `prepare` runs before the server takes connections; `settings` are
+    // further members of its configuration.
+    void StartServer(int port, const std::function<void(GarageServer&)>& prepare = nullptr,
+                     const std::string& settings = "") {
+        m_etc.Write("garage_conf.json",
+                    R"({"port": )" + std::to_string(port) + R"(, "heartbeatMs": 100)" + settings + "}");
         m_garage = std::make_unique<GarageServer>();
         if (prepare) {
             prepare(*m_garage);
@@ -251,6 +256,36 @@ TEST_F(ClientTest, ResourceSubscriptionBringsNewAndRemovedElements) {
     EXPECT_TRUE(lamps->Unsubscribe());
 }
 
+// An object whose last handle goes while its stream's thread runs one of
+// its callbacks is destroyed on that thread, which cannot wait for itself:
+// the stream still ends there, its connection with it, and the server's only
+// place for a stream goes to the next one.
+TEST_F(ClientTest, AStreamWhoseObjectGoesInItsOwnCallbackEndsItsConnection) {
+    m_garage.reset();
+    StartServer(m_port.Number(), nullptr, R"(, "maxSubscriptions": 1)");
+    const auto client = MakeClient();
+    const auto services =
+        client->GetServiceRegistries().front()->GetServices(zorn::Query().FilterByName("garage"), false);
+    ASSERT_EQ(services.size(), 1u);
+    std::mutex mutex;
+    auto lamps = std::make_shared<LampResource>(services.front()->GetClient());
+    lamps->SetPostAddCallback([&](std::shared_ptr<zorn::BaseXObject>) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        lamps.reset();
+    });
+    ASSERT_TRUE(lamps->Subscribe(false, ara::rest::EventPolicy::kTriggered, 0));
+    m_garage->AddLamp("porch", "yellow");
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return !lamps;
+    }));
+    EXPECT_TRUE(WaitUntil([&] {
+        // Each try ends with the stream's first event, or with its refusal.
+        const EventStreamReader next("127.0.0.1", m_garage->Port(), "/garage/lamps");
+        return WaitUntil([&] { return next.Ended() || !next.Events().empty(); }) && !next.Ended();
+    })) << "the stream of the object that went holds the server's only place";
+}
+
 TEST_F(ClientTest, RegistrySubscriptionSeesTheServiceLeaveAndComeBack) {
     const int port = m_port.Number();
     const auto client = MakeClient();
@@ -271,6 +306,13 @@ TEST_F(ClientTest, RegistrySubscriptionSeesTheServiceLeaveAndComeBack) {
     const auto subscription = registry->Subscribe(zorn::Query().FilterByName({"garage"}), false,
                                                   ara::rest::EventPolicy::kTriggered, 500000, "");
     ASSERT_TRUE(subscription);
+    // The stream's thread calls the callbacks above until the subscription
+    // ends, and may hold the registry a moment past the test's own handles:
+    // it ends, joined, before what the callbacks write to goes.
+    struct Unsubscribing {
+        const std::shared_ptr<zorn::ServiceRegistry>& registry;
+        ~Unsubscribing() { registry->Unsubscribe(); }
+    } const unsubscribing{registry};
     ASSERT_TRUE(recorded.WaitFor("add garage"));
     m_garage->Server().Add(std::make_shared<zorn::ServerService>(
         ara::rest::Uuid(), ara::rest::Uri::Builder("/workshop").ToUri(), "workshop"));
