@@ -196,7 +196,7 @@ TEST_F(AuthenticationService, StopWaitsForTheWorkerAndReleasesTheFieldsWithoutAD
     wiring.WireAll(service);
     service.InitComponentsFactory();
     service.Run();
-    wiring.client->Hold();
+    const auto held = wiring.client->Hold();
     DT_signChallenges_struct challenge;
     challenge.signatureType = DT_PlugAndChargeAuth_signChallenges_signatureType::privateSignature;
     challenge.data = std::vector<std::uint8_t>(32, 0x5a);
@@ -227,7 +227,7 @@ TEST_F(AuthenticationService, RefusedRequestsKeepNothingWhileTheirWorkersWait) {
     wiring.WireAll(service);
     service.InitComponentsFactory();
     service.Run();
-    wiring.client->Hold();
+    const auto held = wiring.client->Hold();
     auto proxy = MakeProxy();
     DT_signChallenges_struct challenge;
     challenge.signatureType = DT_PlugAndChargeAuth_signChallenges_signatureType::privateSignature;

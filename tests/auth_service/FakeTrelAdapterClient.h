@@ -39,9 +39,23 @@ public:
         return Record({certificate, ok});
     }
 
-    void Hold() {
+    // Keeps pushes waiting until released, at the latest as the hold goes:
+    // declared after the service, it lets a test that fails before its
+    // release end, however long a loaded machine took to get there.
+    class HeldPushes {
+    public:
+        explicit HeldPushes(FakeTrelAdapterClient& client) : m_client(client) {}
+        HeldPushes(const HeldPushes&) = delete;
+        HeldPushes& operator=(const HeldPushes&) = delete;
+        ~HeldPushes() { m_client.Release(); }
+
+    private:
+        FakeTrelAdapterClient& m_client;
+    };
+    [[nodiscard]] HeldPushes Hold() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_held = true;
+        return HeldPushes(*this);
     }
     void Release() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -63,8 +77,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         ++m_waiting;
         m_changed.notify_all();
-        // Bounded only so that a test that fails before its release does not hang.
-        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return !m_held; });
+        m_changed.wait(lock, [&] { return !m_held; });
         --m_waiting;
         m_pushes.push_back(std::move(push));
         m_changed.notify_all();

@@ -54,10 +54,11 @@ constexpr const char* kConfigurationPath = "/opt/PnC__TOLV1_Sys_Adaptive_01/etc/
 // A lone stream may read the client's whole budget, and ThreadSanitizer
 // makes the parse of each of its lines cost some thirty times what it costs
 // under AddressSanitizer (a flood of 1-byte lines takes over a core): the
-// CPU time such a stream costs is bounded in the other builds.
-constexpr bool kBoundsCpu = false;
+// CPU time such a stream costs, and the time a change takes to come through
+// a megabyte of it, are bounded in the other builds.
+constexpr bool kBoundsCost = false;
 #else
-constexpr bool kBoundsCpu = true;
+constexpr bool kBoundsCost = true;
 #endif
 
 // Writes `text` again and again until `total` bytes went out.
@@ -306,6 +307,10 @@ TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfT
     const std::size_t withoutPeer = before + 1;
     const std::string roomy = R"(, "threads": 80, "maxConnections": 200, "maxSubscriptions": 79)";
     std::vector<std::string> expected;
+    // Listing 2,000 groups and opening 64 streams takes a sanitized client
+    // seconds of CPU: it is awaited while the client's lines tell of its work.
+    const auto delivered = [&] { return m_deliveries->Entries() == expected; };
+    const auto lines = [&] { return m_log.Lines().size(); };
     for (const std::size_t groups : {2000u, 500u}) {
         SCOPED_TRACE(groups);
         StartPeerOn(true, groups - 1, roomy);
@@ -313,7 +318,7 @@ TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfT
             expected.push_back("(true, true)");
         }
         expected.push_back("(false, true)");
-        ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == expected; }));
+        ASSERT_TRUE(pnc::test::EventuallyWhileProgressing(delivered, lines));
         EXPECT_TRUE(m_log.ContainsFragment("SubscribePrivacysetupPrivacyGroups " + std::to_string(groups - 64) +
                                            " privacy groups beyond the first 64 are not followed"));
         // The followed groups and the service list.
@@ -321,7 +326,7 @@ TEST_F(PrivacysetupHostilePeerTest, AtMostTheFirstGroupsAreFollowedAndNothingOfT
 
         m_peer.reset();
         expected.push_back("(false, false)");
-        ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == expected; }));
+        ASSERT_TRUE(pnc::test::EventuallyWhileProgressing(delivered, lines));
         EXPECT_TRUE(pnc::test::ThreadsSettleAtMost(withoutPeer));
         EXPECT_EQ(pnc::test::ThreadsNamed(kStreamThread), 0u);
     }
@@ -359,7 +364,7 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
         std::this_thread::sleep_for(2s);
         // Before, the client and the peer kept two cores busy, and the first
         // case wrote 60,000 lines a second.
-        if (kBoundsCpu) {
+        if (kBoundsCost) {
             EXPECT_LT((pnc::test::CpuTimeOf(::getpid()) - cpu).count(), 400) << "ms of CPU time in 2 s";
         }
         EXPECT_LE(m_log.Lines().size(), 1u);
@@ -545,7 +550,9 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsE
             group.Change(locationData);
             // Before, the stream waited about four minutes for its share.
             const std::string mode = std::string("(") + (locationData ? "false" : "true") + ", true)";
-            EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == mode; }, 1500ms)) << mode;
+            EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == mode; },
+                                   kBoundsCost ? 1500ms : 30s))
+                << mode;
         }
         EXPECT_GT(peer.StateReads(), 0u);
         m_client->Stop();

@@ -47,6 +47,24 @@ public:
         m_done.get();
     }
 
+    // Waits for as long as `progress` (a count of work done) keeps moving: a
+    // hang is work that stalls, however long a loaded machine makes the work
+    // itself. Rethrows what the work threw.
+    template <typename Progress>
+    void JoinWhileProgressing(Progress progress, std::chrono::milliseconds stall = std::chrono::seconds(30)) {
+        for (auto seen = progress(); m_done.wait_for(stall) != std::future_status::ready;) {
+            const auto now = progress();
+            if (now == seen) {
+                std::fprintf(stderr, "a test thread made no progress within %lld ms: hang\n",
+                             static_cast<long long>(stall.count()));
+                std::abort();
+            }
+            seen = now;
+        }
+        m_thread.join();
+        m_done.get();
+    }
+
 private:
     std::promise<void> m_finished;
     std::future<void> m_done;
@@ -62,6 +80,22 @@ bool Eventually(Condition condition, std::chrono::milliseconds limit = std::chro
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Polls `condition` until it holds, for as long as `progress` (a count of
+// work done) keeps moving: gives up once it stood still for `stall`, so that
+// work a loaded machine makes slow is awaited and work that stalls is not.
+template <typename Condition, typename Progress>
+bool EventuallyWhileProgressing(Condition condition, Progress progress,
+                                std::chrono::milliseconds stall = std::chrono::seconds(30)) {
+    for (auto seen = progress(); !Eventually(condition, stall);) {
+        const auto now = progress();
+        if (now == seen) {
+            return false;
+        }
+        seen = now;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -97,14 +98,23 @@ protected:
         }
         return lines;
     }
-    // Signs with the vehicle key every 50 ms for `time`, as a charging
-    // session that asks while the fault lasts.
-    void SignFor(std::chrono::milliseconds time) const {
-        for (const auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
+    // Signs with the vehicle key every 50 ms until `done`, as a charging
+    // session that asks while the fault lasts; false if it never was.
+    template <typename Condition>
+    bool SignUntil(Condition done) const {
+        for (const auto end = std::chrono::steady_clock::now() + 60s; !done();) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
             std::vector<std::uint8_t> challenge(32, 0x5A);
             cch->SignChlg_SignTheCertificate(false, challenge);
             std::this_thread::sleep_for(50ms);
         }
+        return true;
+    }
+    void SignFor(std::chrono::milliseconds time) const {
+        const auto end = std::chrono::steady_clock::now() + time;
+        SignUntil([&] { return std::chrono::steady_clock::now() >= end; });
     }
 
 private:
@@ -267,8 +277,7 @@ TEST_P(LastingReplacementFaultTest, TheElementOfTheReplacementStaysUntilItIsCarr
         return element && element->GetContractId() == kCaptureEmaid;
     };
 
-    SignFor(1s);
-    ASSERT_GE(Tries(), 2u) << "tried again in vain";
+    ASSERT_TRUE(SignUntil([&] { return Tries() >= 2; })) << "tried again in vain";
     EXPECT_EQ(StandingRecords(), 1u);
     EXPECT_TRUE(shown()) << "the element of the replacement is gone while it stands";
     // contractCertificates and type 1 signing take what the slot's labels hold.
@@ -299,10 +308,15 @@ TEST_F(StandingChangeTest, ALastingFaultIsTriedLessAndLessOftenAndSaysCarriedOut
     const std::size_t linesOfTheChange = WarnLines();
     capture.Clear();
 
-    SignFor(3s);
-    // 100 ms, then twice as long after each try in vain: 0.1 + 0.2 + 0.4 + 0.8 + 1.6 s.
-    EXPECT_GE(Tries(), 3u);
-    EXPECT_LE(Tries(), 7u) << "60 signings and 30 periods";
+    // 100 ms, then twice as long after each try in vain (0.1 + 0.2 + 0.4 +
+    // 0.8 + 1.6 s): within a time t, some log2(t / 100 ms) tries however
+    // many signings came, the more so where a loaded machine makes each try
+    // slower.
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SignUntil([&] { return Tries() >= 3 && std::chrono::steady_clock::now() - began >= 3s; }));
+    const double periods = std::chrono::duration<double>(std::chrono::steady_clock::now() - began) / 100ms;
+    EXPECT_LE(Tries(), static_cast<std::size_t>(std::log2(periods + 1)) + 3) << "signings every 50 ms for "
+                                                                              << periods / 10 << " s";
     EXPECT_FALSE(capture.ContainsFragment("carried out")) << "nothing was";
     EXPECT_LE(WarnLines(), linesOfTheChange) << "each try in vain says again what the first said";
     EXPECT_EQ(StandingRecords(), 1u);

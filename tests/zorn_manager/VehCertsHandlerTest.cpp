@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/CaptureSink.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/Journal.h"
 #include "tests/crypto/FixedAuthenticTime.h"
@@ -63,6 +64,7 @@ protected:
         for (const auto& element : server.Merged().GetVehicleCertsContainer()->GetElements()) {
             server.Merged().GetVehicleCertsContainer()->Remove(element->GetUuid());
         }
+        capture.Clear();
         journal = std::make_shared<Journal>();
         manager = std::make_shared<FakeVehicleManager>(server.SharedMerged()->GetZorn(), journal);
         diagnostics = std::make_shared<VehicleDiagnostics>(journal);
@@ -84,9 +86,20 @@ protected:
     bool Reaches(const std::string& entry, std::size_t times = 1) const {
         return Eventually([&] { return Count(entry) >= times; }, 20s);
     }
+    // Once the key-pair installation delay has run out, a client's
+    // requestNew makes its container at once.
+    bool KeyPairDelayRanOut() const {
+        return Eventually(
+            [&] {
+                return capture.ContainsFragment(
+                    "[VehicleCertsHandler] TimeoutVehicleKeyPairInstallationDelayCallback - timer expired");
+            },
+            20s);
+    }
     // A settled handler: what a pending timer would still do has been done.
     void Settle() const { std::this_thread::sleep_for(300ms); }
 
+    ara::log::CaptureSink capture;
     RunningMergedServer server;
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     std::shared_ptr<FakeVehicleManager> manager = std::make_shared<FakeVehicleManager>(server.SharedMerged()->GetZorn(), journal);
@@ -395,7 +408,7 @@ TEST_F(VehCertsHandlerTest, FailingCreationsAreCountedPerPath) {
         {"renewal by the daily check", [this] { handler->Update(); }, 6},
         {"a client's requestNew after the key-pair delay",
          [this] {
-             std::this_thread::sleep_for(100ms);
+             ASSERT_TRUE(KeyPairDelayRanOut());
              EXPECT_EQ(Post("requestNew"), 200);
          },
          5},
@@ -422,7 +435,7 @@ TEST_F(VehCertsHandlerTest, FailingCreationsAreCountedPerPath) {
 
 TEST_F(VehCertsHandlerTest, AnInstalledCertificateAnswersTheRequestAlsoWhenTimeComesBack) {
     Start(Status::PRESENT, true, {60s, 60s, 20ms, 60s});
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(KeyPairDelayRanOut());
     ASSERT_EQ(Post("requestNew"), 200);
     ASSERT_EQ(State(), "csrPending");
     ASSERT_EQ(Post("available", manager->Store("chain")), 200);
@@ -439,7 +452,7 @@ TEST_F(VehCertsHandlerTest, AnInstalledCertificateAnswersTheRequestAlsoWhenTimeC
 
 TEST_F(VehCertsHandlerTest, AFailedInstallationKeepsTheStatusAndRetries) {
     Start(Status::PRESENT, true, {60s, 10ms, 20ms, 60s});
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(KeyPairDelayRanOut());
     ASSERT_EQ(Post("requestNew"), 200);
     ASSERT_EQ(State(), "csrPending");
     manager->installs = false;

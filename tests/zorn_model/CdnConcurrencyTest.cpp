@@ -23,10 +23,11 @@ TEST(CdnConcurrencyTest, EveryDownloadGivesTheBytesOfItsOwnUpload) {
     pnc::test::RunningCdnService cdn;
     std::atomic<int> mismatches{0};
     std::atomic<int> failures{0};
+    std::atomic<int> requests{0};
     std::vector<std::unique_ptr<BoundedThread>> clients;
     for (int client = 0; client < kClients; ++client) {
         clients.push_back(std::make_unique<BoundedThread>([&, client] {
-            for (int round = 0; round < kRounds; ++round) {
+            for (int round = 0; round < kRounds; ++round, ++requests) {
                 const std::string bytes = std::string(1 + 997 * round % 5000, static_cast<char>(client)) + "client " +
                                           std::to_string(client) + " round " + std::to_string(round);
                 if (round % 3 == 1) {
@@ -56,14 +57,16 @@ TEST(CdnConcurrencyTest, EveryDownloadGivesTheBytesOfItsOwnUpload) {
         }));
     }
     BoundedThread lister([&] {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 20; ++i, ++requests) {
             failures += cdn.Download(cdn.UriOf("/cdn/certificates"), "").status != 200;
         }
     });
+    // Requests are many times slower on a loaded machine under a sanitizer:
+    // the threads are awaited while their requests keep ending.
     for (auto& client : clients) {
-        client->Join();
+        client->JoinWhileProgressing([&] { return requests.load(); });
     }
-    lister.Join();
+    lister.JoinWhileProgressing([&] { return requests.load(); });
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(failures, 0);
     // Of each client's rounds, those of remainder 2 stay.

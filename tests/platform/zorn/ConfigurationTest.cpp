@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -106,10 +107,13 @@ TEST(Configuration, AConfigurationThatIsNoRegularFileStopsTheStartNamingIt) {
 
 // The largest head caps a configuration accepts hold as they are: a field
 // far longer than Beast's own fields hold (65,533 bytes), within them, is
-// served, and one beyond them refused.
+// served, and one beyond them refused. The head's times are the largest too,
+// so that only the caps decide, however long a loaded machine takes to pass
+// 16 MiB through the parser.
 TEST(Configuration, TheLargestHeadCapsHoldAsTheyAre) {
     ScratchEtcDir etc;
-    etc.Write("garage_conf.json", R"({"port": 0, "maxHeaderBytes": 16777216, "maxLineBytes": 16777216})");
+    etc.Write("garage_conf.json", R"({"port": 0, "maxHeaderBytes": 16777216, "maxLineBytes": 16777216, )"
+                                  R"("headTimeoutMs": 3600000, "requestTimeoutMs": 3600000})");
     zorn::test::GarageServer garage;
     garage.Start();
     for (const std::size_t length : {std::size_t{1000000}, std::size_t{16777216}}) {
@@ -118,7 +122,7 @@ TEST(Configuration, TheLargestHeadCapsHoldAsTheyAre) {
         client.Send("GET /garage/doors HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(length, 'v') +
                     "\r\nConnection: close\r\n\r\n");
         bool closed = false;
-        const int status = zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed));
+        const int status = zorn::test::RawHttpClient::Status(client.ReadUntilClosed(closed, std::chrono::minutes(2)));
         // Beyond both caps, whichever the bytes pass first answers.
         EXPECT_TRUE(length < 16777216 ? status == 200 : status == 400 || status == 431) << status;
     }

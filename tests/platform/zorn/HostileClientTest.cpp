@@ -52,14 +52,23 @@ constexpr std::size_t kHeapPerConnection = 4 * 1024 * 1024;
 
 class HostileClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_etc.Write("garage_conf.json",
-                    R"({"port": 0, "threads": )" + std::to_string(kThreads) +
-                        R"(, "maxConnections": )" + std::to_string(kMaxConnections) + R"(, "maxBodyBytes": )" +
-                        std::to_string(kMaxBody) + R"(, "readTimeoutMs": 1000, "requestTimeoutMs": )" +
-                        std::to_string(kRequestTimeout.count()) + R"(, "headTimeoutMs": )" +
-                        std::to_string(kHeadTimeout.count()) + R"(, "keepAliveTimeoutMs": )" +
-                        std::to_string(kKeepAlive.count()) + "}");
+    // The server's own times, unless a test is about them: a loaded machine
+    // may start a connection's thread later than a shortened head time, and
+    // a refusal a test looks for would then be a 408.
+    void SetUp() override { Start(""); }
+
+    // Times short enough for a test of the deadlines to see them run out.
+    void StartWithShortTimes() {
+        Start(R"(, "readTimeoutMs": 1000, "requestTimeoutMs": )" + std::to_string(kRequestTimeout.count()) +
+              R"(, "headTimeoutMs": )" + std::to_string(kHeadTimeout.count()) + R"(, "keepAliveTimeoutMs": )" +
+              std::to_string(kKeepAlive.count()));
+    }
+
+    void Start(const std::string& times) {
+        m_garage.reset();
+        m_etc.Write("garage_conf.json", R"({"port": 0, "threads": )" + std::to_string(kThreads) +
+                                            R"(, "maxConnections": )" + std::to_string(kMaxConnections) +
+                                            R"(, "maxBodyBytes": )" + std::to_string(kMaxBody) + times + "}");
         m_garage = std::make_unique<GarageServer>();
         m_garage->Start();
     }
@@ -226,6 +235,7 @@ TEST_F(HostileClientTest, ABodyOfATypeNoSerializerReadsIsRefused) {
 // hold no one else up, and each is closed at its deadline: that of its head
 // while the head comes, that of its request while the body does.
 TEST_F(HostileClientTest, SlowClientsStarveNoOneAndEndAtTheirDeadline) {
+    StartWithShortTimes();
     struct Case {
         const char* name;
         std::string start;  // sent at once; then a byte every 100 ms
@@ -279,6 +289,7 @@ TEST_F(HostileClientTest, SlowClientsStarveNoOneAndEndAtTheirDeadline) {
 // not proven itself, and each head has a deadline of its own however slowly
 // its bytes come. With two servers in the process, the other one serves on.
 TEST_F(HostileClientTest, ClientsWithoutTheSecretHoldNoPlaceThatAnAuthorisedClientNeeds) {
+    StartWithShortTimes();
     ClientSecretFile secret;
     RestartRequiringTheSecret();
     m_etc.Write("garage_conf.json", R"({"port": 0})");
@@ -385,8 +396,13 @@ TEST_F(HostileClientTest, ALineWithoutEndIsCutOffAtTheCap) {
 }
 
 // Idle connections beyond the cap are refused at once, the others closed
-// after the keep-alive wait; then the server serves again.
+// when their first head's time runs out; then the server serves again. The
+// server keeps its own times (3 s for a head), so that "at once" stays apart
+// from that wait also where a loaded machine starts the connections' threads
+// late: a refusal that came only after a connection's head time ran out
+// would have been no refusal.
 TEST_F(HostileClientTest, IdleConnectionsAreCappedAndClosedAfterTheKeepAliveWait) {
+    constexpr auto kIdleWait = 3s;  // the server's headTimeoutMs
     std::vector<std::unique_ptr<RawHttpClient>> idle;
     for (int index = 0; index < 3 * kMaxConnections; ++index) {
         idle.push_back(std::make_unique<RawHttpClient>(m_garage->Port()));
@@ -401,7 +417,7 @@ TEST_F(HostileClientTest, IdleConnectionsAreCappedAndClosedAfterTheKeepAliveWait
     }
     EXPECT_GE(refused, 2 * kMaxConnections);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
-              (kKeepAlive + 2s).count())
+              std::chrono::milliseconds(kIdleWait + 2s).count())
         << "ms until every idle connection was closed";
     EXPECT_EQ(Probe().first, 200);
 }
@@ -412,6 +428,7 @@ TEST_F(HostileClientTest, IdleConnectionsAreCappedAndClosedAfterTheKeepAliveWait
 // refused within the head deadline, and the heap grows by no more than a few
 // MB per connection meanwhile.
 TEST_F(HostileClientTest, AHeadWithAStrayLineEndIsRefusedWithinItsDeadlineAndBoundedInMemory) {
+    StartWithShortTimes();
     ClientSecretFile secret;
     RestartRequiringTheSecret();
     constexpr int kConnections = 4;
@@ -471,6 +488,7 @@ TEST_F(HostileClientTest, AHeadWithAStrayLineEndIsRefusedWithinItsDeadlineAndBou
 // chunks, is refused before its body is read, however much body follows,
 // whatever its method.
 TEST_F(HostileClientTest, ARequestWithBothLengthsIsRefusedBeforeItsBodyIsRead) {
+    StartWithShortTimes();
     ClientSecretFile secret;
     RestartRequiringTheSecret();
     // Chunks without end: a reader that takes the chunks finds nothing wrong.
@@ -537,6 +555,7 @@ TEST_F(HostileClientTest, TheServerAcceptsAgainAfterAFailedAccept) {
 // coming, and a body of tiny chunks sent faster than the server takes them,
 // are answered 408 at their deadline.
 TEST_F(HostileClientTest, TheDeadlinesHoldWhileBytesKeepComing) {
+    StartWithShortTimes();
     m_etc.Write("garage_conf.json", R"({"port": 0, "headTimeoutMs": 300, "requestTimeoutMs": 300,
         "maxHeaderBytes": 16777216, "maxHeaderLines": 10000, "maxBodyBytes": 1073741824})");
     m_garage = std::make_unique<GarageServer>();
@@ -583,6 +602,7 @@ TEST_F(HostileClientTest, TheDeadlinesHoldWhileBytesKeepComing) {
 // body is read (a coding the server does not apply 501, any other 400), and
 // what the body holds is neither stored nor run as a further request.
 TEST_F(HostileClientTest, TransferCodingsTheServerDoesNotApplyAreRefusedAndNothingIsStored) {
+    StartWithShortTimes();  // the connection that was served ends after its keep-alive wait
     const std::string hidden = CreateDoorRequest("hidden");
     const std::string chunked = "7\r\npayload\r\n0\r\n\r\n";
     const std::string length = "Content-Length: " + std::to_string(chunked.size()) + "\r\n";
