@@ -9,12 +9,13 @@
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CredentialObjects.h"
 #include "common/CommonRoutineActionType.h"
-#include "crypto/RepeatedTry.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
+#include "platform/log/RepeatedTry.h"
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 
 namespace pnc::pnc_service::pnc_contr_certif {
 namespace {
@@ -354,13 +355,19 @@ bool CContractsCertificatesHandler::FinishStandingChanges() const {
     if (standing.empty()) {
         return false;
     }
-    const pnc::pnc_common::RepeatedTry repeated(m_retry.Repeats(standing));
+    const ara::log::RepeatedTry repeated(m_retry.Repeats(standing));
+    // As no other change of the token, none is carried out into a folder in
+    // the place of the held one.
+    const std::string displaced = pnc::platform::SoftHsmTokenLock::Displaced();
+    if (!displaced.empty()) {
+        m_retry.HeldBack(displaced, m_logger);
+    }
     const TeeConnectionScope connection(m_crypto);
     CredentialObjects::Objects objects = CredentialObjects::RootCaSlots(*m_impl);
     for (const auto& group : {CredentialObjects::AllContracts(*m_impl), CredentialObjects::VehicleData(*m_impl)}) {
         objects.insert(objects.end(), group.begin(), group.end());
     }
-    const bool cleared = connection.Connected() && proxy.HoldsTokenFolder() &&
+    const bool cleared = displaced.empty() && connection.Connected() &&
                          pnc_contr_certif_vis::ClearBacklog(*m_crypto, *m_impl, m_records, objects);
     const auto left = m_retry.Standing(*m_crypto, m_records, m_logger);
     m_retry.Tried(left);

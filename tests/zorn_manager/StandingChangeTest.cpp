@@ -97,6 +97,11 @@ protected:
         }
         return lines;
     }
+    // The line of a try that finds the token folder displaced.
+    static std::string HeldBack(const std::string& tokens, const std::string& moved) {
+        return "Token changes that stand under their records are held back: the token folder " + tokens +
+               " no longer names the folder this process holds, which is now " + moved + "; the token is not changed";
+    }
     // Signs with the vehicle key every 50 ms for `time`, as a charging
     // session that asks while the fault lasts.
     void SignFor(std::chrono::milliseconds time) const {
@@ -336,7 +341,7 @@ TEST_F(StandingChangeTest, AnUnreadableRecordIsReportedOnceAndNeverTried) {
 
 // The token folder moved away and a copy put in its place while a
 // replacement stands: the process carries the change out into neither, as
-// no other change of the token, and says why.
+// no other change of the token, and says why, at warn.
 TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceOfTheHeldFolder) {
     namespace fs = std::filesystem;
     const std::string tokens = platform::SoftHsmConfiguration::TokenDirectoryIn(token.ConfigFile()).value_or("");
@@ -360,9 +365,44 @@ TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceO
 
     EXPECT_EQ(StandingRecords(), 1u);
     EXPECT_EQ(SortedSlotObjects(), copyBefore) << "the copy was changed";
-    EXPECT_TRUE(capture.Contains("CCHProxyActionsVisitor: the token folder " + tokens +
-                                 " no longer names the folder this process holds, which is now " + moved +
-                                 "; the token is not changed"));
+    EXPECT_TRUE(capture.Contains(HeldBack(tokens, moved)));
+    fs::remove_all(tokens);
+    fs::rename(moved, tokens);
+}
+
+// The same once the fault has lasted a while: the tries in vain before the
+// swap said why they failed, and the tries after it repeat one that failed
+// with the same records. The first of them still says, once and at warn,
+// why nothing is carried out; the later ones say nothing more.
+TEST_F(StandingChangeTest, AChangeHeldBackByADisplacedFolderSaysSoOnceAtWarnAfterTriesInVain) {
+    namespace fs = std::filesystem;
+    const std::string tokens = platform::SoftHsmConfiguration::TokenDirectoryIn(token.ConfigFile()).value_or("");
+    ASSERT_FALSE(tokens.empty());
+    const platform::SoftHsmTokenLock hold(tokens);
+    ASSERT_TRUE(hold.Held());
+    standingChangesRetry = 100ms;
+    Start();
+    EXPECT_EQ(ReplaceWhileRemovalsFail(2), "present");
+    ASSERT_TRUE(Eventually([&] { return Tries() >= 2; }, 10s)) << "tried again in vain";
+    const std::string moved = tokens + ".moved";
+    fs::rename(tokens, moved);
+    fs::copy(moved, tokens, fs::copy_options::recursive);
+    SystemCallFaults::Stop();
+    const auto copyBefore = SortedSlotObjects();
+
+    const std::size_t before = Tries();
+    EXPECT_TRUE(Eventually([&] { return Tries() >= before + 2; }, 10s));
+
+    std::size_t said = 0;
+    for (const auto& line : capture.Lines()) {
+        if (line.text == HeldBack(tokens, moved)) {
+            ++said;
+            EXPECT_EQ(line.level, ara::log::LogLevel::kWarn);
+        }
+    }
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(StandingRecords(), 1u);
+    EXPECT_EQ(SortedSlotObjects(), copyBefore) << "the copy was changed";
     fs::remove_all(tokens);
     fs::rename(moved, tokens);
 }
