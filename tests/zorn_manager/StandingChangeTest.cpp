@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -19,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/any.hpp>
+
+#include "common/CommonRoutineActionType.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeRecovery.h"
@@ -405,6 +409,34 @@ TEST_F(StandingChangeTest, AChangeHeldBackByADisplacedFolderSaysSoOnceAtWarnAfte
     EXPECT_EQ(SortedSlotObjects(), copyBefore) << "the copy was changed";
     fs::remove_all(tokens);
     fs::rename(moved, tokens);
+}
+
+// A reset that the token stops once it has begun stands when its lock ends;
+// the medium works again and a signing carries the reset out before the
+// state machine has recomputed its state. What the reset did was decided
+// under the lock that made it: it is answered, and logged, as carried out.
+TEST_F(StandingChangeTest, AResetsAnswerIsDecidedUnderTheLockThatMadeIt) {
+    token.SeedContract(4);
+    // No timed retry: the signing is the one that carries the reset out.
+    standingChangesRetry = 1h;
+    Start();
+    cch->RegisterCallbackRoutine(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger,
+                                 boost::any(std::function<bool()>([&] {
+                                     SystemCallFaults::Stop();
+                                     std::vector<std::uint8_t> challenge(32, 0x5A);
+                                     cch->SignChlg_SignTheCertificate(false, challenge);
+                                     return true;
+                                 })));
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), 4, true);
+
+    EXPECT_EQ(Reset(), true);
+
+    EXPECT_EQ(StandingRecords(), 0u) << "the signing carried the reset out";
+    EXPECT_TRUE(capture.Contains("CContractsCertificatesHandler::FactoryResetData - SUCCESSFULLY"));
+    EXPECT_TRUE(SlotObjects(3).empty());
+    EXPECT_TRUE(SlotObjects(4).empty());
+    EXPECT_FALSE(HoldsVehicleKey());
+    EXPECT_TRUE(ContractNames().empty());
 }
 
 }  // namespace
