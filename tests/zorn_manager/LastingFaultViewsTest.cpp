@@ -176,7 +176,8 @@ protected:
 TEST_P(LastingFaultViewsTest, TheViewsShowWhatTheClientWasToldOnceTheChangeIsCarriedOut) {
     const LastingFaultCase& each = GetParam();
     const Road& road = each.road;
-    standingChangesRetry = 100ms;
+    // Tries in vain every 25 ms and more: a few while the fault lasts.
+    standingChangesRetry = 25ms;
     Base();
     road.prepare(*this);
     BeginProcess();

@@ -388,6 +388,8 @@ struct DisplacedFolderCase {
     std::size_t triesAfter;
 };
 
+void PrintTo(const DisplacedFolderCase& each, std::ostream* out) { *out << each.name; }
+
 class DisplacedFolderTest : public StandingChangeTest, public ::testing::WithParamInterface<DisplacedFolderCase> {};
 
 TEST_P(DisplacedFolderTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceOfTheHeldFolder) {
