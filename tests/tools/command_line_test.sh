@@ -133,6 +133,8 @@ case $name in
     expect 0 out "location-data true|false" -- -h
     expect 2 err "unknown option --bogus" -- --bogus
     expect 2 err "--location-data takes true, false or absent, not maybe" -- --location-data maybe
+    expect 2 err "--location-data needs a value: true, false or absent" -- --location-data
+    expect 2 err "unexpected argument quit" -- --location-data true quit
     ;;
   *)
     echo "no table for $name" >&2
