@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A tool's command line as a user meets it: --help, usage errors and exit
-# statuses, one table per tool. Usage: command_line_test.sh TOOL PATH
-# [MAIN.o], where MAIN.o is the tool's main compiled as in a build without
-# fault points, whose usage names no test setting.
+# statuses, one table per tool (scripts/run among them). Usage:
+# command_line_test.sh TOOL PATH [MAIN.o], where MAIN.o is the tool's main
+# compiled as in a build without fault points, whose usage names no test
+# setting.
 set -uo pipefail
 name=$1
 tool=$2
@@ -127,6 +128,18 @@ case $name in
     expect 2 err "unexpected argument \"--bogus\"" -- --bogus
     expect 2 err "unexpected argument \"now\"" -- --help now
     [[ -z $(ls -A folder) ]] || { echo "FAILED: pnc-app started: $(ls -A folder)" >&2; failures=$((failures + 1)); }
+    ;;
+  scripts/run)
+    # A copy in a clone of its own: whatever it installed, built or made would land there.
+    mkdir -p clone/scripts
+    cp "$tool" clone/scripts/run
+    tool=$work/clone/scripts/run
+    expect 0 out "usage: scripts/run" -- --help
+    expect 0 out "PNC_DATA_DIR     the data folder (./var)" -- -h
+    expect 2 err "unexpected argument \"--bogus\"" -- --bogus
+    expect 2 err "unexpected argument \"--help\"" -- --help now
+    [[ $(cd clone && find . -mindepth 1) == $'./scripts\n./scripts/run' ]] ||
+      { echo "FAILED: scripts/run installed, built or made: $(cd clone && find . -mindepth 1)" >&2; failures=$((failures + 1)); }
     ;;
   pnc-privacysetup)
     expect 0 out "usage: pnc-privacysetup [--location-data true|false|absent]" -- --help
