@@ -118,10 +118,16 @@ case $name in
     expect 0 out "usage: pnc-app" -- --help
     expect 0 out "PNC_REST_SECRET_FILE" -- -h
     expect 0 out "SOFTHSM2_CONF" -- --help
-    # Every setting of the README's table is in the usage too.
-    readme=$(dirname "$(readlink -f "$0")")/../../README.md
-    settings=$(sed -n '/^## Settings/,/^## /p' "$readme" | sed -n 's/^| \([^|]*\)|.*/\1/p' | grep -o '`[A-Z0-9_]*`' | tr -d '`')
-    [[ -n $settings ]] || { echo "FAILED: no settings found in $readme" >&2; failures=$((failures + 1)); }
+    # Every setting of the README's table, and of the test settings' table of
+    # docs/testing.md, is in the usage too (this build has the fault points).
+    repository=$(dirname "$(readlink -f "$0")")/../..
+    settings=$( (sed -n '/^## Settings/,/^## /p' "$repository/README.md"
+                 sed -n '/^## Test settings/,/^## /p' "$repository/docs/testing.md") |
+                 sed -n 's/^| \([^|]*\)|.*/\1/p' | grep -o '`[A-Z0-9_]*`' | tr -d '`')
+    for table in PNC_DATA_DIR PNC_TEST_EXIT_AFTER_WRITE; do
+      grep -qx "$table" <<< "$settings" ||
+        { echo "FAILED: no $table in the tables of settings: $settings" >&2; failures=$((failures + 1)); }
+    done
     for setting in $settings; do
       expect 0 out "$setting" -- --help
     done
