@@ -271,7 +271,7 @@ paste() {
 ended() {
   [[ -n ${status[$1.$2]:-} ]] || fail "$1: step $2 did not end; the shell printed: $(tail -20 "$work/$1.out")"
 }
-# output NAME K: what step K printed, its lines as the file holds them.
+# output NAME K: sets said to what step K printed.
 output() {
   local lines
   mapfile -t lines < "$work/$1.$2"
