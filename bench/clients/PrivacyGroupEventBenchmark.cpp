@@ -6,13 +6,23 @@
 // loopback from a peer that sends the events in batches, with a budget that
 // lets every event in. The reference row parses each event's JSON alone, so
 // that the client's cost reads as a multiple of it.
+//
+// And what following a group's stream that changes nothing costs with the
+// client's own budget: the process's CPU time per second of following, while
+// the stream sends the group as it is, comment lines or blank lines without
+// end, beside the reference of a quiet stream's heartbeats.
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +31,7 @@
 #include "platform/zorn/rest/Client.h"
 #include "platform/zorn/rest/EventPolicy.h"
 #include "tests/clients/HostilePrivacysetupPeer.h"
+#include "tests/common/ProcessUsage.h"
 
 namespace {
 
@@ -134,6 +145,50 @@ void AnEventReadAndHandedOn(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
 }
 BENCHMARK(AnEventReadAndHandedOn)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Each iteration follows the stream for a second; the counter gives the CPU
+// time the process (the client and the peer) took meanwhile.
+void AStreamThatChangesNothingFollowed(benchmark::State& state) {
+    const std::string texts[] = {"event: update\ndata: " + HostilePrivacysetupPeer::Group() + "\n\n", ":\n", "\n"};
+    std::atomic<bool> open{false};
+    HostilePrivacysetupPeer::Events events = HostilePrivacysetupPeer::Heartbeat;
+    if (state.range(0) < 3) {
+        const std::string& text = texts[state.range(0)];
+        events = [block = pnc::test::Repeated(text, 64 * 1024 / text.size())](std::size_t) { return block; };
+    }
+    HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup,
+                                 HostilePrivacysetupPeer::EndlessStream(HostilePrivacysetupPeer::Group(), events, open));
+    const auto client = std::make_shared<ara::rest::Client>(ara::rest::Uri::Builder(peer.Endpoint()).ToUri(),
+                                                            ara::rest::ClientConfiguration(),
+                                                            std::make_shared<zorn::detail::ReadBudget>());
+    const auto groups = std::make_shared<zorn::client::privacysetup::PrivacyGroups>(client);
+    if (!groups->Refresh() || groups->GetElements(false).empty()) {
+        state.SkipWithError("the group list was not read");
+        return;
+    }
+    const auto group = groups->GetElements(false).front();
+    if (!group->Subscribe(false, ara::rest::EventPolicy::kTriggeredAndPeriodic, 2000000)) {
+        state.SkipWithError("the group's stream was not opened");
+        return;
+    }
+    // The first budget of the stream is read at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::chrono::milliseconds cpu{0};
+    for (auto _ : state) {
+        const auto before = pnc::test::CpuTimeOf(::getpid());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cpu += pnc::test::CpuTimeOf(::getpid()) - before;
+    }
+    group->Unsubscribe();
+    state.counters["cpu_ms_per_s"] =
+        benchmark::Counter(static_cast<double>(cpu.count()) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(AStreamThatChangesNothingFollowed)
+    ->ArgName("group_comments_blanks_heartbeats")
+    ->DenseRange(0, 3)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The reference: the JSON of each event of a batch parsed alone.
 void TheEventsJsonAlone(benchmark::State& state) {

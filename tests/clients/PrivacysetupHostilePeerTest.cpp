@@ -30,7 +30,6 @@
 #include "tests/common/HeapPeak.h"
 #include "tests/common/HttpChunk.h"
 #include "tests/common/Journal.h"
-#include "tests/common/ProcessUsage.h"
 #include "tests/common/ThreadCount.h"
 
 namespace {
@@ -360,13 +359,12 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
         std::this_thread::sleep_for(500ms);
 
         m_log.Clear();
-        const auto cpu = pnc::test::CpuTimeOf(::getpid());
         std::this_thread::sleep_for(2s);
         // Before, the client and the peer kept two cores busy, and the first
-        // case wrote 60,000 lines a second.
-        if (kBoundsCost) {
-            EXPECT_LT((pnc::test::CpuTimeOf(::getpid()) - cpu).count(), 400) << "ms of CPU time in 2 s";
-        }
+        // case wrote 60,000 lines a second. What the stream costs in CPU time
+        // is measured by AStreamThatChangesNothingFollowed of the clients'
+        // benchmarks, beside a quiet stream's: on a machine whose other cores
+        // are busy, the CPU time of the same work grows threefold.
         EXPECT_LE(m_log.Lines().size(), 1u);
         EXPECT_FALSE(m_log.ContainsFragment("retrieved and forward successfully"));
         EXPECT_EQ(m_deliveries->Entries(), connected);
