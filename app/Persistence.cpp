@@ -395,6 +395,17 @@ pnc::pnc_common::TokenChangeRecords::Values Persistence::FactoryResetValues(cons
             {kCsrKey, KvsType()}};
 }
 
+bool Persistence::FactoryResetTime(const pnc::pnc_common::TokenChangeRecords::Values& values,
+                                   zorn::format::DateTime& time) const {
+    for (const auto& [key, value] : values) {
+        if (key == kFactoryResetKey && value.GetType() == KvsType::Type::kString) {
+            time.SetValue(value.GetString());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Persistence::SaveKeyValue(std::string key, std::string value) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     return m_storage && WriteAllowed() &&

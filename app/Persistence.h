@@ -81,6 +81,8 @@ public:
     void StoreLastFactoryReset(zorn::format::DateTime& time) override;
     bool GetLastFactoryReset(zorn::format::DateTime& time) override;
     pnc::pnc_common::TokenChangeRecords::Values FactoryResetValues(const zorn::format::DateTime& time) const override;
+    bool FactoryResetTime(const pnc::pnc_common::TokenChangeRecords::Values& values,
+                          zorn::format::DateTime& time) const override;
     bool SaveKeyValue(std::string key, std::string value) override;
     bool GetKeyValue(const std::string& key, std::string& value) const override;
     bool GetKeyValue(const std::string& key, bool& value) const override;

@@ -16,6 +16,10 @@ public:
     // INIT, no stored CSR container).
     virtual pnc::pnc_common::TokenChangeRecords::Values FactoryResetValues(
         const zorn::format::DateTime& time) const = 0;
+    // The time among a factory reset's values (FactoryResetValues); false
+    // (time unchanged) when they hold none.
+    virtual bool FactoryResetTime(const pnc::pnc_common::TokenChangeRecords::Values& values,
+                                  zorn::format::DateTime& time) const = 0;
     virtual ~PersistenceIntf_FRH() = default;
 };
 

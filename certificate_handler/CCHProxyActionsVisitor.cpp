@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "certificate_handler/CCHDefaultActionsVisitor.h"
-#include "crypto/RepeatedTry.h"
 #include "platform/log/Logging.h"
 #include "platform/pkcs11/SoftHsmTokenLock.h"
 
@@ -50,9 +49,7 @@ bool CCHProxyActionsVisitor::HoldsTokenFolder() {
     if (displaced.empty()) {
         return true;
     }
-    // The standing changes' retry asks again and again while the folder stays displaced.
-    pnc_common::RepeatedTry::Lines(m_logger).LogError()
-        << "CCHProxyActionsVisitor: " << displaced << "; the token is not changed";
+    m_logger.LogError() << "CCHProxyActionsVisitor: " << displaced << "; the token is not changed";
     return false;
 }
 

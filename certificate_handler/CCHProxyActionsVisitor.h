@@ -45,9 +45,6 @@ public:
     // thread runs in between, so that several actions and the steps between
     // them change the token as one.
     std::unique_lock<std::recursive_mutex> Exclusive();
-    // Whether the token folder held is still the one SoftHSM2 writes; one
-    // error line when not. Every change of the token asks first.
-    bool HoldsTokenFolder();
 
     // False, with "CCHProxyActionsVisitor::ExecuteActionT FAILED", when the
     // resources are not set (the action is then not run) or the work failed.
@@ -68,6 +65,9 @@ public:
 private:
     template <typename Action>
     bool ExecuteActionT(Action& action, bool changes_token);
+    // Whether the token folder held is still the one SoftHSM2 writes; one
+    // error line when not. Every action that changes the token asks first.
+    bool HoldsTokenFolder();
     // The default visitor, made if need be; null without both resources.
     // Takes the instance mutex.
     pnc_contr_certif_intf::CCH_ActionExecutionInterface* DefaultVisitor();

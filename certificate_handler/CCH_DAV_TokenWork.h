@@ -44,17 +44,18 @@ inline void RebuildVehicleView(pnc_contr_certif_intf::CCH_ImplementationInterfac
 // TokenChangeBacklog::Clear before a change of `objects`; the store's view of
 // each credential group that a tried record names is refreshed, since a
 // record may name more than the change's own group (a factory reset's).
-// The contracts and the vehicle data that a record carried out whole changed
-// are noted as changed for their REST elements, which only a factory reset
-// or a start rebuilds otherwise; a record that stays has not changed what
-// its change published (a replacement that stands keeps its element).
+// The groups that a record carried out whole changed are noted as changed
+// for their REST elements, which only a factory reset or a start rebuilds
+// otherwise; a record that stays has not changed what its change published
+// (a replacement that stands keeps its element).
 inline bool ClearBacklog(pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf& crypto_wrapper,
                          pnc_contr_certif_intf::CCH_ImplementationInterface& credential_store,
                          const TokenChangeRecordsPtr& records, const CredentialObjects::Objects& objects) {
     using Store = pnc_contr_certif_intf::CCH_ImplementationInterface;
     const std::vector<pnc_common::TokenChangeBacklog::View> views = {
         {CredentialObjects::RootCaSlots(credential_store),
-         [&] { credential_store.SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates); }, nullptr},
+         [&] { credential_store.SM_PNC_CCH_RefreshDataType(Store::E_PADBT_RootCACertificates); },
+         [&] { credential_store.NoteLeftoverChange(Store::E_PADBT_RootCACertificates); }},
         {CredentialObjects::AllContracts(credential_store),
          [&] { credential_store.SM_PNC_CCH_RefreshDataType(Store::E_PADBT_Contracts); },
          [&] { credential_store.NoteLeftoverChange(Store::E_PADBT_Contracts); }},

@@ -257,7 +257,7 @@ pnc_common::TokenChange::Outcome CCH_DAV_Vehicle::ExecuteVehicleActionPart_Remov
     // staged certificate takes the temporary certificate's label last; the
     // swap is recorded, so that a power loss during it is completed at the
     // next start.
-    pnc_common::TokenChange change(*m_crypto_wrapper, m_records, "vehicle certificate");
+    pnc_common::TokenChange change(*m_crypto_wrapper, m_records, kChangeName);
     for (const auto& element : elements) {
         change.Remove(element.kind, element.label, element.removal_code);
     }

@@ -15,6 +15,9 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 // on signing with the ECU key.
 class CCH_DAV_Vehicle {
 public:
+    // The name under which a certificate's installation is recorded.
+    static constexpr const char* kChangeName = "vehicle certificate";
+
     CCH_DAV_Vehicle(CryptoWrapperPtr crypto_wrapper, CredentialStorePtr credential_store,
                        TokenChangeRecordsPtr records);
     virtual ~CCH_DAV_Vehicle() = default;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -62,16 +63,26 @@ public:
     // key-value entries of the reset, then has the PnC state machine
     // recompute its state; a reset that a power loss interrupted is carried
     // out at the next start, the values with it, and so is one that the
-    // token stopped once it had begun. Waits for any running action. True
-    // only when both removals stand (carried out, or begun and left to the
-    // reset's record) and the state machine recomputed its state.
-    virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) = 0;
-    // Whether a factory reset that the token stopped once it had begun stands
-    // under its record: it is completed before its credentials change next
-    // (no contract and no vehicle data can be installed before), as soon as
-    // the token allows, or at the next start. Reading the records costs
-    // nothing else; false without records.
-    virtual bool FactoryResetStands() const = 0;
+    // token stopped once it had begun. Waits for any running action.
+    // `factory_state` is what the reset made of the credentials, decided
+    // under the lock that made it, before anything else can complete it:
+    // true when both removals stand (carried out, or left to the reset's
+    // record). True only when they do and the state machine recomputed its
+    // state.
+    virtual bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values,
+                                  bool& factory_state) = 0;
+    // The values of a factory reset that stands under its record (the token
+    // stopped it once it had begun, or the store kept its record), which it
+    // stores once it is completed: before its credentials change next (no
+    // contract and no vehicle data can be installed before), as soon as the
+    // token allows, or at the next start. Nothing while none stands, and
+    // without records. Reading the records costs nothing else.
+    virtual std::optional<pnc::pnc_common::TokenChangeRecords::Values> StandingFactoryReset() const = 0;
+    // Whether an installation of a vehicle certificate that the token
+    // stopped once it had begun, or whose record the store kept, stands
+    // under its record: it was answered as installed and is carried out as
+    // soon as the token allows, or at the next start. False without records.
+    virtual bool VehicleCertificateStands() const = 0;
 
     // Carries out, as the next start would, every token change that stands
     // under its record while no change of it runs (one the token stopped,
@@ -85,9 +96,10 @@ public:
     // and none stands any more.
     virtual bool FinishStandingChanges() const = 0;
 
-    // The credential groups (E_PADBT_Contracts, E_PADBT_VehicleData) whose
-    // token objects a leftover change record changed when a change carried
-    // it out since the last call; each is answered once.
+    // The credential groups (E_PADBT_RootCACertificates, E_PADBT_Contracts,
+    // E_PADBT_VehicleData) whose token objects a leftover change record
+    // changed when a change carried it out since the last call; each is
+    // answered once.
     virtual std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType>
     TakeLeftoverChanges() = 0;
 

@@ -6,15 +6,17 @@
 #include "certificate_handler/CCHAct_RevocationData.h"
 #include "certificate_handler/CCHProxyActionsVisitor.h"
 #include "certificate_handler/CCH_DAV_TokenWork.h"
+#include "certificate_handler/CCH_DAV_Vehicle.h"
 #include "certificate_handler/CCH_ActionLimits.h"
 #include "certificate_handler/CredentialObjects.h"
 #include "common/CommonRoutineActionType.h"
-#include "crypto/RepeatedTry.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
+#include "platform/log/RepeatedTry.h"
+#include "platform/pkcs11/SoftHsmTokenLock.h"
 
 namespace pnc::pnc_service::pnc_contr_certif {
 namespace {
@@ -113,52 +115,59 @@ bool CContractsCertificatesHandler::GetMarkedCertificate_ByteRawData(std::vector
 }
 
 bool CContractsCertificatesHandler::CCrt_ExistContractsAvailableToSend() const {
-    return m_impl->CCrt_ExistContractsAvailableToSend_impl();
+    return !Taken().contracts && m_impl->CCrt_ExistContractsAvailableToSend_impl();
 }
 
 bool CContractsCertificatesHandler::CCrt_MarkTheFirstAvailableContract_Sent() {
-    return m_impl->CCrt_MarkTheFirstAvailableContract_Sent_impl();
+    return !Taken().contracts && m_impl->CCrt_MarkTheFirstAvailableContract_Sent_impl();
 }
 
 bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_MoSub1CaCertificate(
     std::vector<std::uint8_t>& der) const {
-    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_MoSubCa1Crt);
+    return !Taken().contracts &&
+           m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_MoSubCa1Crt);
 }
 
 bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_MoSub2CaCertificate(
     std::vector<std::uint8_t>& der) const {
-    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_MoSubCa2Crt);
+    return !Taken().contracts &&
+           m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_MoSubCa2Crt);
 }
 
 bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_ContractCertificate(
     std::vector<std::uint8_t>& der) const {
-    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_ContractCrt);
+    return !Taken().contracts &&
+           m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_ContractCrt);
 }
 
 bool CContractsCertificatesHandler::CCrt_GetFromFirstAvailableContr_PrivateKey(std::vector<std::uint8_t>& der) const {
-    return m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_PrivateKey);
+    return !Taken().contracts &&
+           m_impl->CCrt_GetFromFirstAvailableContr_element(der, pnc::pnc_utilities::E_CONTR_PrivateKey);
 }
 
-bool CContractsCertificatesHandler::CCrt_ActiveKey_Available() const { return m_impl->CCrt_ActiveKey_Available_impl(); }
+bool CContractsCertificatesHandler::CCrt_ActiveKey_Available() const {
+    return !Taken().contracts && m_impl->CCrt_ActiveKey_Available_impl();
+}
 
 bool CContractsCertificatesHandler::VCrt_ExistValidVehicleData() const {
-    return m_impl->VCrt_ExistValidVehicleData_impl();
+    return !Taken().vehicle_data && m_impl->VCrt_ExistValidVehicleData_impl();
 }
 
 bool CContractsCertificatesHandler::VCrt_GetVehicleCertificate(std::vector<std::uint8_t>& der) const {
-    return m_impl->VCrt_GetVehicleData_element(der, pnc::pnc_utilities::E_VEH_Certificate);
+    return !Taken().vehicle_data && m_impl->VCrt_GetVehicleData_element(der, pnc::pnc_utilities::E_VEH_Certificate);
 }
 
 bool CContractsCertificatesHandler::VCrt_GetVehicleKey(std::vector<std::uint8_t>& der) const {
-    return m_impl->VCrt_GetVehicleData_element(der, pnc::pnc_utilities::E_VEH_PrivateKey);
+    return !Taken().vehicle_data && m_impl->VCrt_GetVehicleData_element(der, pnc::pnc_utilities::E_VEH_PrivateKey);
 }
 
 bool CContractsCertificatesHandler::SignChlg_SignTheCertificate(bool with_contract_key,
                                                                 std::vector<std::uint8_t>& data) const {
     // A change left standing may be the one that gives the key its label.
     FinishStandingChanges();
-    return with_contract_key ? m_impl->SignChlg_SignTheCertificate_pub_signt(data)
-                             : m_impl->SignChlg_SignTheCertificate_priv_signt(data);
+    const auto taken = Taken();
+    return with_contract_key ? !taken.contracts && m_impl->SignChlg_SignTheCertificate_pub_signt(data)
+                             : !taken.vehicle_data && m_impl->SignChlg_SignTheCertificate_priv_signt(data);
 }
 
 bool CContractsCertificatesHandler::RetrieveCertificateEnvironmentType(const std::vector<std::uint8_t>& der,
@@ -177,12 +186,10 @@ bool CContractsCertificatesHandler::SM_PNC_AllInitialTrustAnchorValid() const {
     return m_impl->SM_PNC_AllInitialTrustAnchorValid_impl();
 }
 
-bool CContractsCertificatesHandler::SM_PNC_VehicleCrtAndKeyValid() const {
-    return m_impl->VCrt_ExistValidVehicleData_impl();
-}
+bool CContractsCertificatesHandler::SM_PNC_VehicleCrtAndKeyValid() const { return VCrt_ExistValidVehicleData(); }
 
 bool CContractsCertificatesHandler::SM_PNC_VehicleCrt_Or_CARootCrtPE_isMissing() const {
-    if (!m_impl->VCrt_ExistValidVehicleData_impl()) {
+    if (!VCrt_ExistValidVehicleData()) {
         return true;
     }
     return !m_impl->SM_PNC_AtLeastOneRootCACertificatesValid_impl(pnc::pnc_utilities::E_CET_PE);
@@ -201,7 +208,7 @@ bool CContractsCertificatesHandler::SM_PNC_AtLeastOneRootCACertificatesValid_V2G
 }
 
 bool CContractsCertificatesHandler::SM_PNC_AtLeastOneContractCertificatesValid() const {
-    return m_impl->SM_PNC_AtLeastOneContractCertificatesValid_impl();
+    return !Taken().contracts && m_impl->SM_PNC_AtLeastOneContractCertificatesValid_impl();
 }
 
 void CContractsCertificatesHandler::TriggerRefresh(RefreshGroup group, const char* operation) {
@@ -260,23 +267,21 @@ bool CContractsCertificatesHandler::GetOEMRootCACrt_SubjectKeyIdentifier(std::st
 }
 
 bool CContractsCertificatesHandler::TEEExist_AtLeastOneValidContract() const {
-    return m_impl->SM_PNC_AtLeastOneContractCertificatesValid_impl();
+    return SM_PNC_AtLeastOneContractCertificatesValid();
 }
 
 bool CContractsCertificatesHandler::TEEExist_AtLeastOneInstalledContract() const {
-    return m_impl->SM_PNC_AtLeastOneContractCertificatesInstalled_impl();
+    return !Taken().contracts && m_impl->SM_PNC_AtLeastOneContractCertificatesInstalled_impl();
 }
 
 bool CContractsCertificatesHandler::TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const {
     return m_impl->AtLeastOneRootCACertificatesInstalled_impl(pnc::pnc_utilities::E_CET_V2G_or_PE);
 }
 
-bool CContractsCertificatesHandler::TEEExist_ValidVehicleData() const {
-    return m_impl->VCrt_ExistValidVehicleData_impl();
-}
+bool CContractsCertificatesHandler::TEEExist_ValidVehicleData() const { return VCrt_ExistValidVehicleData(); }
 
 bool CContractsCertificatesHandler::TEEExist_InstalledVehicleData() const {
-    return m_impl->VCrt_ExistInstalledVehicleData_impl();
+    return !Taken().vehicle_data && m_impl->VCrt_ExistInstalledVehicleData_impl();
 }
 
 bool CContractsCertificatesHandler::RunRevocation(REVOCATION_DATA_TYPE kind) const {
@@ -284,7 +289,8 @@ bool CContractsCertificatesHandler::RunRevocation(REVOCATION_DATA_TYPE kind) con
     return action && action->Execute();
 }
 
-bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) {
+bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values,
+                                                     bool& factory_state) {
     // The vehicle data go only after the contracts are gone; the state machine
     // is told in every case, since some credentials may already be removed.
     // A reset that was accepted is carried out whole: it is recorded with its
@@ -298,32 +304,41 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     // for its completion before its credentials change next or at the next
     // start.
     const pnc::platform::WriteFaultPoint::Change change;
-    bool removed = false;
-    bool begun = false;
     {
         const auto exclusive = pnc_contr_certif_vis::CCHProxyActionsVisitor::instance().Exclusive();
-        const pnc::pnc_common::TokenChangeInProgress in_progress(kFactoryReset);
-        begun = RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts);
-        removed = begun && RecordFactoryReset(false, values) &&
-                  RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
-        if (m_crypto) {
-            pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
-            if (removed && !TEEExist_AtLeastOneInstalledContract() && !TEEExist_InstalledVehicleData()) {
-                for (const auto& [key, value] : values) {
-                    reset.SetValue(key, value);
+        bool removed = false;
+        {
+            const pnc::pnc_common::TokenChangeInProgress in_progress(kFactoryReset);
+            const bool begun =
+                RecordFactoryReset(true, values) && RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllContracts);
+            removed = begun && RecordFactoryReset(false, values) &&
+                      RunRevocation(REVOCATION_DATA_TYPE::E_RDT_AllVehicleData);
+            if (m_crypto) {
+                pnc::pnc_common::TokenChange reset(*m_crypto, m_records, kFactoryReset);
+                // What the token holds, not what the views show of it: the
+                // reset's own record takes it from them.
+                if (removed && !m_impl->SM_PNC_AtLeastOneContractCertificatesInstalled_impl() &&
+                    !m_impl->VCrt_ExistInstalledVehicleData_impl()) {
+                    for (const auto& [key, value] : values) {
+                        reset.SetValue(key, value);
+                    }
+                    std::uint8_t no_step_fails = 0;
+                    reset.Complete(no_step_fails);
+                } else {
+                    reset.Stopped(begun);
                 }
-                std::uint8_t no_step_fails = 0;
-                reset.Complete(no_step_fails);
-            } else {
-                reset.Stopped(begun);
             }
         }
+        // Decided while nothing else can complete the reset (a signing, the
+        // standing changes' retry): a reset whose record stands, because the
+        // token stopped it once it had begun or the store kept its record,
+        // is carried out before any credential can be installed again, and
+        // stands as a reset carried out.
+        factory_state = removed || StandingFactoryReset().has_value();
     }
     const bool recomputed =
         ExecuteCallbackRoutine<bool>(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger);
-    // A reset the token stopped once it had begun is completed from its
-    // record, the vehicle data with it: it stands as a reset carried out.
-    if ((removed || (begun && FactoryResetStands())) && recomputed) {
+    if (factory_state && recomputed) {
         m_logger.LogInfo() << "CContractsCertificatesHandler::FactoryResetData - SUCCESSFULLY";
         return true;
     }
@@ -331,12 +346,24 @@ bool CContractsCertificatesHandler::FactoryResetData(const pnc::pnc_common::Toke
     return false;
 }
 
-bool CContractsCertificatesHandler::FactoryResetStands() const {
-    if (!m_records) {
-        return false;
+std::optional<pnc::pnc_common::TokenChangeRecords::Values> CContractsCertificatesHandler::StandingFactoryReset()
+    const {
+    if (!m_records || !m_crypto) {
+        return std::nullopt;
     }
     const auto stored = m_records->TokenChanges();
-    return stored && stored->count(kFactoryReset) != 0;
+    if (!stored || stored->count(kFactoryReset) == 0) {
+        return std::nullopt;
+    }
+    // One that cannot be read is never carried out: the next start removes it.
+    const auto reset =
+        pnc::pnc_common::TokenChange::FromRecord(*m_crypto, m_records, kFactoryReset, stored->at(kFactoryReset));
+    return reset ? std::optional(reset->RecordedValues()) : std::nullopt;
+}
+
+bool CContractsCertificatesHandler::VehicleCertificateStands() const {
+    const auto stored = m_records ? m_records->TokenChanges() : std::nullopt;
+    return stored && stored->count(pnc_contr_certif_vis::CCH_DAV_Vehicle::kChangeName) != 0;
 }
 
 bool CContractsCertificatesHandler::FinishStandingChanges() const {
@@ -354,13 +381,19 @@ bool CContractsCertificatesHandler::FinishStandingChanges() const {
     if (standing.empty()) {
         return false;
     }
-    const pnc::pnc_common::RepeatedTry repeated(m_retry.Repeats(standing));
+    const ara::log::RepeatedTry repeated(m_retry.Repeats(standing));
+    // As no other change of the token, none is carried out into a folder in
+    // the place of the held one.
+    const std::string displaced = pnc::platform::SoftHsmTokenLock::Displaced();
+    if (!displaced.empty()) {
+        m_retry.HeldBack(displaced, m_logger);
+    }
     const TeeConnectionScope connection(m_crypto);
     CredentialObjects::Objects objects = CredentialObjects::RootCaSlots(*m_impl);
     for (const auto& group : {CredentialObjects::AllContracts(*m_impl), CredentialObjects::VehicleData(*m_impl)}) {
         objects.insert(objects.end(), group.begin(), group.end());
     }
-    const bool cleared = connection.Connected() && proxy.HoldsTokenFolder() &&
+    const bool cleared = displaced.empty() && connection.Connected() &&
                          pnc_contr_certif_vis::ClearBacklog(*m_crypto, *m_impl, m_records, objects);
     const auto left = m_retry.Standing(*m_crypto, m_records, m_logger);
     m_retry.Tried(left);
@@ -399,7 +432,7 @@ CContractsCertificatesHandler::TakeLeftoverChanges() {
 }
 
 bool CContractsCertificatesHandler::GetContract_Emaid(std::uint8_t contract_index, std::string& emaid) const {
-    if (!m_impl || !ContractMemoryIdx_IsValid(contract_index)) {
+    if (!m_impl || !ContractMemoryIdx_IsValid(contract_index) || Taken().contracts) {
         return false;
     }
     return m_impl->GetContract_Emaid_impl(contract_index, emaid);
@@ -407,14 +440,18 @@ bool CContractsCertificatesHandler::GetContract_Emaid(std::uint8_t contract_inde
 
 bool CContractsCertificatesHandler::GetContract_SubjectCommonName(std::uint8_t contract_index,
                                                                   std::string& common_name) const {
-    if (!m_impl || !ContractMemoryIdx_IsValid(contract_index)) {
+    if (!m_impl || !ContractMemoryIdx_IsValid(contract_index) || Taken().contracts) {
         return false;
     }
     return m_impl->GetContract_SubjCommName_impl(contract_index, common_name);
 }
 
 bool CContractsCertificatesHandler::GetVehicleCrt_SerialNumber(std::string& serial_number) const {
-    return m_impl && m_impl->GetVehicleCrt_SerialNumber_impl(serial_number);
+    return m_impl && !Taken().vehicle_data && m_impl->GetVehicleCrt_SerialNumber_impl(serial_number);
+}
+
+StandingRemovals::Taken CContractsCertificatesHandler::Taken() const {
+    return m_crypto ? StandingRemovals::Of(*m_crypto, *m_impl, m_records) : StandingRemovals::Taken{};
 }
 
 void CContractsCertificatesHandler::Update(EAuthTimerEventType event) {

@@ -18,6 +18,7 @@
 #include "certificate_handler/CCH_ManagerInterface.h"
 #include "certificate_handler/CCH_SM_PNC_AbstractInterface.h"
 #include "certificate_handler/StandingChangesRetry.h"
+#include "certificate_handler/StandingRemovals.h"
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/RevocationDataType.h"
@@ -31,6 +32,8 @@ namespace pnc::pnc_service::pnc_contr_certif {
 // credential store's cached view; signing, the environment test, the subject
 // key identifier and the validity periods use the token directly; of the
 // credential actions it runs only the two revocations of the factory reset.
+// What a factory reset or another removal standing under its record removes
+// is shown and used by none of them (StandingRemovals).
 // It takes no lock of its own (the factory reset holds the actions' door,
 // CCHProxyActionsVisitor::Exclusive, across its first revocation) and keeps
 // no credential data; the store is required. No exception leaves it.
@@ -122,8 +125,9 @@ public:
     bool TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const override;
     bool TEEExist_ValidVehicleData() const override;
     bool TEEExist_InstalledVehicleData() const override;
-    bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override;
-    bool FactoryResetStands() const override;
+    bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values, bool& factory_state) override;
+    std::optional<pnc::pnc_common::TokenChangeRecords::Values> StandingFactoryReset() const override;
+    bool VehicleCertificateStands() const override;
     bool FinishStandingChanges() const override;
     std::set<pnc_contr_certif_intf::CCH_ImplementationInterface::EPncAuthenticationDataBaseType> TakeLeftoverChanges()
         override;
@@ -176,6 +180,9 @@ private:
     // Records the factory reset's removals still to come and its values;
     // false when the record was refused.
     bool RecordFactoryReset(bool with_contracts, const pnc::pnc_common::TokenChangeRecords::Values& values) const;
+    // What the removals that stand under their records take from the views,
+    // read afresh (StandingRemovals).
+    StandingRemovals::Taken Taken() const;
 
     std::forward_list<EAuthTimerEventType> m_timer_events;
     TimerSubject m_auth_timer;

@@ -75,7 +75,7 @@ bool CContractsCertificatesHandler::GetPeriodValidity_CARootCrt_X509_Time(Botan:
 bool CContractsCertificatesHandler::GetPeriodValidity_Contract_X509_Time(Botan::X509_Time& not_before,
                                                                          Botan::X509_Time& not_after,
                                                                          std::uint8_t contract_index) const {
-    if (!m_impl || contract_index > pnc_contr_certif_act::kContractIndexMax) {
+    if (!m_impl || contract_index > pnc_contr_certif_act::kContractIndexMax || Taken().contracts) {
         return false;
     }
     return ReadPeriodByLabel(not_before, not_after, pnc::pnc_utilities::E_ACET_Contract,
@@ -84,7 +84,7 @@ bool CContractsCertificatesHandler::GetPeriodValidity_Contract_X509_Time(Botan::
 
 bool CContractsCertificatesHandler::GetPeriodValidity_Vehicle_X509_Time(Botan::X509_Time& not_before,
                                                                         Botan::X509_Time& not_after) const {
-    if (!m_impl) {
+    if (!m_impl || Taken().vehicle_data) {
         return false;
     }
     return ReadPeriodByLabel(not_before, not_after, pnc::pnc_utilities::E_ACET_Vehicle,

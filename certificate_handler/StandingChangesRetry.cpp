@@ -73,6 +73,14 @@ std::chrono::milliseconds StandingChangesRetry::Wait() const {
     return WaitAfter(m_failed_tries);
 }
 
+void StandingChangesRetry::HeldBack(const std::string& reason, const ara::log::Logger& logger) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_held_back.insert(reason).second) {
+        logger.LogWarn() << "Token changes that stand under their records are held back: " << reason
+                         << "; the token is not changed";
+    }
+}
+
 std::chrono::milliseconds StandingChangesRetry::WaitAfter(std::size_t failed) const {
     if (failed == 0) {
         return std::chrono::milliseconds::zero();

@@ -22,7 +22,8 @@ namespace pnc::pnc_service::pnc_contr_certif {
 // kLongestWaits times it (10 s up to 320 s), so that a fault that lasts costs
 // a few tries, not one every period and signing. A record that cannot be
 // read is no change to try: it is reported once, and the next start removes
-// it. Safe to call from several threads.
+// it; so is a reason that holds the records back. Safe to call from several
+// threads.
 class StandingChangesRetry {
 public:
     using Clock = std::chrono::steady_clock;
@@ -53,6 +54,10 @@ public:
     std::size_t FailedTries() const;
     // The wait before the next try of the records that the last try left.
     std::chrono::milliseconds Wait() const;
+    // The records are held back for `reason` (a displaced token folder):
+    // said once for each reason, with a warning, whether or not the try
+    // repeats one that failed.
+    void HeldBack(const std::string& reason, const ara::log::Logger& logger);
 
 private:
     std::chrono::milliseconds WaitAfter(std::size_t failed) const;
@@ -64,6 +69,8 @@ private:
     Clock::time_point m_next_try{};
     // Names and texts of the records reported as unreadable.
     std::set<std::pair<std::string, std::string>> m_reported;
+    // The reasons said for holding the records back.
+    std::set<std::string> m_held_back;
 };
 
 }  // namespace pnc::pnc_service::pnc_contr_certif

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <utility>
 
-#include "crypto/RepeatedTry.h"
 #include "platform/log/Logging.h"
+#include "platform/log/RepeatedTry.h"
 #include "platform/per/Exception.h"
 #include "platform/per/detail/StoreCodec.h"
 #include "platform/pkcs11/SoftHsmTokenStore.h"
@@ -94,8 +94,8 @@ std::string ValueOutcome(const KvsType& value) {
 }
 
 // The lines of a change that fails.
-RepeatedTry::Lines ChangeLogger() {
-    return RepeatedTry::Lines(ara::log::CreateLogger("TCHG", "Token change recovery"));
+ara::log::RepeatedTry::Lines ChangeLogger() {
+    return ara::log::RepeatedTry::Lines(ara::log::CreateLogger("TCHG", "Token change recovery"));
 }
 
 }  // namespace
@@ -170,14 +170,16 @@ TokenChange::Outcome TokenChange::Complete(std::uint8_t& failed_code) {
         refused = CarryOut(refused->first, true);
         if (refused) {
             failed_code = refused->second;
-            if (!replaces && !m_values_stored && Undo()) {
+            if (!replaces && !m_values_tried && Undo()) {
                 return Outcome::NotBegun;
             }
-            return Stopped(true);
+            return !m_values_stored && refused->first == m_steps.size() + LastPromotion() ? ValuesRefused()
+                                                                                            : Stopped(true);
         }
     }
-    if (!m_values_stored) {
-        StoreValues(nullptr);
+    if (!m_values_stored && !StoreValues(nullptr)) {
+        failed_code = m_steps.empty() ? 0 : m_steps.back().code;
+        return ValuesRefused();
     }
     if (!Synced() || (read_again && !OnDisk())) {
         // Done, but not on the disk: the record stays for the next start.
@@ -192,8 +194,10 @@ std::optional<std::pair<std::size_t, std::uint8_t>> TokenChange::CarryOut(std::s
     const std::size_t count = m_steps.size();
     for (std::size_t index = from; index < 2 * count; ++index) {
         const Step& step = m_steps[index % count];
-        if (index == count + LastPromotion() && !m_values_stored) {
-            StoreValues(nullptr);
+        // The last promotion waits for the values: once it is made, no staged
+        // object is left to tell a change that is complete but for them.
+        if (index == count + LastPromotion() && !m_values_stored && !StoreValues(nullptr)) {
+            return std::make_pair(index, step.code);
         }
         if (index < count ? !RemoveFromToken(*m_wrapper, step.kind, step.label) : !Promoted(step, again)) {
             return std::make_pair(index, index < count ? step.removal_code : step.code);
@@ -263,13 +267,28 @@ bool TokenChange::Undo() {
     return true;
 }
 
-void TokenChange::StoreValues(ara::log::Logger* recovery) {
-    m_values_stored = true;
+bool TokenChange::StoreValues(const ara::log::RepeatedTry::Lines* recovery) {
+    m_values_tried = true;
     for (const auto& [key, value] : m_values) {
-        if (m_records && m_records->StoreTokenChangeValue(key, value) && recovery != nullptr) {
+        if (!m_records) {
+            break;
+        }
+        if (!m_records->StoreTokenChangeValue(key, value)) {
+            return false;
+        }
+        if (recovery != nullptr) {
             recovery->LogWarn() << "Token change of " << m_name << " was interrupted: " << key << ValueOutcome(value);
         }
     }
+    m_values_stored = true;
+    return true;
+}
+
+TokenChange::Outcome TokenChange::ValuesRefused() const {
+    ChangeLogger().LogError() << "Token change of " << m_name
+                              << ": the store refuses its values; the change stays recorded and is completed before "
+                                 "its objects change next, or at the next start";
+    return Outcome::Unfinished;
 }
 
 std::size_t TokenChange::LastPromotion() const {
@@ -379,10 +398,11 @@ std::optional<TokenChange> TokenChange::FromRecord(Wrapper& wrapper, std::shared
 }
 
 bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
-    const RepeatedTry::Lines failed(logger);
+    // A try that repeats one which failed says again what it found, lower.
+    const ara::log::RepeatedTry::Lines said(logger);
     const std::string prefix = "Token change of " + m_name + " was interrupted: ";
     const auto unknown = [&](Kind kind, const std::string& label) {
-        failed.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
+        said.LogWarn() << prefix << "the token cannot be searched for the " << Operations(kind).name << " " << label
                          << "; the change stays recorded";
         return false;
     };
@@ -401,14 +421,12 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
         // removal refused, its staged objects removed, its record kept):
         // either way nothing is left to do but to make sure that what an
         // earlier try did is on the disk before the record goes.
-        logger.LogWarn() << prefix << "no staged object is left, so nothing remains to be done";
+        said.LogWarn() << prefix << "no staged object is left, so nothing remains to be done";
         if (!platform::SoftHsmTokenStore::Sync()) {
-            failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+            said.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
             return false;
         }
-        const bool dropped = RemoveRecord();
-        logger.LogWarn() << prefix << "it is complete";
-        return dropped;
+        return Completed(logger, prefix);
     }
     for (std::size_t index = 0; index < m_steps.size(); ++index) {
         const Step& step = m_steps[index];
@@ -421,7 +439,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
             return unknown(step.kind, step.label);
         }
         if (!*final_there) {
-            failed.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
+            said.LogError() << prefix << "the " << Operations(step.kind).name << " " << step.label
                               << " is neither staged nor there; the change stays recorded";
             return false;
         }
@@ -438,7 +456,7 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
             continue;
         }
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label)) {
-            failed.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
+            said.LogWarn() << prefix << "the token keeps the " << Operations(step.kind).name << " " << step.label
                              << "; the change stays recorded";
             return false;
         }
@@ -446,35 +464,41 @@ bool TokenChange::CompleteInterrupted(ara::log::Logger& logger) {
     }
     for (std::size_t index = 0; index < m_steps.size(); ++index) {
         const Step& step = m_steps[index];
-        if (index == LastPromotion()) {
-            StoreValues(&logger);
+        if (index == LastPromotion() && !StoreValues(&said)) {
+            said.LogWarn() << prefix << "the store refuses its values; the change stays recorded";
+            return false;
         }
         if (!step.promote || !staged_there[index]) {
             continue;
         }
         const std::string staged = StagingLabel(step.label);
         if (!RemoveFromToken(*m_wrapper, step.kind, step.label) || !Relabel(step.kind, staged, step.label)) {
-            failed.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
+            said.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged
                              << " cannot become " << step.label << "; the change stays recorded";
             return false;
         }
         logger.LogWarn() << prefix << "the staged " << Operations(step.kind).name << " " << staged << " becomes "
                          << step.label;
     }
-    if (!m_values_stored) {
-        StoreValues(&logger);
+    if (!m_values_stored && !StoreValues(&said)) {
+        said.LogWarn() << prefix << "the store refuses its values; the change stays recorded";
+        return false;
     }
     // What the recovery did must outlast a power loss before the record goes.
     if (!platform::SoftHsmTokenStore::Sync()) {
-        failed.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
+        said.LogWarn() << prefix << "the token cannot be synced; the change stays recorded";
         return false;
     }
-    if (!OnDisk()) {
+    return OnDisk() && Completed(logger, prefix);
+}
+
+bool TokenChange::Completed(ara::log::Logger& logger, const std::string& prefix) {
+    // A record the store keeps is tried again: the change is not complete.
+    if (!RemoveRecord()) {
         return false;
     }
-    const bool dropped = RemoveRecord();
     logger.LogWarn() << prefix << "it is complete";
-    return dropped;
+    return true;
 }
 
 bool TokenChange::HasPromotions() const {
@@ -493,6 +517,11 @@ bool TokenChange::Names(Kind kind, const std::string& label) const {
         }
     }
     return false;
+}
+
+bool TokenChange::NamesAny(const std::vector<std::pair<Kind, std::string>>& objects) const {
+    return std::any_of(objects.begin(), objects.end(),
+                       [&](const auto& object) { return Names(object.first, object.second); });
 }
 
 std::string TokenChange::Serialised() const {

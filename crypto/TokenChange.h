@@ -10,6 +10,7 @@
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/TokenChangeRecords.h"
 #include "platform/log/Logger.h"
+#include "platform/log/RepeatedTry.h"
 
 namespace pnc::pnc_common {
 
@@ -81,8 +82,10 @@ public:
     // ends the change (its record goes), a later step is tried once more
     // from there on and, refused again, leaves the change Unfinished, or
     // undoes it when it had no old object to remove and no value stored
-    // (Unfinished when even the undoing cannot be recorded). A failed sync
-    // at the end leaves it Unfinished with the last step's code.
+    // (Unfinished when even the undoing cannot be recorded). Values the
+    // store refuses leave it Unfinished before its last promotion (or, with
+    // none, after its removals), and so does a failed sync at the end, with
+    // the last step's code.
     Outcome Complete(std::uint8_t& failed_code);
     // Syncs the token and removes the record of a change whose steps its
     // caller carried out, each made by the token (a removal it reported
@@ -104,21 +107,25 @@ public:
     // Carries out the change of a record found at start: every removal
     // whatever happened before, a promotion only while its staged object is
     // there (its old object goes first; one made before counts only with
-    // its final object there), the values, then the record goes. A change
-    // with promotions but no staged object left is complete or never began
-    // (refused at its first removal, its record kept by the store): its
-    // record goes without any step once the token is synced. Each step that
-    // changes the token is logged at warn level with the change's name.
-    // False, with the record kept for the next start, when the token cannot
-    // be searched or synced, refuses a step, a promotion is lost, the token
-    // read again is not as the steps say (OnDisk), or the store keeps the
-    // record.
+    // its final object there), the values before the last promotion (or
+    // after the removals), then the record goes. A change with promotions
+    // but no staged object left is complete or never began (refused at its
+    // first removal, its record kept by the store): its record goes without
+    // any step once the token is synced. Each step that changes the token is
+    // logged at warn level with the change's name, and so is the change
+    // complete once its record is gone. False, with the record kept for the
+    // next start, when the token cannot be searched or synced, refuses a
+    // step, a promotion is lost, the token read again is not as the steps
+    // say (OnDisk), or the store refuses a value or keeps the record.
     bool CompleteInterrupted(ara::log::Logger& logger);
     bool HasPromotions() const;
     const std::string& Name() const { return m_name; }
+    const TokenChangeRecords::Values& RecordedValues() const { return m_values; }
     // Whether a step removes or promotes the object, or promotes the object
     // staged as it.
     bool Names(Kind kind, const std::string& label) const;
+    // Whether it names any of the objects.
+    bool NamesAny(const std::vector<std::pair<Kind, std::string>>& objects) const;
 
 private:
     struct Step {
@@ -144,8 +151,14 @@ private:
     // of its promoted and staged objects and carries that out; false, the
     // change untouched, when the store refuses the new record.
     bool Undo();
-    // Stores the values; with `recovery`, each stored one is logged there.
-    void StoreValues(ara::log::Logger* recovery);
+    // Stores the values in order; false at the first one the store refuses
+    // (those before it stay stored, and the next try stores them again).
+    // With `recovery`, each stored one is logged there: a try that repeats
+    // one which failed stores them again.
+    bool StoreValues(const ara::log::RepeatedTry::Lines* recovery);
+    // A change whose values the store refuses stands: Unfinished, with an
+    // error line.
+    Outcome ValuesRefused() const;
     // The index of the last promoting step; the step count without one.
     std::size_t LastPromotion() const;
     // Syncs the token; false, with an error line, when that fails.
@@ -159,6 +172,9 @@ private:
     bool OnDisk() const;
     // Removes the record; false, with an error line, when the store keeps it.
     bool RemoveRecord();
+    // Removes the record of a change carried out at start or later, and says
+    // that it is complete once it is gone.
+    bool Completed(ara::log::Logger& logger, const std::string& prefix);
     // Nothing when the token cannot be searched.
     std::optional<bool> Presence(Kind kind, const std::string& label) const;
     bool Relabel(Kind kind, const std::string& label, const std::string& new_label);
@@ -168,7 +184,8 @@ private:
     std::string m_name;
     std::vector<Step> m_steps;
     TokenChangeRecords::Values m_values;
-    bool m_values_stored = false;
+    bool m_values_tried = false;   // their turn came
+    bool m_values_stored = false;  // every one of them
 };
 
 }  // namespace pnc::pnc_common

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "crypto/RepeatedTry.h"
 #include "crypto/TokenChangeInProgress.h"
 #include "platform/log/Logging.h"
+#include "platform/log/RepeatedTry.h"
 
 namespace pnc::pnc_common {
 namespace {
-
-bool NamesAny(const TokenChange& change, const TokenChangeBacklog::Objects& objects) {
-    return std::any_of(objects.begin(), objects.end(),
-                       [&](const auto& object) { return change.Names(object.first, object.second); });
-}
 
 using Changes = std::vector<TokenChange>;
 
@@ -23,7 +18,7 @@ void FollowViews(Changes::const_iterator first, Changes::const_iterator last,
                  std::function<void()> TokenChangeBacklog::View::*hook) {
     for (const auto& view : views) {
         if ((view.*hook) &&
-            std::any_of(first, last, [&](const TokenChange& change) { return NamesAny(change, view.objects); })) {
+            std::any_of(first, last, [&](const TokenChange& change) { return change.NamesAny(view.objects); })) {
             (view.*hook)();
         }
     }
@@ -38,7 +33,7 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
         return true;
     }
     auto& logger = ara::log::CreateLogger("TCHG", "Token change recovery");
-    const RepeatedTry::Lines failed(logger);
+    const ara::log::RepeatedTry::Lines failed(logger);
     const auto stored = records->TokenChanges();
     if (!stored) {
         // A record that cannot be read may name any of the objects.
@@ -52,7 +47,7 @@ bool TokenChangeBacklog::Clear(CCryptoLibraryWrapperBotan_new_NUVA_Intf& wrapper
         }
         // One that cannot be read names nothing; the next start removes it.
         auto change = TokenChange::FromRecord(wrapper, records, name, record);
-        if (change && NamesAny(*change, objects)) {
+        if (change && change->NamesAny(objects)) {
             named.push_back(std::move(*change));
         }
     }

@@ -433,8 +433,19 @@ void CZornManager::FollowStandingChanges() {
     }
     m_logger.LogWarn() << "[Zorn_Mngr] Token changes that stood under their records are carried out: the elements "
                           "follow the token";
+    // What each change publishes when it is carried out at once, and what a
+    // start shows of the token.
+    m_contracts_handler->ShowInstalledContracts();
     ShowUsableContracts();
+    m_rootca_handler->ShowInstalledContainer();
+    m_vehcerts_handler->ShowInstalledCertificate();
     FactoryResetCheck();
+    // The state machine computes the feature's availability again from every
+    // credential group, as at its cyclic check.
+    if (m_state_machine) {
+        m_state_machine->ProcessEvent(std::make_unique<CStateMachinePnCIntf::ExternalEvent>(
+            CStateMachinePnCIntf::ESMPncExternalEvent::ESMPncExtEvent_CrtAvailabilityCyclicCheck));
+    }
 }
 
 void CZornManager::FactoryResetCheck() {

@@ -147,6 +147,7 @@ public:
     bool GetVehicleCertifStartExpirationDate(CalendarTime& start, CalendarTime& end) override;
     bool GetVehicleCertificateSerialNumber(std::string& serialNumber) override;
     bool TEEVehicleCertificateStatus() override;
+    bool VehicleCertificateStands() override;
     void ResetVehicleCertificateRoad() override;
     // The report of an unknown root CA certificate (routine 2 of the adapter
     // client); not stored without the unknown root CA handler.
@@ -212,7 +213,8 @@ private:
     bool FollowLeftoverChanges(const std::shared_ptr<zorn::BaseXObject>& changingContract, bool byVehicleRoad);
     // The retry of StandingChangesFollower: token changes left standing are
     // carried out, and the elements follow what they and any carried out
-    // before a signing changed.
+    // before a signing changed, as after changes carried out at once; the
+    // state machine computes its state again.
     void FollowStandingChanges();
     // The contract elements that show an installed contract give its
     // validity and name exactly while the token can use it: a contract whose

@@ -142,6 +142,7 @@ bool CZornManager::ProcessRootCACertificate(std::shared_ptr<zorn::BaseXObject> e
                                << "SUCCESSFULLY";
         }
     }
+    FollowLeftoverChanges(nullptr, false);
     m_cdn->DeleteCertificate(stored->GetUuid());
     m_logger.LogInfo() << "[Zorn_Mngr] Deleted rootca certificate from CDN - " << reference;
     return installed;

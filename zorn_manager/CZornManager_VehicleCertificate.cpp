@@ -142,6 +142,8 @@ bool CZornManager::TEEVehicleCertificateStatus() {
     return m_cch_mng->TEEExist_InstalledVehicleData();
 }
 
+bool CZornManager::VehicleCertificateStands() { return m_cch_mng && m_cch_mng->VehicleCertificateStands(); }
+
 void CZornManager::ResetVehicleCertificateRoad() { m_vehcerts_handler->FactoryReset(); }
 
 void CZornManager::InstallvehicleCertificate(const std::string& chain, bool& ok) {

@@ -26,6 +26,13 @@ public:
     virtual void SetCdnCertsRef(std::shared_ptr<zorn::server::cdn::Certificates> certificates) = 0;
     virtual void SetPncStateMachine(
         std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> stateMachine) = 0;
+    // The elements follow the contracts the token holds after changes that
+    // were carried out after their answers (standing changes): an element
+    // that claims a contract its slot no longer holds goes, the slot holding
+    // another one; a slot's contract without an element gets one, as at
+    // start. An element of a slot that holds no contract stays: the change
+    // of the slot may still stand.
+    virtual void ShowInstalledContracts() = 0;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -20,8 +20,6 @@ using ExternalEvent = CStateMachinePnCIntf::ESMPncExternalEvent;
 
 const std::uint8_t kContractSlots = 10;
 
-bool ClaimsAContract(const std::string& state) { return state == "present" || state == "failedDeletionContr"; }
-
 }  // namespace
 
 ContractsHandler::ContractsHandler()
@@ -264,6 +262,10 @@ bool ContractsHandler::Contracts_POSTPreUpdateCallback(const ara::rest::ogm::Obj
            ClaimsAContract(element->GetContractCertificateState());
 }
 
+bool ContractsHandler::ClaimsAContract(const std::string& state) {
+    return state == "present" || state == "failedDeletionContr";
+}
+
 bool ContractsHandler::ValidateContractId(const std::shared_ptr<PncContractObject>& element) {
     const std::string name = element->GetName();
     return name.size() == 1 && name[0] >= '0' && name[0] <= '9';
@@ -317,27 +319,62 @@ void ContractsHandler::AddPreExistingContractsToServer() {
         return;
     }
     for (std::uint8_t slot = 0; slot < kContractSlots; ++slot) {
-        std::string emaid;
-        if (!m_cch_mng->GetContract_Emaid(slot, emaid)) {
+        const std::string emaid = SlotEmaid(slot);
+        if (!emaid.empty()) {
+            AddContractElement(slot, emaid);
+        }
+    }
+}
+
+void ContractsHandler::AddContractElement(std::uint8_t slot, const std::string& emaid) {
+    const auto contract = PncContractObject::Make("PncContractObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
+    std::chrono::system_clock::time_point start;
+    std::chrono::system_clock::time_point end;
+    if (m_cch_mng->GetTeeObjPeriodValidity(start, end, pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE::E_ACET_Contract,
+                                           slot)) {
+        contract->SetStartDate(pnc::pnc_zorn::mngr::CZornManager::timePoint_To_ZornDateTime(start));
+        contract->SetExpirationDate(pnc::pnc_zorn::mngr::CZornManager::timePoint_To_ZornDateTime(end));
+    }
+    contract->SetContractCertificateState("present");
+    contract->SetContractId(emaid);
+    contract->SetName(std::to_string(slot));
+    std::string commonName;
+    m_cch_mng->GetContract_SubjectCommonName(slot, commonName);
+    contract->SetContractName(commonName);
+    InstallTransitionCheck(contract);
+    m_contracts->Add(contract);
+    m_logger.LogInfo() << "[ContractHandler] Contract added to zorn server: " << contract->GetUri().ToString();
+}
+
+void ContractsHandler::ShowInstalledContracts() {
+    if (!m_cch_mng || !m_contracts) {
+        return;
+    }
+    for (std::uint8_t slot = 0; slot < kContractSlots; ++slot) {
+        // An installation or deletion of the slot in progress shows its own outcome.
+        const std::lock_guard<std::mutex> slotLock(m_slotLocks[slot]);
+        const std::string emaid = SlotEmaid(slot);
+        if (emaid.empty()) {
             continue;
         }
-        const auto contract = PncContractObject::Make("PncContractObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
-        std::chrono::system_clock::time_point start;
-        std::chrono::system_clock::time_point end;
-        if (m_cch_mng->GetTeeObjPeriodValidity(start, end, pnc::pnc_utilities::AUTH_CATEGORY_ELEMENT_TYPE::E_ACET_Contract,
-                                               slot)) {
-            contract->SetStartDate(pnc::pnc_zorn::mngr::CZornManager::timePoint_To_ZornDateTime(start));
-            contract->SetExpirationDate(pnc::pnc_zorn::mngr::CZornManager::timePoint_To_ZornDateTime(end));
+        bool shown = false;
+        for (const auto& element : m_contracts->GetElements()) {
+            const auto contract = std::dynamic_pointer_cast<PncContractObject>(element);
+            if (!contract || contract->GetName() != std::to_string(slot) ||
+                !ClaimsAContract(contract->GetContractCertificateState())) {
+                continue;
+            }
+            if (contract->GetContractId() == emaid) {
+                shown = true;
+                continue;
+            }
+            m_logger.LogInfo() << "[ContractHandler] Removed the element of a contract the slot no longer holds: "
+                               << element->GetUri().ToString();
+            m_contracts->Remove(element->GetUuid());
         }
-        contract->SetContractCertificateState("present");
-        contract->SetContractId(emaid);
-        contract->SetName(std::to_string(slot));
-        std::string commonName;
-        m_cch_mng->GetContract_SubjectCommonName(slot, commonName);
-        contract->SetContractName(commonName);
-        InstallTransitionCheck(contract);
-        m_contracts->Add(contract);
-        m_logger.LogInfo() << "[ContractHandler] Contract added to zorn server: " << contract->GetUri().ToString();
+        if (!shown) {
+            AddContractElement(slot, emaid);
+        }
     }
 }
 

@@ -66,7 +66,11 @@ public:
                                          const std::shared_ptr<PncContractObject>& element);
     // A memory index is exactly one digit.
     static bool ValidateContractId(const std::shared_ptr<PncContractObject>& element);
+    // Whether an element in the state claims that its slot holds its
+    // contract; the others tell the outcome of a client's request.
+    static bool ClaimsAContract(const std::string& state);
     void AddPreExistingContractsToServer();
+    void ShowInstalledContracts() override;
 
 private:
     void SetPreCallbacks();
@@ -76,6 +80,8 @@ private:
     void InstallContract(const std::shared_ptr<PncContractObject>& contract, const std::string& reference,
                          const std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_CNTR>& manager);
     void InstallTransitionCheck(const std::shared_ptr<PncContractObject>& contract);
+    // Adds the element of the slot's contract, as at start.
+    void AddContractElement(std::uint8_t slot, const std::string& emaid);
     void RemoveReplacedElements(const std::shared_ptr<PncContractObject>& contract);
     void VerifyAuthenticTimeValidity();
     void SendEvent(pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf::ESMPncExternalEvent event,

@@ -1,6 +1,7 @@
 #include "zorn_manager/FactoryResetsHandler.h"
 
 #include <exception>
+#include <optional>
 
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
@@ -90,7 +91,11 @@ void FactoryResetsHandler::ShowStoredLastReset(ZornServer::ResetObject& reset) {
         return;
     }
     zorn::format::DateTime lastReset(1970, 1, 1, 0, 0, 0, 0, "+00:00");
-    if (m_persistence->GetLastFactoryReset(lastReset)) {
+    // A reset that stands under its record stores its time once it is
+    // completed; it shows as completed from its answer on.
+    const auto standing = m_cch_mng ? m_cch_mng->StandingFactoryReset() : std::nullopt;
+    if ((standing && m_persistence->FactoryResetTime(*standing, lastReset)) ||
+        m_persistence->GetLastFactoryReset(lastReset)) {
         reset.SetLastReset(lastReset);
         m_logger.LogInfo() << "[FacR] Set last reset" << lastReset.GetValue();
     } else {
@@ -151,15 +156,19 @@ void FactoryResetsHandler::FactRes_POSTPHandler(const Object& request) {
     // completed at the next start shows the time it was accepted.
     const auto now = UtcDateTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     zorn::format::DateTime time = now.value_or(zorn::format::DateTime(1970, 1, 1, 0, 0, 0, 0, "+00:00"));
-    // What the revocation reports does not matter here: the elements follow
-    // what the credential store holds afterwards.
-    m_cch_mng->FactoryResetData(m_persistence ? m_persistence->FactoryResetValues(time)
-                                              : pnc::pnc_common::TokenChangeRecords::Values{});
+    // The answer is what the reset made of the credentials, decided under the
+    // lock that made it: a signing or the standing changes' retry may carry
+    // a standing reset out before it is read again. The elements follow what
+    // the credential store shows afterwards.
+    bool factoryState = false;
+    m_cch_mng->FactoryResetData(
+        m_persistence ? m_persistence->FactoryResetValues(time) : pnc::pnc_common::TokenChangeRecords::Values{},
+        factoryState);
     if (const auto server = Server()) {
-        RemoveRevokedContracts(*server, nullptr);
+        RemoveRevokedContracts(*server, nullptr, false);
         MarkVehicleCertificateNotAvailable(*server, true);
     }
-    if (!InFactoryState(*m_cch_mng)) {
+    if (!factoryState) {
         SetIsFactoryDefault(false);
         m_logger.LogInfo() << "[FacR] cch manager has certificates, isFactoryDefault state " << false;
         return;
@@ -185,7 +194,7 @@ void FactoryResetsHandler::FollowLeftoverRemovals(const LeftoverRemovals& remova
     }
     if (const auto server = Server()) {
         if (removals.contracts) {
-            RemoveRevokedContracts(*server, removals.changingContract.get());
+            RemoveRevokedContracts(*server, removals.changingContract.get(), true);
         }
         if (removals.vehicleData) {
             MarkVehicleCertificateNotAvailable(*server, !removals.byVehicleRoad);
@@ -198,11 +207,13 @@ void FactoryResetsHandler::FollowLeftoverRemovals(const LeftoverRemovals& remova
     }
 }
 
-void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept) {
+void FactoryResetsHandler::RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept,
+                                                  bool outcomesStay) {
     const auto contracts = server.GetPlugAndChargeCertificateAdministrationPncContracts();
     for (const auto& element : contracts->GetElements()) {
         const auto contract = std::dynamic_pointer_cast<ZornServer::PncContractObject>(element);
-        if (!contract || contract.get() == kept) {
+        if (!contract || contract.get() == kept ||
+            (outcomesStay && !ContractsHandler::ClaimsAContract(contract->GetContractCertificateState()))) {
             continue;
         }
         std::string emaid;

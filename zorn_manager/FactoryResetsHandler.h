@@ -44,11 +44,14 @@ private:
     void SetPreUpdateCallback(const std::shared_ptr<ZornServer::ResetObject>& reset);
     void FactRes_POSTPHandler(const ara::rest::ogm::Object& request);
     void CheckCertAndVehicleData(const std::shared_ptr<ZornServer::ResetObject>& reset);
-    // "lastReset" as the store keeps it; none without one.
+    // "lastReset" as the store keeps it, or as a reset that stands under its
+    // record stores it once it is completed; none without either.
     void ShowStoredLastReset(ZornServer::ResetObject& reset);
     void SetLastReset(zorn::format::DateTime& time);
-    // Takes the elements of slots without a contract off the server, all but `kept`.
-    void RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept);
+    // Takes the elements of slots without a contract off the server, all but
+    // `kept`; with `outcomesStay` only those that claim a contract, so that
+    // the outcome of a client's request stays shown as when it was answered.
+    void RemoveRevokedContracts(ZornServer& server, const zorn::BaseXObject* kept, bool outcomesStay);
     // Without vehicle data the element shows no certificate; with
     // `restartRoad` it shows "notAvailable" and the road starts as at a first start.
     void MarkVehicleCertificateNotAvailable(ZornServer& server, bool restartRoad);

@@ -9,7 +9,7 @@ namespace pnc::pnc_zorn {
 // any can be installed again. A reset answered so is carried out; one that
 // leaves the feature out of it is refused and changed nothing.
 inline bool InFactoryState(const pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface& cch) {
-    return cch.FactoryResetStands() ||
+    return cch.StandingFactoryReset().has_value() ||
            (!cch.TEEExist_AtLeastOneInstalledContract() && !cch.TEEExist_InstalledVehicleData());
 }
 

@@ -127,15 +127,18 @@ void RootCaHandler::PostAdd(const std::shared_ptr<zorn::BaseXObject>& element) {
 }
 
 void RootCaHandler::KeepInstalled(const std::shared_ptr<PncRootCaCertificateContainerObject>& element) {
-    m_installed.push_back(element);
+    {
+        const std::lock_guard<std::mutex> installed(m_mutex_installed);
+        m_installed.push_back(element);
+        while (m_installed.size() > 1) {
+            m_rootCaContainers->Remove(m_installed.front()->GetUuid());
+            m_installed.pop_front();
+        }
+    }
     if (m_stateMachine) {
         m_logger.LogInfo() << "[RootCaHandler] State machine updated with the rootca installed event.";
         m_stateMachine->ProcessEvent(std::make_unique<CStateMachinePnCIntf::ExternalEvent>(
             CStateMachinePnCIntf::ESMPncExternalEvent::ESMPncExtEvent_RootCaCertifInstalled));
-    }
-    while (m_installed.size() > 1) {
-        m_rootCaContainers->Remove(m_installed.front()->GetUuid());
-        m_installed.pop_front();
     }
 }
 
@@ -155,8 +158,36 @@ void RootCaHandler::AddInstalledContainer() {
     } else {
         m_logger.LogInfo() << "[RootCaHandler] Value of rootCertificateContainerId was not saved to persistence";
     }
-    m_installed.push_back(element);
+    {
+        const std::lock_guard<std::mutex> installed(m_mutex_installed);
+        m_installed.push_back(element);
+    }
     m_rootCaContainers->Add(element);
+}
+
+void RootCaHandler::ShowInstalledContainer() {
+    const auto manager = m_manager.lock();
+    std::string containerId;
+    if (!manager || !manager->RootCA_PresentInTEE(containerId)) {
+        return;
+    }
+    std::shared_ptr<PncRootCaCertificateContainerObject> shown;
+    {
+        const std::lock_guard<std::mutex> installed(m_mutex_installed);
+        if (!m_installed.empty()) {
+            shown = m_installed.back();
+        }
+    }
+    if (!shown) {
+        AddInstalledContainer();
+        return;
+    }
+    if (shown->GetRootCertificateContainerId() != containerId) {
+        shown->SetRootCertificateContainerId(containerId);
+        if (const auto server = manager->GetZornServer()) {
+            server->Notify(shown, 0);
+        }
+    }
 }
 
 }  // namespace pnc::pnc_zorn::resource_handlers

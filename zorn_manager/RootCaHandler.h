@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/log/Logger.h"
@@ -22,9 +23,10 @@ namespace pnc::pnc_zorn::resource_handlers {
 // Creations are matched to their references by PendingCreation, so the
 // start-up element, whose post-add callbacks the library runs too, is not
 // taken for a creation. Callbacks hold the handler weakly (the manager and
-// the resource hold it). No lock of its own: the installed elements are
-// touched by Init (before the server serves) and by the post-add callback,
-// which the library runs for one creation at a time.
+// the resource hold it). The installed elements are touched by Init (before
+// the server serves), by the post-add callback, which the library runs for
+// one creation at a time, and by the manager's retry of standing changes:
+// one mutex guards them.
 class RootCaHandler : public RootCaHandlerInterface, public std::enable_shared_from_this<RootCaHandler> {
 public:
     using PncRootCaCertificateContainerObject = ZornServer::PncRootCaCertificateContainerObject;
@@ -38,6 +40,7 @@ public:
     void SetPncStateMachine(std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> stateMachine) override;
     // Installs the callbacks, then adds the element of an installed container.
     void Init() override;
+    void ShowInstalledContainer() override;
 
     // A creation passes when its "rootCertificateContainerRef" names an object
     // of the store; the field then holds the reference object.
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<ZornServer::PncRootCaCertificateContainers> m_rootCaContainers;
     // Held weakly: the manager holds this handler.
     std::weak_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_RCA> m_manager;
+    std::mutex m_mutex_installed;
     // Oldest first; one element between callbacks.
     std::deque<std::shared_ptr<PncRootCaCertificateContainerObject>> m_installed;
     std::shared_ptr<zorn::server::cdn::Certificates> m_cdnCertificates;

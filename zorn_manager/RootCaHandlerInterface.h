@@ -23,6 +23,10 @@ public:
     virtual void SetPncStateMachine(
         std::shared_ptr<pnc::pnc_service::pnc_sm_pnc::CStateMachinePnCIntf> stateMachine) = 0;
     virtual void Init() = 0;
+    // The token holds the container of an installation that was carried out
+    // after its answer (a standing change): its element shows it, as after an
+    // installation carried out at once or at start.
+    virtual void ShowInstalledContainer() = 0;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

@@ -138,7 +138,11 @@ void VehCertsHandler::CheckAuthenticTimeValidity() {
 
 void VehCertsHandler::setVehicvZornProperties(const std::shared_ptr<Element>& element) {
     const auto manager = Manager();
-    const bool installed = manager && manager->TEEVehicleCertificateStatus();
+    // An installation that stands under its record was answered as done: it
+    // is carried out as soon as the token allows, and no request of a new key
+    // pair may take its place.
+    const bool installed =
+        manager && (manager->TEEVehicleCertificateStatus() || manager->VehicleCertificateStands());
     switch (m_crtVehicleCertifState) {
         case Status::INIT:
         case Status::REQUEST_NEW:
@@ -501,6 +505,18 @@ void VehCertsHandler::StartWithAuthenticTime() {
         Notify(element);
     }
     updateVehicleCrtState();
+}
+
+void VehCertsHandler::ShowInstalledCertificate() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const auto manager = Manager();
+    if (m_crtVehicleCertifState != Status::PRESENT || !manager || !manager->TEEVehicleCertificateStatus()) {
+        return;
+    }
+    m_logger.LogInfo() << "[VehicleCertsHandler] The installed vehicle certificate is carried out: its dates and "
+                          "serial number are shown";
+    SetStartExpirationDateOnZorn();
+    SetVehicleCertificateSerialNumberOnZorn();
 }
 
 void VehCertsHandler::FactoryReset() {

@@ -65,6 +65,7 @@ public:
     void UpdatePNCVehCertifSigningRequestRef(std::string& reference) override;
     void Stop() override;
     void FactoryReset() override;
+    void ShowInstalledCertificate() override;
     void AuthentictimeMonitorUpdate(pnc::pnc_service::authentictime_monitor::EAuthentictimeEventType event) override;
 
 private:

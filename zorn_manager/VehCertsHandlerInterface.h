@@ -39,6 +39,10 @@ public:
     // element's references gone), and with authentic time the request starts
     // again.
     virtual void FactoryReset() = 0;
+    // The token holds the certificate of an installation that was carried out
+    // after its answer (a standing change): the element shows its dates and
+    // serial number, as after an installation carried out at once.
+    virtual void ShowInstalledCertificate() = 0;
 };
 
 }  // namespace pnc::pnc_zorn::resource_handlers

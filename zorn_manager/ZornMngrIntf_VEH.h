@@ -32,6 +32,9 @@ public:
     virtual std::string CreateCSRBrant(bool& ok) = 0;
     // True when vehicle data is installed in the token.
     virtual bool TEEVehicleCertificateStatus() = 0;
+    // True while the installation of a vehicle certificate, answered as
+    // installed, stands under its record until the token allows it.
+    virtual bool VehicleCertificateStands() = 0;
     virtual void GetCSRBrantContainer(std::string& container) = 0;
     // Stores the container in the certificate store (and under "csr" when `persist`) and
     // points the vehicle certificate element to it; an empty `location` (an error line,

@@ -12,6 +12,7 @@
 #include "platform/faults/TokenSyncFaultPoint.h"
 #include "platform/faults/UnsyncedObjectsFaultPoint.h"
 #include "platform/log/Logging.h"
+#include "platform/log/RepeatedTry.h"
 #include "platform/pkcs11/SoftHsmConfiguration.h"
 #include "platform/pkcs11/SoftHsmTokenFolder.h"
 #include "platform/pkcs11/SoftHsmTokenRecord.h"
@@ -23,6 +24,10 @@ namespace pnc::platform {
 namespace {
 
 ara::log::Logger& TokenFilesLogger() { return ara::log::CreateLogger("SHSM", "SoftHSM2 token files"); }
+
+// A medium that keeps failing fails each try of a standing change again,
+// which says once why.
+ara::log::RepeatedTry::Lines TokenFilesLines() { return ara::log::RepeatedTry::Lines(TokenFilesLogger()); }
 
 // An object file's bytes; empty when it cannot be read. An object file is a
 // few kilobytes; anything this large is none.
@@ -147,7 +152,7 @@ std::vector<std::string> SoftHsmTokenStore::MadeSince(const ObjectFileSnapshot& 
 bool SoftHsmTokenStore::Whole(const std::vector<std::string>& files) {
     for (const auto& file : files) {
         if (!SoftHsmTokenRecord(ReadObjectFile(file)).HoldsAttributes()) {
-            TokenFilesLogger().LogWarn() << "SoftHSM2 object file " << file << " is not whole on the disk";
+            TokenFilesLines().LogWarn() << "SoftHSM2 object file " << file << " is not whole on the disk";
             return false;
         }
     }
@@ -155,7 +160,7 @@ bool SoftHsmTokenStore::Whole(const std::vector<std::string>& files) {
 }
 
 bool SoftHsmTokenStore::NotSynced(const std::string& directory, int error) {
-    TokenFilesLogger().LogWarn() << "SoftHSM2 token folder " << directory << " cannot be synced: " << std::strerror(error);
+    TokenFilesLines().LogWarn() << "SoftHSM2 token folder " << directory << " cannot be synced: " << std::strerror(error);
     return false;
 }
 

@@ -153,7 +153,8 @@ TEST_F(FactoryResetSerialisationTest, NoActionRunsBetweenTheContractsRevocationA
         journal.Add("record rewritten");
     };
 
-    handler->FactoryResetData({});
+    bool factoryState = false;
+    handler->FactoryResetData({}, factoryState);
     ASSERT_NE(other, nullptr) << "the reset rewrote its record";
     other->Join();
     const std::vector<std::string> entries = journal.Entries();
@@ -196,7 +197,8 @@ TEST_F(FactoryResetSerialisationTest, AVehicleRequestStartedDuringTheResetBegins
         }
     };
 
-    handler->FactoryResetData({});
+    bool factoryState = false;
+    handler->FactoryResetData({}, factoryState);
     journal.Add("reset returned");
     ASSERT_NE(timer_thread, nullptr) << "the reset rewrote its record";
     timer_thread->Join();

@@ -258,9 +258,11 @@ TEST_F(RecordedChangesTest, ARecordTheStoreKeepsNeverUndoesALaterChangeOfItsObje
         {"a factory reset, then a new vehicle certificate",
          [&] {
              const auto handler = std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records);
+             bool factoryState = false;
              handler->FactoryResetData({{"pncVehCertifStatus", ara::per::KvsType(std::uint8_t{0})},
                                         {"fct_rst", ara::per::KvsType("2030-06-01T12:00:00.000+00:00")},
-                                        {"csr", ara::per::KvsType()}});
+                                        {"csr", ara::per::KvsType()}},
+                                       factoryState);
          },
          "factory reset",
          [&] {
@@ -431,7 +433,9 @@ TEST_F(RecordedChangesTest, ARemovalOfTheVehicleDataTakesTheStagedCertificateOfE
         {"a vehicle deletion", [&] { EXPECT_EQ(Revoke(Type::E_RDT_AllVehicleData)->GetErrorType(), 0); }},
         {"a factory reset",
          [&] {
-             std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records)->FactoryResetData({});
+             bool factoryState = false;
+             std::make_shared<Handler>(journaling_wrapper, credential_store, timer, records)
+                 ->FactoryResetData({}, factoryState);
          }},
     };
     for (const auto& c : cases) {

@@ -49,6 +49,8 @@ protected:
     Strings Listed(const std::string& kind) const { return ListedLabels(Pkcs11ToolObjects(token), kind, "5_"); }
 
     std::shared_ptr<pnc::test::FakePrivacyProvider> privacy = std::make_shared<pnc::test::FakePrivacyProvider>();
+    // What the reset made of the credentials, as its answer tells.
+    bool factoryState = false;
 };
 
 TEST_F(FactoryResetTest, RemovesContractsAndVehicleDataAndTheStateMachineFollows) {
@@ -57,7 +59,8 @@ TEST_F(FactoryResetTest, RemovesContractsAndVehicleDataAndTheStateMachineFollows
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_TRUE(handler->FactoryResetData({}));
+    EXPECT_TRUE(handler->FactoryResetData({}, factoryState));
+    EXPECT_TRUE(factoryState);
     EXPECT_TRUE(capture.Contains(kSucceeded));
     EXPECT_EQ(capture.Count(kRevoked), 2u);
     EXPECT_EQ(Listed("Certificate"), (Strings{"5_11", "5_21"})) << "only the root CAs stay";
@@ -68,7 +71,8 @@ TEST_F(FactoryResetTest, RemovesContractsAndVehicleDataAndTheStateMachineFollows
 TEST_F(FactoryResetTest, WithoutTheStateMachinesRoutineBothRevocationsRunAndItFails) {
     token.SeedVehicle(0);
     const auto handler = MakeHandler();
-    EXPECT_FALSE(handler->FactoryResetData({}));
+    EXPECT_FALSE(handler->FactoryResetData({}, factoryState));
+    EXPECT_TRUE(factoryState) << "the credentials are gone all the same";
     EXPECT_EQ(capture.Count(kRevoked), 2u);
     EXPECT_TRUE(capture.Contains(kFailed));
     EXPECT_EQ(Listed("Private Key"), Strings{});
@@ -86,7 +90,8 @@ TEST_F(FactoryResetTest, AContractRevocationTheTokenStopsHalfwayStandsAndTheVehi
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_TRUE(handler->FactoryResetData({}));
+    EXPECT_TRUE(handler->FactoryResetData({}, factoryState));
+    EXPECT_TRUE(factoryState);
     EXPECT_TRUE(capture.Contains(kSucceeded));
     EXPECT_EQ(capture.Count(kRevoked), 2u);
     EXPECT_TRUE(capture.Contains(kRecomputed));
@@ -102,7 +107,8 @@ TEST_F(FactoryResetTest, AFailedVehicleRevocationStillTellsTheStateMachine) {
     const auto machine = WiredStateMachine(handler);
     ASSERT_EQ(machine->GetCurrentState(), State::ESMPncStatus_PnC_Ready_and_Active);
 
-    EXPECT_FALSE(handler->FactoryResetData({}));
+    EXPECT_FALSE(handler->FactoryResetData({}, factoryState));
+    EXPECT_FALSE(factoryState);
     EXPECT_TRUE(capture.Contains(kFailed));
     EXPECT_EQ(capture.Count(kRevoked), 1u);
     EXPECT_TRUE(capture.Contains(kRecomputed));

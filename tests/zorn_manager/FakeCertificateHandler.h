@@ -48,16 +48,20 @@ public:
     bool TEEExist_AtLeastOneRootCACertificatesInstalled_V2G_PE() const override { return rootCaInstalled; }
     bool TEEExist_ValidVehicleData() const override { return vehicleData; }
     bool TEEExist_InstalledVehicleData() const override { return vehicleData; }
-    bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values) override {
+    bool FactoryResetData(const pnc::pnc_common::TokenChangeRecords::Values& values, bool& factoryState) override {
         ++factoryResets;
         resetValues = values;
         if (revocationSucceeds) {
             contractSlots.clear();
             vehicleData = false;
         }
+        factoryState = contractSlots.empty() && !vehicleData;
         return revocationSucceeds;
     }
-    bool FactoryResetStands() const override { return false; }
+    std::optional<pnc::pnc_common::TokenChangeRecords::Values> StandingFactoryReset() const override {
+        return std::nullopt;
+    }
+    bool VehicleCertificateStands() const override { return false; }
     bool FinishStandingChanges() const override { return false; }
     std::set<pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ImplementationInterface::
                  EPncAuthenticationDataBaseType>

@@ -71,6 +71,7 @@ public:
         return ok ? Publish("container " + std::to_string(++m_made)) : "";
     }
     bool TEEVehicleCertificateStatus() override { return vehicleData; }
+    bool VehicleCertificateStands() override { return false; }
     void GetCSRBrantContainer(std::string& container) override { container = storedContainer; }
     void StoreCSRBrantContainerToCdnPersistence(const std::string& container, std::string& location,
                                                 bool persist) override {

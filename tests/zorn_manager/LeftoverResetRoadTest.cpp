@@ -1,11 +1,13 @@
 // A factory reset that the token refused and whose record the store kept,
 // carried out by the next change of credentials that the record names: the
 // contract road (ContractRoad) with the records in the real store, which
-// refuses the reset record's removal once.
+// refuses the reset record's removal once, and the token's removals failing
+// on the medium (SystemCallFaults) while the reset is answered.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "tests/certificate_handler/RefusingRecords.h"
+#include "tests/common/BoundedThread.h"
+#include "tests/common/SystemCallFaults.h"
 #include "tests/zorn_manager/ContractRoad.h"
 
 namespace pnc::test {
@@ -21,6 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
+
+const std::string kResetComplete = "Token change of factory reset was interrupted: it is complete";
 
 class LeftoverResetRoad : public ContractRoad {
 public:
@@ -34,16 +40,16 @@ public:
         const auto location = answer.headers.find("location");
         return location != answer.headers.end() ? location->second : std::string();
     }
-    std::string RequestAVehicleCertificate() {
-        EXPECT_EQ(Request("POST", VehiclePath(), R"({"pncVehicleCertificateState":"requestNew"})").status, 200);
+    // The vehicle road asks for a certificate as after a reset: the request
+    // it made when the reset was answered failed, and it tries again.
+    std::string AwaitTheVehicleRoadsNextRequest() {
+        EXPECT_TRUE(Eventually([&] { return capture.Contains(kResetComplete); }, 10s));
         return std::string();
     }
-    // The validity check two weeks before the vehicle certificate expires:
-    // the road requests its renewal itself, its element still showing the
-    // certificate.
-    std::string RenewTheVehicleCertificate() {
-        SetAuthenticTime(store_test::AuthenticTime{2049, 12, 17, 0, 0, 0});
-        manager->Update();
+    // A charging session has a challenge signed with the vehicle key.
+    std::string SignAChallenge() {
+        std::vector<std::uint8_t> challenge(32, 0x5A);
+        EXPECT_FALSE(cch->SignChlg_SignTheCertificate(false, challenge)) << "the reset removed the vehicle key";
         return std::string();
     }
 
@@ -51,20 +57,25 @@ protected:
     void SetUp() override {
         SeedCaptureCredentials();
         token.SeedContract(4);
-        // A requested certificate's container is made at once.
+        // A requested certificate's container is made at once, and a failed
+        // request tried again only when the change asks for it.
         vehiclePeriods.keyPairInstallationDelay = 0ms;
+        vehiclePeriods.idleCreateCSRBrantContainer = roadRetry;
+        // What a signing carries out is published at the retry's next period.
+        standingChangesRetry = 1s;
         records = refusing;
         Start();
     }
+    void TearDown() override { SystemCallFaults::Stop(); }
 
     std::string VehiclePath() const {
         return merged->GetVehicleCertsContainer()->GetPncVehicleCertificateObjects().front()->GetUri().ToString();
     }
     nlohmann::json Vehicle() const { return Request("GET", VehiclePath()).body; }
-    // The vehicle element once it has left `state`, or as it is after 30 s.
-    nlohmann::json VehicleAfter(const std::string& state) const {
+    // The vehicle element once it shows `state`, or as it is after 30 s.
+    nlohmann::json VehicleIn(const std::string& state) const {
         auto element = Vehicle();
-        for (int tries = 0; tries < 300 && element["pncVehicleCertificateState"] == state; ++tries) {
+        for (int tries = 0; tries < 300 && element["pncVehicleCertificateState"] != state; ++tries) {
             std::this_thread::sleep_for(100ms);
             element = Vehicle();
         }
@@ -73,39 +84,58 @@ protected:
 
     std::shared_ptr<action_test::RefusingRecords> refusing =
         std::make_shared<action_test::RefusingRecords>(persistence);
+    std::chrono::milliseconds roadRetry = 1h;
 };
 
 struct Change {
     const char* name;
     std::string (LeftoverResetRoad::*run)();
+    // The vehicle road's wait before it tries a failed request again.
+    std::chrono::milliseconds roadRetry = 1h;
 };
 
 void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 
-class LeftoverResetRoadTest : public LeftoverResetRoad, public ::testing::WithParamInterface<Change> {};
+class LeftoverResetRoadTest : public LeftoverResetRoad, public ::testing::WithParamInterface<Change> {
+protected:
+    void SetUp() override {
+        roadRetry = GetParam().roadRetry;
+        LeftoverResetRoad::SetUp();
+    }
+};
 
-// The reset removes nothing (the token refuses the removal of the contracts'
-// certificates) and its record stays, so the reset stands and is answered as
-// carried out; the change that carries it out removes contract 4 and the
-// vehicle data before its own work. Each element shows what the token holds
-// afterwards, the change's own element what the change published, and the
-// reset element the reset that is now complete.
+// The reset removes nothing (the token refuses its removals, and so those
+// of the vehicle road's request that follows it) and its record stays, so
+// the reset stands and is answered as carried out: from then on it shows as
+// carried out, though the token holds everything. The change that carries it
+// out removes contract 4 and the vehicle data before its own work. Each
+// element shows what the token holds afterwards, the change's own element
+// what the change published, and the reset element the reset that is now
+// complete.
 TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
     ASSERT_EQ(ContractNames(), Strings{"4"});
     ASSERT_EQ(Vehicle()["pncVehicleCertificateState"], "successful") << Vehicle().dump();
     ASSERT_TRUE(Vehicle().contains("vehicleCertificateId"));
 
     refusing->refused_removal = "factory reset";
-    journaling_wrapper->refuse_certificate_lists = true;
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), 1, true);
     const auto reset = Request("POST", ResetPath(), R"({"isFactoryDefault":true})");
-    journaling_wrapper->refuse_certificate_lists = false;
     ASSERT_EQ(reset.status, 200);
     ASSERT_EQ(reset.body["isFactoryDefault"], true) << "the reset stands under the record the store kept";
-    ASSERT_EQ(ContractNames(), Strings{"4"}) << "the token refused the reset";
     ASSERT_EQ(persistence->TokenChanges()->count("factory reset"), 1u);
+    EXPECT_EQ(ContractNames(), Strings{}) << "a reset that stands shows as carried out";
+    for (const char* field : {"vehicleCertificateId", "startDate", "expirationDate"}) {
+        EXPECT_FALSE(Vehicle().contains(field)) << field << " of the certificate the reset removes";
+    }
+    EXPECT_NE(Vehicle()["pncVehicleCertificateState"], "successful");
+    // The credential store's own view of the token, which the views no
+    // longer show.
+    std::string emaid;
+    ASSERT_TRUE(credential_store->GetContract_Emaid_impl(4, emaid)) << "the token refused the reset";
+    SystemCallFaults::Stop();
 
     const std::string own = (this->*GetParam().run)();
-    EXPECT_TRUE(capture.Contains("Token change of factory reset was interrupted: it is complete"));
+    EXPECT_TRUE(capture.Contains(kResetComplete));
     EXPECT_EQ(persistence->TokenChanges()->count("factory reset"), 0u);
     EXPECT_TRUE(SlotObjects(4).empty());
     EXPECT_FALSE(token.Contains("5_70", Botan::PKCS11::ObjectClass::Certificate));
@@ -120,7 +150,7 @@ TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
     EXPECT_EQ(resetElement.value("lastReset", ""), StoredValue("fct_rst")) << "the time the reset was accepted";
     EXPECT_FALSE(StoredValue("fct_rst").empty());
     // Requested anew as after a reset, or by the change itself.
-    const auto vehicle = VehicleAfter("requestNew");
+    const auto vehicle = VehicleIn("csrPending");
     EXPECT_EQ(vehicle["pncVehicleCertificateState"], "csrPending") << vehicle.dump();
     for (const char* field : {"vehicleCertificateId", "startDate", "expirationDate"}) {
         EXPECT_FALSE(vehicle.contains(field)) << field << " of the removed certificate: " << vehicle.dump();
@@ -130,8 +160,8 @@ TEST_P(LeftoverResetRoadTest, TheElementsOfWhatItRemovedGo) {
 INSTANTIATE_TEST_SUITE_P(
     CarriedOutBy, LeftoverResetRoadTest,
     ::testing::Values(Change{"AContractInstallation", &LeftoverResetRoad::InstallAContract},
-                      Change{"AVehicleCertificateRequest", &LeftoverResetRoad::RequestAVehicleCertificate},
-                      Change{"ARenewalOfTheVehicleCertificate", &LeftoverResetRoad::RenewTheVehicleCertificate}),
+                      Change{"TheVehicleRoadsNextRequest", &LeftoverResetRoad::AwaitTheVehicleRoadsNextRequest, 1s},
+                      Change{"ASigning", &LeftoverResetRoad::SignAChallenge}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 }  // namespace

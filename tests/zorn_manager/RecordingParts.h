@@ -151,6 +151,7 @@ public:
         Note("SetPncStateMachine");
     }
     void Init() override { Note("Init"); }
+    void ShowInstalledContainer() override { Note("ShowInstalledContainer"); }
 };
 
 class RecordingContractsHandler : public pnc_zorn::resource_handlers::ContractHandlerInterface,
@@ -166,6 +167,7 @@ public:
     void SetPncStateMachine(std::shared_ptr<pnc_service::pnc_sm_pnc::CStateMachinePnCIntf>) override {
         Note("SetPncStateMachine");
     }
+    void ShowInstalledContracts() override { Note("ShowInstalledContracts"); }
 };
 
 class RecordingVehCertsHandler : public pnc_zorn::resource_handlers::VehCertsHandlerInterface,
@@ -190,6 +192,7 @@ public:
     }
     void Stop() override { Note("Stop"); }
     void FactoryReset() override { Note("FactoryReset"); }
+    void ShowInstalledCertificate() override { Note("ShowInstalledCertificate"); }
 };
 
 class RecordingGeneralHandler : public pnc_zorn::resource_handlers::GeneralHandlerInterface, RecordingHandler {

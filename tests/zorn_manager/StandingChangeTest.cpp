@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/any.hpp>
+
+#include "common/CommonRoutineActionType.h"
 #include "crypto/TeeConnectionScope.h"
 #include "crypto/TokenChange.h"
 #include "crypto/TokenChangeRecovery.h"
@@ -37,6 +41,43 @@ using namespace std::chrono_literals;
 using pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope;
 
 const std::string kCaptureEmaid = "UKSWI123456789A";
+
+// The token's folder held as pnc-app holds it. Displace moves it away and
+// puts a copy in its place, as a user may; the folder is put back at the end.
+class HeldTokenFolder {
+public:
+    explicit HeldTokenFolder(const provisioning::FreshToken& token)
+        : path(platform::SoftHsmConfiguration::TokenDirectoryIn(token.ConfigFile()).value_or("")),
+          moved(path + ".moved"),
+          m_hold(path) {}
+    ~HeldTokenFolder() {
+        if (m_displaced) {
+            std::filesystem::remove_all(path);
+            std::filesystem::rename(moved, path);
+        }
+    }
+    HeldTokenFolder(const HeldTokenFolder&) = delete;
+    HeldTokenFolder& operator=(const HeldTokenFolder&) = delete;
+
+    bool Held() const { return !path.empty() && m_hold.Held(); }
+    void Displace() {
+        std::filesystem::rename(path, moved);
+        std::filesystem::copy(moved, path, std::filesystem::copy_options::recursive);
+        m_displaced = true;
+    }
+    // The line of a try that finds the folder displaced.
+    std::string HeldBack() const {
+        return "Token changes that stand under their records are held back: the token folder " + path +
+               " no longer names the folder this process holds, which is now " + moved + "; the token is not changed";
+    }
+
+    const std::string path;
+    const std::string moved;
+
+private:
+    const platform::SoftHsmTokenLock m_hold;
+    bool m_displaced = false;
+};
 
 class StandingChangeTest : public ContractRoad {
 protected:
@@ -350,35 +391,85 @@ TEST_F(StandingChangeTest, AnUnreadableRecordIsReportedOnceAndNeverTried) {
 
 // The token folder moved away and a copy put in its place while a
 // replacement stands: the process carries the change out into neither, as
-// no other change of the token, and says why.
-TEST_F(StandingChangeTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceOfTheHeldFolder) {
-    namespace fs = std::filesystem;
-    const std::string tokens = platform::SoftHsmConfiguration::TokenDirectoryIn(token.ConfigFile()).value_or("");
-    ASSERT_FALSE(tokens.empty());
-    const platform::SoftHsmTokenLock hold(tokens);
-    ASSERT_TRUE(hold.Held());
-    // No timed retry comes before the folder is swapped: the signing below
-    // is the first try after it.
-    standingChangesRetry = 1h;
+// no other change of the token, and says why, once and at warn: at the first
+// try after the swap, and so after tries in vain before it, whose lines the
+// later tries of the same records said again only at debug.
+struct DisplacedFolderCase {
+    const char* name;
+    // The retry's first wait, and the tries before and after the swap.
+    std::chrono::milliseconds retry;
+    std::size_t triesBefore;
+    std::size_t triesAfter;
+};
+
+void PrintTo(const DisplacedFolderCase& each, std::ostream* out) { *out << each.name; }
+
+class DisplacedFolderTest : public StandingChangeTest, public ::testing::WithParamInterface<DisplacedFolderCase> {};
+
+TEST_P(DisplacedFolderTest, AStandingChangeIsNotCarriedOutIntoACopyPutInThePlaceOfTheHeldFolder) {
+    HeldTokenFolder folder(token);
+    ASSERT_TRUE(folder.Held());
+    standingChangesRetry = GetParam().retry;
     Start();
     EXPECT_EQ(ReplaceWhileRemovalsFail(2), "present");
     ASSERT_EQ(StandingRecords(), 1u);
-    const std::string moved = tokens + ".moved";
-    fs::rename(tokens, moved);
-    fs::copy(moved, tokens, fs::copy_options::recursive);
+    ASSERT_TRUE(Eventually([&] { return Tries() >= GetParam().triesBefore; }, 10s)) << "tried again in vain";
+    folder.Displace();
     SystemCallFaults::Stop();
     const auto copyBefore = SortedSlotObjects();
+    const std::size_t before = Tries();
 
     std::vector<std::uint8_t> challenge(32, 0x5A);
     cch->SignChlg_SignTheCertificate(false, challenge);
+    EXPECT_TRUE(Eventually([&] { return Tries() >= before + GetParam().triesAfter; }, 10s));
 
+    std::size_t said = 0;
+    for (const auto& line : capture.Lines()) {
+        if (line.text == folder.HeldBack()) {
+            ++said;
+            EXPECT_EQ(line.level, ara::log::LogLevel::kWarn);
+        }
+    }
+    EXPECT_EQ(said, 1u);
     EXPECT_EQ(StandingRecords(), 1u);
     EXPECT_EQ(SortedSlotObjects(), copyBefore) << "the copy was changed";
-    EXPECT_TRUE(capture.Contains("CCHProxyActionsVisitor: the token folder " + tokens +
-                                 " no longer names the folder this process holds, which is now " + moved +
-                                 "; the token is not changed"));
-    fs::remove_all(tokens);
-    fs::rename(moved, tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tried, DisplacedFolderTest,
+    // No timed retry comes before the folder is swapped: the signing is the
+    // first try after it. Or tries in vain every 100 ms and more, twice
+    // before the swap and twice after it.
+    ::testing::Values(DisplacedFolderCase{"AtTheFirstTry", 1h, 0, 1},
+                      DisplacedFolderCase{"AfterTriesInVain", 100ms, 2, 2}),
+    [](const ::testing::TestParamInfo<DisplacedFolderCase>& info) { return std::string(info.param.name); });
+
+// A reset that the token stops once it has begun stands when its lock ends;
+// the medium works again and a signing carries the reset out before the
+// state machine has recomputed its state. What the reset did was decided
+// under the lock that made it: it is answered, and logged, as carried out.
+TEST_F(StandingChangeTest, AResetsAnswerIsDecidedUnderTheLockThatMadeIt) {
+    token.SeedContract(4);
+    // No timed retry: the signing is the one that carries the reset out.
+    standingChangesRetry = 1h;
+    Start();
+    cch->RegisterCallbackRoutine(pnc::pnc_utilities::COMMON_ROUTINE_ACTION_TYPE::E_CRAT_FactoryResetTrigger,
+                                 boost::any(std::function<bool()>([&] {
+                                     SystemCallFaults::Stop();
+                                     std::vector<std::uint8_t> challenge(32, 0x5A);
+                                     cch->SignChlg_SignTheCertificate(false, challenge);
+                                     return true;
+                                 })));
+    SystemCallFaults::Fail(SystemCallFaults::Call::kObjectRemoval, EIO, token.Directory(), 4, true);
+
+    EXPECT_EQ(Reset(), true);
+
+    EXPECT_EQ(StandingRecords(), 0u) << "the signing carried the reset out";
+    EXPECT_TRUE(capture.Contains("CContractsCertificatesHandler::FactoryResetData - SUCCESSFULLY"));
+    EXPECT_TRUE(SlotObjects(3).empty());
+    EXPECT_TRUE(SlotObjects(4).empty());
+    EXPECT_FALSE(HoldsVehicleKey());
+    EXPECT_TRUE(ContractNames().empty());
 }
 
 }  // namespace

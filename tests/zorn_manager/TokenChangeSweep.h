@@ -124,17 +124,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-private:
     // Every credential object gone, then the EVerest capture's vehicle key
     // and V2G root; no stored request, status, reset or container id.
     void Base();
-    // Runs the road once with the fault at step k of the path; whether the
-    // fault came (the path had a k-th step of its kind). What stands is
-    // added to `tally`.
-    bool RunOnce(const Road& road, Path path, const Fault& fault, unsigned k, unsigned record_write,
-                 std::vector<Stands>& tally);
-    // The first write of the road's change after which its record is stored.
-    unsigned RecordWrite(const Road& road);
     // A process begins: it holds a use of the token connection for its life,
     // so that SoftHSM2 reads its files once, at the process's first use.
     void BeginProcess();
@@ -144,11 +136,21 @@ private:
     void Recover();
     // The names of the change records the store holds.
     std::vector<std::string> RecordNames() const;
+    // The fault set to come at step k of the change or the recovery, and
+    // whether it came.
     void Arm(const Fault& fault, platform::WriteFaultPoint::Scope scope, unsigned k) const;
     static bool Came(const Fault& fault, unsigned k);
     // The token works again, as after a restart.
     static void Disarm();
 
+private:
+    // Runs the road once with the fault at step k of the path; whether the
+    // fault came (the path had a k-th step of its kind). What stands is
+    // added to `tally`.
+    bool RunOnce(const Road& road, Path path, const Fault& fault, unsigned k, unsigned record_write,
+                 std::vector<Stands>& tally);
+    // The first write of the road's change after which its record is stored.
+    unsigned RecordWrite(const Road& road);
     std::optional<pnc_service::pnc_contr_certif::pnc_contr_certif_impl_botan_nuva::TeeConnectionScope>
         m_process_connection;
 };

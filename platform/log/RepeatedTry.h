@@ -3,24 +3,26 @@
 #include "platform/log/LogStream.h"
 #include "platform/log/Logger.h"
 
-namespace pnc::pnc_common {
+namespace ara::log {
 
 // Marks, for its life, the work of its thread as a try that repeats one which
-// failed with the same token change records: the lines that say why a token
-// change fails say what the failed try said before, and are written at debug
+// failed the same way (the same token change records, tried again while the
+// medium keeps failing): the lines that say why it fails, whichever layer
+// writes them, say what the failed try said before, and are written at debug
 // level. Lines of other threads, and lines that tell of a step made, are not
 // touched.
 class RepeatedTry {
 public:
-    // The warn and error lines of a logger that say why a change fails.
+    // The warn and error lines of a logger that a repeated try says again:
+    // why it fails, and what it finds before.
     class Lines {
     public:
-        explicit Lines(const ara::log::Logger& logger) : m_logger(logger) {}
-        ara::log::LogStream LogWarn() const;
-        ara::log::LogStream LogError() const;
+        explicit Lines(const Logger& logger) : m_logger(logger) {}
+        LogStream LogWarn() const;
+        LogStream LogError() const;
 
     private:
-        const ara::log::Logger& m_logger;
+        const Logger& m_logger;
     };
 
     explicit RepeatedTry(bool repeats);
@@ -33,4 +35,4 @@ private:
     bool m_outer;
 };
 
-}  // namespace pnc::pnc_common
+}  // namespace ara::log
