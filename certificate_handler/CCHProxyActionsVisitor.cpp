@@ -8,8 +8,6 @@
 
 namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 
-using namespace pnc_contr_certif_act;
-
 CCHProxyActionsVisitor::CCHProxyActionsVisitor(token)
     : m_logger(ara::log::CreateLogger("PAV1", "CCH Proxy Actions Visitor")) {}
 
@@ -53,28 +51,14 @@ bool CCHProxyActionsVisitor::HoldsTokenFolder() {
     return false;
 }
 
-template <typename Action>
-bool CCHProxyActionsVisitor::ExecuteActionT(Action& action, bool changes_token) {
+bool CCHProxyActionsVisitor::Run(const Work& work, bool changes_token) {
     std::lock_guard<std::recursive_mutex> execution(m_mutex_execution);
     auto* visitor = DefaultVisitor();
-    const bool result =
-        visitor != nullptr && (!changes_token || HoldsTokenFolder()) && visitor->ExecuteAction(action);
+    const bool result = visitor != nullptr && (!changes_token || HoldsTokenFolder()) && work(*visitor);
     if (!result) {
         m_logger.LogInfo() << "CCHProxyActionsVisitor::ExecuteActionT FAILED";
     }
     return result;
 }
-
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallRootCACrtContainer& action) { return ExecuteActionT(action, true); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_CreateVehicleCSR& action) { return ExecuteActionT(action, true); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_SignMsgWith_ECU_PK& action) { return ExecuteActionT(action, false); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallVehicleCertificate& action) { return ExecuteActionT(action, true); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_InstallContract& action) { return ExecuteActionT(action, true); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateCrtProvServChain& action) {
-    return ExecuteActionT(action, false);
-}
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_RevocationData& action) { return ExecuteActionT(action, true); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateFragments& action) { return ExecuteActionT(action, false); }
-bool CCHProxyActionsVisitor::ExecuteAction(CCHAct_ContrValidateSignature& action) { return ExecuteActionT(action, false); }
 
 }  // namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "app/SingletonTokenCTOR.h"
-#include "certificate_handler/CCH_ActionExecutionInterface.h"
+#include "certificate_handler/CCH_ActionVisitor.h"
 #include "crypto/CCH_ImplementationInterface.h"
 #include "crypto/CCryptoLibraryWrapperBotan_new_NUVA_Intf.h"
 #include "crypto/TokenChangeRecords.h"
@@ -21,7 +22,7 @@ namespace pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_vis {
 // the credential store's locks inside the execution mutex. The execution
 // mutex is recursive, so that a thread holding it for a sequence of actions
 // (Exclusive) runs its own actions inside.
-class CCHProxyActionsVisitor : public pnc_contr_certif_intf::CCH_ActionExecutionInterface,
+class CCHProxyActionsVisitor : public pnc_contr_certif_intf::CCH_ActionVisitor<CCHProxyActionsVisitor>,
                                public pnc_common::templates::singletons::SingletonTokenCTOR<CCHProxyActionsVisitor> {
 public:
     using CryptoWrapper = std::shared_ptr<pnc_common::CCryptoLibraryWrapperBotan_new_NUVA_Intf>;
@@ -46,25 +47,36 @@ public:
     // them change the token as one.
     std::unique_lock<std::recursive_mutex> Exclusive();
 
-    // False, with "CCHProxyActionsVisitor::ExecuteActionT FAILED", when the
-    // resources are not set (the action is then not run) or the work failed.
-    // An action that changes the token is not run either, with one error
-    // line naming both folders, once the token folder that this process
-    // holds is no longer the one its path names (SoftHsmTokenLock::Displaced):
-    // SoftHSM2 would write the folder in its place.
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_CreateVehicleCSR& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallVehicleCertificate& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_InstallContract& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateCrtProvServChain& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_RevocationData& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateFragments& action) override;
-    bool ExecuteAction(pnc_contr_certif_act::CCHAct_ContrValidateSignature& action) override;
-
 private:
+    using Work = std::function<bool(pnc_contr_certif_intf::CCH_ActionExecutionInterface& visitor)>;
+
+    friend class pnc_contr_certif_intf::CCH_ActionVisitor<CCHProxyActionsVisitor>;
+
     template <typename Action>
-    bool ExecuteActionT(Action& action, bool changes_token);
+    bool Visit(Action& action) {
+        return Run([&action](pnc_contr_certif_intf::CCH_ActionExecutionInterface& visitor) {
+            return visitor.ExecuteAction(action);
+        }, ChangesToken(action));
+    }
+    // Whether an action writes the token; those that only read it, or check
+    // what it was handed, run also while the token folder is displaced.
+    template <typename Action>
+    static bool ChangesToken(const Action&) {
+        return true;
+    }
+    static bool ChangesToken(const pnc_contr_certif_act::CCHAct_SignMsgWith_ECU_PK&) { return false; }
+    static bool ChangesToken(const pnc_contr_certif_act::CCHAct_ContrValidateCrtProvServChain&) { return false; }
+    static bool ChangesToken(const pnc_contr_certif_act::CCHAct_ContrValidateFragments&) { return false; }
+    static bool ChangesToken(const pnc_contr_certif_act::CCHAct_ContrValidateSignature&) { return false; }
+    // The work of an action on the default visitor, under the execution
+    // mutex. False, with "CCHProxyActionsVisitor::ExecuteActionT FAILED",
+    // when the resources are not set (the work then does not run) or the
+    // work failed. Work that changes the token does not run either, with one
+    // error line naming both folders, once the token folder that this
+    // process holds is no longer the one its path names
+    // (SoftHsmTokenLock::Displaced): SoftHSM2 would write the folder in its
+    // place.
+    bool Run(const Work& work, bool changes_token);
     // Whether the token folder held is still the one SoftHSM2 writes; one
     // error line when not. Every action that changes the token asks first.
     bool HoldsTokenFolder();

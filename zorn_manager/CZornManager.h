@@ -33,7 +33,6 @@
 #include "zorn_manager/ZornMngrIntf_CNTR.h"
 #include "zorn_manager/ZornMngrIntf_FRH.h"
 #include "zorn_manager/ZornMngrIntf_GEN.h"
-#include "zorn_manager/ZornMngrIntf_MRGDSV.h"
 #include "zorn_manager/ZornMngrIntf_RCA.h"
 #include "zorn_manager/ZornMngrIntf_UNKN.h"
 #include "zorn_manager/ZornMngrIntf_VEH.h"
@@ -49,7 +48,7 @@ namespace pnc::pnc_zorn::mngr {
 // The zorn manager (component kind 4): owns the certificate store "cdn", the
 // main server "pnc_zorn" and the resource handlers, hands every handler what
 // it needs, starts both servers during its initialisation and offers each
-// handler, and each server, a narrow interface of its own.
+// handler, and the store, a narrow interface of its own.
 //
 // Start order: "cdn" first, with its path taken before any handler runs its
 // Init (handlers read it); then every handler's Init; only then "pnc_zorn",
@@ -71,7 +70,6 @@ class CZornManager : public pnc::CPnCFacadeComponent,
                      public ZornMngrIntf_VEH,
                      public ZornMngrIntf_CDN,
                      public ZornMngrIntf_GEN,
-                     public ZornMngrIntf_MRGDSV,
                      public pnc::pnc_service::pnc_privacy_mode_mdt::PrivacyModeObserverIntf {
 public:
     using CCH_ManagerInterface = pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_intf::CCH_ManagerInterface;

@@ -25,10 +25,6 @@ MergedServer::MergedServer(const std::string& name, const std::string& configura
 
 MergedServer::~MergedServer() { m_logger.LogInfo() << "~MergedServer()"; }
 
-void MergedServer::SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_MRGDSV> manager) {
-    m_manager = std::move(manager);
-}
-
 std::shared_ptr<ZornServer::Resets> MergedServer::GetFactoryResetsResource() {
     return FromServer(&ZornServer::GetFactoryResetResets);
 }

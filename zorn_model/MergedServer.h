@@ -8,10 +8,6 @@
 #include "zorn_model/MergedServerInterface.h"
 #include "zorn_model/ZornServer.h"
 
-namespace pnc::pnc_zorn::mngr {
-class ZornMngrIntf_MRGDSV;
-}
-
 namespace pnc::pnc_zorn::merged_zorn {
 
 // Owns the zorn server "pnc_zorn" (ZornServer), starts it with the versions
@@ -30,9 +26,6 @@ public:
                  const std::function<void(ZornServer&)>& initialisation);
     // Does not stop the server.
     ~MergedServer() override;
-
-    // Kept only; nothing calls it.
-    void SetManager(std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_MRGDSV> manager);
 
     std::shared_ptr<ZornServer::Resets> GetFactoryResetsResource() override;
     std::shared_ptr<ZornServer::PncRootCaCertificateContainers> GetRootCaContainer() override;
@@ -56,7 +49,6 @@ private:
 
     std::shared_ptr<ZornServer> m_server;
     ara::log::Logger& m_logger;
-    std::shared_ptr<pnc::pnc_zorn::mngr::ZornMngrIntf_MRGDSV> m_manager;
 };
 
 }  // namespace pnc::pnc_zorn::merged_zorn

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A tool's command line as a user meets it: --help, usage errors and exit
-# statuses, one table per tool. Usage: command_line_test.sh TOOL PATH
-# [MAIN.o], where MAIN.o is the tool's main compiled as in a build without
-# fault points, whose usage names no test setting.
+# statuses, one table per tool (scripts/run among them). Usage:
+# command_line_test.sh TOOL PATH [MAIN.o], where MAIN.o is the tool's main
+# compiled as in a build without fault points, whose usage names no test
+# setting.
 set -uo pipefail
 name=$1
 tool=$2
@@ -117,10 +118,16 @@ case $name in
     expect 0 out "usage: pnc-app" -- --help
     expect 0 out "PNC_REST_SECRET_FILE" -- -h
     expect 0 out "SOFTHSM2_CONF" -- --help
-    # Every setting of the README's table is in the usage too.
-    readme=$(dirname "$(readlink -f "$0")")/../../README.md
-    settings=$(sed -n '/^## Settings/,/^## /p' "$readme" | sed -n 's/^| \([^|]*\)|.*/\1/p' | grep -o '`[A-Z0-9_]*`' | tr -d '`')
-    [[ -n $settings ]] || { echo "FAILED: no settings found in $readme" >&2; failures=$((failures + 1)); }
+    # Every setting of the README's table, and of the test settings' table of
+    # docs/testing.md, is in the usage too (this build has the fault points).
+    repository=$(dirname "$(readlink -f "$0")")/../..
+    settings=$( (sed -n '/^## Settings/,/^## /p' "$repository/README.md"
+                 sed -n '/^## Test settings/,/^## /p' "$repository/docs/testing.md") |
+                 sed -n 's/^| \([^|]*\)|.*/\1/p' | grep -o '`[A-Z0-9_]*`' | tr -d '`')
+    for table in PNC_DATA_DIR PNC_TEST_EXIT_AFTER_WRITE; do
+      grep -qx "$table" <<< "$settings" ||
+        { echo "FAILED: no $table in the tables of settings: $settings" >&2; failures=$((failures + 1)); }
+    done
     for setting in $settings; do
       expect 0 out "$setting" -- --help
     done
@@ -128,11 +135,25 @@ case $name in
     expect 2 err "unexpected argument \"now\"" -- --help now
     [[ -z $(ls -A folder) ]] || { echo "FAILED: pnc-app started: $(ls -A folder)" >&2; failures=$((failures + 1)); }
     ;;
+  scripts/run)
+    # A copy in a clone of its own: whatever it installed, built or made would land there.
+    mkdir -p clone/scripts
+    cp "$tool" clone/scripts/run
+    tool=$work/clone/scripts/run
+    expect 0 out "usage: scripts/run" -- --help
+    expect 0 out "PNC_DATA_DIR     the data folder (./var)" -- -h
+    expect 2 err "unexpected argument \"--bogus\"" -- --bogus
+    expect 2 err "unexpected argument \"--help\"" -- --help now
+    [[ $(cd clone && find . -mindepth 1) == $'./scripts\n./scripts/run' ]] ||
+      { echo "FAILED: scripts/run installed, built or made: $(cd clone && find . -mindepth 1)" >&2; failures=$((failures + 1)); }
+    ;;
   pnc-privacysetup)
     expect 0 out "usage: pnc-privacysetup [--location-data true|false|absent]" -- --help
     expect 0 out "location-data true|false" -- -h
     expect 2 err "unknown option --bogus" -- --bogus
     expect 2 err "--location-data takes true, false or absent, not maybe" -- --location-data maybe
+    expect 2 err "--location-data needs a value: true, false or absent" -- --location-data
+    expect 2 err "unexpected argument quit" -- --location-data true quit
     ;;
   *)
     echo "no table for $name" >&2

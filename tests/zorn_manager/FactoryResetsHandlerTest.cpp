@@ -5,6 +5,7 @@
 
 #include "app/Persistence.h"
 #include "platform/log/CaptureSink.h"
+#include "tests/common/CurlRequest.h"
 #include "tests/common/Journal.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/zorn_manager/FakeCertificateHandler.h"
@@ -90,6 +91,17 @@ TEST_F(FactoryResetsHandlerTest, AStoredResetTimeAndInstalledCredentialsShowFrom
     StartHandler();
     EXPECT_EQ(Reset()->GetLastReset(), "2026-03-04T05:06:07.000+00:00");
     EXPECT_EQ(Reset()->GetIsFactoryDefault(), "false");
+    // The stored time is set first, so that the answer names it before the
+    // state, also after a reset of this run, as the README says of a process
+    // that has restarted since a reset (a first reset names it after).
+    const std::string stored_first =
+        pnc::test::CurlRequest("GET", m_server.Base() + Reset()->GetUri().ToString(), {}).body;
+    EXPECT_LT(stored_first.find("\"lastReset\""), stored_first.find("\"isFactoryDefault\"")) << stored_first;
+    const std::string reset_now = pnc::test::CurlRequest("POST", m_server.Base() + Reset()->GetUri().ToString(),
+                                                         {"Content-Type: application/json"},
+                                                         R"({"isFactoryDefault":true})")
+                                      .body;
+    EXPECT_LT(reset_now.find("\"lastReset\""), reset_now.find("\"isFactoryDefault\"")) << reset_now;
 }
 
 TEST_F(FactoryResetsHandlerTest, AFalseRequestRunsNoReset) {

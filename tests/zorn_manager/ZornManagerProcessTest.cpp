@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -290,7 +291,8 @@ TEST_F(ZornManagerProcess, TheStoreTakesNoMoreThanItsConfiguredBytes) {
 }
 
 // A port that another program holds: the start says which file's "port"
-// to change.
+// to change, in a line of the server's part (the store's CDN, the main
+// server's MPV), as the README names them.
 TEST_F(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
     const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
@@ -302,13 +304,14 @@ TEST_F(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
     ASSERT_EQ(::listen(holder, 1), 0);
     ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string port = std::to_string(ntohs(address.sin_port));
-    for (const std::string file : {"pnc_zorn_conf.json", "cdn_conf.json"}) {
+    const std::pair<std::string, std::string> servers[] = {{"pnc_zorn_conf.json", "MPV"}, {"cdn_conf.json", "CDN"}};
+    for (const auto& [file, context] : servers) {
         SCOPED_TRACE(file);
         const std::string path = folders.etc.Path() + "/" + file;
         const std::string product = pnc::test::ReadFile(path);
         folders.etc.Write(file, R"({"address":"127.0.0.1","port":)" + port + "}");
         auto& app = Start();
-        EXPECT_EQ(app.Count(" error Failed to start server:cannot bind 127.0.0.1:" + port +
+        EXPECT_EQ(app.Count(" PNC " + context + " error Failed to start server:cannot bind 127.0.0.1:" + port +
                             ": Address already in use; change \"port\" in " + path),
                   1u);
         EXPECT_EQ(app.Count("; change \"port\" in "), 1u) << "only the server of that file";

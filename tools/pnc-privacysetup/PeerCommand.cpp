@@ -55,8 +55,16 @@ std::optional<std::optional<bool>> PeerCommand::ParseLocationData(const std::vec
     if (arguments.empty()) {
         return std::optional<bool>(false);
     }
-    if (arguments.size() != 2 || arguments[0] != "--location-data") {
+    if (arguments[0] != "--location-data") {
         platform::UsageHint::Write(err, "pnc-privacysetup", "unknown option " + arguments[0]);
+        return std::nullopt;
+    }
+    if (arguments.size() == 1) {
+        platform::UsageHint::Write(err, "pnc-privacysetup", "--location-data needs a value: true, false or absent");
+        return std::nullopt;
+    }
+    if (arguments.size() > 2) {
+        platform::UsageHint::Write(err, "pnc-privacysetup", "unexpected argument " + arguments[2]);
         return std::nullopt;
     }
     if (arguments[1] == "true" || arguments[1] == "false") {
