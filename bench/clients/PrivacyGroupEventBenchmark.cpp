@@ -17,9 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "clients/PrivacyGroups.h"
-#include "platform/zorn/detail/ReadBudget.h"
-#include "platform/zorn/rest/Client.h"
-#include "platform/zorn/rest/EventPolicy.h"
+#include "platform/zorn/client/budget/ReadBudget.h"
+#include "platform/zorn/client/rest/Client.h"
+#include "platform/zorn/client/rest/EventPolicy.h"
 #include "tests/clients/HostilePrivacysetupPeer.h"
 
 namespace {

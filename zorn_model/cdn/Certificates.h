@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/ServerResource.h"
+#include "platform/zorn/server/ServerResource.h"
 #include "zorn_model/cdn/StoreLocation.h"
 
 namespace pnc::pnc_zorn::cdn::custom {
