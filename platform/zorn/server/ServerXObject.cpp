@@ -39,10 +39,6 @@ RouteResult ServerXObject::OnDelete(const ServerRequest& /*request*/, ServerRepl
     return RouteResult::kNotHandled;
 }
 
-bool ServerXObject::TakesBody(const ServerRequest& /*request*/, std::uint64_t /*length*/, ServerReply& /*reply*/) {
-    return true;
-}
-
 std::shared_ptr<ServerXObject> ServerXObject::GetServerParent() const {
     return std::dynamic_pointer_cast<ServerXObject>(GetParent());
 }

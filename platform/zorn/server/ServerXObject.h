@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,12 +50,6 @@ public:
     virtual RouteResult OnGet(const ServerRequest& request, ServerReply& reply);
     virtual RouteResult OnPost(const ServerRequest& request, ServerReply& reply);
     virtual RouteResult OnDelete(const ServerRequest& request, ServerReply& reply);
-    // Before the body of a POST is read, once its head announced the body's
-    // length (within the server's cap): whether the object takes a body of
-    // that many bytes, `request` holding none yet. False once the refusal is
-    // answered in `reply`: the body is then never read. Takes every length
-    // unless overridden.
-    virtual bool TakesBody(const ServerRequest& request, std::uint64_t length, ServerReply& reply);
 
 protected:
     // The object's callback, then its container's; false at the first refusal.

@@ -10,6 +10,7 @@
 
 #include "platform/zorn/common/detail/LibraryLogger.h"
 #include "platform/zorn/common/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/server/BodyJudge.h"
 #include "platform/zorn/server/Server.h"
 #include "platform/zorn/server/events/EventStreamResponder.h"
 #include "platform/zorn/server/routing/Codec.h"
@@ -144,8 +145,9 @@ bool RequestRouter::RefusesBody(const HttpRequest& head, std::uint64_t length, H
         const auto target = Resolve(request.GetPath());
         if (target && target->object) {
             const auto allowed = AllowedMethods(*target);
-            takes = std::find(allowed.begin(), allowed.end(), "POST") == allowed.end() ||
-                    target->object->TakesBody(request, length, reply);
+            const auto judge = std::dynamic_pointer_cast<BodyJudge>(target->object);
+            takes = std::find(allowed.begin(), allowed.end(), "POST") == allowed.end() || !judge ||
+                    judge->TakesBody(request, length, reply);
         }
     });
     if (judged && takes) {
