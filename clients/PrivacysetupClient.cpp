@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/log/Logging.h"
+#include "platform/zorn/ProjectNeeds.h"
 #include "platform/zorn/client/Query.h"
 #include "platform/zorn/client/rest/EventPolicy.h"
 #include "platform/zorn/common/rest/Allocator.h"

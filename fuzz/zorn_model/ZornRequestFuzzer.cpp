@@ -30,6 +30,7 @@
 
 #include "fuzz/QuietLogs.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
+#include "platform/zorn/ProjectNeeds.h"
 #include "platform/zorn/server/ServerReply.h"
 #include "platform/zorn/server/ServerRequest.h"
 #include "platform/zorn/server/routing/Codec.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/server/BodyJudge.h"
+#include "platform/zorn/ProjectNeeds.h"
 #include "platform/zorn/server/ServerResource.h"
 #include "zorn_model/cdn/StoreLocation.h"
 

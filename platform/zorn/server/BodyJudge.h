@@ -10,7 +10,8 @@ namespace zorn {
 // A served object that judges the body of a POST before the body is read,
 // once the request's head announced its length (within the server's cap), so
 // that a body it would refuse never takes the server's memory. A served
-// object that is no BodyJudge takes a body of every length.
+// object that is no BodyJudge takes a body of every length. Reached through
+// platform/zorn/ProjectNeeds.h.
 class BodyJudge {
 public:
     virtual ~BodyJudge() = default;
