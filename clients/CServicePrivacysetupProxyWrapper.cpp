@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 #include "platform/exec/ThreadName.h"
-#include "platform/zorn/rest/EventPolicy.h"
+#include "platform/zorn/client/rest/EventPolicy.h"
 
 namespace pnc::pnc_service::pnc_privacysetup_clt {
 

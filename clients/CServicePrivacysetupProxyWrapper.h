@@ -17,9 +17,9 @@
 #include "clients/PrivacysetupClient.h"
 #include "platform/log/LogThrottle.h"
 #include "platform/log/Logger.h"
-#include "platform/zorn/BaseXObject.h"
-#include "platform/zorn/Subscription.h"
-#include "platform/zorn/rest/SubscriptionState.h"
+#include "platform/zorn/client/Subscription.h"
+#include "platform/zorn/client/rest/SubscriptionState.h"
+#include "platform/zorn/common/BaseXObject.h"
 
 namespace pnc::pnc_service::pnc_privacysetup_clt {
 

@@ -1,6 +1,6 @@
 #include "clients/PrivacyGroupObject.h"
 
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 
 namespace zorn::client::privacysetup {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/zorn/Service.h"
+#include "platform/zorn/client/Service.h"
 
 namespace zorn::client::privacysetup {
 

@@ -4,9 +4,10 @@
 #include <stdexcept>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/Query.h"
-#include "platform/zorn/rest/Allocator.h"
-#include "platform/zorn/rest/EventPolicy.h"
+#include "platform/zorn/ProjectNeeds.h"
+#include "platform/zorn/client/Query.h"
+#include "platform/zorn/client/rest/EventPolicy.h"
+#include "platform/zorn/common/rest/Allocator.h"
 
 namespace {
 

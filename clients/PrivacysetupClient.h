@@ -9,9 +9,9 @@
 #include "clients/Privacysetup.h"
 #include "clients/StoredUserPrivacyGroups.h"
 #include "platform/log/Logger.h"
-#include "platform/zorn/Client.h"
-#include "platform/zorn/ServiceRegistry.h"
-#include "platform/zorn/rest/Client.h"
+#include "platform/zorn/client/Client.h"
+#include "platform/zorn/client/ServiceRegistry.h"
+#include "platform/zorn/client/rest/Client.h"
 
 // The zorn client of the consumed "privacysetup" service: finds the service in
 // the service registries of its configuration, creates its three resources,

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/Element.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/client/Element.h"
+#include "platform/zorn/common/rest/Allocator.h"
 
 namespace zorn::client::privacysetup {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/Resource.h"
+#include "platform/zorn/client/Resource.h"
 
 namespace zorn::client::privacysetup {
 

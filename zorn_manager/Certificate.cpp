@@ -1,7 +1,7 @@
 #include "zorn_manager/Certificate.h"
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 
 namespace pnc::pnc_service::ucr {
 namespace {

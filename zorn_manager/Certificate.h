@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
 #include "zorn_manager/CertificateInterface.h"
 
 namespace pnc::pnc_service::ucr {

@@ -5,7 +5,7 @@
 
 #include "platform/faults/WriteFaultPoint.h"
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 #include "zorn_manager/ContractsHandler.h"
 #include "zorn_manager/FactoryState.h"
 #include "zorn_manager/UtcDateTime.h"

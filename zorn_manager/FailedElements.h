@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/ServerResource.h"
+#include "platform/zorn/server/ServerResource.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/zorn/BaseXObject.h"
+#include "platform/zorn/common/BaseXObject.h"
 
 namespace pnc::pnc_zorn::resource_handlers {
 

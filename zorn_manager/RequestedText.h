@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/zorn/rest/ogm/Object.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 
 namespace pnc::pnc_zorn {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/BaseXObject.h"
+#include "platform/zorn/common/BaseXObject.h"
 #include "zorn_model/ZornServer.h"
 
 namespace pnc::pnc_zorn::mngr {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/rest/Uuid.h"
+#include "platform/zorn/common/rest/Uuid.h"
 #include "zorn_model/ZornServer.h"
 
 namespace pnc::pnc_zorn::cdn::custom {

@@ -5,7 +5,7 @@
 
 #include "certificate_handler/CCH_ManagerInterface.h"
 #include "common/PncVehicleCertificateStatus.h"
-#include "platform/zorn/rest/Uuid.h"
+#include "platform/zorn/common/rest/Uuid.h"
 #include "zorn_model/ZornServer.h"
 
 namespace pnc::pnc_zorn::cdn::custom {

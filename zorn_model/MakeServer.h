@@ -7,7 +7,7 @@
 
 #include "platform/log/Logger.h"
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 
 namespace pnc::pnc_zorn {
 

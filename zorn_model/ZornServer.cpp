@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 
 ZornServer::ZornServer(std::string name, std::string configurationPath)
     : zorn::Server(std::move(name), std::move(configurationPath)) {

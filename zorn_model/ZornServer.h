@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/Server.h"
+#include "platform/zorn/server/Server.h"
 #include "zorn_model/factory_reset/FactoryReset.h"
 #include "zorn_model/factory_reset/ResetObject.h"
 #include "zorn_model/factory_reset/Resets.h"

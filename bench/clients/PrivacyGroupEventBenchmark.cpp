@@ -27,9 +27,9 @@
 #include <nlohmann/json.hpp>
 
 #include "clients/PrivacyGroups.h"
-#include "platform/zorn/detail/ReadBudget.h"
-#include "platform/zorn/rest/Client.h"
-#include "platform/zorn/rest/EventPolicy.h"
+#include "platform/zorn/ProjectNeeds.h"
+#include "platform/zorn/client/rest/Client.h"
+#include "platform/zorn/client/rest/EventPolicy.h"
 #include "tests/clients/HostilePrivacysetupPeer.h"
 #include "tests/common/ProcessUsage.h"
 
@@ -111,7 +111,7 @@ private:
 
 void AnEventReadAndHandedOn(benchmark::State& state) {
     BatchingPeer peer;
-    const auto unbounded = std::make_shared<zorn::detail::ReadBudget>(std::size_t{1} << 40, std::size_t{1} << 40);
+    const auto unbounded = std::make_shared<zorn::ReadBudget>(std::size_t{1} << 40, std::size_t{1} << 40);
     const auto client = std::make_shared<ara::rest::Client>(ara::rest::Uri::Builder(peer.Endpoint()).ToUri(),
                                                             ara::rest::ClientConfiguration(), unbounded);
     const auto groups = std::make_shared<zorn::client::privacysetup::PrivacyGroups>(client);

@@ -16,7 +16,7 @@
 #include "bench/zorn_model/LoopbackHttp.h"
 #include "bench/zorn_model/CpuShares.h"
 #include "bench/zorn_model/WritevServer.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "zorn_model/cdn/CCDNService.h"

@@ -14,9 +14,9 @@
 
 #include "clients/PrivacyGroups.h"
 #include "fuzz/QuietLogs.h"
-#include "platform/zorn/rest/Client.h"
-#include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/client/rest/Client.h"
+#include "platform/zorn/common/rest/ogm/Array.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
 
 namespace {
 

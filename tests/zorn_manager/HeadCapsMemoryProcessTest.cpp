@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/zorn/rest/Uri.h"
+#include "platform/zorn/common/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ProcessUsage.h"

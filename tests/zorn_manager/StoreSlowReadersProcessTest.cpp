@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/zorn/rest/Uri.h"
+#include "platform/zorn/common/rest/Uri.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/ProcessUsage.h"

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/zorn/detail/RoomReserve.h"
-#include "platform/zorn/rest/Uri.h"
+#include "platform/zorn/common/rest/Uri.h"
+#include "platform/zorn/server/requests/RoomReserve.h"
 #include "tests/common/AppProcess.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/common/HttpChunk.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/zorn/detail/ServerConfiguration.h"
+#include "platform/zorn/server/http/ServerConfiguration.h"
 #include "tests/common/ReadFile.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tests/zorn_model/RunningCdnService.h"

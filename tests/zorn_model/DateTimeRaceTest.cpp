@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 #include "platform/zorn/format/DateTime.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
 #include "tests/common/BoundedThread.h"
 #include "zorn_model/ZornServer.h"
 

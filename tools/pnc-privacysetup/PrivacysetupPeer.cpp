@@ -1,7 +1,7 @@
 #include "tools/pnc-privacysetup/PrivacysetupPeer.h"
 
-#include "platform/zorn/rest/ogm/Scalar.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
 #include "tools/pnc-privacysetup/ServiceDescriptionText.h"
 
 namespace pnc::privacysetup_peer {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/zorn/Server.h"
-#include "platform/zorn/ServerResource.h"
-#include "platform/zorn/ServerService.h"
+#include "platform/zorn/server/Server.h"
+#include "platform/zorn/server/ServerResource.h"
+#include "platform/zorn/server/ServerService.h"
 
 namespace pnc::privacysetup_peer {
 

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
-#include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "platform/zorn/common/rest/Allocator.h"
+#include "platform/zorn/common/rest/serialize/SerializerRegistry.h"
 #include "zorn_model/MakeServer.h"
 #include "zorn_model/cdn/CustomSerializer.h"
 #include "zorn_model/cdn/StoreLocation.h"

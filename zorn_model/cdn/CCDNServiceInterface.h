@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/rest/Uuid.h"
+#include "platform/zorn/common/rest/Uuid.h"
 
 namespace pnc::pnc_zorn::mngr {
 class ZornMngrIntf_CDN;

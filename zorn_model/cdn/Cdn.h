@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/zorn/ServerService.h"
+#include "platform/zorn/server/ServerService.h"
 
 namespace zorn::server::cdn {
 

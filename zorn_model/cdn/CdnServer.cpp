@@ -1,7 +1,7 @@
 #include "zorn_model/cdn/CdnServer.h"
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 
 namespace pnc::pnc_zorn::cdn {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/Server.h"
+#include "platform/zorn/server/Server.h"
 #include "zorn_model/cdn/Cdn.h"
 #include "zorn_model/cdn/Certificate.h"
 #include "zorn_model/cdn/Certificates.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 
 namespace pnc::pnc_zorn::cdn::custom {
 namespace {

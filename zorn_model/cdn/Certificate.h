@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/SharedBytes.h"
+#include "platform/zorn/ProjectNeeds.h"
 #include "zorn_model/cdn/CertificateObject.h"
 
 namespace pnc::pnc_zorn::cdn::custom {

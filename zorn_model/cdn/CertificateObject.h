@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/zorn/ServerElement.h"
+#include "platform/zorn/server/ServerElement.h"
 
 namespace zorn::server::cdn {
 

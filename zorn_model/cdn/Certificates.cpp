@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/log/Logging.h"
-#include "platform/zorn/rest/Allocator.h"
+#include "platform/zorn/common/rest/Allocator.h"
 #include "zorn_model/cdn/Certificate.h"
 #include "zorn_model/cdn/EntityTag.h"
 #include "zorn_model/descriptions/DescriptionTexts.h"

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/log/Logger.h"
-#include "platform/zorn/ServerResource.h"
+#include "platform/zorn/ProjectNeeds.h"
+#include "platform/zorn/server/ServerResource.h"
 #include "zorn_model/cdn/StoreLocation.h"
 
 namespace pnc::pnc_zorn::cdn::custom {
@@ -24,7 +25,7 @@ namespace zorn::server::cdn {
 // read when the head announces a length beyond them. The
 // process's own objects (StoreOwn) are not counted, so that uploads no
 // element consumes can never keep the process from publishing its own.
-class Certificates : public zorn::ServerResource {
+class Certificates : public zorn::ServerResource, public zorn::BodyJudge {
 public:
     static constexpr const char* kPath = "/cdn/certificates";
 

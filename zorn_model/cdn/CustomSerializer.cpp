@@ -1,8 +1,8 @@
 #include "zorn_model/cdn/CustomSerializer.h"
 
-#include "platform/zorn/rest/Allocator.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
-#include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "platform/zorn/common/rest/Allocator.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/common/rest/serialize/SerializerRegistry.h"
 #include "zorn_model/cdn/Certificate.h"
 
 namespace pnc::pnc_zorn::cdn::custom {

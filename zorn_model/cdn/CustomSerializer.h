@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/rest/serialize/Serializer.h"
+#include "platform/zorn/common/rest/serialize/Serializer.h"
 
 namespace pnc::pnc_zorn::cdn::custom {
 

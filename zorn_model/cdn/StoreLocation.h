@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/zorn/rest/Uri.h"
+#include "platform/zorn/common/rest/Uri.h"
 
 namespace pnc::pnc_zorn::cdn {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Array.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 
 namespace zorn::server {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/ServerElement.h"
 #include "platform/zorn/format/DateTime.h"
+#include "platform/zorn/server/ServerElement.h"
 #include "zorn_model/descriptions/ElementDescription.h"
 
 namespace zorn::server {

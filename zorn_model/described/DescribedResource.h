@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/ServerResource.h"
+#include "platform/zorn/server/ServerResource.h"
 #include "zorn_model/descriptions/DescriptionTexts.h"
 
 namespace zorn::server {

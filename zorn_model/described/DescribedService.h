@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/zorn/ServerService.h"
+#include "platform/zorn/server/ServerService.h"
 #include "zorn_model/descriptions/DescriptionTexts.h"
 
 namespace zorn::server {

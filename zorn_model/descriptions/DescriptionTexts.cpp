@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
 #include "zorn_model/descriptions/DescriptionValues.h"
 #include "zorn_model/descriptions/EmbeddedDescriptions.h"
 

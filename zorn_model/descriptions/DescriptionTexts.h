@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
 #include "zorn_model/descriptions/ElementDescription.h"
 
 namespace zorn::server {

@@ -1,7 +1,7 @@
 #include "zorn_model/descriptions/DescriptionValues.h"
 
-#include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Array.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 
 namespace zorn::server::description_values {
 

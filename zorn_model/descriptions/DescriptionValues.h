@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
 
 // Reads of the members of a parsed service description; a member that is
 // absent or of another kind reads as nothing.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/zorn/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
 #include "zorn_model/descriptions/ParameterChecks.h"
 
 namespace zorn::server {

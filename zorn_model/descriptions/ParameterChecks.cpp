@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/zorn/rest/Uri.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/Uri.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 #include "zorn_model/descriptions/DescriptionValues.h"
 
 namespace zorn::server {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/ServerReply.h"
-#include "platform/zorn/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
+#include "platform/zorn/server/ServerReply.h"
 
 namespace zorn::server {
 

@@ -18,9 +18,9 @@
 
 #include "fuzz/InputNumbers.h"
 #include "fuzz/QuietLogs.h"
-#include "platform/zorn/detail/AnswerReader.h"
-#include "platform/zorn/detail/ClientSocket.h"
-#include "platform/zorn/detail/EventStreamParser.h"
+#include "platform/zorn/client/events/EventStreamParser.h"
+#include "platform/zorn/client/http/AnswerReader.h"
+#include "platform/zorn/client/http/ClientSocket.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/QuietLogs.h"
-#include "platform/zorn/detail/EventStreamParser.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/client/events/EventStreamParser.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
 
 namespace {
 

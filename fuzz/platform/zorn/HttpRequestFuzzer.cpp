@@ -13,8 +13,8 @@
 
 #include "fuzz/InputNumbers.h"
 #include "fuzz/QuietLogs.h"
-#include "platform/zorn/detail/RequestReader.h"
-#include "platform/zorn/detail/ServerConfiguration.h"
+#include "platform/zorn/server/http/ServerConfiguration.h"
+#include "platform/zorn/server/requests/RequestReader.h"
 
 namespace {
 

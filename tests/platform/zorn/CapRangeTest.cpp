@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/zorn/detail/AnswerReader.h"
-#include "platform/zorn/detail/ClientSocket.h"
-#include "platform/zorn/detail/EventStreamParser.h"
-#include "platform/zorn/detail/ServerConfiguration.h"
-#include "platform/zorn/rest/ClientConfiguration.h"
+#include "platform/zorn/client/events/EventStreamParser.h"
+#include "platform/zorn/client/http/AnswerReader.h"
+#include "platform/zorn/client/http/ClientSocket.h"
+#include "platform/zorn/client/rest/ClientConfiguration.h"
+#include "platform/zorn/server/http/ServerConfiguration.h"
 #include "tests/common/HeapPeak.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/zorn/Client.h"
-#include "platform/zorn/Subscription.h"
+#include "platform/zorn/client/Client.h"
+#include "platform/zorn/client/Subscription.h"
 #include "tests/common/Journal.h"
 #include "tests/platform/zorn/support/EventStreamReader.h"
 #include "tests/platform/zorn/support/GarageServer.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/zorn/Client.h"
-#include "platform/zorn/Server.h"
-#include "platform/zorn/rest/Client.h"
+#include "platform/zorn/client/Client.h"
+#include "platform/zorn/client/rest/Client.h"
+#include "platform/zorn/server/Server.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/zorn/detail/ConnectionThreads.h"
+#include "platform/zorn/server/http/ConnectionThreads.h"
 #include "tests/common/BoundedThread.h"
 #include "tests/platform/zorn/support/AllocationFault.h"
 

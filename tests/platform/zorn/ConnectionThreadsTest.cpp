@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/zorn/detail/ConnectionSlot.h"
-#include "platform/zorn/detail/ConnectionStream.h"
-#include "platform/zorn/detail/ConnectionThreads.h"
+#include "platform/zorn/server/http/ConnectionSlot.h"
+#include "platform/zorn/server/http/ConnectionStream.h"
+#include "platform/zorn/server/http/ConnectionThreads.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/detail/EventStreamParser.h"
+#include "platform/zorn/client/events/EventStreamParser.h"
 
 namespace {
 

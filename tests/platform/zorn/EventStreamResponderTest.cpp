@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/zorn/detail/EventStreamResponder.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
+#include "platform/zorn/server/events/EventStreamResponder.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/ServerResource.h"
+#include "platform/zorn/common/rest/ogm/Array.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
 #include "platform/zorn/format/DateTime.h"
-#include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
+#include "platform/zorn/server/ServerResource.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/zorn/Header.h"
+#include "platform/zorn/server/Header.h"
 
 namespace {
 

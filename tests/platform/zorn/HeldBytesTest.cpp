@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/zorn/detail/HeldBytes.h"
-#include "platform/zorn/detail/RoomReserve.h"
+#include "platform/zorn/server/requests/HeldBytes.h"
+#include "platform/zorn/server/requests/RoomReserve.h"
 #include "tests/common/BoundedThread.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/log/CaptureSink.h"
-#include "platform/zorn/detail/HttpAcceptor.h"
+#include "platform/zorn/server/http/HttpAcceptor.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"
 #include "tests/platform/zorn/support/WaitUntil.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/detail/ServerConfiguration.h"
+#include "platform/zorn/server/http/ServerConfiguration.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/RawHttpClient.h"

@@ -3,13 +3,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/zorn/rest/Allocator.h"
-#include "platform/zorn/rest/ogm/Array.h"
-#include "platform/zorn/rest/ogm/Null.h"
-#include "platform/zorn/rest/ogm/Object.h"
-#include "platform/zorn/rest/ogm/Scalar.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
-#include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "platform/zorn/common/rest/Allocator.h"
+#include "platform/zorn/common/rest/ogm/Array.h"
+#include "platform/zorn/common/rest/ogm/Null.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
+#include "platform/zorn/common/rest/ogm/Scalar.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/common/rest/serialize/SerializerRegistry.h"
 
 namespace {
 

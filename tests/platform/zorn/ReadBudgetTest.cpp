@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/zorn/detail/ReadBudget.h"
-#include "platform/zorn/detail/StreamAllowance.h"
+#include "platform/zorn/client/budget/ReadBudget.h"
+#include "platform/zorn/client/budget/StreamAllowance.h"
 
 namespace {
 

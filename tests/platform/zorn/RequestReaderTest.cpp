@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/zorn/detail/RequestReader.h"
-#include "platform/zorn/detail/ServerConfiguration.h"
+#include "platform/zorn/server/http/ServerConfiguration.h"
+#include "platform/zorn/server/requests/RequestReader.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "platform/log/CaptureSink.h"
-#include "platform/zorn/detail/ServerConfiguration.h"
-#include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "platform/zorn/common/rest/serialize/SerializerRegistry.h"
+#include "platform/zorn/server/http/ServerConfiguration.h"
 
 #include "tests/platform/zorn/support/GarageServer.h"
 #include "tests/platform/zorn/support/TestHttpClient.h"

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/zorn/detail/AnswerReader.h"
-#include "platform/zorn/detail/ClientSocket.h"
-#include "platform/zorn/detail/ReadBudget.h"
-#include "platform/zorn/detail/StreamAllowance.h"
-#include "platform/zorn/rest/ClientConfiguration.h"
+#include "platform/zorn/client/budget/ReadBudget.h"
+#include "platform/zorn/client/budget/StreamAllowance.h"
+#include "platform/zorn/client/http/AnswerReader.h"
+#include "platform/zorn/client/http/ClientSocket.h"
+#include "platform/zorn/client/rest/ClientConfiguration.h"
 #include "tests/common/HttpChunk.h"
 
 namespace {

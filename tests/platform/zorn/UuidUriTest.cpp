@@ -3,8 +3,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/zorn/rest/Uri.h"
-#include "platform/zorn/rest/Uuid.h"
+#include "platform/zorn/common/rest/Uri.h"
+#include "platform/zorn/common/rest/Uuid.h"
 
 namespace {
 

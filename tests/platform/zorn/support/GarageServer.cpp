@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/zorn/rest/Allocator.h"
-#include "platform/zorn/rest/serialize/JSONSerializer.h"
-#include "platform/zorn/rest/serialize/SerializerRegistry.h"
+#include "platform/zorn/common/rest/Allocator.h"
+#include "platform/zorn/common/rest/serialize/JSONSerializer.h"
+#include "platform/zorn/common/rest/serialize/SerializerRegistry.h"
 
 namespace zorn::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/zorn/Server.h"
+#include "platform/zorn/server/Server.h"
 
 #include "tests/platform/zorn/support/TestHttpClient.h"
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "platform/zorn/client/rest/SubscriptionState.h"
+#include "platform/zorn/common/rest/ogm/Object.h"
+
+namespace zorn::detail {
+
+// Hears what an EventStream receives, on the stream's thread.
+class EventStreamListener {
+public:
+    virtual ~EventStreamListener() = default;
+    // "snapshot", "add", "update" or "delete" with the event's data.
+    virtual void OnStreamEvent(const std::string& type, const ara::rest::ogm::Object& data) = 0;
+    virtual void OnStreamState(ara::rest::SubscriptionState state) = 0;
+};
+
+}  // namespace zorn::detail
