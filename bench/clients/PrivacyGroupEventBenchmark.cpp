@@ -160,7 +160,7 @@ void AStreamThatChangesNothingFollowed(benchmark::State& state) {
                                  HostilePrivacysetupPeer::EndlessStream(HostilePrivacysetupPeer::Group(), events, open));
     const auto client = std::make_shared<ara::rest::Client>(ara::rest::Uri::Builder(peer.Endpoint()).ToUri(),
                                                             ara::rest::ClientConfiguration(),
-                                                            std::make_shared<zorn::detail::ReadBudget>());
+                                                            std::make_shared<zorn::ReadBudget>());
     const auto groups = std::make_shared<zorn::client::privacysetup::PrivacyGroups>(client);
     if (!groups->Refresh() || groups->GetElements(false).empty()) {
         state.SkipWithError("the group list was not read");
