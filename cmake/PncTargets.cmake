@@ -77,7 +77,8 @@ endfunction()
 # Tests labelled "sweep" are the exhaustive sweeps of credential changes,
 # which start the process or the token hundreds of times: a tree configured
 # with PNC_SWEEP_TESTS off (the sanitizer pass of scripts/test) neither builds
-# nor lists them, and the optimised pass builds them through sweep_tests.
+# nor lists them, and the optimised pass builds them through sweep_tests; so
+# it does the tests labelled "minutes", which follow a peer for minutes.
 # Tests run with the repository's tests/data folder as PNC_TEST_DATA; the
 # product's configuration folder is PNC_ETC_SOURCE_DIR.
 function(pnc_test name)
@@ -93,7 +94,7 @@ function(pnc_test name)
   if("thread" IN_LIST PNC_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/TsanStartup.cpp)
   endif()
-  if("sweep" IN_LIST ARG_LABELS)
+  if("sweep" IN_LIST ARG_LABELS OR "minutes" IN_LIST ARG_LABELS)
     if(NOT PNC_SWEEP_TESTS)
       set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
       return()

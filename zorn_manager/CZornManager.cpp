@@ -106,7 +106,7 @@ void CZornManager::SetComponentRef(PNC_COMPONENT_TYPE& kind, std::shared_ptr<CPn
                 const auto persistence =
                     std::dynamic_pointer_cast<pnc::pnc_service::pnc_service_persistence::Persistence>(component);
                 m_persistence = persistence;
-                m_privacy_persistence = persistence;
+                m_privacy_values = persistence ? std::make_unique<PrivacyValueWriter>(persistence) : nullptr;
                 m_factory_reset_handler->SetPersistence(persistence);
                 break;
             }
@@ -165,7 +165,7 @@ void CZornManager::RegisterAuthentictimeObservers(const std::shared_ptr<CPnCFaca
 bool CZornManager::AllReferencesPresent() const {
     return m_cdn && m_factory_reset_handler && m_rootca_handler && m_state_machine && m_contracts_handler &&
            m_merged_server && m_cch_mng && m_vehcerts_handler && m_unknown_rootca_handler && m_persistence &&
-           m_privacy_persistence && m_general_handler && m_status_handler && m_validity_timer;
+           m_privacy_values && m_general_handler && m_status_handler && m_validity_timer;
 }
 
 void CZornManager::InitComponentsFactory() {
@@ -396,8 +396,8 @@ bool CZornManager::RootCA_PresentInTEE(std::string& containerId) {
 
 void CZornManager::PrivacyModeUpdate(bool pr_mode) {
     m_general_handler->SetPrivacyMode(pr_mode);
-    if (m_privacy_persistence) {
-        m_privacy_persistence->StorePrivacyValue(pr_mode);
+    if (m_privacy_values) {
+        m_privacy_values->Store(pr_mode);
     } else {
         m_logger.LogError() << "CZornManager::PrivacyModeUpdate: Persistance pointer is NULL";
     }

@@ -24,6 +24,7 @@
 #include "zorn_manager/ContractHandlerInterface.h"
 #include "zorn_manager/FactoryResetHandlerInterface.h"
 #include "zorn_manager/GeneralHandlerInterface.h"
+#include "zorn_manager/PrivacyValueWriter.h"
 #include "zorn_manager/RootCaHandlerInterface.h"
 #include "zorn_manager/StandingChangesFollower.h"
 #include "zorn_manager/StatusHandlerInterface.h"
@@ -252,7 +253,8 @@ private:
     std::shared_ptr<pnc::pnc_zorn::resource_handlers::FactoryResetHandlerInterface> m_factory_reset_handler;
     std::shared_ptr<pnc::pnc_zorn::resource_handlers::StatusHandlerInterface> m_status_handler;
     std::shared_ptr<pnc::pnc_service::pnc_service_persistence::Persistence_ZornMngr_Interface> m_persistence;
-    std::shared_ptr<pnc::pnc_service::pnc_service_persistence::Persistence_Privacy_Interface> m_privacy_persistence;
+    // Stores each mode it observes, once the persistence is there.
+    std::unique_ptr<PrivacyValueWriter> m_privacy_values;
     std::shared_ptr<CCH_ManagerInterface> m_cch_mng;
     const std::chrono::milliseconds m_standing_changes_retry;
     // While the manager runs.

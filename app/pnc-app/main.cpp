@@ -54,6 +54,8 @@ const char* const kUsage =
     "  PNC_TEST_EXIT_AFTER_WRITE  test setting: end with status 86 after that token or key-value write\n"
     "  PNC_TEST_EXIT_AFTER_RECOVERY_WRITE  test setting: the same for the writes of the recovery at start\n"
     "  PNC_TEST_FAIL_FOLDER_SYNC  test setting: 1 counts each sync of the data folder as failed\n"
+    "  PNC_TEST_SLOW_STORE_SYNC  test setting: milliseconds each write of the key-value store takes\n"
+    "                        longer as it syncs\n"
     "  PNC_TEST_FAIL_TOKEN_SYNC  test setting: 1 counts each sync of the token's file system as failed\n"
     "  PNC_TEST_REFUSE_TOKEN_REMOVAL  test setting: the token refuses that removal of an object\n"
     "  PNC_TEST_FAIL_STORE_REMOVAL  test setting: 1 fails each removal of a key-value entry\n"

@@ -123,6 +123,10 @@ std::optional<unsigned long> Settings::TestExitAfterRecoveryWrite() {
 
 bool Settings::TestFailFolderSync() { return Get("PNC_TEST_FAIL_FOLDER_SYNC", "") == "1"; }
 
+std::optional<unsigned long> Settings::TestSlowStoreSync() {
+    return PositiveCount(Get("PNC_TEST_SLOW_STORE_SYNC", ""));
+}
+
 bool Settings::TestFailTokenSync() { return Get("PNC_TEST_FAIL_TOKEN_SYNC", "") == "1"; }
 
 bool Settings::TestLoseUnsyncedObjects() { return Get("PNC_TEST_LOSE_UNSYNCED_OBJECTS", "") == "1"; }

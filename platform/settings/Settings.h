@@ -34,6 +34,9 @@ public:
     static std::optional<unsigned long> TestExitAfterRecoveryWrite();
     // PNC_TEST_FAIL_FOLDER_SYNC: true when it is "1".
     static bool TestFailFolderSync();
+    // PNC_TEST_SLOW_STORE_SYNC: the milliseconds a store's syncs take
+    // longer; nothing when unset or not a positive number.
+    static std::optional<unsigned long> TestSlowStoreSync();
     // PNC_TEST_FAIL_TOKEN_SYNC and PNC_TEST_LOSE_UNSYNCED_OBJECTS: true when
     // they are "1".
     static bool TestFailTokenSync();

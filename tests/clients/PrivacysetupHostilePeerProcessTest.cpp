@@ -1,575 +1,33 @@
 // The real pnc-app beside a privacy-setup peer that floods its streams, fails
-// them as they open, makes each opening costly or goes silent, and beside the
-// project's own peer: each change of the privacy mode is handed on within a
-// bound whatever the peer sent before and for as long as it runs, and what
-// the peer sends costs the process little CPU time, memory and log.
+// them as they open, makes each opening costly, goes silent or answers its
+// plain reads in hostile ways, and beside the project's own peer: each change
+// of the privacy mode is handed on within a bound whatever the peer sent
+// before and for as long as it runs, and what the peer sends costs the
+// process little CPU time, memory and log.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstddef>
-#include <cstdio>
-#include <ctime>
-#include <iostream>
-#include <memory>
 #include <optional>
-#include <ostream>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "tests/clients/HostilePrivacysetupPeer.h"
-#include "tests/common/AppProcess.h"
-#include "tests/common/BoundedThread.h"
-#include "tests/common/HttpChunk.h"
-#include "tests/common/ProcessUsage.h"
-#include "tests/common/ReadFile.h"
-#include "tests/common/ScopedEnvironment.h"
-#include "tests/tools/pnc-someip/Tool_process.h"
-#include "tools/pnc-provision/FreshToken.h"
+#include "tests/clients/PrivacysetupPeerFollowing.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pnc::test::ChangingGroup;
-using pnc::test::HostilePrivacysetupPeer;
-using pnc::test::HttpChunk;
-using pnc::test::MegabyteExtension;
-using pnc::test::Repeated;
-using Writer = HostilePrivacysetupPeer::Writer;
-using SystemTime = std::chrono::system_clock::time_point;
-
-constexpr std::size_t kMiB = 1024 * 1024;
-// How long the process runs beside the peer before it is measured.
-constexpr auto kSettle = 1s;
-// How long the peer's last value is watched.
-constexpr auto kAfterTheLastValue = 4s;
-constexpr const char* kHandedOn = "CServicePrivacysetupClient::Pr_mode_writter IN pr_mode =";
-constexpr const char* kSubscribed = "FSubscriptionStateCallback connection/subscription is SUCCESSFULLY!";
-// What the process writes for each mode it hands on, at info: the client,
-// the mediator, the state machine and its fields.
-constexpr std::size_t kLinesPerHandOn = 16;
-
-// What the peer's group streams send after their snapshot. A flood of
-// updates keeps the first group at the opposite of its last value, flipping
-// it to that value and back now and then, so that a client that reads the
-// flood late hands on the opposite.
-enum class Sending {
-    // Updates as fast as the client takes them.
-    kFlips,
-    // Updates, each a 180-byte event in a chunk with a 1,000,000-byte
-    // extension.
-    kExtensions,
-    // Comment lines without end.
-    kComments,
-    // A heartbeat now and then; the service list's stream sends new services
-    // without end.
-    kNewServices,
-    // A heartbeat now and then.
-    kHeartbeats,
-    // A chunk-size line without end instead of a snapshot.
-    kFailsAtOnce,
-    // Nothing but the changes: the project's own peer, pnc-privacysetup.
-    kOrdinary,
-    // The group's state at each opening, and each update, in a chunk whose
-    // size line carries a 1,000,000-byte extension; a heartbeat now and then.
-    kExtendedOpenings,
-    // 1 MiB of comment lines before the group's state at each opening;
-    // updates, and a heartbeat now and then.
-    kCommentsBeforeTheState,
-    // A chunk-size line without end instead of a snapshot until the first
-    // change; from then on the group's state, updates and a heartbeat now and
-    // then.
-    kFailsUntilTheFirstChange,
-};
-
-struct Case {
-    const char* name;
-    std::size_t groups;
-    Sending sending;
-    // How long the peer sends so before the first group's first change.
-    std::chrono::seconds flood;
-    // The first group's locationData at the start, and what its changes set
-    // it to, back and forth (none: it never changes).
-    bool firstValue;
-    std::optional<bool> lastValue;
-    // Within how long of each change the process hands its mode on.
-    std::chrono::milliseconds bound;
-    // How often the first group changes, each change `period` after the one
-    // before.
-    std::size_t changes = 1;
-    std::chrono::seconds period{0};
-    // Within how long of the first change the group's stream counts as
-    // subscribed again, and a change before then is handed on by then (zero:
-    // the stream is never lost).
-    std::chrono::milliseconds back{0};
-};
-
-void PrintTo(const Case& entry, std::ostream* out) { *out << entry.name; }
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
-
-std::string GroupId(std::size_t group) {
-    char id[40];
-    std::snprintf(id, sizeof id, "e62a50a3-37a0-5f9e-a537-%012zx", group);
-    return id;
-}
-
-std::string Group(std::size_t group, bool locationData) {
-    return R"({"id": ")" + GroupId(group) + R"(", "uri": "/privacysetup/privacyGroups/)" + GroupId(group) +
-           R"(", "name": "privacyGroup)" + std::to_string(group + 1) +
-           R"(", "locationData": )" + (locationData ? "true" : "false") + "}";
-}
-
-// About 64 KiB of updates to `value`, but for a flip to its opposite and back.
-std::string Flips(bool value) {
-    return Repeated(ChangingGroup::Update(value), 1400) + ChangingGroup::Update(!value) + ChangingGroup::Update(value);
-}
-
-std::string ExtendedUpdate(bool locationData) {
-    const std::string update = ChangingGroup::Update(locationData);
-    return HttpChunk(update + ":" + std::string(180 - update.size() - 2, '-') + "\n", MegabyteExtension());
-}
-
-// Services of the peer's own name, each at a URI no other had.
-std::string NewServices(std::size_t round) {
-    constexpr std::size_t kPerRound = 256;
-    std::string events;
-    for (std::size_t service = round * kPerRound; service < (round + 1) * kPerRound; ++service) {
-        events += "event: add\ndata: {\"uri\": \"/privacysetup" + std::to_string(service) +
-                  "\", \"name\": \"privacysetup\"}\n\n";
-    }
-    return events;
-}
-
-// A privacy-setup peer whose first group a test changes.
-class Peer {
-public:
-    virtual ~Peer() = default;
-    // Whether the peer opened a stream of a group (or counts as having one).
-    virtual bool Opened() const = 0;
-    // Sets the first group's locationData; when that was.
-    virtual SystemTime Change(bool locationData) = 0;
-    // What the peer tells of the run, for its report.
-    virtual std::string Figures() const = 0;
-};
-
-// The project's own peer, pnc-privacysetup, on the port of the process's
-// configuration.
-class ToolPeer : public Peer {
-public:
-    explicit ToolPeer(bool locationData)
-        : m_tool(PNC_PRIVACYSETUP_TOOL, {"--location-data", locationData ? "true" : "false"}) {
-        if (!m_tool.WaitForLineStartingWith("offered privacysetup ")) {
-            throw std::runtime_error("pnc-privacysetup offers nothing");
-        }
-    }
-    bool Opened() const override { return true; }
-    SystemTime Change(bool locationData) override {
-        const auto at = std::chrono::system_clock::now();
-        m_tool.WriteLine(std::string("location-data ") + (locationData ? "true" : "false"));
-        // Its answer, so that the changes keep their pace.
-        m_tool.WaitForLineStartingWith("location-data ");
-        return at;
-    }
-    std::string Figures() const override { return "pnc-privacysetup"; }
-
-private:
-    pnc::someip_tool_test::Tool_process m_tool;
-};
-
-// When a line of the process was written, from its UTC time stamp
-// "2026-12-14T08:10:33.123Z".
-SystemTime LineTime(const std::string& line) {
-    std::tm calendar{};
-    int milliseconds = 0;
-    std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &calendar.tm_year, &calendar.tm_mon, &calendar.tm_mday,
-                &calendar.tm_hour, &calendar.tm_min, &calendar.tm_sec, &milliseconds);
-    calendar.tm_year -= 1900;
-    calendar.tm_mon -= 1;
-    return std::chrono::system_clock::from_time_t(::timegm(&calendar)) + std::chrono::milliseconds(milliseconds);
-}
-
-// The privacy-setup peer of a case: its groups' streams send as the case
-// says until the first change, and from then on the first group holds the
-// value of its last change, which every stream opened later gives in its
-// snapshot, and a plain GET of the group too. What the first group's stream
-// sends after a change: a flood keeps flooding with that value, the rest
-// sends the value once and heartbeats (the one change: nothing).
-class ScriptedPeer : public Peer {
-public:
-    explicit ScriptedPeer(const Case& entry)
-        : m_case(entry),
-          m_flood(!entry.lastValue.value_or(!entry.firstValue)),
-          m_first(entry.firstValue),
-          m_peer([this](Writer& writer) { return ListGroups(writer); },
-                 [this](Writer& writer) { return GroupStream(writer); }, nullptr,
-                 [this](Writer& writer) { return ServiceStream(writer); },
-                 [this](Writer& writer) { return GroupState(writer); }) {}
-
-    std::string Endpoint() const { return m_peer.Endpoint(); }
-    bool Opened() const override { return m_opened; }
-    std::size_t Accepted() const { return m_peer.Accepted(); }
-
-    SystemTime Change(bool locationData) override {
-        m_finished = true;
-        return m_first.Change(locationData);
-    }
-
-    std::string Figures() const override {
-        return std::to_string(m_peer.Accepted()) + " connections, " + std::to_string(m_peer.StateReads()) +
-               " plain reads of a group";
-    }
-
-private:
-    std::size_t GroupOf(const std::string& target) const {
-        std::size_t group = 0;
-        while (group < m_case.groups && target != "/privacysetup/privacyGroups/" + GroupId(group)) {
-            ++group;
-        }
-        return group;
-    }
-
-    bool GroupState(Writer& writer) {
-        const std::size_t group = GroupOf(writer.Target());
-        return HostilePrivacysetupPeer::Json(writer, Group(group, group == 0 ? m_first.LocationData() : true));
-    }
-
-    // The first group's stream opens as the case says (and tells of the
-    // changes once it was) and then behaves: an update at each change, a
-    // heartbeat every 100 ms otherwise.
-    bool OpenAndBehave(Writer& writer) {
-        const bool extended = m_case.sending == Sending::kExtendedOpenings;
-        std::string opening = std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n") +
-                              (extended ? "Transfer-Encoding: chunked\r\n" : "") + "\r\n";
-        if (m_case.sending == Sending::kCommentsBeforeTheState) {
-            opening += m_comments;
-        }
-        m_opened = true;
-        return m_first.Stream(
-            writer, opening, [](bool locationData) { return Group(0, locationData); },
-            [&](const std::string& event) { return extended ? HttpChunk(event, MegabyteExtension()) : event; },
-            extended ? HttpChunk(":\n\n") : ":\n\n");
-    }
-
-    bool ListGroups(Writer& writer) {
-        std::string list;
-        for (std::size_t group = 0; group < m_case.groups; ++group) {
-            list += (group == 0 ? "" : ", ") + Group(group, group == 0 ? m_first.LocationData() : true);
-        }
-        return HostilePrivacysetupPeer::Json(writer, R"({"elements": [)" + list + "]}");
-    }
-
-    bool GroupStream(Writer& writer) {
-        const std::size_t group = GroupOf(writer.Target());
-        const bool first = group == 0;
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
-        if (m_case.sending == Sending::kFailsAtOnce ||
-            (m_case.sending == Sending::kFailsUntilTheFirstChange && !m_finished)) {
-            m_opened = true;
-            return writer.Send(head + "Transfer-Encoding: chunked\r\n\r\n") &&
-                   Repeat(writer, [](std::size_t) { return std::string(64 * 1024, '0'); });
-        }
-        if (first && (m_case.sending == Sending::kExtendedOpenings ||
-                      m_case.sending == Sending::kCommentsBeforeTheState ||
-                      m_case.sending == Sending::kFailsUntilTheFirstChange)) {
-            return OpenAndBehave(writer);
-        }
-        const bool chunked = m_case.sending == Sending::kExtensions;
-        const auto frame = [chunked](const std::string& text) { return chunked ? HttpChunk(text) : text; };
-        const std::string snapshot =
-            "event: snapshot\ndata: " + Group(group, first ? m_first.LocationData() : true) + "\n\n";
-        if (!writer.Send(head + (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n") + frame(snapshot))) {
-            return false;
-        }
-        m_opened = m_opened || first;
-        bool told = false;
-        for (std::size_t round = 0;; ++round) {
-            std::string text;
-            bool value = m_flood;
-            if (first && m_finished) {
-                value = m_first.LocationData();
-                if (m_case.sending == Sending::kFlips && m_case.groups > 1) {
-                    text = Repeated(ChangingGroup::Update(value), 1400);
-                } else if (!told) {
-                    told = true;
-                    text = frame(ChangingGroup::Update(value));
-                } else if (m_case.sending == Sending::kHeartbeats) {
-                    std::this_thread::sleep_for(100ms);
-                    if (!writer.Send("")) {
-                        return false;
-                    }
-                    continue;
-                } else {
-                    Quiet(false);
-                    text = frame(":\n\n");
-                }
-            } else if (m_case.sending == Sending::kFlips) {
-                text = first ? m_floodText : m_otherGroupsText;
-            } else if (m_case.sending == Sending::kExtensions) {
-                value = round % 64 == 63 ? !m_flood : m_flood;
-                text = m_extendedUpdates[value];
-            } else if (m_case.sending == Sending::kComments) {
-                text = Repeated(":\n", 16384);
-            } else {
-                Quiet(first);
-                text = ":\n\n";
-            }
-            if (!writer.Send(text)) {
-                return false;
-            }
-            if (first && !m_finished && (m_case.sending == Sending::kFlips || m_case.sending == Sending::kExtensions)) {
-                m_first.Set(value);
-            }
-        }
-    }
-
-    // A heartbeat's pause, which the first change ends when `untilFinished`.
-    void Quiet(bool untilFinished) {
-        if (untilFinished) {
-            m_first.Await(0, 100ms);
-        } else {
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-
-    bool ServiceStream(Writer& writer) {
-        if (!writer.Send(HostilePrivacysetupPeer::StreamOpening(HostilePrivacysetupPeer::ServiceList()))) {
-            return false;
-        }
-        if (m_case.sending == Sending::kNewServices) {
-            return Repeat(writer, NewServices);
-        }
-        return Repeat(writer, HostilePrivacysetupPeer::Heartbeat);
-    }
-
-    static bool Repeat(Writer& writer, const HostilePrivacysetupPeer::Events& events) {
-        for (std::size_t round = 0;; ++round) {
-            if (!writer.Send(events(round))) {
-                return false;
-            }
-        }
-    }
-
-    const Case m_case;
-    // What a flood keeps the first group at.
-    const bool m_flood;
-    const std::string m_floodText = Flips(m_flood);
-    const std::string m_otherGroupsText = Flips(true);
-    // Updates to false and to true, each a 180-byte event in a chunk with a
-    // 1,000,000-byte extension.
-    const std::string m_extendedUpdates[2] = {ExtendedUpdate(false), ExtendedUpdate(true)};
-    const std::string m_comments = Repeated(":\n", kMiB / 2);
-    // The first group's locationData.
-    ChangingGroup m_first;
-    std::atomic<bool> m_finished{false};
-    std::atomic<bool> m_opened{false};
-    HostilePrivacysetupPeer m_peer;
-};
-
-// The privacy modes the process handed on, in order, with when.
-struct HandOn {
-    SystemTime at;
-    bool prMode;
-};
-
-std::vector<HandOn> HandOns(const pnc::test::AppProcess::Strings& lines) {
-    std::vector<HandOn> handOns;
-    for (const auto& line : lines) {
-        const auto at = line.find(kHandedOn);
-        if (at != std::string::npos) {
-            handOns.push_back({LineTime(line), line.compare(at + std::string(kHandedOn).size(), 4, "true") == 0});
-        }
-    }
-    return handOns;
-}
-
-// Whether a line written at `at` (to the millisecond) may come from `from` on.
-bool NotBefore(SystemTime at, SystemTime from) { return at >= std::chrono::floor<std::chrono::milliseconds>(from); }
-
-// When the first line with `fragment` at or after `from` was written.
-std::optional<SystemTime> FirstLineAfter(const pnc::test::AppProcess::Strings& lines, const std::string& fragment,
-                                         SystemTime from) {
-    for (const auto& line : lines) {
-        if (line.find(fragment) != std::string::npos && NotBefore(LineTime(line), from)) {
-            return LineTime(line);
-        }
-    }
-    return std::nullopt;
-}
-
-std::chrono::milliseconds Since(SystemTime from, SystemTime at) {
-    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(at - from));
-}
-
-// How long after `from` the process handed `prMode` on for good; nothing when
-// it did not, or handed on another mode after it.
-std::optional<std::chrono::milliseconds> SettledAfter(const std::vector<HandOn>& handOns, bool prMode,
-                                                      SystemTime from) {
-    if (handOns.empty() || handOns.back().prMode != prMode) {
-        return std::nullopt;
-    }
-    std::size_t settled = handOns.size() - 1;
-    while (settled > 0 && handOns[settled - 1].prMode == prMode) {
-        --settled;
-    }
-    return Since(from, handOns[settled].at);
-}
-
-// How long after `from` the process's mode was `prMode`: at once when the
-// last mode it handed on before was that one, else when it first handed
-// `prMode` on; nothing when it did not. A mode is handed on only when it
-// differs from the last, so a stream back after changes it missed may find
-// the mode the process already has.
-std::optional<std::chrono::milliseconds> ModeAfter(const std::vector<HandOn>& handOns, bool prMode,
-                                                   SystemTime from) {
-    std::optional<bool> shown;  // at `from`
-    for (const auto& handOn : handOns) {
-        if (!NotBefore(handOn.at, from)) {
-            shown = handOn.prMode;
-        } else if (shown == prMode) {
-            break;
-        } else if (handOn.prMode == prMode) {
-            return Since(from, handOn.at);
-        }
-    }
-    return shown == prMode ? std::optional(std::chrono::milliseconds(0)) : std::nullopt;
-}
-
-// A change of the first group's locationData.
-struct Change {
-    SystemTime at;
-    bool locationData;
-};
-
-std::string Milliseconds(std::optional<std::chrono::milliseconds> time) {
-    return time ? std::to_string(time->count()) + " ms" : std::string("never");
-}
-
-std::unique_ptr<Peer> PeerOf(const Case& entry, pnc::test::AppFolders& folders) {
-    if (entry.sending == Sending::kOrdinary) {
-        // On the port the process's configuration names.
-        return std::make_unique<ToolPeer>(entry.firstValue);
-    }
-    auto peer = std::make_unique<ScriptedPeer>(entry);
-    folders.etc.Change("privacysetup_conf.json",
-                       [&](nlohmann::json& settings) { settings["registries"] = {peer->Endpoint()}; });
-    return peer;
-}
+using namespace pnc::test::privacysetup;
 
 class PrivacysetupHostilePeerProcess : public ::testing::TestWithParam<Case> {};
 
-TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABoundedCost) {
-    const Case& entry = GetParam();
-    const auto began = std::chrono::steady_clock::now();
-    pnc::provisioning::FreshToken token;
-    pnc::test::AppFolders folders;
-    const auto peer = PeerOf(entry, folders);
-    std::unique_ptr<pnc::test::AppProcess> app;
-    {
-        // A process that parses without end fills a quarantine however
-        // little it holds.
-        const pnc::test::SanitizerQuarantine quarantine(4);
-        app = std::make_unique<pnc::test::AppProcess>();
-    }
-    ASSERT_TRUE(app->WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
-    ASSERT_TRUE(pnc::test::Eventually([&] { return peer->Opened(); }, 30s));
-    if (entry.sending != Sending::kFailsAtOnce && entry.sending != Sending::kFailsUntilTheFirstChange) {
-        ASSERT_TRUE(app->WaitForLine("retrieved and forwarded the initial pr_mode = ", 1, 30s));
-    }
-    std::this_thread::sleep_for(kSettle);
-
-    const auto start = std::chrono::steady_clock::now();
-    const auto startAt = std::chrono::system_clock::now();
-    const auto cpu = pnc::test::CpuTimeOf(app->Pid());
-    const std::size_t resident = pnc::test::ResidentBytesOf(app->Pid());
-    const std::size_t lines = app->Lines().size();
-    std::this_thread::sleep_for(entry.flood);
-    std::vector<Change> changes;
-    for (std::size_t change = 0; entry.lastValue && change < entry.changes; ++change) {
-        if (change > 0) {
-            std::this_thread::sleep_until(start + entry.flood + change * entry.period);
-        }
-        const bool locationData = change % 2 == 0 ? *entry.lastValue : !*entry.lastValue;
-        changes.push_back({peer->Change(locationData), locationData});
-    }
-    std::this_thread::sleep_for(kAfterTheLastValue);
-    const auto run = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    const auto cpuUsed = pnc::test::CpuTimeOf(app->Pid()) - cpu;
-    const std::size_t residentNow = pnc::test::ResidentBytesOf(app->Pid());
-    const auto all = app->Lines();
-    const std::size_t linesAMinute = (all.size() - lines) * 60000 / static_cast<std::size_t>(run.count());
-    const auto handOns = HandOns(all);
-    const auto handedOn = std::count_if(handOns.begin(), handOns.end(),
-                                        [&](const HandOn& handOn) { return NotBefore(handOn.at, startAt); });
-    const auto handOnsAMinute = static_cast<std::size_t>(handedOn * 60000 / run.count());
-
-    // Each change's mode (locationData true is privacy off) is the
-    // process's within the bound, or by the time the stream is back; the
-    // last one is handed on for good.
-    std::vector<std::chrono::milliseconds> latencies;
-    std::size_t inTime = 0;
-    for (std::size_t change = 0; change < changes.size(); ++change) {
-        const bool prMode = !changes[change].locationData;
-        const auto latency = change + 1 == changes.size() ? SettledAfter(handOns, prMode, changes[change].at)
-                                                           : ModeAfter(handOns, prMode, changes[change].at);
-        const auto sinceFirst = Since(changes.front().at, changes[change].at);
-        const auto bound = std::max(entry.bound, entry.back - sinceFirst);
-        EXPECT_TRUE(latency && *latency <= bound)
-            << "change " << change + 1 << " of " << changes.size() << ", " << sinceFirst.count()
-            << " ms after the first: handed on after " << Milliseconds(latency) << ", bound " << bound.count()
-            << " ms";
-        if (latency) {
-            latencies.push_back(*latency);
-            inTime += *latency <= bound;
-        }
-    }
-    std::sort(latencies.begin(), latencies.end());
-    const auto back = changes.empty() || entry.back == 0ms
-                          ? std::nullopt
-                          : FirstLineAfter(all, kSubscribed, changes.front().at);
-    std::cout << entry.name << ": " << inTime << " of " << changes.size() << " changes handed on in time, after "
-              << (latencies.empty() ? std::string("-")
-                                    : std::to_string(latencies[latencies.size() / 2].count()) + " ms (median), " +
-                                          std::to_string(latencies.back().count()) + " ms (most)")
-              << (entry.back > 0ms ? ", stream back after " +
-                                         Milliseconds(back ? std::optional(Since(changes.front().at, *back))
-                                                           : std::nullopt)
-                                   : std::string())
-              << ", CPU " << cpuUsed.count() * 100 / run.count() << "% of a core, resident " << resident / 1024
-              << " -> " << residentNow / 1024 << " KiB, " << linesAMinute << " lines a minute, " << handOns.size()
-              << " modes handed on, " << peer->Figures() << ", in " << run.count() << " ms of "
-              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count()
-              << " s" << std::endl;
-    if (entry.back > 0ms) {
-        ASSERT_TRUE(back) << "the stream was not back";
-        EXPECT_LE(Since(changes.front().at, *back), entry.back);
-    }
-    if (!entry.lastValue) {
-        // The group's state was never read: no mode was handed on.
-        EXPECT_TRUE(handOns.empty());
-    }
-    EXPECT_LT(cpuUsed.count() * 10, run.count()) << "ms of CPU time in " << run.count() << " ms";
-    EXPECT_LT(residentNow, resident + 8 * kMiB) << "bytes resident, from " << resident;
-    // Beyond the lines of the modes it hands on.
-    EXPECT_LT(linesAMinute, 600u + kLinesPerHandOn * handOnsAMinute);
-    EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0);
-}
+TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABoundedCost) { FollowThePeer(GetParam()); }
 
 // Under a flood the client drops the stream and reads the group afresh after
 // its reconnect interval (1 s); without one it hands a change on as it reads
 // it, which a loaded machine running sanitizers may delay. The project's own
 // peer is followed at a change a second for two minutes; a peer whose every
 // opening costs 1 MB, for longer than such debts took to repay at a 64th of
-// the budget; a stream that failed as it opened for a minute is back within
-// the longest pause between its attempts (16 s).
+// the budget; a peer whose stream failed as it opened for a minute is
+// followed again within 3 s of behaving, the longest pause between the
+// attempts being 2 s.
 INSTANTIATE_TEST_SUITE_P(
     HostilePeer, PrivacysetupHostilePeerProcess,
     ::testing::Values(Case{"FlipsThenPrivacyOn", 1, Sending::kFlips, 4s, false, false, 3000ms},
@@ -581,13 +39,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AStreamThatFailsAsItOpens", 1, Sending::kFailsAtOnce, 4s, true, std::nullopt, 0ms},
                       Case{"NothingAfterOneChange", 1, Sending::kHeartbeats, 0s, true, false, 1000ms},
                       Case{"TheProjectsPeerChangingOnceASecond", 1, Sending::kOrdinary, 1s, true, false, 100ms, 120,
-                           1s},
+                           1s, 0ms, Answering::kState, 0ms, 1000, true},
                       Case{"AMegabyteExtensionAtEveryOpening", 1, Sending::kExtendedOpenings, 15s, true, false,
                            3000ms, 17, 15s},
                       Case{"AMebibyteOfCommentsBeforeTheStateAtEveryOpening", 1, Sending::kCommentsBeforeTheState, 15s,
                            true, false, 3000ms, 17, 15s},
                       Case{"AStreamThatFailsAsItOpensForAMinuteThenBehaves", 1, Sending::kFailsUntilTheFirstChange, 60s,
-                           true, false, 3000ms, 15, 3s, 18000ms}),
+                           true, false, 3000ms, 15, 3s, 3000ms}),
+    CaseName);
+
+// A stream dropped under a flood whose openings owe, while the peer answers
+// each plain GET of the group in a hostile way: each plain read holds the
+// stream's thread no longer than its bound and never deepens what the share
+// owes, the stream is opened again on its backoff, and once the peer
+// behaves its latest value is handed on within 3 s, each later change
+// within 100 ms.
+INSTANTIATE_TEST_SUITE_P(
+    HostilePlainReads, PrivacysetupHostilePeerProcess,
+    ::testing::Values(Case{"AnEndlessBody", 1, Sending::kCostlyOpeningsUntilTheFirstChange, 10s, true, false, 100ms,
+                           12, 1s, 0ms, Answering::kEndlessBody, 3000ms},
+                      Case{"AByteEveryFiftyMilliseconds", 1, Sending::kCostlyOpeningsUntilTheFirstChange, 10s, true,
+                           false, 100ms, 12, 1s, 0ms, Answering::kTrickle, 3000ms},
+                      Case{"AServerError", 1, Sending::kCostlyOpeningsUntilTheFirstChange, 10s, true, false, 100ms, 12,
+                           1s, 0ms, Answering::kServerError, 3000ms},
+                      Case{"AHugeBody", 1, Sending::kCostlyOpeningsUntilTheFirstChange, 10s, true, false, 100ms, 12, 1s,
+                           0ms, Answering::kHugeBody, 3000ms},
+                      Case{"AContraryState", 1, Sending::kCostlyOpeningsUntilTheFirstChange, 10s, true, false, 100ms,
+                           12, 1s, 0ms, Answering::kContrary, 3000ms}),
     CaseName);
 
 }  // namespace

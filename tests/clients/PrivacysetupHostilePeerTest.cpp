@@ -20,6 +20,7 @@
 #include "clients/CServicePrivacysetupProxyWrapper.h"
 #include "clients/PrivacysetupClient.h"
 #include "platform/log/CaptureSink.h"
+#include "platform/zorn/ProjectNeeds.h"
 #include "platform/zorn/client/events/EventStream.h"
 #include "platform/zorn/client/events/EventStreamListener.h"
 #include "platform/zorn/client/rest/Client.h"
@@ -509,10 +510,10 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailsAsItOpensHandsNothingOnAndBa
 }
 
 // A group stream whose every opening costs a megabyte, before the group's
-// state or around it, and leaves its share owing for seconds: while it
-// waits, the client reads the group afresh by plain requests, so that each
-// change is handed on within a few reconnect intervals however long that
-// lasts.
+// state or around it, and leaves its share owing for seconds: the stream
+// follows the peer with what its share grows back, or is opened again and
+// its group read afresh by plain requests meanwhile, so that each change is
+// handed on within a few reconnect intervals however long that lasts.
 TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsEachChangeOnWithinTheBound) {
     struct Case {
         const char* name;
@@ -552,17 +553,21 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsE
                                    kBoundsCost ? 1500ms : 30s))
                 << mode;
         }
-        EXPECT_GT(peer.StateReads(), 0u);
+        // A stream that opened owing follows the peer with what its share
+        // grows back: it is never taken for lost.
+        for (const auto& delivery : m_deliveries->Entries()) {
+            EXPECT_EQ(delivery.find(", false)"), std::string::npos) << delivery;
+        }
         m_client->Stop();
         m_client.reset();
     }
 }
 
 // A group stream that failed as it opened, reading what its share allowed
-// each time, is opened again after 1, 2, 4 ... 16 reconnect intervals
-// whatever its share owes: once the peer behaves, the stream is back within
-// the longest pause with the group's mode, and the peer's changes are handed
-// on.
+// each time, is opened again after 1, 2, 4 ... reconnect intervals, up to
+// the longest pause (2 s), whatever its share owes: once the peer behaves,
+// the stream is back within the longest pause with the group's mode, and the
+// peer's changes are handed on.
 TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLongestPause) {
     std::atomic<bool> behaves{false};
     ChangingGroup group(true);
@@ -577,7 +582,6 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLo
             ":\n\n");
     };
     HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
-    constexpr auto kInterval = 250ms;
     WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 250, "maxAnswerBytes": 262144)");
     StartClient();
     ASSERT_TRUE(Eventually([&] { return m_log.ContainsFragment("line over 262144 bytes"); }));
@@ -589,7 +593,7 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLo
     // off.
     const std::vector<std::string> back{"(true, true)", "(false, true)"};
     EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries() == back; },
-                           kInterval * zorn::detail::EventStream::kBackoffFactor + 1s));
+                           zorn::detail::EventStream::kLongestPause + 1s));
     group.Change(false);
     EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == "(true, true)"; }, 1500ms));
 }
@@ -660,6 +664,63 @@ TEST(EventStreamStop, AStopThatWaitsWhileTheListenerThrowsNeverReachesARequestTh
     start.Join();
     EXPECT_EQ(stream->GetState(), ara::rest::SubscriptionState::kCanceled);
     EXPECT_TRUE(log.Contains("Event stream " + path + ": the listener gave up"));
+}
+
+// A listener that notes each event's type, and "read" when it is told that
+// the events read together have all come.
+class NotingListener : public zorn::detail::EventStreamListener {
+public:
+    void OnStreamEvent(const std::string& type, const ara::rest::ogm::Object&) override { m_notes.Add(type); }
+    void OnStreamEventsRead() override { m_notes.Add("read"); }
+    void OnStreamState(ara::rest::SubscriptionState) override {}
+    std::vector<std::string> Notes() const { return m_notes.Entries(); }
+
+private:
+    pnc::test::Journal m_notes;
+};
+
+// Updates that a peer sent at once, and that the stream read together, are
+// handed on one after another and then told of once, so that a subscriber
+// whose object each update shows whole hears only of the newest; the first
+// event of a connection is told of alone, and so is an update read alone.
+TEST(EventStreamEventsReadTogether, AreToldOfOnceAfterAll) {
+    std::atomic<int> step{0};
+    const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+        if (!writer.Send(HostilePrivacysetupPeer::StreamOpening(HostilePrivacysetupPeer::Group()))) {
+            return false;
+        }
+        for (int sent = 0;; std::this_thread::sleep_for(1ms)) {
+            std::string text;
+            if (sent < step) {
+                text = ++sent == 1 ? pnc::test::Repeated(ChangingGroup::Update(false) + ChangingGroup::Update(true), 3)
+                                   : ChangingGroup::Update(false);
+            }
+            if (!writer.Send(text)) {
+                return false;
+            }
+        }
+    };
+    HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
+    // A budget that reads whatever the peer sent at once in one piece.
+    const auto client = std::make_shared<ara::rest::Client>(
+        ara::rest::Uri::Builder(peer.Endpoint()).ToUri(), ara::rest::ClientConfiguration(),
+        std::make_shared<zorn::ReadBudget>(64 * kMiB, 64 * kMiB));
+    const auto listener = std::make_shared<NotingListener>();
+    const auto events = std::make_shared<zorn::detail::EventStream>(
+        client, "/privacysetup/privacyGroups/" + HostilePrivacysetupPeer::GroupId(), listener);
+    ASSERT_EQ(events->Start(), ara::rest::SubscriptionState::kSubscribed);
+    std::vector<std::string> expected{"snapshot", "read"};
+    ASSERT_TRUE(Eventually([&] { return listener->Notes() == expected; }));
+    step = 1;
+    expected.insert(expected.end(), 6, "update");
+    expected.push_back("read");
+    ASSERT_TRUE(Eventually([&] { return listener->Notes().size() >= expected.size(); }));
+    EXPECT_EQ(listener->Notes(), expected);
+    step = 2;
+    expected.insert(expected.end(), {"update", "read"});
+    ASSERT_TRUE(Eventually([&] { return listener->Notes().size() >= expected.size(); }));
+    EXPECT_EQ(listener->Notes(), expected);
+    events->Stop();
 }
 
 // A registry that lists services of the client's name beyond the cap: the

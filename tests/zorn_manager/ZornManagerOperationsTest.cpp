@@ -8,6 +8,7 @@
 
 #include "app/Persistence.h"
 #include "platform/log/CaptureSink.h"
+#include "tests/common/BoundedThread.h"
 #include "tests/common/TemporaryDataDir.h"
 #include "tests/zorn_manager/FakeCertificateHandler.h"
 #include "tests/zorn_manager/RecordingParts.h"
@@ -154,11 +155,11 @@ TEST_F(ZornManagerOperationsTest, DiagnosisAndPrivacyGoWhereTheyBelong) {
                                         "diag ResetPncCauseFailureInstallationContract",
                                         "diag ResetPncCauseFailureInstallationRootCertificateContainerErrors"}));
 
+    // Stored on a thread of its own.
     HandPersistence();
     m_manager->PrivacyModeUpdate(false);
     bool stored = true;
-    EXPECT_TRUE(m_persistence->GetKeyValue("priv_mode", stored));
-    EXPECT_FALSE(stored);
+    EXPECT_TRUE(pnc::test::Eventually([&] { return m_persistence->GetKeyValue("priv_mode", stored) && !stored; }));
 }
 
 // A request container is published (the element shows "csrPending" and its

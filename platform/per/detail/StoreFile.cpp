@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/faults/FolderSyncFaultPoint.h"
+#include "platform/faults/StoreSyncDelayFaultPoint.h"
 #include "platform/per/ExceptionPhysicalStorageError.h"
 #include "platform/per/ExceptionStorageInUse.h"
 #include "platform/per/ExceptionStorageLocationNotFound.h"
@@ -77,6 +78,7 @@ bool StoreFile::Write(const std::string& content) {
     bool synced = false;
     try {
         synced = pnc::platform::DurableFile::Replace(m_path, content, 0600);
+        pnc::platform::StoreSyncDelayFaultPoint::Wait();
     } catch (const std::runtime_error& e) {
         throw ExceptionPhysicalStorageError(e.what());
     }

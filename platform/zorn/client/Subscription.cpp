@@ -52,6 +52,12 @@ void Subscription::OnStreamEvent(const std::string& type, const ara::rest::ogm::
     }
 }
 
+void Subscription::OnStreamEventsRead() {
+    if (const auto object = m_object.lock()) {
+        object->OnStreamEventsRead();
+    }
+}
+
 void Subscription::OnStreamState(SubscriptionState state) {
     const auto object = m_object.lock();
     if (!object) {

@@ -43,6 +43,7 @@ private:
     ara::rest::SubscriptionState Retry();
 
     void OnStreamEvent(const std::string& type, const ara::rest::ogm::Object& data) override;
+    void OnStreamEventsRead() override;
     void OnStreamState(ara::rest::SubscriptionState state) override;
 
     const std::weak_ptr<XObject> m_object;

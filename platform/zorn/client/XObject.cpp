@@ -118,15 +118,22 @@ void XObject::OnStreamEvent(const std::string& type, const ara::rest::ogm::Objec
         // passed on changed or not.
         const bool changed = ApplyServerState(data);
         if (changed || type == "update") {
-            const auto parent = GetParent();
-            RunPostCallbacks(PostEvent::kUpdate, self, parent.get());
+            m_updateUntold = true;
         }
     } else if (type == "delete") {
+        OnStreamEventsRead();
         const auto parent = std::dynamic_pointer_cast<XObject>(GetParent());
         if (parent && parent->ForgetChild(GetUuid())) {
             return;
         }
         SetDeleted(true);
+    }
+}
+
+void XObject::OnStreamEventsRead() {
+    if (m_updateUntold.exchange(false)) {
+        const auto parent = GetParent();
+        RunPostCallbacks(PostEvent::kUpdate, shared_from_this(), parent.get());
     }
 }
 

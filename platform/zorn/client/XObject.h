@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,9 +60,14 @@ protected:
 
     // What the object does with an event of its own stream. The default (an
     // element's) applies "snapshot" and "update" and runs the post-update
-    // callbacks (for a snapshot only when it changed the copy); on "delete"
-    // the element leaves its resource.
+    // callbacks (for a snapshot only when it changed the copy) once the
+    // events read with it have all been applied: each shows the whole state,
+    // so the callbacks run once for the newest; on "delete" the element
+    // leaves its resource.
     virtual void OnStreamEvent(const std::string& type, const ara::rest::ogm::Object& data);
+    // The events read together have all come: runs the post-update callbacks
+    // that an update among them held back.
+    void OnStreamEventsRead();
     // Runs before the subscription-state callback.
     virtual void OnStreamState(ara::rest::SubscriptionState state);
     // The path the stream is opened on.
@@ -81,6 +87,9 @@ private:
     mutable std::mutex m_subscriptionMutex;
     std::shared_ptr<Subscription> m_subscription;
     SubscriptionStateCallback m_stateCallback;
+    // An update applied whose post-update callbacks have not run yet; on the
+    // stream's thread.
+    std::atomic<bool> m_updateUntold{false};
 };
 
 }  // namespace zorn

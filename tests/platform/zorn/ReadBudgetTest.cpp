@@ -128,7 +128,9 @@ TEST(ReadBudget, AReaderOfAnOrdinaryPeerHoldsWhatEachEventCostsForAsLongAsThePee
         {"ten changes a second beside 63 quiet groups and the service list", 64, 0, 100ms},
         {"ten changes a second beside a group that floods", 1, 1, 100ms},
     };
-    constexpr std::size_t kEventCost = StreamAllowance::kEventUnits + 200;
+    // What an event was charged when each counted 4,096 units besides its
+    // bytes: far more than handing one on costs.
+    constexpr std::size_t kEventCost = 4096 + 200;
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         const auto budget = std::make_shared<ReadBudget>();

@@ -29,6 +29,8 @@ using zorn::detail::ReadBudget;
 using zorn::detail::StreamAllowance;
 
 constexpr std::size_t kOverdraft = 5000;
+// What handing an event on costs in these cases: 4,096 units.
+constexpr auto kEventCpuTime = 4096 * StreamAllowance::kCpuTimePerUnit;
 
 // A share of 20,000 units that grows back at a unit a second: nothing grows
 // back while a case runs.
@@ -49,6 +51,23 @@ TEST(StreamAllowance, AConnectionThatOpensReadsSmallPiecesAndOwesNoMoreThanItsOv
     EXPECT_TRUE(allowance.IsOver());
     EXPECT_FALSE(allowance.IsOpen());
     EXPECT_GT(allowance.UntilRepaid(), std::chrono::seconds(5000));
+}
+
+// A connection costs what making it and reading its answer's head took the
+// stream's thread, at least 4,096 units.
+TEST(StreamAllowance, AConnectionCostsWhatMakingItTookAtLeastItsUnits) {
+    struct Case {
+        std::size_t took;
+        std::size_t costs;
+    };
+    for (const auto& entry : std::vector<Case>{{1000, 4096}, {4096, 4096}, {6000, 6000}}) {
+        SCOPED_TRACE(entry.took);
+        auto allowance = Allowance();
+        allowance.Opening();
+        allowance.Connected(entry.took * StreamAllowance::kCpuTimePerUnit);
+        EXPECT_TRUE(allowance.Took(20000 - entry.costs + kOverdraft));
+        EXPECT_FALSE(allowance.Took(1));
+    }
 }
 
 TEST(StreamAllowance, AnOpenStreamTakesNoMoreThanItsShareHolds) {
@@ -73,7 +92,8 @@ TEST(StreamAllowance, AnOpenStreamTakesNoMoreThanItsShareHolds) {
         allowance.Opening();
         EXPECT_TRUE(allowance.Took(entry.opening));
         // The first event is always handed on, and opens the connection.
-        EXPECT_TRUE(allowance.TakeEvent());
+        EXPECT_TRUE(allowance.MayTakeEvent());
+        allowance.TookEvent(kEventCpuTime);
         EXPECT_TRUE(allowance.IsOpen());
         EXPECT_EQ(allowance.Room(100000), entry.room);
         EXPECT_EQ(allowance.Took(entry.open), !entry.over);
@@ -83,15 +103,80 @@ TEST(StreamAllowance, AnOpenStreamTakesNoMoreThanItsShareHolds) {
     }
 }
 
+// An event costs what handing it on took, and an open stream hands on no
+// event once its share holds nothing.
 TEST(StreamAllowance, AnOpenStreamHandsOnNoEventItsShareDoesNotCover) {
     auto allowance = Allowance();
     allowance.Opening();
-    EXPECT_TRUE(allowance.Took(15904 - 2 * StreamAllowance::kEventUnits));
-    EXPECT_TRUE(allowance.TakeEvent());
-    EXPECT_TRUE(allowance.TakeEvent());
+    EXPECT_TRUE(allowance.Took(15904 - 2 * 4096));
+    EXPECT_TRUE(allowance.MayTakeEvent());
+    allowance.TookEvent(kEventCpuTime);
+    EXPECT_TRUE(allowance.MayTakeEvent());
+    allowance.TookEvent(kEventCpuTime);
     EXPECT_FALSE(allowance.IsOver());
-    EXPECT_FALSE(allowance.TakeEvent());
+    EXPECT_EQ(allowance.Room(100), 1u);
+    EXPECT_FALSE(allowance.MayTakeEvent());
     EXPECT_TRUE(allowance.IsOver());
+}
+
+// Handing an event on may cost more than an open stream's share holds (the
+// mode a peer changed goes through the whole process): the share then owes
+// that, as after an opening, up to the overdraft, and the stream is over
+// only beyond it, or when it sends more before its share grew anything back.
+TEST(StreamAllowance, AnEventThatCostsMoreThanTheShareHoldsLeavesItOwingUpToTheOverdraft) {
+    struct Case {
+        const char* name;
+        // What handing the second event on costs, in units; 11,008 are left.
+        std::size_t cost;
+        bool over;
+    };
+    const std::vector<Case> cases{
+        {"owing less than the overdraft", 11008 + 4000, false},
+        {"owing the overdraft", 11008 + kOverdraft, false},
+        {"owing a unit more", 11008 + kOverdraft + 1, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto allowance = Allowance();
+        allowance.Opening();
+        EXPECT_TRUE(allowance.Took(800));
+        allowance.TookEvent(kEventCpuTime);
+        ASSERT_TRUE(allowance.MayTakeEvent());
+        allowance.TookEvent(entry.cost * StreamAllowance::kCpuTimePerUnit);
+        EXPECT_EQ(allowance.IsOver(), entry.over);
+        // Nothing grew back: the stream may read a byte, which makes it over,
+        // and take no event.
+        EXPECT_EQ(allowance.Room(100), 1u);
+        EXPECT_FALSE(allowance.MayTakeEvent());
+        EXPECT_TRUE(allowance.IsOver());
+    }
+}
+
+// A stream that opened owing follows its peer with what its share grows
+// back, owing no more than it did as it opened; once the share repaid that,
+// it owes nothing again.
+TEST(StreamAllowance, AStreamThatOpenedOwingReadsWhatItsShareGrowsBack) {
+    // A lone share that grows back 100,000 units a second.
+    StreamAllowance allowance(std::make_shared<ReadBudget>(100000, 64 * 20000), 50000);
+    allowance.Opening();
+    EXPECT_TRUE(allowance.Took(30000));
+    allowance.TookEvent(kEventCpuTime);
+    ASSERT_TRUE(allowance.IsOpen());
+    // It owes about 18,000 units, and may owe no more.
+    EXPECT_LE(allowance.Room(100000), 1000u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::size_t grown = allowance.Room(100000);
+    EXPECT_GE(grown, 4000u);
+    EXPECT_TRUE(allowance.Took(grown));
+    EXPECT_FALSE(allowance.Took(15000));
+    EXPECT_TRUE(allowance.IsOver());
+    // Repaid, it may take what it holds and no more.
+    allowance.Opening();
+    allowance.TookEvent(kEventCpuTime);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::size_t held = allowance.Room(100000);
+    EXPECT_TRUE(allowance.Took(held));
+    EXPECT_FALSE(allowance.Took(15000));
 }
 
 // A plain read of the state is paid from what the share grew back since the
@@ -106,6 +191,14 @@ TEST(StreamAllowance, APlainReadOfTheStateIsPaidFromWhatTheShareGrewBack) {
     EXPECT_FALSE(allowance.CoversAStateRead());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(allowance.CoversAStateRead());
+    // A plain read takes small pieces and no more than what grew back.
+    allowance.ReadingState();
+    EXPECT_EQ(allowance.Room(16384), StreamAllowance::kOpeningPiece);
+    bool refused = false;
+    for (std::size_t read = 0; read < 200000 && !refused; read += 500) {
+        refused = !allowance.Took(500);
+    }
+    EXPECT_TRUE(refused);
     // What grew back before does not count once the reads begin anew.
     allowance.ReadStateFromGrowth();
     EXPECT_FALSE(allowance.CoversAStateRead());

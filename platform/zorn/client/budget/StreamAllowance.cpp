@@ -10,9 +10,16 @@ StreamAllowance::StreamAllowance(std::shared_ptr<ReadBudget> budget, std::size_t
     : m_share(std::move(budget), Clock::now()), m_openingOverdraft(static_cast<std::int64_t>(openingOverdraft)) {}
 
 void StreamAllowance::Opening() {
-    m_open = false;
+    m_mode = Mode::kOpening;
     m_over = false;
-    m_share.Spend(kConnectionUnits, Clock::now());
+    m_openedOwing = m_share.Spend(kConnectionUnits, Clock::now()) < 0;
+}
+
+void StreamAllowance::Connected(std::chrono::nanoseconds cpuTime) {
+    const auto units = static_cast<std::size_t>(cpuTime / kCpuTimePerUnit);
+    if (units > kConnectionUnits) {
+        Spent(m_share.Spend(units - kConnectionUnits, Clock::now()));
+    }
 }
 
 void StreamAllowance::ReadStateFromGrowth() { m_stateReadFloor = m_share.Held(Clock::now()); }
@@ -26,29 +33,74 @@ Clock::duration StreamAllowance::GrowsAStateReadIn() const {
         static_cast<double>(kStateReadUnits) / static_cast<double>(m_share.UnitsPerSecond())));
 }
 
-std::int64_t StreamAllowance::Floor() const { return m_open ? 0 : -m_openingOverdraft; }
+void StreamAllowance::ReadingState() {
+    m_mode = Mode::kReadingState;
+    m_over = false;
+    m_share.Spend(kConnectionUnits, Clock::now());
+}
+
+std::int64_t StreamAllowance::Floor() const {
+    switch (m_mode) {
+        case Mode::kOpening:
+            return -m_openingOverdraft;
+        case Mode::kOpen:
+            return m_openFloor;
+        case Mode::kReadingState:
+            break;
+    }
+    return m_stateReadFloor;
+}
+
+std::int64_t StreamAllowance::Counted(std::int64_t held) {
+    if (m_mode == Mode::kOpen && held >= 0) {
+        m_openFloor = 0;
+    }
+    return held;
+}
+
+void StreamAllowance::Spent(std::int64_t held) { m_over = m_over || Counted(held) < Floor(); }
 
 std::size_t StreamAllowance::Room(std::size_t wanted) {
-    if (!m_open) {
-        return std::min(wanted, kOpeningPiece);
+    const std::int64_t left = Counted(m_share.Held(Clock::now())) - Floor();
+    switch (m_mode) {
+        case Mode::kOpening:
+            return std::min(wanted, kOpeningPiece);
+        case Mode::kOpen:
+            break;
+        case Mode::kReadingState:
+            wanted = std::min(wanted, kOpeningPiece);
+            break;
     }
-    return std::min(wanted, static_cast<std::size_t>(std::max<std::int64_t>(m_share.Held(Clock::now()), 1)));
+    return std::min(wanted, static_cast<std::size_t>(std::max<std::int64_t>(left, 1)));
 }
 
 bool StreamAllowance::Took(std::size_t bytes) {
-    m_over = m_over || m_share.Spend(bytes, Clock::now()) < Floor();
+    Spent(m_share.Spend(bytes, Clock::now()));
     return !m_over;
 }
 
-bool StreamAllowance::TakeEvent() {
-    const auto now = Clock::now();
-    if (m_open && m_share.Held(now) < static_cast<std::int64_t>(kEventUnits)) {
+bool StreamAllowance::MayTakeEvent() {
+    if (m_mode == Mode::kOpen && Counted(m_share.Held(Clock::now())) <= Floor()) {
         m_over = true;
-        return false;
     }
-    m_share.Spend(kEventUnits, now);
-    m_open = true;
-    return true;
+    return !m_over;
+}
+
+void StreamAllowance::TookEvent(std::chrono::nanoseconds cpuTime) {
+    const auto units = static_cast<std::size_t>(cpuTime / kCpuTimePerUnit);
+    const std::int64_t held = m_share.Spend(units, Clock::now());
+    if (m_mode == Mode::kOpening) {
+        m_mode = Mode::kOpen;
+        m_openFloor = std::min<std::int64_t>(0, held);
+        return;
+    }
+    if (m_mode == Mode::kOpen) {
+        // Handing events on may cost more than the share held, as an opening
+        // may: the share then owes that, up to the overdraft, and the stream
+        // reads no more than what it grows back.
+        m_openFloor = std::min(m_openFloor, std::max(held, -m_openingOverdraft));
+    }
+    Spent(held);
 }
 
 Clock::duration StreamAllowance::UntilRepaid() { return m_share.UntilRepaid(Clock::now()); }

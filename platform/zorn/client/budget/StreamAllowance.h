@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,43 +11,69 @@
 namespace zorn::detail {
 
 // What one event stream may read from its peer: its share of the client's
-// ReadBudget, each byte read counting one unit, each event handed on
-// kEventUnits more and each connection opened kConnectionUnits. While a
-// connection opens (up to its first event, the state of the object) the
-// stream reads small pieces, whatever its share holds, until the share owes
+// ReadBudget, each byte read counting one unit, each event handed on what
+// handing it on cost (a unit for each kCpuTimePerUnit of the stream thread's
+// CPU time) and each connection opened what making it and reading its
+// answer's head took, at least kConnectionUnits. While a connection
+// opens (up to its first event, the state of the object) the stream reads
+// small pieces, whatever its share holds, until the share owes
 // `openingOverdraft` units, so that a head and a first event within the
 // client's caps are read whole and little more, and the share never owes
-// more than that. Once open it takes no more than its share holds: a peer
-// that sends more finds the stream over it. A plain read of the object's
-// state is paid as an opening is, from what the share grew back.
+// more than that. Once open it takes no more than its share holds beyond
+// what it owed as it opened, and once the share has repaid that, no more
+// than it holds: a peer that sends more finds the stream over it, and a
+// stream that opened owing is followed at the rate its share grows back.
+// Handing events on, which is counted once it is done, may cost more than
+// the share holds (a change that goes through the whole process): the share
+// then owes that as well, up to the same overdraft, and the stream is
+// followed at the rate its share grows back until it repaid it. A
+// plain read of the object's state is paid from what the share grew back
+// since the stream began to read the state so, and reads no further: it
+// never leaves the share owing more than it owed then.
 class StreamAllowance : public ReadAllowance {
 public:
-    static constexpr std::size_t kEventUnits = 4096;
     static constexpr std::size_t kConnectionUnits = 4096;
-    // The largest receive of a connection that opens.
+    // The CPU time of handing an event on that counts a unit: the budget's
+    // 262144 units a second pay at most 26 ms of it.
+    static constexpr std::chrono::nanoseconds kCpuTimePerUnit{100};
+    // The largest receive of a connection that opens, and of a plain read.
     static constexpr std::size_t kOpeningPiece = 512;
 
     StreamAllowance(std::shared_ptr<ReadBudget> budget, std::size_t openingOverdraft);
 
     // A connection starts to open, and is paid for.
     void Opening();
+    // The connection was made and its answer's head read, which took
+    // `cpuTime` of the stream thread's CPU time: a connection costs that, at
+    // least kConnectionUnits.
+    void Connected(std::chrono::nanoseconds cpuTime);
     // Plain reads of the object's state are paid from what the share grows
     // back from now on: they never leave it owing more than it owes now.
     void ReadStateFromGrowth();
     // Whether the share grew back enough since ReadStateFromGrowth to pay a
-    // plain read of the state: a connection, a small answer and its event.
+    // plain read of the state: a connection and a small answer.
     bool CoversAStateRead();
     // How long the share takes to grow back a plain read of the state, at
     // the rate it grows back now.
     ReadBudget::Clock::duration GrowsAStateReadIn() const;
+    // A plain read of the state starts, and its connection is paid for: it
+    // reads no more than the share grew back since ReadStateFromGrowth.
+    void ReadingState();
     // Whether the connection has handed its first event on.
-    bool IsOpen() const { return m_open; }
-    // Counts an event to hand on; false when the open stream's share does
-    // not cover it, and the stream is over its share. The first event of a
-    // connection is always taken, and the connection is open with it.
-    bool TakeEvent();
+    bool IsOpen() const { return m_mode == Mode::kOpen; }
+    // Whether an event may be handed on: the first of a connection always,
+    // any other while the open stream's share has something left; else the
+    // stream is over its share.
+    bool MayTakeEvent();
+    // Counts what handing events on cost; the first event of a connection
+    // that opens opens it. The share of an open stream may owe that, up to
+    // the overdraft.
+    void TookEvent(std::chrono::nanoseconds cpuTime);
     // Whether the connection went over what it may read.
     bool IsOver() const { return m_over; }
+    // Whether the connection began to open while the share owed, so that it
+    // could read less than the overdraft.
+    bool OpenedOwing() const { return m_openedOwing; }
     // How long until the share owes nothing.
     ReadBudget::Clock::duration UntilRepaid();
     // What the share grows back a second.
@@ -56,20 +83,30 @@ public:
     bool Took(std::size_t bytes) override;
 
 private:
-    // What the share may fall to: the overdraft while opening, nothing once
-    // open.
-    std::int64_t Floor() const;
+    enum class Mode { kOpening, kOpen, kReadingState };
 
-    // What a plain read of the state costs: its connection, a small answer
-    // and its event.
-    static constexpr std::size_t kStateReadUnits = kConnectionUnits + kEventUnits + kOpeningPiece;
+    // What the share may fall to now.
+    std::int64_t Floor() const;
+    // Gives what the share holds: an open stream's share that owes nothing
+    // any more may owe nothing from then on.
+    std::int64_t Counted(std::int64_t held);
+    // Counts what the share holds after a spend.
+    void Spent(std::int64_t held);
+
+    // What a plain read of the state costs before its event: its connection
+    // and a small answer.
+    static constexpr std::size_t kStateReadUnits = kConnectionUnits + kOpeningPiece;
 
     ReadBudget::Share m_share;
     const std::int64_t m_openingOverdraft;
+    Mode m_mode = Mode::kOpening;
+    // What an open stream's share may fall to: what it owed as it opened or
+    // after handing events on, nothing once it repaid that.
+    std::int64_t m_openFloor = 0;
     // What plain reads of the state leave the share at least.
     std::int64_t m_stateReadFloor = 0;
-    bool m_open = false;
     bool m_over = false;
+    bool m_openedOwing = false;
 };
 
 }  // namespace zorn::detail

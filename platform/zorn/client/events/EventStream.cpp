@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exec/ThreadCpuClock.h"
 #include "platform/exec/ThreadName.h"
 #include "platform/zorn/client/http/HttpClient.h"
 #include "platform/zorn/common/detail/LibraryLogger.h"
@@ -145,18 +146,22 @@ void EventStream::Run() {
 }
 
 bool EventStream::AwaitReopening(Outcome outcome, std::chrono::milliseconds pause) {
-    const auto interval = m_client->GetConfiguration().reconnectInterval;
-    // Reading the state afresh never deepens what the share owes.
-    m_allowance.ReadStateFromGrowth();
+    const auto until = std::chrono::steady_clock::now() + pause;
+    // Reading the state afresh, at most once a reconnect interval, never
+    // deepens what the share owes.
+    const bool readsAfresh = outcome == Outcome::kUnpaid;
+    if (readsAfresh) {
+        m_allowance.ReadStateFromGrowth();
+    }
+    auto nextRead = std::chrono::steady_clock::now();
     for (;;) {
-        // What the stream hands on is never older than that, however long
-        // its share takes to owe nothing.
-        const bool readsAfresh = outcome == Outcome::kDropped && pause > interval * kFreshIntervals;
+        const auto grown = std::chrono::steady_clock::now() + m_allowance.GrowsAStateReadIn();
+        const auto readAt = readsAfresh ? std::min(until, std::max(nextRead, grown)) : until;
         bool hurried = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_mayHurry = m_failures <= 1 && m_allowance.UntilRepaid() == ReadBudget::Clock::duration::zero();
-            m_changed.wait_for(lock, readsAfresh ? interval : pause, [this] { return m_stopping || m_retryNow; });
+            m_mayHurry = m_failures <= 1;
+            m_changed.wait_until(lock, readAt, [this] { return m_stopping || m_retryNow; });
             hurried = m_retryNow;
             m_retryNow = false;
             m_mayHurry = false;
@@ -166,25 +171,22 @@ bool EventStream::AwaitReopening(Outcome outcome, std::chrono::milliseconds paus
                 return false;
             }
         }
-        if (readsAfresh) {
-            ReadStateAfresh();
-        }
-        if (hurried || outcome != Outcome::kDropped) {
+        if (hurried) {
             return true;
         }
-        pause = std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid());
-        if (pause == std::chrono::milliseconds::zero()) {
+        if (readsAfresh && std::chrono::steady_clock::now() >= nextRead && m_allowance.CoversAStateRead()) {
+            nextRead = std::chrono::steady_clock::now() + m_client->GetConfiguration().reconnectInterval;
+            ReadStateAfresh();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
             return true;
         }
     }
 }
 
 void EventStream::ReadStateAfresh() {
-    if (!m_allowance.CoversAStateRead()) {
-        return;
-    }
-    m_allowance.Opening();
-    HttpClient http(*m_client, HttpClient::Kind::kAnswer, &m_allowance);
+    m_allowance.ReadingState();
+    HttpClient http(*m_client, HttpClient::Kind::kAnswer, &m_allowance, kStateReadTime);
     const ActiveRequest active(*this, http);
     if (!active.Started()) {
         return;
@@ -207,45 +209,44 @@ void EventStream::ReadStateAfresh() {
         return;
     }
     // The state counts as the first event of a stream that opens.
-    m_allowance.TakeEvent();
-    Dispatch("snapshot", state);
+    HandOn("snapshot", state, true);
 }
 
 std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
     const auto interval = m_client->GetConfiguration().reconnectInterval;
     const bool keptOpen =
-        m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= interval * kBackoffFactor;
+        m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= std::max(interval, kLongestPause);
     if (outcome == Outcome::kDropped || keptOpen) {
         m_failures = 0;
     }
     std::chrono::milliseconds pause = interval;
     if (outcome != Outcome::kDropped) {
         ++m_failures;
-        for (unsigned failure = 1; failure < m_failures && pause < interval * kBackoffFactor; ++failure) {
-            pause *= 2;
+        const auto longest = std::max(interval, kLongestPause);
+        for (unsigned failure = 1; failure < m_failures && pause < longest; ++failure) {
+            pause = std::min(pause * 2, longest);
         }
     }
     if (outcome == Outcome::kDropped) {
-        pause = std::max(pause, std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid()));
+        // The share repays what it owes first, so that streams that all flood
+        // open no more often than their shares pay, for the longest pause at
+        // most: the rest of a larger debt is carried, and keeps no peer that
+        // behaves again from being followed. A connection that opened paid
+        // and left a debt larger than that, with a costly opening or update,
+        // is followed by one after the reconnect interval.
+        const auto longest = std::max(interval, kLongestPause);
+        const auto repaid = std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid());
+        if (repaid <= longest || m_allowance.OpenedOwing()) {
+            pause = std::clamp(repaid, pause, longest);
+        }
         if (const auto heldBack = m_client->GetReadBudget()->OverShareLines().Admit()) {
             LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path
                                       << ": sent more than its share of " << m_allowance.UnitsPerSecond()
-                                      << " bytes a second; dropped, its state read afresh in "
-                                      << ReadAfreshIn(pause).count() << " ms"
-                                      << ara::log::LogThrottle::HeldBackNote(*heldBack);
+                                      << " bytes a second; dropped, its state read afresh in " << pause.count()
+                                      << " ms" << ara::log::LogThrottle::HeldBackNote(*heldBack);
         }
     }
     return pause;
-}
-
-std::chrono::milliseconds EventStream::ReadAfreshIn(std::chrono::milliseconds pause) const {
-    const auto interval = m_client->GetConfiguration().reconnectInterval;
-    if (pause <= interval * kFreshIntervals) {
-        return pause;
-    }
-    const auto grows = std::chrono::ceil<std::chrono::milliseconds>(m_allowance.GrowsAStateReadIn());
-    const auto intervals = std::max<std::int64_t>(1, (grows + interval - std::chrono::milliseconds(1)) / interval);
-    return std::min(pause, interval * intervals);
 }
 
 EventStream::Outcome EventStream::GuardedAttempt() {
@@ -270,7 +271,9 @@ EventStream::Outcome EventStream::Attempt() {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_attempts;
     }
+    const auto connecting = pnc::platform::ThreadCpuClock::now();
     const auto status = http.Get(m_path, "text/event-stream");
+    m_allowance.Connected(pnc::platform::ThreadCpuClock::now() - connecting);
     if (status == 200u) {
         EventStreamParser parser(m_client->GetConfiguration().maxAnswerBytes);
         http.ReadBody([&](const char* data, std::size_t size) { return Take(parser, data, size); });
@@ -283,6 +286,9 @@ EventStream::Outcome EventStream::Attempt() {
     }
     if (m_allowance.IsOver() && m_allowance.IsOpen()) {
         return Outcome::kDropped;
+    }
+    if (m_allowance.IsOver() && m_allowance.OpenedOwing() && GetState() == SubscriptionState::kSubscribed) {
+        return Outcome::kUnpaid;
     }
     if (m_allowance.IsOver()) {
         LogFailure("no first event within " + std::to_string(m_client->GetConfiguration().maxHeaderBytes +
@@ -300,13 +306,16 @@ EventStream::Outcome EventStream::Attempt() {
 }
 
 bool EventStream::Take(EventStreamParser& parser, const char* data, std::size_t size) {
+    bool more = false;
     try {
-        return parser.Feed(data, size, [this](EventStreamParser::Event&& event) {
+        more = parser.Feed(data, size, [this](EventStreamParser::Event&& event) {
             const bool first = !m_allowance.IsOpen();
-            if (!m_allowance.TakeEvent()) {
+            if (!m_allowance.MayTakeEvent()) {
                 return false;
             }
-            Dispatch(event.type, event.data);
+            // The first event is told of alone, before the stream counts as
+            // open; the rest once the piece's events have all come.
+            HandOn(event.type, event.data, first);
             if (first) {
                 Opened();
             }
@@ -317,8 +326,13 @@ bool EventStream::Take(EventStreamParser& parser, const char* data, std::size_t 
         });
     } catch (const std::length_error& error) {
         LogFailure(error.what());
-        return false;
     }
+    if (m_eventsUntold) {
+        const auto began = pnc::platform::ThreadCpuClock::now();
+        TellEventsRead();
+        m_allowance.TookEvent(pnc::platform::ThreadCpuClock::now() - began);
+    }
+    return more;
 }
 
 void EventStream::Opened() {
@@ -346,6 +360,23 @@ void EventStream::LogFailure(const std::string& what) {
     if (const auto heldBack = m_failureLines.Admit()) {
         LibraryLogger().LogWarn() << "Event stream " << m_path << ": " << what
                                   << ara::log::LogThrottle::HeldBackNote(*heldBack);
+    }
+}
+
+void EventStream::HandOn(const std::string& type, const std::string& data, bool tellNow) {
+    const auto began = pnc::platform::ThreadCpuClock::now();
+    Dispatch(type, data);
+    m_eventsUntold = true;
+    if (tellNow) {
+        TellEventsRead();
+    }
+    m_allowance.TookEvent(pnc::platform::ThreadCpuClock::now() - began);
+}
+
+void EventStream::TellEventsRead() {
+    m_eventsUntold = false;
+    if (const auto listener = m_listener.lock()) {
+        listener->OnStreamEventsRead();
     }
 }
 

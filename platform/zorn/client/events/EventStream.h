@@ -24,29 +24,41 @@ class HttpClient;
 // stream that fails as it opens is never taken for a followed one. A stream
 // that cannot be opened or is lost is kInvalid and opened again after the
 // reconnect interval; one that keeps failing as it opens waits twice as long
-// each time, up to kBackoffFactor intervals, until it stayed open that long,
-// whatever its share owes. When the server refuses it for good (4xx: the
-// object is gone or may not be read) or Stop is called it is kCanceled and
-// the thread ends. The listener hears of every event and state change.
+// each time, up to kLongestPause (or the interval when that is longer),
+// until it stayed open that long, whatever its share owes. When the server
+// refuses it for good (4xx: the object is gone or may not be read) or Stop
+// is called it is kCanceled and the thread ends. The listener hears of every
+// event and state change; of the events read together it hears one after
+// another and then that they were all read, so that an object whose updates
+// each show its whole state tells its subscriber once, of the newest, and
+// never of one that a newer update already read replaced.
 //
 // However fast the server sends, a stream reads no more than its share of
 // the client's ReadBudget (see StreamAllowance): every byte read counts,
-// heads, chunk framing and comments alike, and each event handed on
-// StreamAllowance::kEventUnits more. A server that sends more is not read
-// slowly with its backlog kept: the stream is dropped, with what the server
-// had sent, and opened again after the reconnect interval (and once its
-// share owes nothing), so that its first event brings the object's state as
-// it is then. The state stays kSubscribed meanwhile. While a dropped stream
-// waits longer than kFreshIntervals reconnect intervals for its share, it
-// reads the object's state by a plain request every reconnect interval, paid
-// from its share as far as the share allows, and hands it on as a snapshot:
-// no debt, however an opening made it, keeps the latest state back longer.
+// heads, chunk framing and comments alike, and each event handed on what
+// handing it on cost. A server that sends more is not read slowly with its
+// backlog kept: the stream is dropped, with what the server had sent, and
+// opened again after the reconnect interval and once its share owes
+// nothing, so that its first event brings the object's state as it is then;
+// after kLongestPause at most, the rest of a larger debt carried. A
+// connection that opened paid and left a larger debt, with a costly opening
+// or update, is followed by one after the reconnect interval. The state
+// stays kSubscribed meanwhile, also while an opening that began owing cannot
+// be paid from the share; such openings back off as failing ones do, and in
+// their pauses the stream reads the object's state by a plain request once a
+// reconnect interval, paid from what its share grew back and bounded by
+// kStateReadTime, and hands it on as a snapshot: no debt keeps the latest
+// state back, and no plain read deepens it or holds the stream's thread
+// longer than that.
 class EventStream : public std::enable_shared_from_this<EventStream> {
 public:
-    static constexpr unsigned kBackoffFactor = 16;
-    // A dropped stream that would wait longer than this many reconnect
-    // intervals reads the object's state afresh meanwhile.
-    static constexpr unsigned kFreshIntervals = 2;
+    // The longest pause between openings that fail: a peer that behaves
+    // again is followed soon, and one that fails is not opened every second.
+    static constexpr std::chrono::milliseconds kLongestPause{2000};
+    // How long a plain read of the object's state may take at most, from
+    // connecting to its answer's end, whatever the timeouts of the
+    // configuration allow.
+    static constexpr std::chrono::milliseconds kStateReadTime{2000};
 
     EventStream(std::shared_ptr<ara::rest::Client> client, std::string path,
                 std::weak_ptr<EventStreamListener> listener);
@@ -66,7 +78,10 @@ public:
     ara::rest::SubscriptionState GetState() const;
 
 private:
-    enum class Outcome { kLost, kDropped, kRefused, kStopped };
+    // kDropped: the open stream read more than its share; kUnpaid: an
+    // opening that began owing, of a stream subscribed before, went over
+    // what its share could pay.
+    enum class Outcome { kLost, kDropped, kUnpaid, kRefused, kStopped };
     class ActiveRequest;
 
     void Run();
@@ -79,17 +94,17 @@ private:
     void Opened();
     // How long the stream waits before it opens again after `outcome`.
     std::chrono::milliseconds Pause(Outcome outcome);
-    // When a dropped stream that waits `pause` reads the object's state
-    // afresh: as it opens again, or, while it waits long, at the first
-    // reconnect interval by which its share grew a plain read back.
-    std::chrono::milliseconds ReadAfreshIn(std::chrono::milliseconds pause) const;
-    // Waits `pause` after `outcome`, and a dropped stream on until its share
-    // owes nothing, reading the object's state afresh meanwhile when that
-    // takes long; false once the stream stops.
+    // Waits `pause` after `outcome`; after kUnpaid it reads the object's
+    // state afresh meanwhile, once a reconnect interval while its share grew
+    // such a read back. False once the stream stops.
     bool AwaitReopening(Outcome outcome, std::chrono::milliseconds pause);
-    // Reads the object's state by a plain request, when the share allows it,
-    // and hands it on as a snapshot.
+    // Reads the object's state by a plain request within kStateReadTime,
+    // paid from what the share grew back, and hands it on as a snapshot.
     void ReadStateAfresh();
+    // Hands an event on, and with `tellNow` tells that the events read were
+    // all handed on; counts what that cost.
+    void HandOn(const std::string& type, const std::string& data, bool tellNow);
+    void TellEventsRead();
     void SetState(ara::rest::SubscriptionState state);
     void Dispatch(const std::string& type, const std::string& data);
     void LogFailure(const std::string& what);
@@ -115,6 +130,8 @@ private:
     StreamAllowance m_allowance;
     // Attempts in a row that failed as they opened, or soon after.
     unsigned m_failures = 0;
+    // Events handed on since the listener was told that the events read were.
+    bool m_eventsUntold = false;
     std::chrono::steady_clock::time_point m_openedAt;
     ara::log::LogThrottle m_failureLines;
     ara::log::LogThrottle m_droppedEventLines;

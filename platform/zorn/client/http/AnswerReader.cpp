@@ -23,12 +23,13 @@ std::string Over(const char* what, std::size_t cap) {
 }  // namespace
 
 AnswerReader::AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind,
-                           ReadAllowance* allowance)
+                           ReadAllowance* allowance, std::optional<std::chrono::milliseconds> answerTime)
     : m_socket(socket),
       m_configuration(configuration),
       m_kind(kind),
       m_allowance(allowance),
-      m_deadline(Clock::now() + configuration.answerTimeout) {}
+      m_answerTime(answerTime.value_or(configuration.answerTimeout)),
+      m_deadline(Clock::now() + m_answerTime) {}
 
 void AnswerReader::StartParser() {
     m_parser.emplace();
@@ -187,7 +188,7 @@ bool AnswerReader::Deadline() {
         return false;
     }
     Fail(std::string("no whole ") + (m_kind == Kind::kAnswer ? "answer" : "header block") + " within " +
-             std::to_string(m_configuration.answerTimeout.count()) + " ms",
+             std::to_string(m_answerTime.count()) + " ms",
          true);
     return true;
 }

@@ -35,10 +35,11 @@ public:
     // Takes a piece of the body; false to read no further.
     using BodySink = std::function<bool(const char* data, std::size_t size)>;
 
-    // The deadline counts from here. The allowance, when there is one,
-    // outlives the reader.
+    // The deadline counts from here: the answer timeout of the
+    // configuration, or `answerTime` when given. The allowance, when there
+    // is one, outlives the reader.
     AnswerReader(ClientSocket& socket, const ara::rest::ClientConfiguration& configuration, Kind kind,
-                 ReadAllowance* allowance = nullptr);
+                 ReadAllowance* allowance = nullptr, std::optional<std::chrono::milliseconds> answerTime = {});
 
     // Reads up to the head of the final answer; its status, or nothing when
     // the answer failed.
@@ -82,6 +83,7 @@ private:
     const ara::rest::ClientConfiguration& m_configuration;
     const Kind m_kind;
     ReadAllowance* const m_allowance;
+    const std::chrono::milliseconds m_answerTime;
     const Clock::time_point m_deadline;
     std::optional<Parser> m_parser;
     // The bytes received and not yet taken by the parser: [m_begin, m_end).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,11 @@ public:
     using Kind = AnswerReader::Kind;
 
     // Every byte of the answer counts against `allowance`, when there is
-    // one; it outlives the client.
-    HttpClient(const ara::rest::Client& client, Kind kind, ReadAllowance* allowance = nullptr);
+    // one; it outlives the client. With `within`, an answer's request as a
+    // whole (connecting, sending, the answer) ends by then from Get, whatever
+    // the timeouts of the configuration allow.
+    HttpClient(const ara::rest::Client& client, Kind kind, ReadAllowance* allowance = nullptr,
+               std::optional<std::chrono::milliseconds> within = {});
 
     // Sends "GET <path>" accepting `mediaType` and reads the answer's head;
     // its status, or nothing when there is none.
@@ -36,9 +40,14 @@ public:
     void Stop();
 
 private:
+    // The configuration's `timeout`, or less when the request's bound leaves
+    // less of it from `started`.
+    std::chrono::milliseconds Within(std::chrono::milliseconds timeout, AnswerReader::Clock::time_point started) const;
+
     const ara::rest::Client& m_client;
     const Kind m_kind;
     ReadAllowance* const m_allowance;
+    const std::optional<std::chrono::milliseconds> m_within;
     ClientSocket m_socket;
     std::optional<AnswerReader> m_reader;
     std::string m_failure;
