@@ -214,15 +214,14 @@ void EventStream::ReadStateAfresh() {
 
 std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
     const auto interval = m_client->GetConfiguration().reconnectInterval;
-    const bool keptOpen =
-        m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= std::max(interval, kLongestPause);
+    const auto longest = std::max(interval, kLongestPause);
+    const bool keptOpen = m_allowance.IsOpen() && std::chrono::steady_clock::now() - m_openedAt >= longest;
     if (outcome == Outcome::kDropped || keptOpen) {
         m_failures = 0;
     }
     std::chrono::milliseconds pause = interval;
     if (outcome != Outcome::kDropped) {
         ++m_failures;
-        const auto longest = std::max(interval, kLongestPause);
         for (unsigned failure = 1; failure < m_failures && pause < longest; ++failure) {
             pause = std::min(pause * 2, longest);
         }
@@ -234,7 +233,6 @@ std::chrono::milliseconds EventStream::Pause(Outcome outcome) {
         // behaves again from being followed. A connection that opened paid
         // and left a debt larger than that, with a costly opening or update,
         // is followed by one after the reconnect interval.
-        const auto longest = std::max(interval, kLongestPause);
         const auto repaid = std::chrono::ceil<std::chrono::milliseconds>(m_allowance.UntilRepaid());
         if (repaid <= longest || m_allowance.OpenedOwing()) {
             pause = std::clamp(repaid, pause, longest);
