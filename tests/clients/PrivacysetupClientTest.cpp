@@ -165,7 +165,8 @@ TEST_F(PrivacysetupClientTest, ARemovedGroupLosesTheConnectionUntilAGroupIsAdded
                "state. - SubscriptionState = kCanceled"));
     m_log.Clear();
     ASSERT_TRUE(Logged(std::string(kAttempt) + "still not subscribed, try again..."));
-    EXPECT_EQ(m_deliveries->Entries(), (std::vector<std::string>{"(true, true)", "(false, true)", "(false, false)"}));
+    // The attempt hands the lost connection on after it logged its line.
+    ASSERT_TRUE(DeliveriesBecome({"(true, true)", "(false, true)", "(false, false)"}));
 
     m_peer->AddGroup();
     ASSERT_TRUE(DeliveriesBecome({"(true, true)", "(false, true)", "(false, false)", "(false, true)"}));

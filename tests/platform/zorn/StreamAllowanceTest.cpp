@@ -84,7 +84,13 @@ TEST(StreamAllowance, AnOpenStreamTakesNoMoreThanItsShareHolds) {
     const std::vector<Case> cases{
         {"what the share holds", 800, 11008, 11008, false},
         {"a byte more", 800, 11008, 11009, true},
-        {"after an opening that owed", 16004, 1, 1, true},
+        // A receive takes a piece however little the share holds: a peer
+        // that floods is over it at once, not read at the rate it grows back.
+        {"a flood when little is left", 11700, StreamAllowance::kOpeningPiece, StreamAllowance::kOpeningPiece, true},
+        // A piece beyond what it owed, for an update that follows the first event at once.
+        {"after an opening that owed", 16004, StreamAllowance::kOpeningPiece, StreamAllowance::kOpeningPiece, false},
+        {"a byte more after an opening that owed", 16004, StreamAllowance::kOpeningPiece,
+         StreamAllowance::kOpeningPiece + 1, true},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -114,7 +120,7 @@ TEST(StreamAllowance, AnOpenStreamHandsOnNoEventItsShareDoesNotCover) {
     EXPECT_TRUE(allowance.MayTakeEvent());
     allowance.TookEvent(kEventCpuTime);
     EXPECT_FALSE(allowance.IsOver());
-    EXPECT_EQ(allowance.Room(100), 1u);
+    EXPECT_EQ(allowance.Room(16384), StreamAllowance::kOpeningPiece);
     EXPECT_FALSE(allowance.MayTakeEvent());
     EXPECT_TRUE(allowance.IsOver());
 }
@@ -146,7 +152,7 @@ TEST(StreamAllowance, AnEventThatCostsMoreThanTheShareHoldsLeavesItOwingUpToTheO
         EXPECT_EQ(allowance.IsOver(), entry.over);
         // Nothing grew back: the stream may read a byte, which makes it over,
         // and take no event.
-        EXPECT_EQ(allowance.Room(100), 1u);
+        EXPECT_EQ(allowance.Room(16384), StreamAllowance::kOpeningPiece);
         EXPECT_FALSE(allowance.MayTakeEvent());
         EXPECT_TRUE(allowance.IsOver());
     }
@@ -177,6 +183,33 @@ TEST(StreamAllowance, AStreamThatOpenedOwingReadsWhatItsShareGrowsBack) {
     const std::size_t held = allowance.Room(100000);
     EXPECT_TRUE(allowance.Took(held));
     EXPECT_FALSE(allowance.Took(15000));
+}
+
+// A stream that opened owing takes an update that follows its first event
+// at once, before its share grew anything back, as an ordinary peer sends
+// one after a flood; a peer that sends more finds it over its share.
+TEST(StreamAllowance, AStreamThatOpenedOwingTakesAnUpdateThatFollowsItsFirstEventAtOnce) {
+    struct Case {
+        const char* name;
+        // What the opening read beyond the share's 20,000 units: what the share owes once open.
+        std::size_t opening;
+        std::size_t update;
+        bool over;
+    };
+    for (const auto& entry : {Case{"owing a little", 1000, 180, false},
+                              Case{"owing a little, nearly a piece", 1000, StreamAllowance::kOpeningPiece - 12, false},
+                              Case{"owing a little, more than a piece", 1000, 600, true},
+                              Case{"owing a piece less than the overdraft", kOverdraft - 1000, 180, false},
+                              Case{"owing all but 100 units of the overdraft", kOverdraft - 100, 180, true}}) {
+        SCOPED_TRACE(entry.name);
+        auto allowance = Allowance();
+        allowance.Opening();
+        EXPECT_TRUE(allowance.Took(20000 - 2 * 4096 + entry.opening));
+        allowance.TookEvent(kEventCpuTime);
+        ASSERT_TRUE(allowance.IsOpen());
+        EXPECT_EQ(allowance.Took(entry.update) && allowance.MayTakeEvent(), !entry.over);
+        EXPECT_EQ(allowance.IsOver(), entry.over);
+    }
 }
 
 // A plain read of the state is paid from what the share grew back since the

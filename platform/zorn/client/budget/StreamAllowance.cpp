@@ -22,7 +22,11 @@ void StreamAllowance::Connected(std::chrono::nanoseconds cpuTime) {
     }
 }
 
-void StreamAllowance::ReadStateFromGrowth() { m_stateReadFloor = m_share.Held(Clock::now()); }
+void StreamAllowance::ReadStateFromGrowth() {
+    // A piece above what the share holds now: a receive may take a piece
+    // beyond what is left, and the share then still holds what it did.
+    m_stateReadFloor = m_share.Held(Clock::now()) + static_cast<std::int64_t>(kOpeningPiece);
+}
 
 bool StreamAllowance::CoversAStateRead() {
     return m_share.Held(Clock::now()) - static_cast<std::int64_t>(kStateReadUnits) >= m_stateReadFloor;
@@ -61,17 +65,15 @@ std::int64_t StreamAllowance::Counted(std::int64_t held) {
 void StreamAllowance::Spent(std::int64_t held) { m_over = m_over || Counted(held) < Floor(); }
 
 std::size_t StreamAllowance::Room(std::size_t wanted) {
-    const std::int64_t left = Counted(m_share.Held(Clock::now())) - Floor();
-    switch (m_mode) {
-        case Mode::kOpening:
-            return std::min(wanted, kOpeningPiece);
-        case Mode::kOpen:
-            break;
-        case Mode::kReadingState:
-            wanted = std::min(wanted, kOpeningPiece);
-            break;
+    // A receive takes a piece at least, whatever the share holds: a peer
+    // that sends faster than the share grows back then goes over it at once,
+    // rather than being read in pieces as small as what grew back since the
+    // last receive, a system call for every few bytes on a busy machine.
+    if (m_mode != Mode::kOpen) {
+        return std::min(wanted, kOpeningPiece);
     }
-    return std::min(wanted, static_cast<std::size_t>(std::max<std::int64_t>(left, 1)));
+    const std::int64_t left = Counted(m_share.Held(Clock::now())) - Floor();
+    return std::min(wanted, std::max(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)), kOpeningPiece));
 }
 
 bool StreamAllowance::Took(std::size_t bytes) {
@@ -91,7 +93,14 @@ void StreamAllowance::TookEvent(std::chrono::nanoseconds cpuTime) {
     const std::int64_t held = m_share.Spend(units, Clock::now());
     if (m_mode == Mode::kOpening) {
         m_mode = Mode::kOpen;
-        m_openFloor = std::min<std::int64_t>(0, held);
+        // A stream that opened owing may read a piece beyond what it owed
+        // then: an update that follows its first event at once, before the
+        // share grew anything back, is handed on rather than dropped with the
+        // stream, which would keep it back a pause. No more than the
+        // overdraft is owed for that piece.
+        m_openFloor = held < 0 ? std::min(held, std::max(held - static_cast<std::int64_t>(kOpeningPiece),
+                                                         -m_openingOverdraft))
+                               : 0;
         return;
     }
     if (m_mode == Mode::kOpen) {

@@ -20,9 +20,12 @@ namespace zorn::detail {
 // `openingOverdraft` units, so that a head and a first event within the
 // client's caps are read whole and little more, and the share never owes
 // more than that. Once open it takes no more than its share holds beyond
-// what it owed as it opened, and once the share has repaid that, no more
-// than it holds: a peer that sends more finds the stream over it, and a
-// stream that opened owing is followed at the rate its share grows back.
+// what it owed as it opened (when it opened owing, a piece beyond that,
+// kOpeningPiece, for an update that follows the first event at once), and
+// once the share has repaid that, no more than it holds: a peer that sends
+// more finds the stream over it (a receive takes a piece at least, so by a
+// piece at most), and a stream that opened owing is followed at the rate its
+// share grows back.
 // Handing events on, which is counted once it is done, may cost more than
 // the share holds (a change that goes through the whole process): the share
 // then owes that as well, up to the same overdraft, and the stream is
@@ -36,7 +39,8 @@ public:
     // The CPU time of handing an event on that counts a unit: the budget's
     // 262144 units a second pay at most 26 ms of it.
     static constexpr std::chrono::nanoseconds kCpuTimePerUnit{100};
-    // The largest receive of a connection that opens, and of a plain read.
+    // The largest receive of a connection that opens, and of a plain read;
+    // the least of an open stream.
     static constexpr std::size_t kOpeningPiece = 512;
 
     StreamAllowance(std::shared_ptr<ReadBudget> budget, std::size_t openingOverdraft);
