@@ -288,12 +288,14 @@ EventStream::Outcome EventStream::Attempt() {
     if (m_allowance.IsOver() && m_allowance.OpenedOwing() && GetState() == SubscriptionState::kSubscribed) {
         return Outcome::kUnpaid;
     }
-    if (m_allowance.IsOver()) {
+    // A cap or deadline the answer broke is what stopped the reading, even
+    // where the cost of reading up to it then put the share over.
+    if (http.Breached()) {
+        LogFailure(http.GetFailure());
+    } else if (m_allowance.IsOver()) {
         LogFailure("no first event within " + std::to_string(m_client->GetConfiguration().maxHeaderBytes +
                                                               m_client->GetConfiguration().maxAnswerBytes) +
                    " bytes");
-    } else if (http.Breached()) {
-        LogFailure(http.GetFailure());
     }
     if (status && *status >= 400 && *status < 500) {
         LibraryLogger().LogWarn() << "Event stream " << m_client->GetEndpoint().ToString() << m_path
