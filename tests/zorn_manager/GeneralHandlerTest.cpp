@@ -224,10 +224,14 @@ TEST_F(GeneralHandlerTest, ClientUpdatesPassTheFiltersInOrder) {
         const auto entries = m_journal->Entries();
         EXPECT_EQ(std::vector<std::string>(entries.begin() + static_cast<long>(before), entries.end()), row.journal)
             << row.what;
+        // An update shows the element as it stands when the stream sends it,
+        // so the activation is awaited before a later row changes it again.
+        if (row.path == activation && answer.status == 200 && row.body.find("\"activated\"") != std::string::npos) {
+            EXPECT_TRUE(subscriber.WaitFor("update", "\"switchValue\":\"activated\"")) << row.what;
+        }
     }
     EXPECT_EQ(Control("activationState")->GetSwitchValue(), "deactivatedByUser");
     EXPECT_EQ(Control("rootCertificateReportUnknownState")->GetSwitchValue(), "reportPeRoot");
-    EXPECT_TRUE(subscriber.WaitFor("update", "\"switchValue\":\"activated\""));
 }
 
 TEST_F(GeneralHandlerTest, SwitchesFollowTheStateMachineAndThePrivacyMode) {
