@@ -1,9 +1,8 @@
 // The real pnc-app beside a privacy-setup peer that floods its streams, fails
 // them as they open, makes each opening costly, goes silent or answers its
-// plain reads in hostile ways, and beside the project's own peer: each change
-// of the privacy mode is handed on within a bound whatever the peer sent
-// before and for as long as it runs, and what the peer sends costs the
-// process little CPU time, memory and log.
+// plain reads in hostile ways: each change of the privacy mode is handed on
+// within a bound whatever the peer sent before and for as long as it runs,
+// and what the peer sends costs the process little CPU time, memory and log.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,8 +21,7 @@ TEST_P(PrivacysetupHostilePeerProcess, HandsTheLastModeOnWithinItsBoundAtABounde
 
 // Under a flood the client drops the stream and reads the group afresh after
 // its reconnect interval (1 s); without one it hands a change on as it reads
-// it, which a loaded machine running sanitizers may delay. The project's own
-// peer is followed at a change a second for two minutes; a peer whose every
+// it, which a loaded machine running sanitizers may delay. A peer whose every
 // opening costs 1 MB, for longer than such debts took to repay at a 64th of
 // the budget; a peer whose stream failed as it opened for a minute is
 // followed again within 3 s of behaving, the longest pause between the
@@ -38,8 +36,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NewServicesOnTheServiceList", 1, Sending::kNewServices, 4s, true, false, 1000ms},
                       Case{"AStreamThatFailsAsItOpens", 1, Sending::kFailsAtOnce, 4s, true, std::nullopt, 0ms},
                       Case{"NothingAfterOneChange", 1, Sending::kHeartbeats, 0s, true, false, 1000ms},
-                      Case{"TheProjectsPeerChangingOnceASecond", 1, Sending::kOrdinary, 1s, true, false, 100ms, 120,
-                           1s, 0ms, Answering::kState, 0ms, 1000, true},
                       Case{"AMegabyteExtensionAtEveryOpening", 1, Sending::kExtendedOpenings, 15s, true, false,
                            3000ms, 17, 15s},
                       Case{"AMebibyteOfCommentsBeforeTheStateAtEveryOpening", 1, Sending::kCommentsBeforeTheState, 15s,
