@@ -14,10 +14,12 @@
 // it must be answered 401, over a JSON cap 413 or 400, and otherwise as the
 // model answered it directly.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,7 +121,14 @@ int Send(const zorn::Server& server, const std::string& path, const zorn::Server
     }
     head += "Content-Length: " + std::to_string(request.GetBody().size()) + "\r\n\r\n";
     zorn::test::RawHttpClient client(server.GetAbsoluteUri().GetPort());
-    if (!client.Connected() || !client.Send(head + std::string(request.GetBody()))) {
+    // The harness's own failures say which system call failed, so that a
+    // refused connection is not taken for the server's fault.
+    if (!client.Connected()) {
+        std::fprintf(stderr, "no connection to the served model: %s\n", std::strerror(errno));
+        std::abort();
+    }
+    if (!client.Send(head + std::string(request.GetBody()))) {
+        std::fprintf(stderr, "the request could not be sent to the served model: %s\n", std::strerror(errno));
         std::abort();
     }
     bool closed = false;

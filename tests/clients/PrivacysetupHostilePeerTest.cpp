@@ -118,6 +118,16 @@ HostilePrivacysetupPeer::Answer EndlessGroupStream(const std::string& text, std:
         HostilePrivacysetupPeer::Group(), [block](std::size_t) { return block; }, open);
 }
 
+// The last `count` lines the client wrote, at every level, for a failure's message.
+std::string LastLines(const ara::log::CaptureSink& log, std::size_t count) {
+    const auto lines = log.Lines();
+    std::string text;
+    for (std::size_t line = lines.size() > count ? lines.size() - count : 0; line < lines.size(); ++line) {
+        text += lines[line].text + "\n";
+    }
+    return text;
+}
+
 class PrivacysetupHostilePeerTest : public pnc::test::PrivacysetupPeerFixture {
 protected:
     void StartClient(std::chrono::milliseconds watchdogPeriod = 100ms) {
@@ -355,7 +365,10 @@ TEST_F(PrivacysetupHostilePeerTest, AGroupStreamThatChangesNothingCostsNoCallbac
         WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 1000)");
         StartClient();
         const std::vector<std::string> connected{"(true, true)", "(false, true)"};
-        ASSERT_TRUE(Eventually([&] { return open && m_deliveries->Entries() == connected; }));
+        ASSERT_TRUE(Eventually([&] { return open && m_deliveries->Entries() == connected; }))
+            << "peer's stream open: " << open << "\ndelivered: " << ::testing::PrintToString(m_deliveries->Entries())
+            << "\nthe client's last lines:\n"
+            << LastLines(m_log, 60);
         // The first budget of the stream is read at once.
         std::this_thread::sleep_for(500ms);
 
