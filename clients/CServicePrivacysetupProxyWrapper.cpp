@@ -265,17 +265,17 @@ bool CServicePrivacysetupProxyWrapper::SubscribePrivacysetupPrivacyGroups_sub2(b
         m_subscribed = true;
         m_loss_pending = false;
     }
-    if (m_conn_status_cb) {
-        m_conn_status_cb(true);
-    }
+    ReportConnection(true);
     const auto first = FirstPrivacyGroupObject();
     if (!first) {
         m_logger.LogInfo() << kAttempt << "LocationData still not available ";
         return true;
     }
-    const bool prMode = !first->GetLocationData();
+    bool prMode = false;
     {
+        // Read under the lock, so that a newer update of the stream is handed on after this one.
         std::lock_guard<std::mutex> forwarding(m_forward_mutex);
+        prMode = !first->GetLocationData();
         HandOnPrivacyMode(prMode);
     }
     m_logger.LogInfo() << kAttempt << "retrieved and forwarded the initial pr_mode = " << prMode;
@@ -291,9 +291,7 @@ void CServicePrivacysetupProxyWrapper::ReportLossAfterCancel() {
         m_loss_pending = false;
     }
     m_logger.LogInfo() << kAttempt << "renewal after a cancelled subscription failed, connection lost";
-    if (m_conn_status_cb) {
-        m_conn_status_cb(false);
-    }
+    ReportConnection(false);
 }
 
 void CServicePrivacysetupProxyWrapper::FSubscriptionStateCallback(std::shared_ptr<zorn::Subscription> /*subscription*/,
@@ -304,9 +302,7 @@ void CServicePrivacysetupProxyWrapper::FSubscriptionStateCallback(std::shared_pt
             m_logger.LogInfo() << kStateCallback << "connection/subscription is"
                                << " SUCCESSFULLY! - SubscriptionState = " << name;
             SetSubscribed(true);
-            if (m_conn_status_cb) {
-                m_conn_status_cb(true);
-            }
+            ReportConnection(true);
             // The stream counts as subscribed once the group's state came:
             // its mode is handed on after the connection, as an attempt that
             // subscribes hands it on, also when the state was no news to the
@@ -316,9 +312,7 @@ void CServicePrivacysetupProxyWrapper::FSubscriptionStateCallback(std::shared_pt
         case SubscriptionState::kInvalid:
             m_logger.LogInfo() << kStateCallback << "connection/subscription is"
                                << " FAILED!! - SubscriptionState = " << name;
-            if (m_conn_status_cb) {
-                m_conn_status_cb(false);
-            }
+            ReportConnection(false);
             SetSubscribed(false);
             break;
         default: {
@@ -356,10 +350,24 @@ void CServicePrivacysetupProxyWrapper::FPostUpdateCallback(std::shared_ptr<zorn:
     ForwardPrivacyMode();
 }
 
+void CServicePrivacysetupProxyWrapper::ReportConnection(bool up) {
+    if (!up) {
+        std::lock_guard<std::mutex> forwarding(m_forward_mutex);
+        m_connection_reported = false;
+    }
+    if (m_conn_status_cb) {
+        m_conn_status_cb(up);
+    }
+    if (up) {
+        std::lock_guard<std::mutex> forwarding(m_forward_mutex);
+        m_connection_reported = true;
+    }
+}
+
 void CServicePrivacysetupProxyWrapper::ForwardPrivacyMode() {
     std::lock_guard<std::mutex> forwarding(m_forward_mutex);
     const auto first = FirstPrivacyGroupObject();
-    if (!first || !m_privacy_mode_cb) {
+    if (!m_connection_reported || !first || !m_privacy_mode_cb) {
         return;
     }
     try {

@@ -100,8 +100,13 @@ private:
     // failed counts as a lost connection.
     void ReportLossAfterCancel();
     void FPostUpdateCallback(std::shared_ptr<zorn::BaseXObject> object);
+    // Reports the connection up or lost. A mode is handed on only while the
+    // connection is reported up: a group's first event that comes before the
+    // attempt has reported it leaves its mode to the attempt, which hands it
+    // on after the connection.
+    void ReportConnection(bool up);
     // Hands the first group's privacy mode on when it differs from the one
-    // handed on last.
+    // handed on last and the connection is reported up.
     void ForwardPrivacyMode();
     // Calls the privacy-mode callback and notes what it was given; under
     // m_forward_mutex.
@@ -135,6 +140,8 @@ private:
     std::mutex m_subscribe_mutex;
     std::mutex m_forward_mutex;
     std::optional<bool> m_forwarded_pr_mode;
+    // Whether the connection was last reported up; under m_forward_mutex.
+    bool m_connection_reported = false;
     // An update of any followed group logs its caller line through these, as
     // a peer decides how often that happens.
     ara::log::LogThrottle m_update_lines;
