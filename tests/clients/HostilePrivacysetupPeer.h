@@ -121,8 +121,10 @@ public:
         return R"({"id": ")" + GroupId() + R"(", "uri": "/privacysetup/privacyGroups/)" + GroupId() +
                R"(", "name": "privacyGroup1", "locationData": )" + (locationData ? "true" : "false") + "}";
     }
+    // The group list of Group(locationData) alone.
+    static std::string GroupList(bool locationData = true) { return R"({"elements": [)" + Group(locationData) + "]}"; }
     // Answers the group list with Group() alone.
-    static bool ListTheGroup(Writer& writer) { return Json(writer, R"({"elements": [)" + Group() + "]}"); }
+    static bool ListTheGroup(Writer& writer) { return Json(writer, GroupList()); }
     // Answers a plain GET with `json`.
     static bool Json(Writer& writer, const std::string& json) {
         return writer.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -283,6 +285,11 @@ public:
     bool LocationData() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_locationData;
+    }
+    // Answers the group list as the group stands now, as a real peer's list
+    // agrees with what its stream told.
+    bool List(Writer& writer) const {
+        return HostilePrivacysetupPeer::Json(writer, HostilePrivacysetupPeer::GroupList(LocationData()));
     }
     // Sets locationData as a flood leaves it, which tells of no change.
     void Set(bool locationData) {

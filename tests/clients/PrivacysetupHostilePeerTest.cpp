@@ -553,7 +553,7 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsE
         const auto state = [&](HostilePrivacysetupPeer::Writer& writer) {
             return HostilePrivacysetupPeer::Json(writer, HostilePrivacysetupPeer::Group(group.LocationData()));
         };
-        HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream, nullptr, nullptr, state);
+        HostilePrivacysetupPeer peer([&](auto& writer) { return group.List(writer); }, stream, nullptr, nullptr, state);
         WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 250)");
         StartClient();
         ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries().size() == 2; }));
@@ -583,6 +583,7 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamWhoseEveryOpeningCostsAMegabyteHandsE
 // peer's changes are handed on.
 TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLongestPause) {
     std::atomic<bool> behaves{false};
+    std::atomic<int> streamsOpened{0};
     ChangingGroup group(true);
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
     const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
@@ -590,11 +591,12 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLo
             return writer.Send(head + "Transfer-Encoding: chunked\r\n\r\n") &&
                    Repeat(writer, std::string(64 * 1024, '0'));
         }
+        ++streamsOpened;
         return group.Stream(
             writer, head + "\r\n", HostilePrivacysetupPeer::Group, [](const std::string& event) { return event; },
             ":\n\n");
     };
-    HostilePrivacysetupPeer peer(HostilePrivacysetupPeer::ListTheGroup, stream);
+    HostilePrivacysetupPeer peer([&](auto& writer) { return group.List(writer); }, stream);
     WriteClientConfiguration({peer.Endpoint()}, R"(, "reconnectIntervalMs": 250, "maxAnswerBytes": 262144)");
     StartClient();
     ASSERT_TRUE(Eventually([&] { return m_log.ContainsFragment("line over 262144 bytes"); }));
@@ -607,8 +609,13 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLo
     const std::vector<std::string> back{"(true, true)", "(false, true)"};
     EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries() == back; },
                            zorn::detail::EventStream::kLongestPause + 1s));
+    // The stream that is back carries the change: no stream opened anew
+    // after its pause brings it.
+    const int opened = streamsOpened;
     group.Change(false);
-    EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == "(true, true)"; }, 1500ms));
+    EXPECT_TRUE(Eventually([&] { return m_deliveries->Entries().back() == "(true, true)"; }))
+        << "delivered: " << ::testing::PrintToString(m_deliveries->Entries());
+    EXPECT_EQ(streamsOpened, opened);
 }
 
 // An error that takes its time to say what it is, as a log line asks it to.
