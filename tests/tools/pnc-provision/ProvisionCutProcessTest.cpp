@@ -261,6 +261,11 @@ TEST_F(ProvisionCutProcessTest, AStopBySignalSaysHowToFinishTheFolder) {
         SCOPED_TRACE(signal);
         fs::remove_all(dir);
         fs::create_directory(dir);
+        // The last signal's files go first: its "waiting" line in out would
+        // let the signal come before the tool (or its handler) is there.
+        for (const char* file : {"/out", "/err", "/status"}) {
+            fs::remove(root + file);
+        }
         // bash with job control: a job in the background gets SIGINT as one in the foreground would.
         std::ofstream(root + "/stop.sh")
             << "set -m; exec 9< '" + dir + "'; flock 9; '" + kProvisionTool + "' '" + dir + "' > '" + root +
