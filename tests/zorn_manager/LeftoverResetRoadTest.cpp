@@ -65,6 +65,10 @@ protected:
         standingChangesRetry = 1s;
         records = refusing;
         Start();
+        // The retry may try the reset while the token still fails (on a busy
+        // machine the requests before the faults end can outlast its period);
+        // such a try must not hold the change under test back.
+        cch->SetStandingChangesWait(0ms);
     }
     void TearDown() override { SystemCallFaults::Stop(); }
 
