@@ -107,7 +107,7 @@ TEST(PncAppProcess, StartsAnswersStateManagementStopsInOrderAndKeepsItsCounters)
         }
 
         const auto status = app.StopOnSignal(run.stopSignal, kStopBound);
-        ASSERT_TRUE(status.has_value()) << "no orderly exit within the bound";
+        ASSERT_TRUE(status.has_value()) << "no orderly exit within the bound\n" << app.StopLines();
         EXPECT_EQ(*status, 0);
         ExpectInOrder(app.Lines(), {kStartLines.back(), "PNC version 1.14.14 Stopping ...",
                                     "PNC version 1.14.14 STOPPED SUCCESSFULLY!"});
@@ -164,7 +164,7 @@ TEST(PncAppProcess, ASecondProcessOnTheSameDataFolderEndsWithStatus1) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
-    EXPECT_EQ(first.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    EXPECT_EQ(first.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << first.StopLines();
 }
 
 // A corrupt store still runs, without storage, and says so at error level.
@@ -175,7 +175,7 @@ TEST(PncAppProcess, AStoreThatCannotBeReadIsAnErrorButTheProcessRuns) {
     AppProcess app;
     ASSERT_TRUE(app.WaitForLine(kStartLines.back()));
     EXPECT_EQ(app.Count(" KVSD error [KVS] Persistency not available (PhysicalStorage - "), 1u);
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app.StopLines();
 }
 
 // A start that throws (no SOME/IP deployment where PNC_ETC_DIR points) or
@@ -288,7 +288,7 @@ TEST(PncAppProcess, ATokenSettingThatDoesNotWorkIsOneErrorLineNamingIt) {
         ::setenv(c.variable, c.value.c_str(), 1);
         AppProcess app;
         ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
-        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app.StopLines();
         const Strings lines = app.Lines();
         const std::size_t error = FirstLineWith(lines, kTokenError);
         ASSERT_LT(error, lines.size());
@@ -314,7 +314,7 @@ TEST(PncAppProcess, APinBesideAPinFileIsOneInfoLineNamingTheOneUsed) {
                         "; PNC_TOKEN_PIN is set too and not used"),
               1u);
     EXPECT_EQ(app.Count(kTokenError), 0u) << "the file's PIN opened the token";
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app.StopLines();
     ::unsetenv("PNC_TOKEN_PIN");
 }
 
@@ -359,7 +359,7 @@ TEST(PncAppProcess, AFileThatIsNoRegularFileIsOneErrorLineAndTheProcessStopsInOr
         {
             AppProcess app;
             ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: "));
-            EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+            EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app.StopLines();
             for (const auto& line : c.lines) {
                 EXPECT_EQ(app.Count(line), 1u) << line;
             }
@@ -394,13 +394,13 @@ TEST(PncAppProcess, AfterTheTokenRefusedThePinTheProcessLogsInOnlyAfterARestart)
         EXPECT_GT(app.Count(validityRefused), refusedAtStart);
         EXPECT_EQ(app.Count(tokenRead), 0u) << "logged in again";
         EXPECT_EQ(app.Count(kTokenError), 1u);
-        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app.StopLines();
     }
     AppProcess restarted;
     ASSERT_TRUE(restarted.WaitForLine(kStartLines.back()));
     EXPECT_GT(restarted.Count(tokenRead), 0u);
     EXPECT_EQ(restarted.Count(kTokenError), 0u);
-    EXPECT_EQ(restarted.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    EXPECT_EQ(restarted.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << restarted.StopLines();
 }
 
 // `pnc-app 2>&1 | head -1`: the reader of the log goes away after one line;

@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            EXPECT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+            EXPECT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app->StopLines();
         }
     }
 
@@ -138,7 +138,7 @@ TEST_F(TokenLockProcess, ACopyElsewhereGetsATokenOfItsOwnAndRunsBesideTheOrigina
         EXPECT_EQ(pnc::test::ReadFile(copiedToken + "/tokens/pnc.lock").rfind(std::to_string(second.Pid()) + "\n", 0),
                   0u)
             << "the copy's token folder is held by the copy's process";
-        EXPECT_EQ(second.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+        EXPECT_EQ(second.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << second.StopLines();
     }
     EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the original's credentials are untouched";
     EXPECT_EQ(app->Count("Stopping"), 0u) << "the original runs on";
@@ -190,7 +190,7 @@ TEST_F(TokenLockProcess, ProvisioningAVehicleKeyIsRefusedWhileTheProcessRuns) {
     EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the token is unchanged";
 
     // Once the process is gone, the same command goes through.
-    ASSERT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0));
+    ASSERT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app->StopLines();
     app.reset();
     const auto provisioned = Provision("'" + token.ProvisioningDirectory() + "' --vehicle-key '" + key + "'");
     EXPECT_EQ(provisioned.exit_code, 0) << provisioned.output;

@@ -113,7 +113,7 @@ TEST_F(PncAppAuthService, TheChargingSideIsServedAndChallengesAreSigned) {
     ASSERT_EQ(::stat((folders.RuntimeDir() + "/plugandchargeauth.sock").c_str(), &socket), 0);
     EXPECT_EQ(socket.st_mode & 0777, 0600u);
 
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), 0);
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), 0) << app.StopLines();
     const auto all = app.Lines();
     const auto stopped = std::find_if(all.begin(), all.end(), [](const std::string& line) {
         return line.find("CPnCAuthenticationService - Working process STOPPED!") != std::string::npos;
@@ -170,7 +170,7 @@ TEST_F(PncAppAuthService, UnderLoadEveryChallengeAnsweredIsPushed) {
     EXPECT_GT(failed, 0) << "the load outran the workers";
     EXPECT_TRUE(pnc::test::Eventually([&] { return pushes.Count() == answered; }, 120s))
         << pushes.Count() << " pushes for " << answered << " sets answered with their request";
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 10s), 0);
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 10s), 0) << app.StopLines();
 }
 
 }  // namespace

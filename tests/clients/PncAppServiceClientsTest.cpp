@@ -27,7 +27,7 @@ TEST(PncAppServiceClients, TheProcessTakesTheVinAndFindsTheAdapter) {
         " E info \\nCServiceImmobilizerClient Received: info.vehicleIdentificationNumber value: WVWZZZ1JZ3W386752"));
     EXPECT_TRUE(app.WaitForLine("CField_signChallenges_k::SetProxyObserver m_proxyObserver is VALID."));
 
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, std::chrono::seconds(10)), 0) << app.StopLines();
 }
 
 }  // namespace

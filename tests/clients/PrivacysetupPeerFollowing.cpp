@@ -517,20 +517,6 @@ std::unique_ptr<Peer> PeerOf(const Case& entry, pnc::test::AppFolders& folders) 
     return peer;
 }
 
-// The process's lines from its last stop on (its last 60 when it logged
-// none), to show where a stop lingered.
-std::string StopLines(const std::vector<std::string>& lines) {
-    std::string shown;
-    std::size_t count = 0;
-    for (auto line = lines.rbegin(); line != lines.rend() && count < 60; ++line, ++count) {
-        shown.insert(0, *line + "\n");
-        if (line->find(" Stopping ...") != std::string::npos) {
-            break;
-        }
-    }
-    return shown;
-}
-
 }  // namespace
 
 void PrintTo(const Case& entry, std::ostream* out) { *out << entry.name; }
@@ -662,7 +648,7 @@ void FollowThePeer(const Case& entry) {
     const std::size_t updatesAMinute =
         entry.ordinary ? entry.groups * changes.size() * 60000 / static_cast<std::size_t>(run.count()) : 0;
     EXPECT_LT(linesAMinute, 600u + kLinesPerHandOn * handOnsAMinute + kLinesPerUpdate * updatesAMinute);
-    EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0) << StopLines(app->Lines());
+    EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0) << app->StopLines();
 }
 
 }  // namespace pnc::test::privacysetup

@@ -96,7 +96,7 @@ TEST(PrivacysetupProcess, APeerOfManyGroupsTakesFewThreadsAndSocketsAndPlugAndCh
 
     std::vector<std::string> lines;
     EXPECT_EQ(Tool_process::Run({"get", "PlugAndChargeAuth", "availabilities"}, lines), 0);
-    EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0);
+    EXPECT_EQ(app->StopOnSignal(SIGTERM, 10s), 0) << app->StopLines();
 }
 
 // The privacy-setup client with a header cap far beyond its default: a peer
@@ -121,7 +121,7 @@ TEST(PrivacysetupProcess, AStreamWithAFieldOfSeventyThousandBytesEndsNothing) {
     ASSERT_TRUE(app.WaitForLine("PnC Main - Main Components Manager Init and Run result: true"));
     EXPECT_TRUE(pnc::test::Eventually([&] { return streams >= 3 && peer.Written() >= 4; }, 60s))
         << "streams opened: " << streams;
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 10s), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 10s), std::optional<int>(0)) << app.StopLines();
 }
 
 }  // namespace

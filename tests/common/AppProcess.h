@@ -184,6 +184,22 @@ public:
         return m_lines;
     }
 
+    // The lines from the last " Stopping ..." on (the last 60 when there is
+    // none), with which a failed stop shows which step lingered, or that the
+    // stop was logged and the exit came late.
+    std::string StopLines() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string shown;
+        std::size_t count = 0;
+        for (auto line = m_lines.rbegin(); line != m_lines.rend() && count < 60; ++line, ++count) {
+            shown.insert(0, *line + "\n");
+            if (line->find(" Stopping ...") != std::string::npos) {
+                break;
+            }
+        }
+        return shown;
+    }
+
     // How many lines read so far hold `fragment`.
     std::size_t Count(const std::string& fragment) const {
         std::lock_guard<std::mutex> lock(m_mutex);

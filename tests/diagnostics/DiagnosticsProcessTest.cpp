@@ -49,7 +49,7 @@ TEST(DiagnosticsProcess, OffersTheMonitorsAndGoesAfterTheStop) {
     EXPECT_EQ(watch.exit_code, 3);
 
     const auto status = app.StopOnSignal(SIGTERM, 2s);
-    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
+    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s\n" << app.StopLines();
     EXPECT_EQ(*status, 0);
     ASSERT_TRUE(app.WaitForLine("~ DiagInterfaceImpl"));
     std::size_t stopped = 0;
@@ -98,7 +98,7 @@ TEST(DiagnosticsProcess, TheTesterReadsTheStoredCountersAndNoFailureFlags) {
         EXPECT_TRUE(S_ISSOCK(status.st_mode)) << socket;
         EXPECT_EQ(status.st_mode & 0777, 0600u) << socket;
     }
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), std::optional<int>(0)) << app.StopLines();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(SubjectsProcess, AuthenticTimeAndThePrivacyPeerReachTheStateMachine) {
     EXPECT_TRUE(app.WaitForLine(kPrivacy + "true", privacy_on_lines + 1, kSubscriptionBound));
 
     const auto status = app.StopOnSignal(SIGTERM, 2s);
-    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s with both peers up";
+    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s with both peers up\n" << app.StopLines();
     EXPECT_EQ(*status, 0);
 }
 

@@ -107,7 +107,7 @@ TEST_F(FailedElementsProcess, OnlyTheNewestFailedCreationsKeepTheirElements) {
     }
 
     const auto status = app->StopOnSignal(SIGTERM, 5s);
-    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(status.has_value()) << app->StopLines();
     EXPECT_EQ(*status, 0);
 }
 

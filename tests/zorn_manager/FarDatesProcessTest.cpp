@@ -116,7 +116,7 @@ void ServeCredentialsValidUntil2300(bool timeServedAtStart) {
     std::vector<std::string> lines;
     EXPECT_EQ(Tool_process::Run({"get", "PlugAndChargeAuth", "availabilities"}, lines), 0);
     const auto status = app.StopOnSignal(SIGTERM, 2s);
-    ASSERT_TRUE(status.has_value()) << "the process did not stop in order";
+    ASSERT_TRUE(status.has_value()) << "the process did not stop in order\n" << app.StopLines();
     EXPECT_EQ(*status, 0);
 }
 

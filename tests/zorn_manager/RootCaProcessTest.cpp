@@ -77,7 +77,7 @@ TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
     EXPECT_EQ(element["rootCertificateContainerId"], "C1");
 
     const auto status = app.StopOnSignal(SIGTERM, 5s);
-    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(status.has_value()) << app.StopLines();
     EXPECT_EQ(*status, 0);
 }
 

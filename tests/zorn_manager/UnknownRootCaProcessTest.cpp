@@ -67,7 +67,7 @@ TEST(UnknownRootCaProcess, AReportedRootIsPublishedStoredAndServedAndTheStopEnds
     EXPECT_NE(ReadFile(folders.data.Path() / "Key_Value_Port.json").find("\"UCR_SLOT_0\""), std::string::npos);
 
     const auto status = app.StopOnSignal(SIGTERM, 2s);
-    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
+    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s\n" << app.StopLines();
     EXPECT_EQ(*status, 0);
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;

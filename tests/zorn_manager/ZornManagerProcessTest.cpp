@@ -68,7 +68,7 @@ TEST_F(ZornManagerProcess, ServesBothZornServicesAndStopsCleanly) {
     EXPECT_EQ(root["services"][1]["name"], "PlugAndChargeCertificateAdministration");
 
     const auto status = app.StopOnSignal(SIGTERM, 2s);
-    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s";
+    ASSERT_TRUE(status.has_value()) << "no orderly exit within 2 s\n" << app.StopLines();
     EXPECT_EQ(*status, 0);
     for (const auto& line : app.Lines()) {
         EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
@@ -315,7 +315,7 @@ TEST_F(ZornManagerProcess, APortInUseNamesTheConfigurationFileAndItsPort) {
                             ": Address already in use; change \"port\" in " + path),
                   1u);
         EXPECT_EQ(app.Count("; change \"port\" in "), 1u) << "only the server of that file";
-        EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0));
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0)) << app.StopLines();
         folders.etc.Write(file, product);
     }
     ::close(holder);
@@ -454,7 +454,7 @@ TEST_F(ZornManagerProcess, HeadsBeyondTheCapsOfAnyConfigurationLeaveTheProcessSe
     for (const std::string& base : {app.ServedBase("pnc_zorn"), app.ServedBase("cdn")}) {
         EXPECT_EQ(pnc::test::JsonRequest("GET", base + "/").status, 200) << base;
     }
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0)) << app.StopLines();
 }
 
 // What the parser leaves to the server, on the real servers: an upload whose
@@ -597,7 +597,7 @@ TEST_F(ZornManagerProcess, TheAnswersHttpAsksForComeFromTheRealStore) {
             EXPECT_EQ(zorn::test::RawHttpClient::Field(answer, "Content-Length"), std::nullopt) << answer;
         }
     }
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0));
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), std::optional<int>(0)) << app.StopLines();
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_P(ContractForTheVehicle, InstallsAndItsKeySignsTheChallengeForTheContractCe
     const Bytes signature = pnc::someip_tool_test::SignedChallenge(adapter, 1, challenge);
     ASSERT_FALSE(signature.empty());
     EXPECT_TRUE(pnc::pnc_common::OpensslCli().VerifiesChallengeDer(contract, challenge, signature));
-    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0);
+    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0) << app->StopLines();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,7 +214,7 @@ TEST_F(ContractResponseProcess, EachBrokenFormGivesItsFailureAndLeavesTheSlotAsI
         EXPECT_EQ(element["contractCertificateState"], state) << element.dump();
         EXPECT_EQ(Slot3(), before);
     }
-    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0);
+    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0) << app->StopLines();
 }
 
 // The tools read the token beside the running process through a copy of its
@@ -265,7 +265,7 @@ TEST_F(ContractResponseProcess, ListingsAndResponsesBesideInstallationsLeaveTheT
     EXPECT_GT(listings, kInstallations);
     EXPECT_EQ(failedListings, 0);
     EXPECT_EQ(ServedContract(), ContractOf(last)) << "the last installation stands";
-    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0);
+    EXPECT_EQ(app->StopOnSignal(SIGTERM, 5s), 0) << app->StopLines();
     const std::vector<std::string> slot = Slot3();
     ASSERT_EQ(slot.size(), 5u);
     EXPECT_EQ(Botan::hex_decode(slot.back()), ContractOf(last));

@@ -212,7 +212,7 @@ protected:
                       1u)
                 << keyId;
         }
-        EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), std::optional<int>(0));
+        EXPECT_EQ(app.StopOnSignal(SIGTERM, 2s), std::optional<int>(0)) << app.StopLines();
         ::unsetenv("PNC_TOKEN_PIN_FILE");
         ::unsetenv("PNC_TOKEN_LABEL");
     }

@@ -70,7 +70,7 @@ TEST(VehicleKeyProcess, TheVehicleServesACertificateOfTheGivenKeyAndItsChallenge
     const Bytes signature = pnc::someip_tool_test::SignedChallenge(adapter, 0, challenge);
     ASSERT_FALSE(signature.empty());
     EXPECT_TRUE(openssl.VerifiesChallengeDer(certificate, challenge, signature));
-    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), 0);
+    EXPECT_EQ(app.StopOnSignal(SIGTERM, 5s), 0) << app.StopLines();
 }
 
 }  // namespace
