@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/UtcTimestamp.h"
 #include "tests/common/ClientSecretFile.h"
 #include "tests/common/ScratchEtcDir.h"
 #include "tests/common/TemporaryDataDir.h"
@@ -146,17 +148,23 @@ public:
 
     // The orderly stop that the process promises: within `bound` of `signal`
     // it has logged " STOPPED SUCCESSFULLY!", and it exits with the status
-    // given. Under a sanitizer the exit carries the sanitizer's own work too
-    // (the leak check scans the whole heap, seconds on a loaded machine), which
-    // kSanitizerExit allows for. Nothing when a bound passed or the process
-    // ended by a signal.
+    // given. What comes between that line and the exit is the process's own
+    // next work, not part of the promise: the release of its published
+    // diagnostics (services withdrawn one by one, a thread joined for each),
+    // of its runtime and, under a sanitizer, the leak check; on a loaded
+    // machine that has taken ten seconds. The exit is waited for as a start
+    // is, bounded only against a hang. Nothing when a bound passed or the
+    // process ended by a signal.
     std::optional<int> StopOnSignal(int signal, std::chrono::steady_clock::duration bound) {
-        const auto signalled = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_signalled = ara::log::UtcTimestamp();
+        }
         Signal(signal);
         if (!WaitForLine(" STOPPED SUCCESSFULLY!", 1, bound)) {
             return std::nullopt;
         }
-        return WaitForExit(bound + kSanitizerExit - (std::chrono::steady_clock::now() - signalled));
+        return WaitForExit(kStartBound);
     }
 
     // The exit status, or nothing when the process still runs after `limit`
@@ -184,17 +192,26 @@ public:
         return m_lines;
     }
 
-    // The lines from the last " Stopping ..." on (the last 60 when there is
-    // none), with which a failed stop shows which step lingered, or that the
-    // stop was logged and the exit came late.
+    // What a failed stop shows: when the signal went, the line that began
+    // the stop, the one that logged its end, and the last 40 lines since it
+    // began, which tell the step that lingered, or that the stop was logged
+    // in time and the exit came late.
     std::string StopLines() const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::string shown;
-        std::size_t count = 0;
-        for (auto line = m_lines.rbegin(); line != m_lines.rend() && count < 60; ++line, ++count) {
-            shown.insert(0, *line + "\n");
-            if (line->find(" Stopping ...") != std::string::npos) {
-                break;
+        std::size_t first = 0;
+        for (std::size_t at = 0; at < m_lines.size(); ++at) {
+            if (m_lines[at].find(" Stopping ...") != std::string::npos) {
+                first = at;
+            }
+        }
+        std::string shown = "signalled at " + m_signalled + ", gave up at " + ara::log::UtcTimestamp() + "\n";
+        const std::size_t tail = std::max(first, m_lines.size() - std::min<std::size_t>(m_lines.size(), 40));
+        for (std::size_t at = first; at < m_lines.size(); ++at) {
+            const bool milestone = at == first || m_lines[at].find(" STOPPED SUCCESSFULLY!") != std::string::npos;
+            if (milestone || at >= tail) {
+                shown += m_lines[at] + "\n";
+            } else if (at + 1 == tail) {
+                shown += "...\n";
             }
         }
         return shown;
@@ -265,6 +282,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     Strings m_lines;
+    std::string m_signalled = "never";
     bool m_closed = false;
     std::thread m_reader;
 };
