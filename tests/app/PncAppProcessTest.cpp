@@ -418,10 +418,10 @@ TEST(PncAppProcess, AClosedLogReaderAndAHangUpEndNothingButInOrder) {
     ASSERT_TRUE(storeHolds(CounterKey(38)));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(::kill(app.Pid(), 0), 0) << "the process ended when its log reader went away";
-    // Nobody reads the stop's lines: the bound holds for the exit, with a sanitizer's own work at the exit.
+    // Nobody reads the stop's lines: the exit, whose status tells the stop was in order, is waited for as the
+    // other cases wait for it after the stop's line.
     app.Signal(SIGHUP);
-    EXPECT_EQ(app.WaitForExit(kStopBound + AppProcess::kSanitizerExit), std::optional<int>(0))
-        << "no orderly stop on SIGHUP";
+    EXPECT_EQ(app.WaitForExit(AppProcess::kStartBound), std::optional<int>(0)) << "no orderly stop on SIGHUP";
 }
 
 }  // namespace

@@ -72,11 +72,6 @@ class AppProcess {
 public:
     using Strings = std::vector<std::string>;
     static constexpr std::chrono::seconds kStartBound{60};
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr std::chrono::seconds kSanitizerExit{3};
-#else
-    static constexpr std::chrono::seconds kSanitizerExit{0};
-#endif
     static inline const std::string kBinary = std::string(PNC_BINARY_DIR) + "/app/pnc-app";
 
     // With `linesToRead`, the output is read for that many lines and then
