@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -105,6 +106,10 @@ public:
     virtual std::size_t StateReads() const { return 0; }
     // Openings of a group's stream that the peer failed so far.
     virtual std::size_t FailedOpenings() const { return 0; }
+    // When the first group's stream was opened from `from` to `to`, for the
+    // report of a change handed on late: whether the process opened it again
+    // late, or read what it was sent late.
+    virtual std::string OpeningsBetween(SystemTime /*from*/, SystemTime /*to*/) const { return ""; }
 };
 
 // The project's own peer, pnc-privacysetup, on the port of the process's
@@ -175,6 +180,18 @@ public:
     }
     std::size_t StateReads() const override { return m_peer.StateReads(); }
     std::size_t FailedOpenings() const override { return m_failedOpenings; }
+    std::string OpeningsBetween(SystemTime from, SystemTime to) const override {
+        std::lock_guard<std::mutex> lock(m_openingsMutex);
+        std::string text;
+        for (const auto at : m_openings) {
+            if (at < from || at >= to) {
+                continue;
+            }
+            text += (text.empty() ? "" : ", ") +
+                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at - from).count()) + " ms";
+        }
+        return "; the stream opened " + (text.empty() ? std::string("never") : text) + " after the change";
+    }
 
 private:
     std::size_t GroupOf(const std::string& target) const {
@@ -241,6 +258,10 @@ private:
     bool GroupStream(Writer& writer) {
         const std::size_t group = GroupOf(writer.Target());
         const bool first = group == 0;
+        if (first) {
+            std::lock_guard<std::mutex> lock(m_openingsMutex);
+            m_openings.push_back(std::chrono::system_clock::now());
+        }
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
         if (m_case.sending == Sending::kFailsAtOnce ||
             (m_case.sending == Sending::kFailsUntilTheFirstChange && !m_finished)) {
@@ -379,6 +400,8 @@ private:
     ChangingGroup m_first;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_opened{false};
+    mutable std::mutex m_openingsMutex;
+    std::vector<SystemTime> m_openings;
     std::atomic<std::size_t> m_failedOpenings{0};
     HostilePrivacysetupPeer m_peer;
 };
@@ -597,7 +620,8 @@ void FollowThePeer(const Case& entry) {
         EXPECT_TRUE((latency && *latency <= bound) || entry.inTimePerMille < 1000)
             << "change " << change + 1 << " of " << changes.size() << ", " << sinceFirst.count()
             << " ms after the first: handed on after " << Milliseconds(latency) << ", bound " << bound.count()
-            << " ms";
+            << " ms"
+            << peer->OpeningsBetween(changes[change].at, changes[change].at + std::max(bound, latency.value_or(bound)));
         if (latency) {
             latencies.push_back(*latency);
             inTime += *latency <= bound;
