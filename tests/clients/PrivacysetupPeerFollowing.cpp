@@ -92,6 +92,10 @@ std::string NewServices(std::size_t round) {
     return events;
 }
 
+std::chrono::milliseconds Since(SystemTime from, SystemTime at) {
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(at - from));
+}
+
 // A privacy-setup peer whose first group a test changes.
 class Peer {
 public:
@@ -187,8 +191,7 @@ public:
             if (at < from || at >= to) {
                 continue;
             }
-            text += (text.empty() ? "" : ", ") +
-                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at - from).count()) + " ms";
+            text += (text.empty() ? "" : ", ") + std::to_string(Since(from, at).count()) + " ms";
         }
         return "; the stream opened " + (text.empty() ? std::string("never") : text) + " after the change";
     }
@@ -435,10 +438,6 @@ std::optional<SystemTime> FirstLineAfter(const pnc::test::AppProcess::Strings& l
         }
     }
     return std::nullopt;
-}
-
-std::chrono::milliseconds Since(SystemTime from, SystemTime at) {
-    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(at - from));
 }
 
 // How long after `from` the process handed `prMode` on for good; nothing when
