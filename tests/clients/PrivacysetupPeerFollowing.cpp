@@ -110,10 +110,10 @@ public:
     virtual std::size_t StateReads() const { return 0; }
     // Openings of a group's stream that the peer failed so far.
     virtual std::size_t FailedOpenings() const { return 0; }
-    // When the first group's stream was opened from `from` to `to`, for the
-    // report of a change handed on late: whether the process opened it again
-    // late, or read what it was sent late.
-    virtual std::string OpeningsBetween(SystemTime /*from*/, SystemTime /*to*/) const { return ""; }
+    // When the first group's stream ended and was opened from `from` to
+    // `to`, for the report of a change handed on late: whether the process
+    // read the change late, paused long, or read the opening late.
+    virtual std::string StreamBetween(SystemTime /*from*/, SystemTime /*to*/) const { return ""; }
 };
 
 // The project's own peer, pnc-privacysetup, on the port of the process's
@@ -184,16 +184,17 @@ public:
     }
     std::size_t StateReads() const override { return m_peer.StateReads(); }
     std::size_t FailedOpenings() const override { return m_failedOpenings; }
-    std::string OpeningsBetween(SystemTime from, SystemTime to) const override {
-        std::lock_guard<std::mutex> lock(m_openingsMutex);
+    std::string StreamBetween(SystemTime from, SystemTime to) const override {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
         std::string text;
-        for (const auto at : m_openings) {
+        for (const auto& [at, what] : m_streamTimes) {
             if (at < from || at >= to) {
                 continue;
             }
-            text += (text.empty() ? "" : ", ") + std::to_string(Since(from, at).count()) + " ms";
+            text += (text.empty() ? "" : ", ") + what + " at " + std::to_string(Since(from, at).count()) + " ms";
         }
-        return "; the stream opened " + (text.empty() ? std::string("never") : text) + " after the change";
+        return text.empty() ? "; the stream neither ended nor opened after the change"
+                            : "; after the change the stream " + text;
     }
 
 private:
@@ -260,11 +261,22 @@ private:
 
     bool GroupStream(Writer& writer) {
         const std::size_t group = GroupOf(writer.Target());
-        const bool first = group == 0;
-        if (first) {
-            std::lock_guard<std::mutex> lock(m_openingsMutex);
-            m_openings.push_back(std::chrono::system_clock::now());
+        if (group != 0) {
+            return SendGroupStream(writer, group);
         }
+        RecordStream("opened");
+        const bool sent = SendGroupStream(writer, group);
+        RecordStream("ended");
+        return sent;
+    }
+
+    void RecordStream(const char* what) {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        m_streamTimes.emplace_back(std::chrono::system_clock::now(), what);
+    }
+
+    bool SendGroupStream(Writer& writer, std::size_t group) {
+        const bool first = group == 0;
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
         if (m_case.sending == Sending::kFailsAtOnce ||
             (m_case.sending == Sending::kFailsUntilTheFirstChange && !m_finished)) {
@@ -403,8 +415,9 @@ private:
     ChangingGroup m_first;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_opened{false};
-    mutable std::mutex m_openingsMutex;
-    std::vector<SystemTime> m_openings;
+    mutable std::mutex m_streamMutex;
+    // When the first group's stream opened and ended.
+    std::vector<std::pair<SystemTime, std::string>> m_streamTimes;
     std::atomic<std::size_t> m_failedOpenings{0};
     HostilePrivacysetupPeer m_peer;
 };
@@ -620,7 +633,7 @@ void FollowThePeer(const Case& entry) {
             << "change " << change + 1 << " of " << changes.size() << ", " << sinceFirst.count()
             << " ms after the first: handed on after " << Milliseconds(latency) << ", bound " << bound.count()
             << " ms"
-            << peer->OpeningsBetween(changes[change].at, changes[change].at + std::max(bound, latency.value_or(bound)));
+            << peer->StreamBetween(changes[change].at, changes[change].at + std::max(bound, latency.value_or(bound)));
         if (latency) {
             latencies.push_back(*latency);
             inTime += *latency <= bound;
