@@ -38,14 +38,27 @@ StreamAllowance Allowance() {
     return StreamAllowance(std::make_shared<ReadBudget>(1, 64 * 20000), kOverdraft);
 }
 
-TEST(StreamAllowance, AConnectionThatOpensReadsSmallPiecesAndOwesNoMoreThanItsOverdraft) {
+// A connection that opens reads a piece first, then pieces as large as what
+// it read so far, never much beyond what is left above its overdraft: a
+// piece at most.
+TEST(StreamAllowance, AConnectionThatOpensReadsPiecesAsLargeAsWhatItReadAndOwesNoMoreThanItsOverdraft) {
     auto allowance = Allowance();
     allowance.Opening();
-    // The connection took its units: 15,904 are left.
+    // The connection took its units: 15,904 are left, 20,904 above the
+    // overdraft.
     EXPECT_EQ(allowance.Room(16384), StreamAllowance::kOpeningPiece);
     EXPECT_EQ(allowance.Room(100), 100u);
-    EXPECT_TRUE(allowance.Took(15904));
-    EXPECT_TRUE(allowance.Took(kOverdraft));
+    struct Step {
+        std::size_t took;
+        std::size_t room;
+    };
+    for (const auto& [took, room] : {Step{100, StreamAllowance::kOpeningPiece}, Step{412, 512}, Step{300, 812},
+                                     Step{10000, 10092}, Step{9992, StreamAllowance::kOpeningPiece}}) {
+        SCOPED_TRACE(took);
+        EXPECT_TRUE(allowance.Took(took));
+        EXPECT_EQ(allowance.Room(16384), room);
+    }
+    EXPECT_TRUE(allowance.Took(100));
     EXPECT_FALSE(allowance.IsOver());
     EXPECT_FALSE(allowance.Took(1));
     EXPECT_TRUE(allowance.IsOver());

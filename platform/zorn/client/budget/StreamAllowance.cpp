@@ -12,6 +12,7 @@ StreamAllowance::StreamAllowance(std::shared_ptr<ReadBudget> budget, std::size_t
 void StreamAllowance::Opening() {
     m_mode = Mode::kOpening;
     m_over = false;
+    m_readBeforeOpen = 0;
     m_openedOwing = m_share.Spend(kConnectionUnits, Clock::now()) < 0;
 }
 
@@ -40,6 +41,7 @@ Clock::duration StreamAllowance::GrowsAStateReadIn() const {
 void StreamAllowance::ReadingState() {
     m_mode = Mode::kReadingState;
     m_over = false;
+    m_readBeforeOpen = 0;
     m_share.Spend(kConnectionUnits, Clock::now());
 }
 
@@ -69,14 +71,20 @@ std::size_t StreamAllowance::Room(std::size_t wanted) {
     // that sends faster than the share grows back then goes over it at once,
     // rather than being read in pieces as small as what grew back since the
     // last receive, a system call for every few bytes on a busy machine.
-    if (m_mode != Mode::kOpen) {
-        return std::min(wanted, kOpeningPiece);
-    }
     const std::int64_t left = Counted(m_share.Held(Clock::now())) - Floor();
-    return std::min(wanted, std::max(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)), kOpeningPiece));
+    const std::size_t room = std::max(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)), kOpeningPiece);
+    if (m_mode != Mode::kOpen) {
+        // Pieces grow with what was read, so that the reading goes no further
+        // past the first event than the bytes that carried it.
+        return std::min({wanted, room, std::max(m_readBeforeOpen, kOpeningPiece)});
+    }
+    return std::min(wanted, room);
 }
 
 bool StreamAllowance::Took(std::size_t bytes) {
+    if (m_mode != Mode::kOpen) {
+        m_readBeforeOpen += bytes;
+    }
     Spent(m_share.Spend(bytes, Clock::now()));
     return !m_over;
 }

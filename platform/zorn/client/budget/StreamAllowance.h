@@ -14,18 +14,21 @@ namespace zorn::detail {
 // ReadBudget, each byte read counting one unit, each event handed on what
 // handing it on cost (a unit for each kCpuTimePerUnit of the stream thread's
 // CPU time) and each connection opened what making it and reading its
-// answer's head took, at least kConnectionUnits. While a connection
-// opens (up to its first event, the state of the object) the stream reads
-// small pieces, whatever its share holds, until the share owes
-// `openingOverdraft` units, so that a head and a first event within the
-// client's caps are read whole and little more, and the share never owes
-// more than that. Once open it takes no more than its share holds beyond
-// what it owed as it opened (when it opened owing, a piece beyond that,
-// kOpeningPiece, for an update that follows the first event at once), and
-// once the share has repaid that, no more than it holds: a peer that sends
-// more finds the stream over it (a receive takes a piece at least, so by a
-// piece at most), and a stream that opened owing is followed at the rate its
-// share grows back.
+// answer's head took, at least kConnectionUnits. While a connection opens
+// (up to its first event, the state of the object) the stream reads
+// whatever its share holds, until the share owes `openingOverdraft` units,
+// in pieces no larger than what it read of the opening so far (kOpeningPiece
+// at first), so that a head and a first event within the client's caps are
+// read whole and little more (at most as much again), and the share
+// never owes more than that; an opening padded up to the overdraft costs
+// some dozen receives, not one for each kOpeningPiece, which a loaded
+// machine would stretch into seconds. Once open it takes no more than its
+// share holds beyond what it owed as it opened (when it opened owing, a
+// piece beyond that, kOpeningPiece, for an update that follows the first
+// event at once), and once the share has repaid that, no more than it holds:
+// a peer that sends more finds the stream over it (a receive takes a piece
+// at least, so by a piece at most), and a stream that opened owing is
+// followed at the rate its share grows back.
 // Handing events on, which is counted once it is done, may cost more than
 // the share holds (a change that goes through the whole process): the share
 // then owes that as well, up to the same overdraft, and the stream is
@@ -39,8 +42,8 @@ public:
     // The CPU time of handing an event on that counts a unit: the budget's
     // 262144 units a second pay at most 26 ms of it.
     static constexpr std::chrono::nanoseconds kCpuTimePerUnit{100};
-    // The largest receive of a connection that opens, and of a plain read;
-    // the least of an open stream.
+    // The first receive of a connection that opens, and of a plain read;
+    // the least of any receive.
     static constexpr std::size_t kOpeningPiece = 512;
 
     StreamAllowance(std::shared_ptr<ReadBudget> budget, std::size_t openingOverdraft);
@@ -111,6 +114,8 @@ private:
     std::int64_t m_stateReadFloor = 0;
     bool m_over = false;
     bool m_openedOwing = false;
+    // What a connection that opens, or a plain read, has read so far.
+    std::size_t m_readBeforeOpen = 0;
 };
 
 }  // namespace zorn::detail
