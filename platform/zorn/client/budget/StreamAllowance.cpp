@@ -72,7 +72,7 @@ std::size_t StreamAllowance::Room(std::size_t wanted) {
     // rather than being read in pieces as small as what grew back since the
     // last receive, a system call for every few bytes on a busy machine.
     const std::int64_t left = Counted(m_share.Held(Clock::now())) - Floor();
-    const std::size_t room = std::max(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)), kOpeningPiece);
+    const auto room = static_cast<std::size_t>(std::max(left, static_cast<std::int64_t>(kOpeningPiece)));
     if (m_mode != Mode::kOpen) {
         // Pieces grow with what was read, so that the reading goes no further
         // past the first event than the bytes that carried it.
