@@ -618,6 +618,74 @@ TEST_F(PrivacysetupHostilePeerTest, AStreamThatFailedAsItOpenedIsBackWithinTheLo
     EXPECT_EQ(streamsOpened, opened);
 }
 
+// A subscribing attempt reads the group list while the stream fails as it
+// opens. The stream comes back and tells a change before that read's answer,
+// made before the change, arrives: the older answer undoes nothing the stream
+// told, neither in the group's copy nor in the mode handed on.
+TEST_F(PrivacysetupHostilePeerTest, AListAnswerOlderThanAChangeTheStreamToldLeavesTheChangeHandedOn) {
+    std::atomic<bool> behaves{false};
+    std::atomic<int> failedOpenings{0};
+    ChangingGroup group(true);
+    std::mutex listMutex;
+    std::condition_variable listChanged;
+    bool holdList = false;
+    bool listHeld = false;
+    const auto list = [&](HostilePrivacysetupPeer::Writer& writer) {
+        const bool locationData = group.LocationData();
+        {
+            std::unique_lock<std::mutex> lock(listMutex);
+            if (holdList) {
+                listHeld = true;
+                listChanged.notify_all();
+                listChanged.wait(lock, [&] { return !holdList; });
+            }
+        }
+        return HostilePrivacysetupPeer::Json(writer, HostilePrivacysetupPeer::GroupList(locationData));
+    };
+    const auto stream = [&](HostilePrivacysetupPeer::Writer& writer) {
+        if (!behaves) {
+            ++failedOpenings;
+            return false;
+        }
+        return group.Stream(
+            writer, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n", HostilePrivacysetupPeer::Group,
+            [](const std::string& event) { return event; }, ":\n\n");
+    };
+    HostilePrivacysetupPeer peer(list, stream);
+    const auto releaseList = [&] {
+        {
+            std::lock_guard<std::mutex> lock(listMutex);
+            holdList = false;
+        }
+        listChanged.notify_all();
+    };
+    // Whatever fails below, the peer's threads end.
+    const std::shared_ptr<void> released(nullptr, [&](void*) { releaseList(); });
+    WriteClientConfiguration({peer.Endpoint()});
+    StartClient();
+    // The subscription is made and its stream keeps failing: the attempts
+    // that follow read the list first.
+    ASSERT_TRUE(Eventually([&] { return failedOpenings > 0; }));
+    {
+        std::unique_lock<std::mutex> lock(listMutex);
+        holdList = true;
+        ASSERT_TRUE(listChanged.wait_for(lock, 30s, [&] { return listHeld; }));
+    }
+    behaves = true;
+    const std::vector<std::string> back{"(true, true)", "(false, true)"};
+    ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries() == back; }))
+        << "delivered: " << ::testing::PrintToString(m_deliveries->Entries());
+    group.Change(false);
+    ASSERT_TRUE(Eventually([&] { return m_deliveries->Entries().size() == 3; }));
+    releaseList();
+    // The attempt that read the list ends subscribed.
+    ASSERT_TRUE(Eventually([&] { return m_log.ContainsFragment("retrieved and forwarded the initial pr_mode"); }));
+    const auto delivered = m_deliveries->Entries();
+    EXPECT_EQ(std::count(delivered.begin() + 2, delivered.end(), "(false, true)"), 0)
+        << "delivered: " << ::testing::PrintToString(delivered);
+    EXPECT_EQ(delivered.back(), "(true, true)");
+}
+
 // An error that takes its time to say what it is, as a log line asks it to.
 class SlowToNameError : public std::runtime_error {
 public:

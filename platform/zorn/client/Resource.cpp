@@ -58,6 +58,7 @@ bool Resource::Refresh() {
         detail::LibraryLogger().LogWarn() << "Refresh of " << GetUri().ToString() << ": no REST client";
         return false;
     }
+    const auto readBegun = ReadBegins();
     const auto resource = FetchObject(*client, GetUri().GetPath(), "Refresh");
     if (!resource) {
         return false;
@@ -68,7 +69,7 @@ bool Resource::Refresh() {
         detail::LibraryLogger().LogWarn() << "Refresh of " << GetUri().ToString() << ": no element list";
         return false;
     }
-    Synchronise(*elements, true, false);
+    Synchronise(*elements, true, readBegun);
     return true;
 }
 
@@ -83,12 +84,12 @@ void Resource::OnStreamEvent(const std::string& type, const Object& data) {
     if (type == "snapshot") {
         const auto* field = data.GetField("elements");
         if (const auto* elements = field != nullptr ? Cast<Array>(&field->GetValue()) : nullptr) {
-            Synchronise(*elements, true, true);
+            Synchronise(*elements, true, std::nullopt);
         }
     } else if (type == "add" || type == "update") {
         Array one;
         one.Append(data);
-        Synchronise(one, false, true);
+        Synchronise(one, false, std::nullopt);
     } else if (type == "delete") {
         try {
             ForgetChild(ara::rest::Uuid::FromString(detail::StringFieldText(data, "id")));
@@ -98,7 +99,7 @@ void Resource::OnStreamEvent(const std::string& type, const Object& data) {
     }
 }
 
-void Resource::Synchronise(const Array& elements, bool complete, bool announceAll) {
+void Resource::Synchronise(const Array& elements, bool complete, std::optional<std::uint64_t> readBegun) {
     const auto listed = ListedElements(elements, GetUri().ToString());
     // The program's factory runs without any lock held.
     std::vector<std::shared_ptr<Element>> made(listed.size());
@@ -108,16 +109,19 @@ void Resource::Synchronise(const Array& elements, bool complete, bool announceAl
         }
     }
 
+    const auto apply = [&](XObject& element, const Object& state) {
+        return readBegun ? element.ApplyReadState(state, *readBegun) : element.ApplyStreamState(state);
+    };
     std::vector<std::pair<PostEvent, std::shared_ptr<BaseXObject>>> changes;
     {
         std::lock_guard<std::mutex> lock(m_syncMutex);
         for (std::size_t i = 0; i < listed.size(); ++i) {
             if (const auto existing = std::dynamic_pointer_cast<XObject>(FindByUuidRecursive(listed[i].uuid))) {
-                if (existing->ApplyServerState(*listed[i].state) || announceAll) {
+                if (apply(*existing, *listed[i].state) || !readBegun) {
                     changes.emplace_back(PostEvent::kUpdate, existing);
                 }
             } else if (made[i]) {
-                made[i]->ApplyServerState(*listed[i].state);
+                apply(*made[i], *listed[i].state);
                 if (AttachChild(made[i])) {
                     changes.emplace_back(PostEvent::kAdd, made[i]);
                 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,10 @@ class Resource : public XObject {
 public:
     Resource(std::shared_ptr<ara::rest::Client> client, ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name);
 
-    // Reads the resource from the server and brings the elements up to date;
-    // false (and a log line) when the server could not be read.
+    // Reads the resource from the server and brings the elements up to date,
+    // but for an element whose stream told its state after the read began:
+    // that state may be newer than the read's answer. False (and a log line)
+    // when the server could not be read.
     bool Refresh();
     // The elements in the server's order; with `refresh`, after a Refresh.
     std::vector<std::shared_ptr<Element>> GetElements(bool refresh = false);
@@ -40,9 +44,11 @@ protected:
 
 private:
     // Brings the listed elements in; with `complete`, elements not listed
-    // leave. Post-update runs for changed elements, or for every listed one
-    // with `announceAll`.
-    void Synchronise(const ara::rest::ogm::Array& elements, bool complete, bool announceAll);
+    // leave. `readBegun` is where the plain read that listed them began
+    // (XObject::ReadBegins), and none for the resource's stream. Post-update
+    // runs for changed elements, or for every listed one that the stream
+    // listed.
+    void Synchronise(const ara::rest::ogm::Array& elements, bool complete, std::optional<std::uint64_t> readBegun);
 
     std::mutex m_syncMutex;
 };

@@ -10,6 +10,14 @@ namespace zorn {
 
 using ara::rest::SubscriptionState;
 
+namespace {
+
+// Ticks once at every state a stream tells, of any object: a read began
+// before such a state when it began at a smaller tick.
+std::atomic<std::uint64_t> g_streamStatesTold{0};
+
+}  // namespace
+
 XObject::XObject(std::shared_ptr<ara::rest::Client> client, ara::rest::Uuid uuid, ara::rest::Uri uri, std::string name)
     : BaseXObject(uuid, std::move(uri), std::move(name)), m_client(std::move(client)) {}
 
@@ -95,6 +103,22 @@ XObject::SubscriptionStateCallback XObject::GetSubscriptionStateCallback() const
     return m_stateCallback;
 }
 
+std::uint64_t XObject::ReadBegins() { return g_streamStatesTold.load(); }
+
+bool XObject::ApplyStreamState(const ara::rest::ogm::Object& state) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_streamStateTold = ++g_streamStatesTold;
+    return ApplyServerState(state);
+}
+
+bool XObject::ApplyReadState(const ara::rest::ogm::Object& state, std::uint64_t readBegun) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_streamStateTold > readBegun) {
+        return false;
+    }
+    return ApplyServerState(state);
+}
+
 bool XObject::ApplyServerState(const ara::rest::ogm::Object& state) {
     ara::rest::ogm::Object fields = state;
     fields.Remove("id");
@@ -116,7 +140,7 @@ void XObject::OnStreamEvent(const std::string& type, const ara::rest::ogm::Objec
         // A stream opens (and reopens after a loss) with a snapshot, which is
         // an update only where it differs from the copy; an update event is
         // passed on changed or not.
-        const bool changed = ApplyServerState(data);
+        const bool changed = ApplyStreamState(data);
         if (changed || type == "update") {
             m_updateUntold = true;
         }

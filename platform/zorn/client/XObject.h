@@ -50,10 +50,18 @@ public:
     void SetSubscriptionStateCallback(SubscriptionStateCallback callback);
     SubscriptionStateCallback GetSubscriptionStateCallback() const;
 
-    // Makes the copy show a state the server sent: its "name" and every field
-    // but "id" and "uri" (fields it no longer has are removed). True when that
-    // changed something.
-    bool ApplyServerState(const ara::rest::ogm::Object& state);
+    // Where a plain read of the server begins, for ApplyReadState of what it
+    // read.
+    static std::uint64_t ReadBegins();
+    // Makes the copy show a state that a stream told: its "name" and every
+    // field but "id" and "uri" (fields it no longer has are removed). True
+    // when that changed something.
+    bool ApplyStreamState(const ara::rest::ogm::Object& state);
+    // Makes the copy show a state that a plain read begun at `readBegun`
+    // brought, as ApplyStreamState does, unless a stream told a state since
+    // the read began: the read's answer may be older than that one and would
+    // undo it. False when nothing changed.
+    bool ApplyReadState(const ara::rest::ogm::Object& state, std::uint64_t readBegun);
 
 protected:
     friend class Subscription;
@@ -82,7 +90,14 @@ protected:
                                                         const std::string& what) const;
 
 private:
+    bool ApplyServerState(const ara::rest::ogm::Object& state);
+
     const std::shared_ptr<ara::rest::Client> m_client;
+    // Orders the states applied from streams and plain reads.
+    std::mutex m_stateMutex;
+    // When a stream last told a state, on the clock of ReadBegins; under
+    // m_stateMutex.
+    std::uint64_t m_streamStateTold = 0;
     std::mutex m_subscribeMutex;
     mutable std::mutex m_subscriptionMutex;
     std::shared_ptr<Subscription> m_subscription;
