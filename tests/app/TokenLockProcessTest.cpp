@@ -30,7 +30,7 @@ using pnc::test::AppProcess;
 
 const std::string kStarted = "PnC Main - Main Components Manager Init and Run result: true";
 const std::string kProvision = std::string(PNC_BINARY_DIR) + "/tools/pnc-provision/pnc-provision";
-constexpr auto kStopBound = 2s;
+constexpr auto kStopWithin = 2s;
 
 // Every file under the token folder with its bytes, but the token's own
 // record, which SoftHSM2 rewrites at each login of the running process.
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            EXPECT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app->StopLines();
+            EXPECT_EQ(app->StopOnSignal(SIGTERM, kStopWithin), std::optional<int>(0)) << app->StopLines();
         }
     }
 
@@ -138,7 +138,7 @@ TEST_F(TokenLockProcess, ACopyElsewhereGetsATokenOfItsOwnAndRunsBesideTheOrigina
         EXPECT_EQ(pnc::test::ReadFile(copiedToken + "/tokens/pnc.lock").rfind(std::to_string(second.Pid()) + "\n", 0),
                   0u)
             << "the copy's token folder is held by the copy's process";
-        EXPECT_EQ(second.StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << second.StopLines();
+        EXPECT_EQ(second.StopOnSignal(SIGTERM, kStopWithin), std::optional<int>(0)) << second.StopLines();
     }
     EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the original's credentials are untouched";
     EXPECT_EQ(app->Count("Stopping"), 0u) << "the original runs on";
@@ -190,7 +190,7 @@ TEST_F(TokenLockProcess, ProvisioningAVehicleKeyIsRefusedWhileTheProcessRuns) {
     EXPECT_EQ(before.ChangedIn(TokenFiles(tokens)), "") << "the token is unchanged";
 
     // Once the process is gone, the same command goes through.
-    ASSERT_EQ(app->StopOnSignal(SIGTERM, kStopBound), std::optional<int>(0)) << app->StopLines();
+    ASSERT_EQ(app->StopOnSignal(SIGTERM, kStopWithin), std::optional<int>(0)) << app->StopLines();
     app.reset();
     const auto provisioned = Provision("'" + token.ProvisioningDirectory() + "' --vehicle-key '" + key + "'");
     EXPECT_EQ(provisioned.exit_code, 0) << provisioned.output;

@@ -27,7 +27,7 @@ using pnc::someip_tool_test::Tool_process;
 using Strings = std::vector<std::string>;
 
 const std::string kBrant = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
-const std::string kAdministration = "/PlugAndChargeCertificateAdministration/";
+const std::string kAdministrationPath = "/PlugAndChargeCertificateAdministration/";
 
 // The Uuid that ends an element's URI, absolute or not.
 std::string Id(const std::string& uri) { return uri.substr(uri.rfind('/') + 1); }
@@ -54,7 +54,7 @@ protected:
     // The Uuids of the resource's elements, in order.
     Strings Elements(const std::string& resource) const {
         Strings ids;
-        const auto answer = pnc::test::JsonRequest("GET", zorn + kAdministration + resource);
+        const auto answer = pnc::test::JsonRequest("GET", zorn + kAdministrationPath + resource);
         for (const auto& element : answer.body["elements"]) {
             ids.push_back(Id(element.value("uri", "")));
         }
@@ -77,7 +77,7 @@ TEST_F(FailedElementsProcess, OnlyTheNewestFailedCreationsKeepTheirElements) {
                                                       "/v2g-root-ca.der'");
     ASSERT_EQ(container.exit_code, 0);
     const auto installed = pnc::test::JsonRequest(
-        "POST", zorn + kAdministration + "pncRootCaCertificateContainers",
+        "POST", zorn + kAdministrationPath + "pncRootCaCertificateContainers",
         nlohmann::json{{"rootCertificateContainerRef", Upload(container.output)}}.dump());
     ASSERT_EQ(installed.body["rootCertificateContainerStatus"], "successful") << installed.body.dump();
 
@@ -98,7 +98,7 @@ TEST_F(FailedElementsProcess, OnlyTheNewestFailedCreationsKeepTheirElements) {
             if (std::string(c.resource) == "pncContracts") {
                 body["name"] = "3";
             }
-            const auto answer = pnc::test::JsonRequest("POST", zorn + kAdministration + c.resource, body.dump());
+            const auto answer = pnc::test::JsonRequest("POST", zorn + kAdministrationPath + c.resource, body.dump());
             ASSERT_EQ(answer.status, 201);
             EXPECT_EQ(answer.body.value(c.stateField, "").rfind("failed", 0), 0u) << answer.body.dump();
             failed.push_back(Id(answer.headers.at("location")));

@@ -17,7 +17,7 @@ using pnc::pnc_utilities::PNC_COMPONENT_TYPE;
 using pnc::test::Journal;
 using pnc::test::Manager;
 using Action = pnc::pnc_service::pnc_contr_certif::pnc_contr_certif_act::CCHAct_InstallRootCACrtContainer;
-using Element = ZornServer::PncRootCaCertificateContainerObject;
+using ContainerElement = ZornServer::PncRootCaCertificateContainerObject;
 using Strings = std::vector<std::string>;
 
 const char* const kNotSet = "[Zorn_Mngr] RootCa_ErrorInstallationCheck error: some data not set!";
@@ -28,8 +28,8 @@ protected:
     void Hand(PNC_COMPONENT_TYPE kind, std::shared_ptr<pnc::CPnCFacadeComponent> component) {
         m_manager->SetComponentRef(kind, std::move(component));
     }
-    static std::shared_ptr<Element> NewElement() {
-        return Element::Make("PncRootCaCertificateContainerObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
+    static std::shared_ptr<ContainerElement> NewElement() {
+        return ContainerElement::Make("PncRootCaCertificateContainerObject", ara::rest::Uuid::MakeV4(), ara::rest::Uri());
     }
     // The journal from here on.
     Strings Since(std::size_t mark) const { return m_journal->EntriesSince(mark); }
@@ -187,7 +187,7 @@ TEST_F(RootCaInstallationCheckTest, NothingIsInstalledBeforeTheActionCanRun) {
             EXPECT_TRUE(capture.Contains(line)) << line;
         }
         EXPECT_EQ(Since(mark), row.noted);
-        if (const auto element = std::dynamic_pointer_cast<Element>(row.element)) {
+        if (const auto element = std::dynamic_pointer_cast<ContainerElement>(row.element)) {
             EXPECT_EQ(element->GetRootCertificateContainerStatus(), row.status);
             EXPECT_FALSE(element->HasField("rootCertificateContainerId"));
         }

@@ -25,7 +25,7 @@ using pnc::someip_tool_test::Tool_process;
 
 const std::string kBrantTool = std::string(PNC_BINARY_DIR) + "/tools/pnc-brant/pnc-brant";
 // Authentic time inside the test PKI's validity.
-const std::string kTime = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
+const std::string kAuthenticTimeIn2030 = "m0=1,year=2030,month=6,day=1,hour=12,minute=0,second=0,m9=4";
 
 bool Contains(const pnc::test::AppProcess::Strings& lines, const std::string& fragment) {
     for (const auto& line : lines) {
@@ -40,7 +40,7 @@ TEST(RootCaProcess, AContainerOfPncBrantIsInstalledByThePostedReference) {
     pnc::provisioning::FreshToken token;
     pnc::test::AppFolders folders;
 
-    Tool_process authenticTime({"serve", "AuthenticTime", "--value", "times", kTime});
+    Tool_process authenticTime({"serve", "AuthenticTime", "--value", "times", kAuthenticTimeIn2030});
     ASSERT_TRUE(authenticTime.WaitForLine("offered AuthenticTime 1"));
     pnc::test::AppProcess app;
     ASSERT_TRUE(app.WaitForLine("[Zorn_Mngr] ZornMng InitComponentsFactory SUCCESSFULLY."));
