@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -315,6 +316,28 @@ public:
         m_changed.wait_for(lock, pause, [&] { return m_changes != told; });
         return {m_changes, m_locationData};
     }
+    // Notes that an open stream, which told the first `from` changes before,
+    // is about to send the update of the changes up to `to`. A loaded machine
+    // may wake the stream's thread well after Change, and the process cannot
+    // follow a change before its peer sends it.
+    void Telling(std::size_t from, std::size_t to) {
+        const auto now = std::chrono::system_clock::now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_toldAt.size() < to) {
+            m_toldAt.resize(to);
+        }
+        for (std::size_t change = from; change < to; ++change) {
+            if (!m_toldAt[change]) {
+                m_toldAt[change] = now;
+            }
+        }
+    }
+    // When an open stream first sent the update of change `change` (from 0),
+    // if one did.
+    std::optional<std::chrono::system_clock::time_point> ToldAt(std::size_t change) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return change < m_toldAt.size() ? m_toldAt[change] : std::nullopt;
+    }
 
     // An event stream that sends `opening` (its head, and what comes before
     // the group's state), a snapshot of `state(locationData)`, and then an
@@ -330,6 +353,7 @@ public:
             const auto [changes, now] = Await(told, std::chrono::milliseconds(100));
             std::string text = heartbeat;
             if (changes != told) {
+                Telling(told, changes);
                 told = changes;
                 text = frame(Update(now));
             }
@@ -344,6 +368,7 @@ private:
     std::condition_variable m_changed;
     bool m_locationData;
     std::size_t m_changes = 0;
+    std::vector<std::optional<std::chrono::system_clock::time_point>> m_toldAt;
 };
 
 // `text` `times` times over: what a hostile peer writes at once.

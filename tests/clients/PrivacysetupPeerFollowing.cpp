@@ -104,6 +104,9 @@ public:
     virtual bool Opened() const = 0;
     // Sets the first group's locationData; when that was.
     virtual SystemTime Change(bool locationData) = 0;
+    // When a stream that was open as the change `change` (from 0) was made
+    // sent it, if one did and the peer knows.
+    virtual std::optional<SystemTime> ToldAt(std::size_t /*change*/) const { return std::nullopt; }
     // What the peer tells of the run, for its report.
     virtual std::string Figures() const = 0;
     // Plain GETs of a group answered so far.
@@ -177,6 +180,7 @@ public:
         m_finished = true;
         return m_first.Change(locationData);
     }
+    std::optional<SystemTime> ToldAt(std::size_t change) const override { return m_first.ToldAt(change); }
 
     std::string Figures() const override {
         return std::to_string(m_peer.Accepted()) + " connections, " + std::to_string(m_peer.StateReads()) +
@@ -305,8 +309,9 @@ private:
         }
         const bool chunked = m_case.sending == Sending::kExtensions;
         const auto frame = [chunked](const std::string& text) { return chunked ? HttpChunk(text) : text; };
+        const auto [inTheSnapshot, snapshotValue] = m_first.Await(0, 0ms);
         const std::string snapshot =
-            "event: snapshot\ndata: " + Group(group, first ? m_first.LocationData() : true) + "\n\n";
+            "event: snapshot\ndata: " + Group(group, first ? snapshotValue : true) + "\n\n";
         if (!writer.Send(head + (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n") + frame(snapshot))) {
             return false;
         }
@@ -316,10 +321,13 @@ private:
             std::string text;
             bool value = m_flood;
             if (first && m_finished) {
-                value = m_first.LocationData();
+                const auto [changes, held] = m_first.Await(0, 0ms);
+                value = held;
                 if (m_case.sending == Sending::kFlips && m_case.groups > 1) {
+                    m_first.Telling(inTheSnapshot, changes);
                     text = Repeated(ChangingGroup::Update(value), 1400);
                 } else if (!told) {
+                    m_first.Telling(inTheSnapshot, changes);
                     told = true;
                     text = frame(ChangingGroup::Update(value));
                 } else if (m_case.sending == Sending::kHeartbeats) {
@@ -467,10 +475,13 @@ std::optional<std::chrono::milliseconds> SettledAfter(const std::vector<HandOn>&
     return Since(from, handOns[settled].at);
 }
 
-// A change of the first group's locationData.
+// A change of the first group's locationData: when the test made it, and
+// when the process could first learn of it, which is when a stream that was
+// open sent it, where one did.
 struct Change {
     SystemTime at;
     bool locationData;
+    SystemTime told;
 };
 
 // How long after the change `index` the process followed it: at once when
@@ -480,7 +491,7 @@ struct Change {
 // and a stream back after changes it missed hands on only the newest.
 std::optional<std::chrono::milliseconds> FollowedAfter(const std::vector<HandOn>& handOns,
                                                        const std::vector<Change>& changes, std::size_t index) {
-    const auto from = changes[index].at;
+    const auto from = changes[index].told;
     const bool prMode = !changes[index].locationData;
     std::optional<bool> shown;  // at `from`
     for (const auto& handOn : handOns) {
@@ -495,7 +506,7 @@ std::optional<std::chrono::milliseconds> FollowedAfter(const std::vector<HandOn>
         // millisecond, as the lines are.
         bool held = prMode;
         for (std::size_t later = index + 1;
-             later < changes.size() && std::chrono::floor<std::chrono::milliseconds>(changes[later].at) <= handOn.at;
+             later < changes.size() && std::chrono::floor<std::chrono::milliseconds>(changes[later].told) <= handOn.at;
              ++later) {
             held = !changes[later].locationData;
         }
@@ -522,7 +533,7 @@ std::string Outdated(const std::vector<HandOn>& handOns, const std::vector<Chang
         bool heldSince = false;
         for (const auto& change : changes) {
             // To the millisecond, as the lines are.
-            const auto made = std::chrono::floor<std::chrono::milliseconds>(change.at);
+            const auto made = std::chrono::floor<std::chrono::milliseconds>(change.told);
             if (made + bound <= handOn.at) {
                 held = !change.locationData;
             } else if (made <= handOn.at) {
@@ -605,9 +616,13 @@ void FollowThePeer(const Case& entry) {
             std::this_thread::sleep_until(firstChange + change * entry.period);
         }
         const bool locationData = change % 2 == 0 ? *entry.lastValue : !*entry.lastValue;
-        changes.push_back({peer->Change(locationData), locationData});
+        const SystemTime at = peer->Change(locationData);
+        changes.push_back({at, locationData, at});
     }
     std::this_thread::sleep_for(kAfterTheLastValue);
+    for (std::size_t change = 0; change < changes.size(); ++change) {
+        changes[change].told = std::max(changes[change].at, peer->ToldAt(change).value_or(changes[change].at));
+    }
     const auto run = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     const auto cpuUsed = pnc::test::CpuTimeOf(app->Pid()) - cpu;
     const std::size_t residentNow = pnc::test::ResidentBytesOf(app->Pid());
@@ -619,19 +634,20 @@ void FollowThePeer(const Case& entry) {
     const auto handOnsAMinute = static_cast<std::size_t>(handedOn * 60000 / run.count());
 
     // Each change's mode (locationData true is privacy off) is the
-    // process's within the bound, or by the time the stream is back; the
-    // last one is handed on for good.
+    // process's within the bound from when the peer sent it, or by the time
+    // the stream is back; the last one is handed on for good.
     std::vector<std::chrono::milliseconds> latencies;
     std::size_t inTime = 0;
     for (std::size_t change = 0; change < changes.size(); ++change) {
         const bool prMode = !changes[change].locationData;
-        const auto latency = change + 1 == changes.size() ? SettledAfter(handOns, prMode, changes[change].at)
+        const auto latency = change + 1 == changes.size() ? SettledAfter(handOns, prMode, changes[change].told)
                                                            : FollowedAfter(handOns, changes, change);
         const auto sinceFirst = Since(changes.front().at, changes[change].at);
         const auto bound = std::max({entry.bound, entry.back - sinceFirst, entry.followedAgain - sinceFirst});
         EXPECT_TRUE((latency && *latency <= bound) || entry.inTimePerMille < 1000)
             << "change " << change + 1 << " of " << changes.size() << ", " << sinceFirst.count()
-            << " ms after the first: handed on after " << Milliseconds(latency) << ", bound " << bound.count()
+            << " ms after the first, sent by the peer " << Since(changes[change].at, changes[change].told).count()
+            << " ms after it was made: handed on after " << Milliseconds(latency) << ", bound " << bound.count()
             << " ms"
             << peer->StreamBetween(changes[change].at, changes[change].at + std::max(bound, latency.value_or(bound)));
         if (latency) {
