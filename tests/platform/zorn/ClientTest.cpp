@@ -61,10 +61,10 @@ public:
 // Records what the library reports, from its threads.
 class Recorder : public pnc::test::Journal {
 public:
-    bool WaitFor(const std::string& entry) const {
+    bool WaitFor(const std::string& entry, long times = 1) const {
         return WaitUntil([&] {
             const auto entries = Entries();
-            return std::find(entries.begin(), entries.end(), entry) != entries.end();
+            return std::count(entries.begin(), entries.end(), entry) >= times;
         });
     }
 };
@@ -209,11 +209,15 @@ TEST_F(ClientTest, ElementSubscriptionFollowsTheServerAcrossARestart) {
     // The lamp is back before the server takes connections: the client tries again every 50 ms, and
     // a try that found no lamp would be refused (404), which ends the subscription.
     StartServer(port, [&](GarageServer& garage) { garage.AddLamp("ceiling", "blue", lampId); });
-    ASSERT_TRUE(recorded.WaitFor("blue on=false"));
+    // The stream hands its first event on before it counts as open again.
+    ASSERT_TRUE(recorded.WaitFor("kSubscribed", 2));
     EXPECT_EQ(subscription->GetSubscriptionState(), SubscriptionState::kSubscribed);
     const auto entries = recorded.Entries();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "kSubscribed"), 2);
     EXPECT_EQ(entries.front(), "kSubscribed");
+    const auto snapshot = std::find(entries.begin(), entries.end(), "blue on=false");
+    EXPECT_LT(snapshot - entries.begin(), std::find(entries.begin() + 1, entries.end(), "kSubscribed") - entries.begin())
+        << "the snapshot after the restart is handed on before the stream counts as open";
 
     EXPECT_TRUE(copy->Unsubscribe());
     EXPECT_EQ(subscription->GetSubscriptionState(), SubscriptionState::kCanceled);
