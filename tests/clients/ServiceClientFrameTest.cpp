@@ -92,6 +92,8 @@ TEST_F(ServiceClientFrameTest, TheFirstInstanceFoundStaysInUse) {
     client.Run();
     ASSERT_TRUE(Eventually([&] { return Vin(client) == "VIN-OF-INSTANCE-1"; }));
     EXPECT_TRUE(m_log.Contains(kHandles + "2"));
+    // The field's first sample may be read before its subscription's line is written.
+    ASSERT_TRUE(Eventually([&] { return m_log.Contains(kSubscribed); }));
 
     // Both go away: the handler hears of one, then of none, and only logs.
     m_log.Clear();
